@@ -1,0 +1,214 @@
+#include "platform/DelphiNum.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Checks the grammar [sign] digits [. digits] [(e|E) [sign] digits], at least one mantissa digit.
+bool IsDecimalNumber(std::string_view s) {
+  size_t i = 0, n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t mant = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mant;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mant;
+  }
+  if (mant == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t ex = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++ex;
+    if (ex == 0) return false;
+  }
+  return i == n;
+}
+
+// Decimal digits and exponent of |v|: v = 0.d1d2d3... x 10^exp10 (digits without leading zeros).
+struct DecimalDigits {
+  std::string digits;  // significant digits, first one non-zero (empty for 0)
+  int exp10 = 0;
+  bool negative = false;
+};
+
+DecimalDigits Decompose(Extended v, int sig) {
+  DecimalDigits d;
+  d.negative = std::signbit(v);
+  v = std::fabs(v);
+  if (v == 0) return d;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*Le", sig - 1, v);
+  // buf is "d.ddddde[+-]xx"
+  std::string s(buf);
+  size_t e = s.find('e');
+  for (size_t i = 0; i < e; ++i)
+    if (s[i] != '.') d.digits += s[i];
+  d.exp10 = std::atoi(s.c_str() + e + 1) + 1;
+  return d;
+}
+
+// Rounds a digit string to `keep` digits, halves away from zero; may carry into a new digit.
+void RoundDigits(DecimalDigits& d, int keep) {
+  if (keep < 0) {
+    d.digits.clear();
+    return;
+  }
+  if (static_cast<int>(d.digits.size()) <= keep) return;
+  bool up = d.digits[keep] >= '5';
+  d.digits.resize(keep);
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+    if (i >= 0) {
+      d.digits[i]++;
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      d.digits.pop_back();
+      d.exp10++;
+      if (keep == 0) d.digits = "1";
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty() && !up) d.exp10 = 0;
+}
+
+std::string ExponentText(int e, bool plusSign, int minDigits) {
+  std::string s;
+  if (e < 0) s = "-";
+  else if (plusSign) s = "+";
+  std::string num = std::to_string(std::abs(e));
+  while (static_cast<int>(num.size()) < minDigits) num = "0" + num;
+  return s + num;
+}
+
+}  // namespace
+
+bool TryStrToFloat(std::string_view s, Extended& out) {
+  s = TrimBlanks(s);
+  if (!IsDecimalNumber(s)) return false;
+  std::string buf(s);
+  const char* first = buf.c_str();
+  if (*first == '+') ++first;
+  Extended v = 0;
+  auto r = std::from_chars(first, buf.c_str() + buf.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero; overflow is an error.
+    Extended probe = std::strtold(first, nullptr);
+    if (std::isinf(probe)) return false;
+    v = probe;
+  } else if (r.ec != std::errc() || r.ptr != buf.c_str() + buf.size()) {
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool TryStrToFloat(std::string_view s, double& out) {
+  Extended v;
+  if (!TryStrToFloat(s, v)) return false;
+  if (std::isinf(static_cast<double>(v))) return false;
+  out = static_cast<double>(v);
+  return true;
+}
+
+Extended StrToFloat(std::string_view s) {
+  Extended v;
+  if (!TryStrToFloat(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+  return v;
+}
+
+bool TryStrToInt(std::string_view s, int32_t& out) {
+  s = TrimBlanks(s);
+  if (s.empty()) return false;
+  std::string buf(s);
+  const char* first = buf.c_str();
+  if (*first == '+') ++first;
+  int32_t v = 0;
+  auto r = std::from_chars(first, buf.c_str() + buf.size(), v);
+  if (r.ec != std::errc() || r.ptr != buf.c_str() + buf.size()) return false;
+  out = v;
+  return true;
+}
+
+int32_t StrToInt(std::string_view s) {
+  int32_t v;
+  if (!TryStrToInt(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  return v;
+}
+
+std::string FloatToStr(Extended v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  DecimalDigits d = Decompose(v, 30);
+  RoundDigits(d, 15);
+  if (d.digits.empty()) return "0";
+  std::string sign = d.negative ? "-" : "";
+  if (d.exp10 > 15 || d.exp10 < -3) {
+    std::string m(1, d.digits[0]);
+    if (d.digits.size() > 1) m += "." + d.digits.substr(1);
+    return sign + m + "E" + ExponentText(d.exp10 - 1, false, 0);
+  }
+  std::string out;
+  if (d.exp10 <= 0) {
+    out = "0." + std::string(-d.exp10, '0') + d.digits;
+  } else if (static_cast<int>(d.digits.size()) <= d.exp10) {
+    out = d.digits + std::string(d.exp10 - d.digits.size(), '0');
+  } else {
+    out = d.digits.substr(0, d.exp10) + "." + d.digits.substr(d.exp10);
+  }
+  return sign + out;
+}
+
+std::string FloatToStrF(Extended v, int precision, int digits) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  if (precision > 18) precision = 18;
+  if (precision < 1) precision = 1;
+  if (digits < 0) digits = 0;
+  if (digits > 18) digits = 18;
+  DecimalDigits d = Decompose(v, 36);
+  if (!d.digits.empty() && d.exp10 > precision) {
+    // Integer part too long for the fixed form: exponent form with `precision` digits.
+    RoundDigits(d, precision);
+    std::string m = d.digits + std::string(precision - d.digits.size(), '0');
+    std::string out = (d.negative ? "-" : "") + m.substr(0, 1) + "." + m.substr(1) + "E" +
+                      ExponentText(d.exp10 - 1, true, 2);
+    return out;
+  }
+  int keep = std::min(precision, d.exp10 + digits);
+  RoundDigits(d, keep);
+  bool zero = d.digits.empty();
+  // Integer part
+  std::string ip, fp;
+  if (zero || d.exp10 <= 0) {
+    ip = "0";
+  } else {
+    for (int i = 0; i < d.exp10; ++i) ip += i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0';
+  }
+  for (int k = 0; k < digits; ++k) {
+    int pos = d.exp10 + k;  // index into digits
+    char c = '0';
+    if (!zero && pos >= 0 && pos < static_cast<int>(d.digits.size())) c = d.digits[pos];
+    fp += c;
+  }
+  std::string out = (d.negative && !zero ? "-" : "") + ip;
+  if (digits > 0) out += "." + fp;
+  return out;
+}
+
+int64_t Round(Extended v) { return static_cast<int64_t>(std::nearbyintl(v)); }
+
+Extended Int(Extended v) { return std::truncl(v); }
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+#include "platform/Runtime.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+std::function<void()>& PumpHook() {
+  static std::function<void()> f;
+  return f;
+}
+std::function<void(bool)>& BusyHook() {
+  static std::function<void(bool)> f;
+  return f;
+}
+bool g_busy = false;
+}  // namespace
+
+void ProcessMessages() {
+  if (PumpHook()) PumpHook()();
+}
+void SetProcessMessagesHook(std::function<void()> f) { PumpHook() = std::move(f); }
+
+void SetBusy(bool busy) {
+  if (busy == g_busy) return;
+  g_busy = busy;
+  if (BusyHook()) BusyHook()(busy);
+}
+bool IsBusy() { return g_busy; }
+void SetBusyHook(std::function<void(bool)> f) { BusyHook() = std::move(f); }
+
+void ReportException(const char* handler, const char* what) {
+  std::string line = std::string(handler) + ": " + what;
+  std::fprintf(stderr, "bramolt: unhandled error in %s\n", line.c_str());
+  if (EnsureFixedFolder()) {
+    std::ofstream log(FixedFolder() + "/bramolt.log", std::ios::app | std::ios::binary);
+    std::time_t t = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    log << stamp << " " << line << "\r\n";
+  }
+  Dialogs().ReportUnhandled(what);
+}
+
+std::string FixedFolder() {
+  const char* home = std::getenv("HOME");
+  std::string h = home && *home ? home : "/tmp";
+  return h + "/tarvesso";
+}
+
+std::string FixedPath(std::string_view p) {
+  static const std::string_view prefix = "c:\\tarvesso\\";
+  if (p.size() < prefix.size()) return std::string(p);
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+    char want = prefix[i];
+    if (want == '\\' ? (c != '\\' && c != '/') : c != want) return std::string(p);
+  }
+  std::string rest(p.substr(prefix.size()));
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  return FixedFolder() + "/" + rest;
+}
+
+bool EnsureFixedFolder() {
+  std::error_code ec;
+  fs::create_directories(FixedFolder(), ec);
+  return fs::is_directory(FixedFolder(), ec);
+}
+
+std::string ProgramVersion() { return "4.0.4.18"; }
+
+std::string getversioninfo(const std::string& file) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  fs::path asked = fs::weakly_canonical(fs::path(file), ec);
+  if (ec) return "";
+  return asked == fs::weakly_canonical(self, ec) ? ProgramVersion() : "";
+}
+
+std::string LastSystemErrorText() { return std::strerror(errno); }
+
+bool AtomicWriteFile(const std::string& path, const std::string& bytes, std::string* error) {
+  fs::path target(path);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  // Keep the permissions of the file being replaced, or the usual ones for a new file.
+  struct stat st {};
+  if (ok) ::chmod(name.data(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  if (ok && ::rename(name.data(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(name.data());
+    if (error) *error = std::strerror(saved);
+  }
+  return ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return false;
+  bytes = ss.str();
+  return true;
+}
+
+}  // namespace platform
