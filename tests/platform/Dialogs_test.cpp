@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtProgress.h"
+
+using namespace platform;
+
+// A button whose handler asks for a file, confirms, and shows what it did: the scripted
+// dialogs answer every modal step, so clicking it never blocks.
+TEST(ScriptedDialogs, DriveAHandlerThroughEveryDialog) {
+  ScopedScriptedDialogs dlg;
+  std::string opened;
+  QPushButton button;
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    Guard("ButtonClick", [&] {
+      FileDialogRequest req;
+      req.title = "Abrir";
+      req.filter = "Modelos|*.mdt|Pontos|*.txt;*.xyz";
+      req.filterIndex = 2;
+      FileDialogResult r = Dialogs().OpenFile(req);
+      if (!r.accepted) return;
+      if (Dialogs().MessageBox("Abrir " + r.files[0] + "?", "Confirmar", MsgIcon::Question, MsgButtons::YesNo) !=
+          MsgResult::Yes)
+        return;
+      opened = r.files[0];
+      ShowMessage("Arquivo aberto");
+    });
+  });
+
+  dlg.QueueOpen({"/tmp/a.txt"}, 2);
+  dlg.QueueAnswer(MsgResult::Yes);
+  button.click();
+  EXPECT_EQ(opened, "/tmp/a.txt");
+  EXPECT_EQ(dlg.texts(), (std::vector<std::string>{"Abrir /tmp/a.txt?", "Arquivo aberto"}));
+  ASSERT_EQ(dlg.fileRequests().size(), 1u);
+  EXPECT_EQ(dlg.fileRequests()[0].filterIndex, 2);
+  EXPECT_EQ(dlg.pending(), 0u);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Cancelled file dialog: nothing else is asked.
+  dlg.clear();
+  opened.clear();
+  dlg.QueueCancel();
+  button.click();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(dlg.messages().empty());
+
+  // A dialog nobody scripted is reported, answered as cancelled, and does not block.
+  dlg.clear();
+  std::vector<std::string> unexpected;
+  dlg.onUnexpected = [&](const std::string& w) { unexpected.push_back(w); };
+  button.click();
+  ASSERT_EQ(unexpected.size(), 1u);
+  EXPECT_NE(unexpected[0].find("Abrir"), std::string::npos);
+}
+
+TEST(ScriptedDialogs, GuardReportsAnEscapedError) {
+  ScopedScriptedDialogs dlg;
+  Guard("edFatorChange", [] { throw std::runtime_error("'x' is not a valid floating point value"); });
+  ASSERT_EQ(dlg.unhandled().size(), 1u);
+  EXPECT_EQ(dlg.unhandled()[0], "'x' is not a valid floating point value");
+}
+
+TEST(QtDialogs, FilterTranslation) {
+  EXPECT_EQ(ToQtNameFilters("Modelos|*.mdt|Pontos|*.txt;*.xyz"),
+            (QStringList{"Modelos (*.mdt)", "Pontos (*.txt *.xyz)"}));
+  EXPECT_TRUE(ToQtNameFilters("").isEmpty());
+}
+
+TEST(ProgressSinks, ProgressBarClampsAndStatusBarHasSixPanels) {
+  TProgressBar pb;
+  pb.SetMin(0);
+  pb.SetMax(30);
+  for (auto [set, got] : {std::pair{15, 15}, {31, 30}, {-4, 0}, {30, 30}}) {
+    pb.SetPosition(set);
+    EXPECT_EQ(pb.Position(), got) << set;
+  }
+  TStatusBar st;
+  for (int i = 0; i < IStatusBar::kPanels; ++i) st.SetPanelText(i, "p" + std::to_string(i));
+  st.SetPanelText(6, "ignored");
+  EXPECT_EQ(st.PanelText(5), "p5");
+  EXPECT_EQ(st.PanelText(6), "");
+  st.SetSimplePanel(true);
+  st.SetSimpleText("Calculando Triangulação . . .");
+  EXPECT_EQ(st.SimpleText(), "Calculando Triangulação . . .");
+  EXPECT_EQ(FromBytes(st.PanelText(0)), "p0");
+}
+
+TEST(Runtime, BusyCursorIsAnAssignment) {
+  int calls = 0;
+  SetBusyHook([&](bool) { ++calls; });
+  SetBusy(true);
+  SetBusy(true);
+  EXPECT_TRUE(IsBusy());
+  SetBusy(false);
+  EXPECT_FALSE(IsBusy());
+  EXPECT_EQ(calls, 2);
+  SetBusyHook(nullptr);
+}
