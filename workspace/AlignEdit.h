@@ -1,6 +1,8 @@
 #pragma once
-// One-line entry box of the volume, result and report tabs: alignment, focus
-// colours and fonts, data-entry keys, Esc to undo, and number/angle checks.
+// One-line entry box of the volume, result and report tabs: alignment, focus colours and
+// fonts, data-entry keys (Enter moves on, Up/Down move the caret, Esc undoes the typing) and
+// an entry mode that restricts the keys to a number and checks distances and D.MMSS angles
+// while they are typed.
 
 #include <QColor>
 #include <QFont>
@@ -34,15 +36,15 @@ class TAlignEdit : public QLineEdit {
   Tentrada Entrada() const { return FEntrada; }
   void SetEntrada(Tentrada v);
   bool Focused() const { return FFocused; }
-
-  QString Text() const { return text(); }
-  void SetText(const QString& s) { setText(s); }
+  // The text the box had when it last received the focus (restored by Esc).
+  const QString& Old() const { return old; }
 
  signals:
-  // Raised for every text change that passes the entry checks.
-  void Change();
-  void Enter();
-  void Exit();
+  // The owner's change event: every text change, typed or assigned, except a typed text
+  // that fails the check of the entry mode. Owners connect here, not to textChanged.
+  void OnChange();
+  void OnEnter();
+  void OnExit();
 
  protected:
   void focusInEvent(QFocusEvent* e) override;
@@ -54,7 +56,10 @@ class TAlignEdit : public QLineEdit {
   void SetFocused(bool v);
   void DoEnter();
   void DoExit();
-  void TextChanged();
+  void Change();
+  // False (after the error box) when a typed text fails the check of the entry mode.
+  bool EntryValid(const QString& text) const;
+  void ApplyColor(const QColor& c);
 
   Qt::Alignment FAlignment = Qt::AlignLeft;
   QColor FColorOnFocus;
