@@ -1,12 +1,14 @@
 #pragma once
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 // A framed group of radio buttons addressed by item index, -1 when none is checked.
+// Other controls can sit on an item's row, beside its button (PlaceBeside).
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
  public:
@@ -17,6 +19,7 @@ class TRadioGroup : public QGroupBox {
   int Count() const { return static_cast<int>(buttons_.size()); }
   QRadioButton* Item(int index) const;
   void AddItem(const QString& text);
+  void PlaceBeside(int index, QWidget* w);
 
  signals:
   // Emitted whenever the checked item changes, by the user or by SetItemIndex.
@@ -25,5 +28,6 @@ class TRadioGroup : public QGroupBox {
  private:
   QButtonGroup* group_;
   std::vector<QRadioButton*> buttons_;
+  std::vector<QHBoxLayout*> rows_;
   int columns_;
 };
