@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "workspace/io/MdtFile.h"
+
+using namespace io;
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> lines, const char* end = "\r\n") {
+  std::string s;
+  for (const char* l : lines) s += std::string(l) + end;
+  return s;
+}
+
+// Three points of one triangle, with its three missing neighbours.
+const std::string kGolden = Lines({"Modelo Digital V-2", "3", "1",
+                                   " 5.10000500000000E+0005", " 7.45000025000000E+0006", " 8.12125000000000E+0002",
+                                   " 5.10010000000000E+0005", " 7.45000000000000E+0006", " 8.13000000000000E+0002",
+                                   " 5.10000000000000E+0005", " 7.45001000000000E+0006", "-8.14500000000000E+0002",
+                                   "1", "2", "3", "-1", "-1", "-1"});
+
+std::vector<WorldPoint> GoldenPoints() {
+  return {{510000.5L, 7450000.25L, 812.125L}, {510010, 7450000, 813}, {510000, 7450010, -814.5L}};
+}
+
+}  // namespace
+
+TEST(MdtReal, Format) {
+  struct Case {
+    long double v;
+    const char* text;
+  } cases[] = {
+      {1234.5L, " 1.23450000000000E+0003"}, {-12.5L, "-1.25000000000000E+0001"},
+      {0.0L, " 0.00000000000000E+0000"},    {-0.0L, " 0.00000000000000E+0000"},
+      {9999.999999999999L, " 1.00000000000000E+0004"}, {7456789.123L, " 7.45678912300000E+0006"},
+      {1e-5L, " 1.00000000000000E-0005"},   {1e300L, " 1.00000000000000E+0300"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatMdtReal(c.v), c.text) << static_cast<double>(c.v);
+    EXPECT_EQ(formatMdtReal(c.v).size(), 23u);
+  }
+}
+
+TEST(MdtV2, WriterGivesExactBytes) {
+  LoadedTriangle t;
+  t.vv = {1, 2, 3};
+  EXPECT_EQ(buildMdtV2(GoldenPoints(), {t}), kGolden);
+}
+
+TEST(MdtV2, ReadsWhatWasWritten) {
+  for (const char* end : {"\r\n", "\n"}) {
+    std::string text = kGolden;
+    if (std::string(end) == "\n") std::erase(text, '\r');
+    ModelLoad load = parseMdtV2(text);
+    ASSERT_TRUE(load.translation);
+    EXPECT_EQ(load.translation->x, 510000);
+    EXPECT_EQ(load.translation->y, 7450000);
+    EXPECT_EQ(load.translation->z, 0);
+    ASSERT_EQ(load.points.size(), 3u);
+    auto want = GoldenPoints();
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(load.points[i].x + 510000.0, static_cast<double>(want[i].x));
+      EXPECT_DOUBLE_EQ(load.points[i].y + 7450000.0, static_cast<double>(want[i].y));
+      EXPECT_DOUBLE_EQ(load.points[i].z, static_cast<double>(want[i].z));
+      EXPECT_EQ(load.points[i].r + load.points[i].g + load.points[i].b, 3 * 255);
+    }
+    ASSERT_EQ(load.triangles.size(), 1u);
+    EXPECT_EQ(load.triangles[0].vv, (std::array<int32_t, 3>{1, 2, 3}));
+    EXPECT_EQ(load.triangles[0].viz, (std::array<int32_t, 3>{-1, -1, -1}));
+  }
+}
+
+TEST(MdtV2, SeveralValuesOnOneLine) {
+  ModelLoad load = parseMdtV2("Modelo Digital V-2\r\n3 1\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n1 2 3 -1 -1 -1\r\n");
+  EXPECT_EQ(load.points.size(), 3u);
+  EXPECT_EQ(load.points[2].z, 9);
+}
+
+TEST(MdtV2, MalformedInputIsRejectedWithItsLine) {
+  const std::string head = "Modelo Digital V-2\r\n";
+  const std::string pts = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+  } cases[] = {
+      {"empty", "", 1},
+      {"magic with a blank", "Modelo Digital V-2 \r\n3\r\n0\r\n" + pts, 1},
+      {"n not a number", head + "abc\r\n1\r\n" + pts, 2},
+      {"n with a comma", head + "1,5\r\n0\r\n" + pts, 2},
+      {"t negative", head + "3\r\n-1\r\n" + pts, 3},
+      {"n far larger than the file", head + "1000000000\r\n0\r\n1\r\n2\r\n3\r\n", 2},
+      {"truncated after point 2", head + "3\r\n0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n", 0},
+      {"coordinate 1,5", head + "3\r\n0\r\n1\r\n2\r\n3\r\n4,5\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 7},
+      {"coordinate nan", head + "3\r\n0\r\nnan\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 4},
+      {"vertex 0", head + "3\r\n1\r\n" + pts + "0\r\n2\r\n3\r\n-1\r\n-1\r\n-1\r\n", 13},
+      {"vertex n + 1", head + "3\r\n1\r\n" + pts + "1\r\n4\r\n3\r\n-1\r\n-1\r\n-1\r\n", 14},
+      {"neighbour t + 1", head + "3\r\n1\r\n" + pts + "1\r\n2\r\n3\r\n-1\r\n2\r\n-1\r\n", 17},
+      {"neighbour 0", head + "3\r\n1\r\n" + pts + "1\r\n2\r\n3\r\n0\r\n-1\r\n-1\r\n", 16},
+      {"integer written 1.0", head + "3\r\n1\r\n" + pts + "1.0\r\n2\r\n3\r\n-1\r\n-1\r\n-1\r\n", 13},
+      {"last neighbour missing", head + "3\r\n1\r\n" + pts + "1\r\n2\r\n3\r\n-1\r\n-1\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseMdtV2(c.text);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const IoError& e) {
+      std::string msg = e.what();
+      EXPECT_NE(msg.find("Arquivo de Modelo Digital inválido ou incompleto"), std::string::npos) << c.what;
+      if (c.line > 0) EXPECT_NE(msg.find("(linha " + std::to_string(c.line) + ")"), std::string::npos) << c.what << ": " << msg;
+    }
+  }
+}
+
+TEST(MdtV2, EveryShorterPrefixIsRejectedOrReadWhole) {
+  const ModelLoad full = parseMdtV2(kGolden);
+  // The file ends "-1\r\n": dropping the line end keeps every value.
+  const size_t lastValueEnd = kGolden.size() - 2;
+  for (size_t len = 0; len < kGolden.size(); ++len) {
+    std::string prefix = kGolden.substr(0, len);
+    bool v2 = IsMdtV2(prefix);
+    if (len >= lastValueEnd) {
+      ASSERT_TRUE(v2);
+      ModelLoad load = parseMdtV2(prefix);
+      EXPECT_EQ(load.triangles[0].viz, full.triangles[0].viz) << len;
+      EXPECT_EQ(load.points.size(), 3u);
+    } else if (v2) {
+      EXPECT_THROW(parseMdtV2(prefix), IoError) << len;
+    } else {
+      EXPECT_THROW(parseOldMdt(prefix), IoError) << len;
+    }
+  }
+}
+
+TEST(MdtOld, MergesCornersAndNumbersPoints) {
+  // Two triangles sharing the edge (10,0)-(0,10); the shared corners differ by less than 1e-6.
+  std::string text = Lines({"2", "0", "0", "1", "10", "0", "2", "0", "10", "3",
+                            "10.0000000001", "0", "2", "10", "10", "4", "0", "10", "3"});
+  OldMdt old = parseOldMdt(text);
+  ASSERT_EQ(old.points.size(), 4u);
+  ASSERT_EQ(old.triangles.size(), 2u);
+  EXPECT_EQ(old.triangles[0], (std::array<int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(old.triangles[1], (std::array<int32_t, 3>{2, 4, 3}));
+  EXPECT_EQ(old.points[1].x, 10);  // the first occurrence is kept
+}
+
+TEST(MdtOld, EarlyEndAndErrors) {
+  // "FIM" after three corners of two announced triangles: only the complete triangle stays.
+  OldMdt early = parseOldMdt(Lines({"2", "0", "0", "1", "10", "0", "2", "0", "10", "3", "FIM"}));
+  EXPECT_EQ(early.points.size(), 3u);
+  EXPECT_EQ(early.triangles.size(), 1u);
+  EXPECT_EQ(parseOldMdt(Lines({"1.6", "0", "0", "0", "1", "0", "0", "FIM"})).triangles.size(), 0u);  // 2 announced
+
+  const char* bad[] = {"abc\r\n", "-1\r\n", "1\r\n0\r\nx\r\n0\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n",
+                       "1\r\n0\r\n0\r\n0\r\n1,5\r\n0\r\n0\r\n0\r\n1\r\n0\r\n", "1\r\n0\r\n0\r\n0\r\n1\r\n"};
+  for (const char* text : bad) EXPECT_THROW(parseOldMdt(text), IoError) << text;
+}
+
+TEST(MdtOld, GridMergeEqualsPlainSearch) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> cell(0, 30);
+  std::uniform_int_distribution<int> jitter(-9, 9);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<WorldPoint> corners;
+    for (int i = 0; i < 600; ++i) {
+      // Points on a coarse lattice, nudged by up to 0.9e-6: many near matches and misses.
+      long double base = 7450000.0L + cell(rng) * 1e-6L * 1.5L;
+      corners.push_back({510000.0L + cell(rng) * 1.5e-6L + jitter(rng) * 1e-7L, base + jitter(rng) * 1e-7L,
+                         100.0L + (cell(rng) % 3) * 1e-7L});
+    }
+    EXPECT_EQ(IndiceCantosGrade(corners), IndiceCantos(corners)) << round;
+  }
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "platform/DelphiNum.h"
+#include "workspace/io/PointText.h"
+
+using namespace io;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+Rgb ColourOf(const LoadedPoint& p) { return {p.r, p.g, p.b}; }
+
+TCodCor CodesWith12Blue() {
+  TCodCor c = EmptyCodCor();
+  c[12] = tRGB{0, 0, 255};
+  return c;
+}
+
+}  // namespace
+
+TEST(PointText, SeparatorAndLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    char sep;
+    size_t points;
+  } cases[] = {
+      {"blanks, CR LF", "1000.5 2000.25 30.125\r\n1001.5 2001.25 31.125\r\n", ' ', 2},
+      {"LF only", "1000.5 2000.25 30.125\n1001.5 2001.25 31.125\n", ' ', 2},
+      {"last of ; and , decides", "1000.5;2000.25;30.125\r\n1001.5,2001.25,31.125\r\n", ',', 1},
+      {"TAB", "1000.5\t2000.25\t30.125\r\n", '\t', 1},
+      {"no separator", "100000000000000\r\n", 0, 0},
+      {"last line without LF", "1000.5 2000.25 30.125\r\n1001.5 2001.25 31.125", ' ', 2},
+      {"skipped lines", "1 2 3 4 5 6\r\n$Tipo 1000.5 2000.25 30.125\r\n*1000.5 2000.25 30.125\r\n1000.5 2000.25 30.125\r\n",
+       ' ', 1},
+      {"600-byte line", "1000.5 2000.25 30.125" + std::string(579, ' ') + "junk\r\n", ' ', 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseSeparator(c.text), c.sep) << c.what;
+    TxtLoad load = parseTxtFile(c.text, TextKey::TXT, EmptyCodCor());
+    EXPECT_EQ(load.load.points.size(), c.points) << c.what;
+  }
+}
+
+TEST(PointText, ConvertLine) {
+  struct Case {
+    const char* what;
+    TextKey key;
+    char sep;
+    const char* line;
+    double x, y, z;  // world
+    Rgb colour;
+  } cases[] = {
+      {"plain txt", TextKey::TXT, ' ', "1000.5 2000.25 30.125", 1000.5, 2000.25, 30.125, {136, 234, 234}},
+      {"txt colour", TextKey::TXT, ' ', "1000.5 2000.25 30.125 10 20 30", 1000.5, 2000.25, 30.125, {10, 20, 30}},
+      {"grey 255", TextKey::TXT, ' ', "1000.5 2000.25 30.125 255", 1000.5, 2000.25, 30.125, {255, 255, 255}},
+      {"255.0 carries over", TextKey::TXT, ' ', "1000.5 2000.25 30.125 255.0 255.0 255.0", 1000.5, 2000.25, 30.125, {1, 2, 3}},
+      {"low byte", TextKey::TXT, ' ', "1000.5 2000.25 30.125 300 -1 256", 1000.5, 2000.25, 30.125, {44, 255, 0}},
+      {"ending in a separator", TextKey::TXT, ';', "1000.5;2000.25;30.125;", 1000.5, 2000.25, 30.125, {136, 234, 234}},
+      {"xyz with prefixes", TextKey::XYZ, ' ', "C12 P350000.0 7000000.0 812.5", 350000.0, 7000000.0, 812.5, {136, 234, 234}},
+      {"xyz colour in field 6", TextKey::XYZ, ' ', "C2 350000.0 7000000.0 812.5 10 20 255", 350000.0, 7000000.0, 812.5,
+       {10, 20, 255}},
+      {"pls, code with colour", TextKey::PLS, ';', "P1;7000000.0;350000.0;812.5;12;3.2;poste", 350000.0, 7000000.0, 812.5,
+       {0, 0, 255}},
+      {"pls, code without colour", TextKey::PLS, ';', "P1;7000000.0;350000.0;812.5;13;3.2;poste", 350000.0, 7000000.0,
+       812.5, {13, 13, 13}},
+      {"pls, code 100", TextKey::PLS, ';', "P1;7000000.0;350000.0;812.5;100;3.2;x", 350000.0, 7000000.0, 812.5,
+       {255, 0, 255}},
+      {"pls, code 1000", TextKey::PLS, ';', "P1;7000000.0;350000.0;812.5;1000;3.2;x", 350000.0, 7000000.0, 812.5,
+       {232, 232, 232}},
+  };
+  TCodCor cod = CodesWith12Blue();
+  for (const Case& c : cases) {
+    ConvertState st;
+    st.r = 1, st.g = 2, st.b = 3;
+    LoadedPoint p = convertLine(c.line, c.sep, c.key, cod, st);
+    EXPECT_DOUBLE_EQ(p.x + static_cast<double>(st.translation.x), c.x) << c.what;
+    EXPECT_DOUBLE_EQ(p.y + static_cast<double>(st.translation.y), c.y) << c.what;
+    EXPECT_DOUBLE_EQ(p.z + static_cast<double>(st.translation.z), c.z) << c.what;
+    EXPECT_EQ(ColourOf(p), c.colour) << c.what;
+  }
+  ConvertState st;
+  LoadedPoint pls = convertLine("P1;7000000.0;350000.0;812.5;12;3.2;poste", ';', TextKey::PLS, cod, st);
+  EXPECT_EQ(pls.nome, "P1");
+  EXPECT_EQ(pls.cod, 12);
+  EXPECT_DOUBLE_EQ(pls.alt, 3.2);
+  EXPECT_EQ(pls.desc, "poste");
+  EXPECT_EQ(st.translation.x, 350000);
+  EXPECT_EQ(st.translation.y, 7000000);
+}
+
+TEST(PointText, ConvertLineErrors) {
+  struct Case {
+    const char* what;
+    TextKey key;
+    char sep;
+    const char* line;
+  } cases[] = {
+      {"decimal comma", TextKey::TXT, ' ', "1000,5 2000.25 30.125"},
+      {"nan", TextKey::TXT, ' ', "nan 2000.25 30.125 1"},
+      {"colour beyond 64 bits", TextKey::TXT, ' ', "1000.5 2000.25 30.125 9e99 1 1"},
+      {"pls ends after z, 200 without colour", TextKey::PLS, ';', "P1;7000000.0;350000.0;812.5"},
+      {"pls code not an integer", TextKey::PLS, ';', "P1;7000000.0;350000.0;812.5;1.5;0;x"},
+  };
+  for (const Case& c : cases) {
+    ConvertState st;
+    EXPECT_THROW(convertLine(c.line, c.sep, c.key, CodesWith12Blue(), st), platform::EConvertError) << c.what;
+    EXPECT_TRUE(st.first) << c.what;
+  }
+  // With a colour for code 200 the short line is a point.
+  TCodCor cod = EmptyCodCor();
+  cod[200] = tRGB{1, 2, 3};
+  ConvertState st;
+  EXPECT_EQ(convertLine("P1;7000000.0;350000.0;812.5", ';', TextKey::PLS, cod, st).cod, 200);
+}
+
+TEST(PointText, BadLineTakesNoPointNumber) {
+  std::string text = "1000.5 2000.25 30.125\r\n1000.5 2000.25 x0.125\r\n1002.5 2002.25 32.125\r\n";
+  TxtLoad load = parseTxtFile(text, TextKey::TXT, EmptyCodCor());
+  EXPECT_EQ(load.badLines, std::vector<int32_t>{2});
+  ASSERT_EQ(load.load.points.size(), 2u);
+  EXPECT_EQ(load.load.points[1].x, 1002.5);
+}
+
+TEST(PointText, FeatureFile) {
+  auto fea = [](std::initializer_list<std::string> list) {
+    std::string s;
+    for (int i = 0; i < 9; ++i) s += "header\r\n";
+    for (const std::string& l : list) s += l + "\r\n";
+    return s;
+  };
+  // Code 12 with 255 (red, shown as magenta), code 13 with 0x0080FF (r 255, g 128, b 0).
+  TCodCor c = parseFea(fea({"12 poste", "a", "b", "c", "INLINEDATA 255 x", "INLINEDATA 0", "13 arvore", "a", "b", "c",
+                            "INLINEDATA 33023 ", "INLINEDATA 0"}));
+  EXPECT_EQ(c[12].r, 255);
+  EXPECT_EQ(c[12].g, 0);
+  EXPECT_EQ(c[12].b, 255);
+  EXPECT_EQ(c[13].r, 255);
+  EXPECT_EQ(c[13].g, 128);
+  EXPECT_EQ(c[13].b, 0);
+  EXPECT_EQ(c[14].r, -1);
+
+  // No blank after the value, a code line before the list, a code beyond the table: ignored.
+  TCodCor none = parseFea(fea({"12 x", "a", "b", "c", "INLINEDATA 255", "INLINEDATA 0"}));
+  EXPECT_EQ(none[12].r, -1);
+  EXPECT_EQ(parseFea(fea({"a", "b", "INLINEDATA 255 ", "INLINEDATA 0"}))[12].r, -1);
+  TCodCor big = parseFea(fea({"1500 x", "a", "b", "c", "INLINEDATA 255 ", "INLINEDATA 0"}));
+  for (const tRGB& e : big) EXPECT_EQ(e.r, -1);
+
+  EXPECT_THROW(parseFea(fea({"x12 x", "a", "b", "c", "INLINEDATA 255 ", "INLINEDATA 0"})), platform::EConvertError);
+  EXPECT_THROW(parseFea(fea({"12 x", "a", "b", "c", "INLINEDATA 2.5 ", "INLINEDATA 0"})), platform::EConvertError);
+}
+
+TEST(PointText, WriterLines) {
+  TextPointOut p;
+  p.x = 350000.5L;
+  p.y = 7000000.25L;
+  p.z = 812.125L;
+  p.r = 10, p.g = 20, p.b = 30;
+  p.cod = 12;
+  p.alt = 3.2;
+  p.desc = "poste";
+  EXPECT_EQ(formatPlsLine(7, p), "7;7000000.25;350000.5;812.125;12;3.200;poste;poste\r\n");
+  p.nome = "P1";
+  EXPECT_EQ(formatPlsLine(7, p), "P1;7000000.25;350000.5;812.125;12;3.200;poste;poste\r\n");
+  EXPECT_EQ(formatTxtLine(p, false), "350000.500 7000000.250 812.125\r\n");
+  EXPECT_EQ(formatTxtLine(p, true), "350000.500 7000000.250 812.125 10 20 30\r\n");
+}
+
+TEST(PointText, PlsRoundTripKeepsNamesCodesAndDescriptions) {
+  struct In {
+    const char* nome;
+    int32_t cod;
+    double alt;
+    const char* desc;
+  } in[] = {{"P1", 12, 3.2, "arvore"}, {"P2", 13, 0, "poste"}, {"", 200, 12.5, "a"}, {"P-longo", 7, 1, ""},
+            {"P5", 999, 0.125, "descricao bem mais longa"}};
+  std::string file;
+  for (size_t i = 0; i < std::size(in); ++i) {
+    TextPointOut p;
+    p.x = 350000.5L + i;
+    p.y = 7000000.25L + i;
+    p.z = 812.125L;
+    p.nome = in[i].nome;
+    p.cod = in[i].cod;
+    p.alt = in[i].alt;
+    p.desc = in[i].desc;
+    file += formatPlsLine(static_cast<int32_t>(i + 1), p);
+  }
+  TxtLoad load = parseTxtFile(file, TextKey::PLS, CodesWith12Blue());
+  EXPECT_TRUE(load.badLines.empty());
+  ASSERT_EQ(load.load.points.size(), std::size(in));
+  for (size_t i = 0; i < std::size(in); ++i) {
+    const LoadedPoint& p = load.load.points[i];
+    EXPECT_EQ(p.nome, *in[i].nome ? in[i].nome : std::to_string(i + 1));
+    EXPECT_EQ(p.cod, in[i].cod);
+    EXPECT_DOUBLE_EQ(p.alt, in[i].alt);
+    EXPECT_EQ(p.desc, in[i].desc);
+    EXPECT_DOUBLE_EQ(p.x + 350000.0, 350000.5 + i);
+    EXPECT_DOUBLE_EQ(p.y + 7000000.0, 7000000.25 + i);
+  }
+}
+
+TEST(PointText, TxtRoundTripKeepsPointsAndColours) {
+  std::string file;
+  Rgb colours[] = {{0, 0, 0}, {255, 127, 0}, {12, 200, 255}};
+  for (int i = 0; i < 3; ++i) {
+    TextPointOut p;
+    p.x = 512345.678L + i;
+    p.y = 7456789.125L - i;
+    p.z = -3.5L * i;
+    p.r = colours[i].r, p.g = colours[i].g, p.b = colours[i].b;
+    file += formatTxtLine(p, true);
+  }
+  TxtLoad load = parseTxtFile(file, TextKey::TXT, EmptyCodCor());
+  ASSERT_EQ(load.load.points.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const LoadedPoint& p = load.load.points[i];
+    EXPECT_NEAR(p.x + 510000.0, 512345.678 + i, 1e-9);
+    EXPECT_NEAR(p.y + 7450000.0, 7456789.125 - i, 1e-9);
+    EXPECT_NEAR(p.z, -3.5 * i, 1e-9);
+    EXPECT_EQ(ColourOf(p), colours[i]);
+  }
+}
+
+TEST(PointText, Capacity) {
+  EXPECT_EQ(TxtCapacity(10, 0.0), 10 + 3 + 100000);
+  EXPECT_EQ(TxtCapacity(200000, 1.0), 200000 + 3 + 200000);
+  EXPECT_EQ(TxtCapacity(10, 999.0), 1200000);
+  EXPECT_EQ(TxtCapacity(2000000, 999.0), 2000003);
+}
+
+TEST(PointText, EveryPrefixReadsTheWholeLinesItHolds) {
+  std::string file = "P1;7000000.5;350000.5;812.5;12;3.200;arvore;arvore\r\n"
+                     "P2;7000001.5;350001.5;813.5;13;3.200;poste;poste\r\n";
+  for (size_t len = 0; len <= file.size(); ++len) {
+    TxtLoad load = parseTxtFile(std::string_view(file).substr(0, len), TextKey::PLS, CodesWith12Blue());
+    for (const LoadedPoint& p : load.load.points) EXPECT_TRUE(p.nome == "P1" || p.nome == "P2") << len;
+    EXPECT_LE(load.load.points.size() + load.badLines.size(), 2u);
+  }
+}

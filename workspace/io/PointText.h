@@ -1,0 +1,80 @@
+#pragma once
+// Point text files: ".txt" (x y z [r g b]), ".xyz" (name x y z [r g b]) and ".pls" (name; y;
+// x; z; code; height; description), the feature colours of ".fea" files, and the lines the
+// point writers produce. Pure: bytes in, load records out.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workspace/io/LoadRecord.h"
+
+namespace io {
+
+enum class TextKey { TXT, XYZ, PLS };
+
+// "TXT", "XYZ", "PLS" in any case; nullopt for any other text.
+std::optional<TextKey> TextKeyOf(std::string_view key);
+
+// The last TAB, ";" or "," of the whole text; failing those a blank when there is one;
+// otherwise 0 (each line is one field).
+char chooseSeparator(std::string_view bytes);
+
+// Longest part of a line that is used.
+inline constexpr size_t kMaxLineLength = 525;
+
+// State carried from line to line of one file.
+struct ConvertState {
+  bool first = true;  // the next converted point sets the translation
+  Translation translation;
+  uint8_t r = 136, g = 234, b = 234;  // colour of the previous converted line
+};
+
+// Splits one line (CR and length cut already done) into at most 11 fields: runs of the
+// separator make no empty fields, the last field is trimmed.
+std::vector<std::string_view> SplitFields(std::string_view line, char sep);
+
+// One point from one line; throws platform::EConvertError for a field that is not a number.
+// The state changes only when the line converts.
+LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state);
+
+struct TxtLoad {
+  ModelLoad load;
+  std::vector<int32_t> badLines;  // the point number k of each line that failed
+  int64_t lines = 0;              // lines in the file, the last one without LF included
+};
+
+// The whole file; onStep runs at each of about 30 progress steps.
+TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor,
+                     const std::function<void()>& onStep = {});
+
+// Vertex capacity handed to the model's sizing for a file of `lines` lines.
+int64_t TxtCapacity(int64_t lines, double factor);
+
+// Every code without colour.
+TCodCor EmptyCodCor();
+
+// Feature colours from the contents of a ".fea" file; throws platform::EConvertError when a
+// code or colour is not an integer.
+TCodCor parseFea(std::string_view bytes);
+
+// b, g, r from characters 1-2, 3-4, 5-6 of a hexadecimal text.
+tRGB hexToColor(std::string_view hex);
+
+// A point as the writers see it: world coordinates.
+struct TextPointOut {
+  long double x = 0, y = 0, z = 0;
+  uint8_t r = 0, g = 0, b = 0;
+  std::string nome, desc;
+  int32_t cod = 0;
+  double alt = 0;
+};
+
+// "nome;Y;X;Z;cod;alt;desc;desc" CR LF; an empty name is replaced by the vertex number.
+std::string formatPlsLine(int32_t number, const TextPointOut& p);
+// "X Y Z[ r g b]" CR LF, three decimals.
+std::string formatTxtLine(const TextPointOut& p, bool withColour);
+
+}  // namespace io
