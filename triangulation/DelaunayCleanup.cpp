@@ -1,0 +1,285 @@
+// Cleanup, compaction, copying and rotation of the surface model.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "triangulation/Delaunay.h"
+
+namespace {
+
+constexpr Extended kPi = 3.141592653589793238462643383279502884L;
+
+// Slots 0 .. n-1 exist in an array of n records.
+template <class A>
+Integer Slots(const A& arr) {
+  return static_cast<Integer>(arr.Count());
+}
+
+}  // namespace
+
+// ---- measuring helpers ----
+
+Extended azimute(Extended n1, Extended e1, Extended n2, Extended e2) {
+  const Extended ve = e2 - e1;
+  const Extended vn = n2 - n1;
+  Extended a = 0;
+  if (ve != 0 && vn != 0) a = std::fabs(std::atan(ve / vn)) * 180.0L / kPi;
+  if (ve == 0 && vn == 0) return 0;
+  if (ve == 0) return vn < 0 ? 180 : 0;
+  if (vn == 0) return ve > 0 ? 90 : 270;
+  if (ve < 0 && vn > 0) return 360 - a;
+  if (ve < 0 && vn < 0) return 180 + a;
+  if (ve > 0 && vn < 0) return 180 - a;
+  return a;
+}
+
+Extended angulo(Extended a1, Extended a2) {
+  Extended g = std::fabs(a1 - a2);
+  if (g >= 180) g = 360 - g;
+  return g;
+}
+
+void polar(Extended dist, Extended az, double bx, double by, double& x, double& y) {
+  const Extended r = az * kPi / 180.0L;
+  x = static_cast<double>(bx + dist * std::sin(r));
+  y = static_cast<double>(by + dist * std::cos(r));
+}
+
+Extended distance(Extended x1, Extended y1, Extended x2, Extended y2) {
+  const Extended dx = x2 - x1;
+  const Extended dy = y2 - y1;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// ---- compaction ----
+
+void TDelaunay::ReduzirTriangulacao() {
+  // Holes are filled from the end; the order is not kept and neighbours are left behind.
+  const Integer n = std::min(HowMany, Slots(Triangle) - 1);
+  Integer last = n;
+  Integer m = 0;
+  for (Integer i = 1; i <= n; ++i) {
+    if (!Triangle[i].Invalido) {
+      ++m;
+      continue;
+    }
+    Integer d = last;
+    while (d > i && Triangle[d].Invalido) --d;
+    if (d <= i) break;  // nothing valid behind i
+    Triangle[i] = Triangle[d];
+    Triangle[d].Invalido = true;
+    last = d - 1;
+    ++m;
+  }
+  HowMany = m;
+}
+
+void TDelaunay::ReduzirVertices() {
+  const Integer nv = Slots(Vertex);
+  const Integer nt = std::min(HowMany, Slots(Triangle) - 1);
+  // New numbers in the order the valid triangles first use the vertices.
+  std::vector<Integer> novo(static_cast<size_t>(std::max(tPoints + 10, 1)), 0);
+  const auto inMap = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < novo.size(); };
+  Integer m = 0;
+  for (Integer t = 1; t <= nt; ++t) {
+    const dTriangle& tri = Triangle[t];
+    if (tri.Invalido) continue;
+    for (Integer v : {tri.vv0, tri.vv1, tri.vv2})
+      if (inMap(v) && novo[static_cast<size_t>(v)] == 0) novo[static_cast<size_t>(v)] = ++m;
+  }
+
+  TDVertex temp;
+  if (!DefineDynArrayPVertex(temp, tPoints + 100)) return;  // model left as it was
+  const Integer last = std::min(tPoints, nv - 1);
+  for (Integer v = 1; v <= last; ++v) {
+    const Integer k = novo[static_cast<size_t>(v)];
+    if (k != 0 && k < temp.Count()) temp[k] = std::move(Vertex[v]);
+  }
+  // Every new number is at most the count of distinct vertices named, so the kept ones
+  // fit in slots already present unless the model names slots it does not have.
+  const Integer keep = std::min(m, std::min(nv - 1, temp.Count() - 1));
+  for (Integer k = 1; k <= keep; ++k) Vertex[k] = std::move(temp[k]);
+  FreeDynArray(temp);
+  tPoints = m;
+
+  for (Integer t = 1; t <= nt; ++t) {
+    dTriangle& tri = Triangle[t];
+    for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
+      if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
+  }
+}
+
+void TDelaunay::ReduzTriangulosEVertices() {
+  ReduzirTriangulacao();
+  ReduzirVertices();
+}
+
+void RetiraPontosInvalidos(TDVertex& v, Integer& count) {
+  Integer lo = 1;
+  Integer hi = std::min(count - 1, v.Count() - 1);
+  Integer m = 0;
+  for (Integer i = 1; i <= hi; ++i)
+    if (!v[i].invalido) ++m;
+  while (true) {
+    while (lo <= hi && !v[lo].invalido) ++lo;
+    while (hi > lo && v[hi].invalido) --hi;
+    if (lo >= hi) break;
+    v[lo] = v[hi];
+    v[hi].invalido = true;
+    ++lo;
+    --hi;
+  }
+  count = m + 1;
+}
+
+// ---- repeated and overlapping triangles ----
+
+bool pontointernotriangulo(const dVertex& P1, const dVertex& P2, const dVertex& P3,
+                           const dVertex& Q) {
+  const dVertex* p[4] = {&P1, &P2, &P3, &P1};
+  bool dentro = false;
+  for (int k = 0; k < 3; ++k) {
+    const double xk = p[k]->x, yk = p[k]->y;
+    const double xn = p[k + 1]->x, yn = p[k + 1]->y;
+    if (std::fabs(Q.y - yk) < 1e-4 && std::fabs(Q.x - xk) < 1e-4) return false;
+    if ((yk > Q.y && Q.y >= yn) || (yk <= Q.y && Q.y < yn)) {
+      const double xi = xk + (Q.y - yk) / (yn - yk) * (xn - xk);
+      if (xi < Q.x) dentro = !dentro;
+    }
+  }
+  return dentro;
+}
+
+namespace {
+
+// The triangles named in Low .. High that exist and whose corners exist.
+bool Usable(const TDTriangle& t, const TDVertex& v, Integer i) {
+  if (i < 0 || i >= t.Count()) return false;
+  const dTriangle& tri = t[i];
+  const Integer n = v.Count();
+  return tri.vv0 >= 0 && tri.vv0 < n && tri.vv1 >= 0 && tri.vv1 < n && tri.vv2 >= 0 &&
+         tri.vv2 < n;
+}
+
+bool SameCorner(const dVertex& a, const dVertex& b) {
+  return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
+}
+
+}  // namespace
+
+void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer Low,
+                                           Integer High) {
+  High = std::min(High, t.Count() - 1);
+  for (Integer a = std::max(Low, 0); a < High; ++a) {
+    if (t[a].Invalido || !Usable(t, v, a)) continue;
+    for (Integer i = a + 1; i <= High; ++i) {
+      if (t[i].Invalido || !Usable(t, v, i)) continue;
+      const dTriangle& A = t[a];
+      const dTriangle& I = t[i];
+      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
+      if (SameCorner(v[I.vv0], v[A.vv0]) && SameCorner(v[I.vv1], v[A.vv1]) &&
+          SameCorner(v[I.vv2], v[A.vv2]))
+        t[i].Invalido = true;
+    }
+  }
+}
+
+void TDelaunay::RetiraTriangulosSobreTriangulo(TDTriangle& t, TDVertex& v, Integer Low,
+                                               Integer High) {
+  High = std::min(High, t.Count() - 1);
+  for (Integer a = std::max(Low, 0); a < High; ++a) {
+    if (t[a].Invalido || !Usable(t, v, a)) continue;
+    for (Integer i = a + 1; i <= High; ++i) {
+      if (t[i].Invalido || !Usable(t, v, i)) continue;
+      const dTriangle& A = t[a];
+      const dTriangle& I = t[i];
+      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
+      // The earlier triangle goes, and the scan for it goes on.
+      for (Integer q : {I.vv0, I.vv1, I.vv2})
+        if (pontointernotriangulo(v[A.vv0], v[A.vv1], v[A.vv2], v[q])) t[a].Invalido = true;
+    }
+  }
+}
+
+// ---- copying ----
+
+void TDelaunay::CopiaConteudoDelaunayPara(TDelaunay& D) {
+  if (&D == this) return;
+  D.tPoints = tPoints;
+  if (!D.Vertex.Assigned()) D.InicializaMemoriaTodos(iMaxVertex);
+
+  // What the source really holds: slots 0 .. count+3 as far as its arrays reach.
+  const Integer nVert = std::clamp(tPoints + 4, 0, Vertex.Count());
+  const Integer nTri = std::clamp(HowMany + 4, 0, Triangle.Count());
+  const Integer nViz = std::clamp(HowMany + 4, 0, Vizinhos.Count());
+
+  // A destination smaller than that grows to the source's size first.
+  if (D.Vertex.Count() < nVert && D.Vertex.EnsureCount(Vertex.Count(), " Vertex - ")) {
+    D.MemoriaVerticesAlocada = true;
+    if (D.CorExtra.Assigned()) D.CorExtra.EnsureCount(D.Vertex.Count(), " Cor Extra - ");
+    if (D.Correlacao.Assigned()) D.Correlacao.EnsureCount(D.Vertex.Count(), " Correlacao - ");
+  }
+  if (D.Triangle.Count() < nTri && D.Triangle.EnsureCount(Triangle.Count(), " Triangle - ")) {
+    D.MemoriaTriangulosAlocada = true;
+    D.iMaxTriangles = std::max(D.iMaxTriangles, D.Triangle.Count());
+  }
+  if (nViz > 0 && D.Vizinhos.Count() < nViz &&
+      D.Vizinhos.EnsureCount(std::max(Vizinhos.Count(), D.Triangle.Count()), " Vizinhos - "))
+    D.MemoriaVizinhosAlocada = true;
+
+  // Never more capacity than the destination really has, so AddPoint stays inside it.
+  D.iMaxVertex = std::min(iMaxVertex - 3, D.Vertex.Count());
+  D.trizmax = trizmax;
+  D.trizmin = trizmin;
+
+  const Integer cv = std::min(nVert, D.Vertex.Count());
+  for (Integer i = 0; i < cv; ++i) D.Vertex[i] = Vertex[i];
+  D.tPoints = std::min(tPoints, D.Vertex.Count());
+
+  const Integer ct = std::min(nTri, D.Triangle.Count());
+  for (Integer i = 0; i < ct; ++i) D.Triangle[i] = Triangle[i];
+  const Integer cn = std::min(nViz, D.Vizinhos.Count());
+  for (Integer i = 0; i < cn; ++i) D.Vizinhos[i] = Vizinhos[i];
+  D.HowMany = std::clamp(HowMany, 0, std::max(D.Triangle.Count() - 1, 0));
+}
+
+// ---- rotation ----
+
+void TDelaunay::RotacionaPontos(double px, double py, Extended a) {
+  const Integer last = std::min(tPoints + 1, Vertex.Count() - 1);
+  for (Integer i = 1; i <= last; ++i) {
+    dVertex& p = Vertex[i];
+    const Extended az = azimute(py, px, p.y, p.x);
+    const Extended d = distance(px, py, p.x, p.y);
+    Extended g = az + a;
+    if (g < 0) g += 360;
+    if (g > 360) g -= 360;
+    polar(d, g, px, py, p.x, p.y);
+  }
+}
+
+void TDelaunay::RotacionaPontosInicio(double& px, double& py, Extended& a) {
+  double xmin = 9e99, ymin = 9e99, xmax = -9e99, ymax = -9e99;
+  const Integer last = std::min(tPoints - 1, Vertex.Count() - 1);
+  for (Integer i = 1; i <= last; ++i) {
+    const dVertex& p = Vertex[i];
+    if (p.invalido) continue;
+    if (p.x < xmin) xmin = p.x;
+    if (p.x > xmax) xmax = p.x;
+    if (p.y < ymin) ymin = p.y;
+    if (p.y > ymax) ymax = p.y;
+  }
+  if (xmin > xmax) {
+    // No valid point: a pivot at the seeds would wreck the switched-off ones.
+    px = 0;
+    py = 0;
+    a = 0;
+    return;
+  }
+  a = azimute(ymax, xmin, ymin, xmax) - 90;
+  if (a > 360) a -= 360;
+  if (a < 0) a += 360;
+  px = xmin;
+  py = ymax;
+  RotacionaPontos(px, py, -a);
+}
