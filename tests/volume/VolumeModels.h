@@ -1,0 +1,65 @@
+#pragma once
+// Small surface models built by hand for the volume tests: a grid of points split into
+// triangles along one diagonal, triangles ordered by the x of their first (leftmost) corner.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "triangulation/Delaunay.h"
+
+namespace volumetest {
+
+struct Tri {
+  int32_t a, b, c;
+};
+
+// A model with the given points (numbered from 1) and triangles (corners reordered by x,
+// triangles stably sorted by the x of their first corner, as the triangle sort leaves them).
+inline std::unique_ptr<TDelaunay> Modelo(const std::vector<std::array<double, 3>>& pts, std::vector<Tri> tris,
+                                         bool ordenar = true) {
+  auto m = std::make_unique<TDelaunay>();
+  m->InicializaMemoriaTodos(static_cast<int32_t>(std::max(pts.size(), tris.size())) + 10);
+  for (const auto& p : pts) m->AddPoint(p[0], p[1], p[2]);
+  auto x = [&](int32_t v) { return pts[static_cast<size_t>(v - 1)][0]; };
+  if (ordenar) {
+    for (Tri& t : tris) {
+      int32_t v[3] = {t.a, t.b, t.c};
+      std::stable_sort(v, v + 3, [&](int32_t p, int32_t q) { return x(p) < x(q); });
+      t = {v[0], v[1], v[2]};
+    }
+    std::stable_sort(tris.begin(), tris.end(), [&](const Tri& p, const Tri& q) { return x(p.a) < x(q.a); });
+  }
+  int32_t n = 0;
+  for (const Tri& t : tris) {
+    ++n;
+    m->Triangle[n].vv0 = t.a;
+    m->Triangle[n].vv1 = t.b;
+    m->Triangle[n].vv2 = t.c;
+    m->Triangle[n].Invalido = false;
+  }
+  m->HowMany = n;
+  return m;
+}
+
+// Grid of (nx+1) x (ny+1) points at spacing h from (x0, y0), each cell split along the
+// diagonal from its lower-left to its upper-right corner; `skip` leaves cells out.
+inline std::unique_ptr<TDelaunay> Grade(int nx, int ny, double h, const std::function<double(double, double)>& z,
+                                        double x0 = 0, double y0 = 0, double z0 = 0,
+                                        const std::function<bool(int, int)>& skip = nullptr) {
+  std::vector<std::array<double, 3>> pts;
+  auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) pts.push_back({x0 + i * h, y0 + j * h, z0 + z(i * h, j * h)});
+  std::vector<Tri> tris;
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j) {
+      if (skip && skip(i, j)) continue;
+      tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  return Modelo(pts, tris);
+}
+
+}  // namespace volumetest

@@ -1,0 +1,254 @@
+// Plane geometry of the volume routines: the point-list handle, areas, angles, distances,
+// point-in-polygon tests and segment crossings.
+#include <cmath>
+
+#include "volume/UVolume.h"
+
+namespace UVolume {
+
+Tpontos Area;
+Tpontos areaMaterial;
+Tpontos areaPlanoRef;
+Tpontos BordaMaterial;
+Tpontos BordaRef;
+Tpontos areaTalude;
+Tpontos AreaMaterialInicial;
+Tpontos AreaPlanoRefInicial;
+Tpontos AreaPlanoRefAux;
+tVia listaMat;
+tVia ListaRef;
+
+namespace {
+
+const Extended kPi = std::acos(-1.0L);
+
+}  // namespace
+
+// ---- Tpontos ----
+
+Tpontos::Tpontos(std::initializer_list<TPonto> pts) {
+  if (pts.size() > 0) p_ = std::make_shared<std::vector<TPonto>>(pts);
+}
+
+void Tpontos::MakeUnique() {
+  if (!p_) {
+    p_ = std::make_shared<std::vector<TPonto>>();
+  } else if (p_.use_count() > 1) {
+    p_ = std::make_shared<std::vector<TPonto>>(*p_);
+  }
+}
+
+void Tpontos::SetLength(int32_t n) {
+  if (n <= 0) {
+    p_.reset();
+    return;
+  }
+  MakeUnique();
+  p_->resize(static_cast<size_t>(n));
+}
+
+void Tpontos::Append(const TPonto& pt) {
+  TPonto copy = pt;  // pt may be an element of this very array
+  MakeUnique();
+  p_->push_back(std::move(copy));
+}
+
+Tpontos copiaArea(const Tpontos& P) {
+  Tpontos r;
+  r.SetLength(P.Length());
+  for (int32_t i = 0; i < P.Length(); ++i) r[i] = P[i];
+  return r;
+}
+
+// ---- measures ----
+
+Extended Calcula_Area(const Tpontos& P) {
+  const int32_t n = P.Length();
+  if (n < 3) return 0;
+  Extended s = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TPonto& prev = P[(i + n - 1) % n];
+    const TPonto& next = P[(i + 1) % n];
+    s += P[i].x * (prev.y - next.y);
+  }
+  return std::fabs(s) / 2;
+}
+
+Extended azimute(Extended a1, Extended b1, Extended a2, Extended b2) {
+  const Extended d1 = a2 - a1;
+  const Extended d2 = b2 - b1;
+  if (d1 == 0) {
+    if (d2 > 0) return 90;
+    if (d2 < 0) return 270;
+    return 0;
+  }
+  if (d2 == 0) return d1 > 0 ? 0 : 180;
+  const Extended r = std::fabs(std::atan(d2 / d1)) * 180 / kPi;
+  if (d1 > 0 && d2 > 0) return r;
+  if (d1 < 0 && d2 > 0) return 180 - r;
+  if (d1 < 0 && d2 < 0) return 180 + r;
+  return 360 - r;
+}
+
+TPonto polar(const TPonto& P, Extended az, Extended d) {
+  TPonto r;
+  r.x = P.x + d * std::sin(az * kPi / 180);
+  r.y = P.y + d * std::cos(az * kPi / 180);
+  return r;
+}
+
+Extended distance(Extended x1, Extended y1, Extended x2, Extended y2) {
+  return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
+
+Extended dist2pt(const TPonto& A, const TPonto& B) { return distance(A.x, A.y, B.x, B.y); }
+Extended dist2pt3(const TPonto& A, const TPonto& B) { return distance(A.x, A.y, B.x, B.y); }
+
+Extended retapt(const tptLinha& A, const tptLinha& B, const tptLinha& P) {
+  return -((B.e - A.e) * (P.n - A.n) - (P.e - A.e) * (B.n - A.n)) / distance(A.e, A.n, B.e, B.n);
+}
+
+Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P) {
+  return -((B.x - A.x) * (P.y - A.y) - (P.x - A.x) * (B.y - A.y)) / distance(A.x, A.y, B.x, B.y);
+}
+
+// ---- point in polygon ----
+
+bool pontointerno(const Tpontos& P, const TPonto& pt, int32_t n) {
+  // Never read past the list, whatever edge count the caller passes.
+  if (n > P.Length() - 1) n = P.Length() - 1;
+  bool dentro = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const TPonto& a = P[i];
+    const TPonto& b = P[i + 1];
+    if (a.x == pt.x && a.y == pt.y) return true;
+    // Half-open: exactly one end strictly above pt.y, so a horizontal edge never counts.
+    if ((a.y > pt.y) != (b.y > pt.y)) {
+      const Extended xc = a.x + (pt.y - a.y) / (b.y - a.y) * (b.x - a.x);
+      if (xc < pt.x) dentro = !dentro;
+    }
+  }
+  return dentro;
+}
+
+bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt) {
+  TPonto c[3];
+  const int32_t idx[3] = {tri.vv0, tri.vv1, tri.vv2};
+  for (int k = 0; k < 3; ++k) {
+    c[k].x = V[idx[k]].x;
+    c[k].y = V[idx[k]].y;
+  }
+  const Tpontos ring{c[0], c[1], c[2], c[0]};
+  if (pontointerno(ring, pt, 3)) return true;
+  for (const TPonto& v : c)
+    if (std::fabs(pt.x - v.x) < 1e-10 && std::fabs(pt.y - v.y) < 1e-10) return true;
+  for (int k = 0; k < 3; ++k) {
+    const TPonto& a = c[k];
+    const TPonto& b = c[(k + 1) % 3];
+    if (std::fabs(Retapt3(a, b, pt)) < 1e-10 && dist2pt(a, b) > dist2pt(a, pt) &&
+        std::fabs(azimute(a.y, a.x, b.y, b.x) - azimute(a.y, a.x, pt.y, pt.x)) < 1e-8)
+      return true;
+  }
+  return false;
+}
+
+// ---- segment crossings ----
+
+namespace {
+
+struct Crossing {
+  bool found = false;
+  Extended x = kSemIntersecao, y = kSemIntersecao;
+};
+
+bool Coincide(Extended ax, Extended ay, Extended bx, Extended by) {
+  return std::fabs(ax - bx) < 1e-7 && std::fabs(ay - by) < 1e-7;
+}
+
+// Segment A-B against C-D. Written so that a NaN parameter rejects the pair.
+Crossing Cruza(Extended ax, Extended ay, Extended bx, Extended by, Extended cx, Extended cy, Extended dx,
+               Extended dy) {
+  Crossing r;
+  const Extended den = (dx - cx) * (by - ay) - (dy - cy) * (bx - ax);
+  const Extended na = (dx - cx) * (cy - ay) - (dy - cy) * (cx - ax);
+  const Extended nb = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  const Extended ua = (na != 0 && den != 0) ? na / den : 0;
+  const Extended ub = (nb != 0 && den != 0) ? nb / den : 0;
+  const bool dentro = ua >= 0 && ua <= 1 && ub >= 0 && ub <= 1 && !(ua == 0 && ub == 0);
+  if (dentro) {
+    const Extended a1 = -(by - ay), b1 = bx - ax, c1 = -(a1 * ax + b1 * ay);
+    const Extended a2 = -(dy - cy), b2 = dx - cx, c2 = -(a2 * cx + b2 * cy);
+    const Extended q = a1 * b2 - a2 * b1;
+    const Extended x = -(c1 * b2 - b1 * c2) / q;
+    const Extended y = -(a1 * c2 - a2 * c1) / q;
+    if (std::isfinite(x) && std::isfinite(y)) {
+      r.found = true;
+      r.x = x;
+      r.y = y;
+    }
+  }
+  // Shared ends win over the range test; B wins when both ends coincide.
+  if (Coincide(ax, ay, cx, cy) || Coincide(ax, ay, dx, dy)) {
+    r.found = true;
+    r.x = ax;
+    r.y = ay;
+  }
+  if (Coincide(bx, by, cx, cy) || Coincide(bx, by, dx, dy)) {
+    r.found = true;
+    r.x = bx;
+    r.y = by;
+  }
+  return r;
+}
+
+TPonto ComoPonto(const Crossing& c) {
+  TPonto p;
+  p.x = c.x;
+  p.y = c.y;
+  p.fora = c.found;
+  return p;
+}
+
+}  // namespace
+
+tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D) {
+  const Crossing c = Cruza(A.e, A.n, B.e, B.n, C.e, C.n, D.e, D.n);
+  tptLinha r;
+  r.e = c.x;
+  r.n = c.y;
+  r.c = 0;
+  r.t = c.found;
+  r.est = c.found ? 0 : 3;
+  return r;
+}
+
+// Crossings at the same fraction of both segments are genuine crossings (the diagonals of a
+// square); rejecting them lost cut points in the clipping and pieces in the merge.
+TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D) {
+  return ComoPonto(Cruza(A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y));
+}
+
+TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D) {
+  return ComoPonto(Cruza(A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y));
+}
+
+// ---- triangle centres ----
+
+TPonto Incenter(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3) {
+  const Extended a = static_cast<double>(distance(x2, y2, x3, y3));
+  const Extended b = static_cast<double>(distance(x1, y1, x3, y3));
+  const Extended c = static_cast<double>(distance(x1, y1, x2, y2));
+  TPonto r;
+  r.x = (a * x1 + b * x2 + c * x3) / (a + b + c);
+  r.y = (a * y1 + b * y2 + c * y3) / (a + b + c);
+  return r;
+}
+
+TPonto Centroid(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3) {
+  TPonto r;
+  r.x = (x1 + x2 + x3) / 3;
+  r.y = (y1 + y2 + y3) / 3;
+  return r;
+}
+
+}  // namespace UVolume

@@ -1,0 +1,198 @@
+#pragma once
+// The volume unit: polygon and point-list records, the unit-level polygons, the sentinels and
+// the plane geometry, point-list helpers and surface elevation routines that the border, the
+// clipping, the prism volumes, the slopes and the CAD link build on. No Qt.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Progress.h"
+#include "triangulation/Delaunay.h"
+#include "workspace/core/Formatacao.h"
+
+namespace UVolume {
+
+using Extended = long double;
+
+// ---- sentinels (each defined once; compare against these names, never a second literal) ----
+// No elevation was found for a point.
+inline constexpr double kSemCota = -1e99;
+// A polygon vertex without elevation.
+inline constexpr double kCotaPoligonoAusente = -1000;
+// Both coordinates of a missing crossing.
+inline constexpr double kSemIntersecao = 1e-37;
+// An interpolated elevation below this counts as not found (volume calculation only).
+inline constexpr double kLimiteCotaValida = -100000;
+
+// One polygon or point-list element.
+struct TPonto {
+  Extended x = 0, y = 0, z = 0;
+  std::string desc;
+  bool fora = false;   // crossing found / point to drop / break line starts here
+  bool fora2 = false;  // second drop mark
+  int32_t tri = 0;
+  int32_t lado = 0;
+  Extended dist = 0, off = 0, vert = 0;
+};
+
+// A list of points numbered from 0 with the sharing rules of a dynamic array:
+// copying a Tpontos shares the points (an element written through one name is seen through
+// the other); any change of length leaves this name with a private array first, so the other
+// names keep their points; Clear() rebinds to a new empty array. copiaArea makes a deep copy.
+class Tpontos {
+ public:
+  Tpontos() = default;
+  Tpontos(std::initializer_list<TPonto> pts);
+
+  int32_t Length() const { return p_ ? static_cast<int32_t>(p_->size()) : 0; }
+  bool empty() const { return Length() == 0; }
+  // Element access does not detach: writes are seen by every name that shares the array.
+  TPonto& operator[](int32_t i) const { return (*p_)[static_cast<size_t>(i)]; }
+  TPonto& back() const { return p_->back(); }
+
+  void SetLength(int32_t n);
+  void Append(const TPonto& pt);
+  void Clear() { p_.reset(); }
+
+  // True when both names see one array.
+  bool Shares(const Tpontos& o) const { return p_ && p_ == o.p_; }
+
+  TPonto* begin() const { return p_ ? p_->data() : nullptr; }
+  TPonto* end() const { return p_ ? p_->data() + p_->size() : nullptr; }
+
+ private:
+  void MakeUnique();
+  std::shared_ptr<std::vector<TPonto>> p_;
+};
+
+// The volume unit's line point (the surface model has its own record of the same name).
+struct tptLinha {
+  Extended e = 0, n = 0, c = 0;
+  bool t = false;
+  int32_t i = 0;
+  Extended dt = 0, dl = 0;
+  bool foi = false, u = false;
+  int32_t est = 0;  // 0 crossing, 3 none; -1 skipped by IndicePontos
+  Extended dist = 0;
+  std::string nome, desc;
+};
+using tptLinhas = std::vector<tptLinha>;
+
+// A list of triangle numbers; `count` is authoritative (`via` may hold spare slots).
+struct tVia {
+  std::vector<int32_t> via;
+  int32_t count = 0;
+  tptLinha p1, p2;
+};
+
+// Bounding box of one triangle.
+struct tlimitTri {
+  double sup = 0, inf = 0, esq = 0, dir = 0;
+};
+using tlimitsTri = std::vector<tlimitTri>;  // indexed by triangle number
+
+// ---- unit-level polygons (local coordinates of the models' common translation) ----
+extern Tpontos Area;
+extern Tpontos areaMaterial;
+extern Tpontos areaPlanoRef;
+extern Tpontos BordaMaterial;
+extern Tpontos BordaRef;
+extern Tpontos areaTalude;
+extern Tpontos AreaMaterialInicial;
+extern Tpontos AreaPlanoRefInicial;
+extern Tpontos AreaPlanoRefAux;
+extern tVia listaMat;
+extern tVia ListaRef;
+
+// ---- plane geometry ----
+Extended Calcula_Area(const Tpontos& P);
+// Angle 0 <= a < 360 from the axis of the first coordinate toward the second; given (y, x)
+// pairs it is the azimuth clockwise from north.
+Extended azimute(Extended a1, Extended b1, Extended a2, Extended b2);
+TPonto polar(const TPonto& P, Extended az, Extended d);
+Extended distance(Extended x1, Extended y1, Extended x2, Extended y2);
+Extended dist2pt(const TPonto& A, const TPonto& B);
+Extended dist2pt3(const TPonto& A, const TPonto& B);
+// Signed distance of P from the line A-B, positive to the right of A->B.
+Extended retapt(const tptLinha& A, const tptLinha& B, const tptLinha& P);
+Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P);
+// Even-odd test over the edges P[i]->P[i+1], i = 0 .. n-1 (half-open in y).
+bool pontointerno(const Tpontos& P, const TPonto& pt, int32_t n);
+bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt);
+tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D);
+TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
+TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
+TPonto Incenter(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3);
+TPonto Centroid(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3);
+using ::SetBit;
+Tpontos copiaArea(const Tpontos& P);
+
+// ---- point lists and feeding work models ----
+Tpontos ReOrdenaPontos(const Tpontos& P, int32_t n);
+Tpontos AdicionaPonto(const Tpontos& P, const TPonto& pt);
+Tpontos AdicionaPonto3D(const Tpontos& P, const TPonto& pt);
+Tpontos AdicionaPontos(const Tpontos& P, const Tpontos& R);
+Tpontos InverterSentido(const Tpontos& P);
+int32_t pontoaonorte(const Tpontos& P);
+bool sentidohorario(const Tpontos& P);
+Tpontos retirapontostriangulo(const Tpontos& P, const TDelaunay& model, int32_t t);
+Tpontos retirapontosduplicados(const Tpontos& P);
+Tpontos retirapontosduplicados2(const Tpontos& P);
+Tpontos retirabolhas(const Tpontos& P);
+void ValidaTriangulo(TDelaunay& model, int32_t t);
+int32_t IndicePontos(const tptLinhas& P, int32_t t);
+Tpontos IntersLinha(const TDelaunay& model, int32_t t, const TPonto& A, const TPonto& B);
+void AdicionarMaterial(TDelaunay& model, Tpontos& P);
+// The unit's own formatting: numbers written with an exponent are first rewritten in the
+// general format with `decimals` significant digits.
+std::string arruma(const std::string& text, int32_t width, int32_t mode, int32_t decimals);
+
+// ---- elevation on a surface ----
+Extended InterpolaTriangulo(const TDelaunay& model, int32_t t, Extended x, Extended y);
+Extended InterpolaCota(const TDelaunay& model, int32_t t, Extended x, Extended y);
+Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y);
+Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const tlimitsTri& boxes);
+Extended InterpolaTrianguloNaVia(const TDelaunay& model, const tVia& list, Extended x, Extended y);
+void InterpolaCotaLinha(const TDelaunay& model, Tpontos& polygon);
+tlimitTri CalculaLimitesTri(const TDelaunay& model, int32_t t);
+int32_t IndiceTriangulo(const tptLinha& pt, const TDelaunay& model, int32_t lo, int32_t hi);
+int32_t ContaTriangulos(const TDelaunay& model);
+
+// ---- border of a triangulation ----
+// The model is re-sorted, its isolated triangles switched off, and its break-line list left
+// holding the border sides.
+void DeterminarBordaTriangulacao(TDelaunay& model, Tpontos& border);
+void OrdenarLinhas(TDelaunay& model, Tpontos& border);
+
+// ---- prism cut and fill volumes ----
+// What the volume calculation needs of the main window: its progress and status bars and its
+// result controls, read and written by name (a write fires the control's change handler).
+class IVolumeHost {
+ public:
+  virtual ~IVolumeHost() = default;
+  virtual platform::IProgressBar& pb1() = 0;
+  virtual platform::IStatusBar& st1() = 0;
+  virtual std::string Texto(const std::string& controle) = 0;
+  virtual void DefinirTexto(const std::string& controle, const std::string& texto) = 0;
+  virtual int32_t rgRefItemIndex() = 0;
+};
+
+struct ResultadoPrismas {
+  Extended corte = 0;   // sum of the negative prisms (<= 0)
+  Extended aterro = 0;  // sum of the non-negative prisms
+  int32_t k = 0;        // surface vertices without a reference elevation
+};
+
+// Signed prism volume of three points: surface elevation in z, reference elevation in vert.
+Extended VolumePrisma(const TPonto& p1, const TPonto& p2, const TPonto& p3);
+// Adds one triangle to the sums, split into three prisms when it crosses the reference.
+void SomaTriangulo(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extended& corte, Extended& aterro);
+// The sums over the valid triangles of a compacted, sorted Material; sets bit 4 on vertices
+// without a reference elevation.
+ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano,
+                                platform::IProgressBar* pb);
+void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano);
+
+}  // namespace UVolume
