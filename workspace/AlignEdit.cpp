@@ -121,9 +121,9 @@ void TAlignEdit::DoExit() {
 
 void TAlignEdit::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
-  // The window coming back (after a message box, say) is no new entry into the box: the
-  // text typed before must not become the text Esc restores.
-  if (FFocused && e->reason() == Qt::ActiveWindowFocusReason) return;
+  // The window or a popup giving the focus back (after a message box, say) is no new entry
+  // into the box: the text typed before must not become the text Esc restores.
+  if (FFocused) return;
   SetFocused(true);
   DoEnter();
 }

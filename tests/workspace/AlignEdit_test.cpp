@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -156,6 +157,12 @@ TEST(AlignEdit, EscRestoresTheTextAtFocusAndArrowsMoveTheCaret) {
   h.a->setCursorPosition(4);
   Type("5");
   EXPECT_EQ(h.a->text(), "1.085");
+  // A message box taking the window's focus and giving it back is no new entry.
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(h.a, &out);
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(h.a, &in);
+  EXPECT_TRUE(h.a->Focused());
   Key(Qt::Key_Escape);
   EXPECT_EQ(h.a->text(), "1.08");
 
