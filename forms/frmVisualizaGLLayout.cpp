@@ -87,9 +87,28 @@ void TfrmVisualizaGLLayout::SetupLayout(QMainWindow* window) {
   Timer->setObjectName(QStringLiteral("Timer"));
   Timer->setInterval(1000);
 
+  SetDialogDefaults();
+
   PageControl1->setCurrentWidget(tbVolSimples);
   SetTabVisible(TabSheet2, false);
   SetTabVisible(TabSheet4, false);
+}
+
+void TfrmVisualizaGLLayout::SetDialogDefaults() {
+  od1 = {};
+  od1.filter =
+      "Arquivos TEXTO (*.txt)|*.txt|Arquivo do PLSCADD (*.pls)|*.pls|Arquivos XYZ|*.xyz|Arquivos LAS|*.las|"
+      "Arquivo de Modelo Digital (*MDT)|*.mdt|Todos os Arquivos|*.*";
+  odImagem = {};
+  odImagem.filter =
+      "Todas as Imagens|*.jp2;*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur;*.avi|"
+      "JPEG Bitmap (JPG;JPEG)|*.jpg;*.jpeg|CompuServe Bitmap (GIF)|*.gif|TIFF Bitmap (TIF;TIFF)|*.tif;*.tiff|"
+      "PaintBrush (PCX)|*.pcx";
+  sd1 = {};
+  sd1.defaultExt = "ply";
+  edFeaDialogOptions = {};
+  edFeaDialogOptions.filter = "Arquivos FEA (*.fea)|*.fea";
+  edFeaDialogOptions.defaultExt = "fea";
 }
 
 void TfrmVisualizaGLLayout::SetTabVisible(QWidget* page, bool visible) {

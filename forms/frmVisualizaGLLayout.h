@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -25,6 +26,7 @@
 
 #include "forms/ClickLabel.h"
 #include "forms/RadioGroup.h"
+#include "platform/Dialogs.h"
 #include "platform/qt/QtProgress.h"
 #include "workspace/AlignEdit.h"
 
@@ -107,6 +109,14 @@ class TfrmVisualizaGLLayout {
   // Timers: Timer1 ends a wheel zoom (250 ms), Timer writes the frame rate (1 s).
   QTimer* Timer1 = nullptr;
   QTimer* Timer = nullptr;
+
+  // The window's file dialogs keep their settings from one use to the next, as the
+  // handlers leave them (filter, filter index, file name).
+  platform::FileDialogRequest od1;
+  platform::FileDialogRequest odImagem;
+  platform::FileDialogRequest sd1;
+  platform::FileDialogRequest edFeaDialogOptions;  // the dialog of the box edFea
+  QImage img1;  // hidden holder of the image being imported
 
   // ---- Page control --------------------------------------------------------------------
   QTabWidget* PageControl1 = nullptr;
@@ -262,4 +272,5 @@ class TfrmVisualizaGLLayout {
   void BuildVolumeTabs();
   void BuildResultTabs();
   void BuildToolTabs();
+  void SetDialogDefaults();
 };
