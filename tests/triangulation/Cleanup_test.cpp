@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "triangulation/Delaunay.h"
+
+namespace {
+
+struct P {
+  double x, y, z;
+};
+
+// Vertex slots 1 .. n hold the points (alt carries the point's original number, nome a
+// text), plus `spare` empty slots; tPoints is the next free number.
+void Pontos(TDelaunay& m, const std::vector<P>& pts, Integer spare = 4) {
+  const Integer n = static_cast<Integer>(pts.size());
+  ASSERT_TRUE(m.Vertex.Allocate(n + 1 + spare, " Vertex - "));
+  for (Integer i = 1; i <= n; ++i) {
+    dVertex& v = m.Vertex[i];
+    v.x = pts[i - 1].x;
+    v.y = pts[i - 1].y;
+    v.z = pts[i - 1].z;
+    v.alt = i;
+    v.nome = "P" + std::to_string(i);
+  }
+  m.tPoints = n + 1;
+  m.iMaxVertex = m.Vertex.Count();
+}
+
+struct T {
+  Integer a, b, c;
+  bool valido = true;
+};
+
+// Triangle slots 1 .. n; id carries the original slot number.
+void Triangulos(TDelaunay& m, const std::vector<T>& tris, Integer spare = 4) {
+  const Integer n = static_cast<Integer>(tris.size());
+  ASSERT_TRUE(m.Triangle.Allocate(n + 1 + spare, " Triangle - "));
+  for (Integer i = 1; i <= n; ++i) {
+    dTriangle& t = m.Triangle[i];
+    t.vv0 = tris[i - 1].a;
+    t.vv1 = tris[i - 1].b;
+    t.vv2 = tris[i - 1].c;
+    t.Invalido = !tris[i - 1].valido;
+    t.id = i;
+    t.Diversos = static_cast<uint8_t>(i);
+  }
+  m.HowMany = n;
+  m.iMaxTriangles = m.Triangle.Count();
+}
+
+// "V" valid, "I" switched off; all on vertices 1, 2, 3.
+void Padrao(TDelaunay& m, const std::string& p) {
+  std::vector<T> tris;
+  for (char c : p) tris.push_back({1, 2, 3, c == 'V'});
+  Triangulos(m, tris);
+}
+
+TEST(ReduzirTriangulacao, FillsHolesFromTheEnd) {
+  struct Case {
+    std::string padrao;
+    std::vector<Integer> ids;  // original slots of triangles 1 .. HowMany afterwards
+  };
+  const std::vector<Case> cases{
+      {"", {}},          {"VVV", {1, 2, 3}},      {"VIVV", {1, 4, 3}},
+      {"IIV", {3}},      {"III", {}},             {"IVIV", {4, 2}},
+      {"VIIVIV", {1, 6, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.padrao);
+    TDelaunay m;
+    Pontos(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    Padrao(m, c.padrao);
+    m.ReduzirTriangulacao();
+    ASSERT_EQ(m.HowMany, static_cast<Integer>(c.ids.size()));
+    for (Integer i = 1; i <= m.HowMany; ++i) {
+      EXPECT_FALSE(m.Triangle[i].Invalido) << i;
+      EXPECT_EQ(m.Triangle[i].id, c.ids[i - 1]) << i;
+      EXPECT_EQ(m.Triangle[i].Diversos, c.ids[i - 1]) << "the whole record moves";
+    }
+  }
+}
+
+TEST(ReduzirVertices, RenumbersInOrderOfFirstUse) {
+  TDelaunay m;
+  std::vector<P> pts;
+  for (int i = 1; i <= 10; ++i) pts.push_back({double(i), double(i * i), double(-i)});
+  Pontos(m, pts);
+  m.Vertex[3].invalido = true;  // switched off but still used: stays, flag and all
+  m.Vertex[5].invalido = true;  // switched off and unused: goes
+  Triangulos(m, {{1, 2, 4, false}, {7, 3, 9}, {2, 5, 6, false}});
+  m.ReduzTriangulosEVertices();
+
+  ASSERT_EQ(m.HowMany, 1);
+  ASSERT_EQ(m.tPoints, 3);
+  EXPECT_EQ(m.Triangle[1].vv0, 1);
+  EXPECT_EQ(m.Triangle[1].vv1, 2);
+  EXPECT_EQ(m.Triangle[1].vv2, 3);
+  const std::array<int, 3> antigos{7, 3, 9};
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const int o = antigos[k - 1];
+    EXPECT_EQ(m.Vertex[k].alt, o);
+    EXPECT_EQ(m.Vertex[k].x, o);
+    EXPECT_EQ(m.Vertex[k].y, o * o);
+    EXPECT_EQ(m.Vertex[k].nome, "P" + std::to_string(o));
+    EXPECT_EQ(m.Vertex[k].invalido, o == 3);
+  }
+}
+
+TEST(ReduzirVertices, FullModelStaysInsideItsArrays) {
+  // tPoints = array size: the copy of slot tPoints would be past the end.
+  TDelaunay m;
+  Pontos(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0);
+  m.tPoints = m.Vertex.Count();
+  Triangulos(m, {{3, 2, 1}});
+  m.ReduzTriangulosEVertices();
+  EXPECT_EQ(m.tPoints, 3);
+  EXPECT_EQ(m.Vertex[1].alt, 3);
+  EXPECT_EQ(m.Vertex[3].alt, 1);
+}
+
+TEST(ReduzirVertices, FailedWorkArrayLeavesTheModel) {
+  platform::ScopedScriptedDialogs dialogs;
+  TDelaunay m;
+  Pontos(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}});
+  Triangulos(m, {{4, 2, 3}});
+  FailNextAllocations(1);
+  m.ReduzirVertices();
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].text.rfind("Falta de Memória. 105 Vertex - ", 0), 0u)
+      << dialogs.messages()[0].text;
+  EXPECT_EQ(m.tPoints, 5);
+  EXPECT_EQ(m.Triangle[1].vv0, 4);
+  EXPECT_EQ(m.Vertex[4].alt, 4);
+}
+
+// Compaction round trip on a grid with holes: every kept triangle names the same three
+// world points, every vertex left is used, and texts travel with their points.
+TEST(ReduzTriangulosEVertices, KeepsEveryTriangleOnItsWorldPoints) {
+  const int N = 7;
+  std::vector<P> pts;
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) pts.push_back({i * 2.5, j * 1.5, double((i * 7 + j * 3) % 11)});
+  pts.push_back({100, 100, 0});  // a point no triangle uses
+  std::vector<T> tris;
+  auto at = [&](int i, int j) { return j * N + i + 1; };
+  for (int j = 0; j + 1 < N; ++j)
+    for (int i = 0; i + 1 < N; ++i) {
+      tris.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
+      tris.push_back({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+    }
+  for (size_t k = 0; k < tris.size(); ++k)
+    if (k % 3 == 1 || k < 6) tris[k].valido = false;  // holes, including a whole row start
+
+  TDelaunay m;
+  Pontos(m, pts);
+  Triangulos(m, tris);
+  m.TranslacaoX = 510000;
+  m.TranslacaoY = 7450000;
+  m.TranslacaoZ = 0;
+  auto world = [&](Integer v) {
+    return std::array<Extended, 3>{m.Vertex[v].x + m.TranslacaoX, m.Vertex[v].y + m.TranslacaoY,
+                                   m.Vertex[v].z + m.TranslacaoZ};
+  };
+  std::vector<std::array<std::array<Extended, 3>, 3>> before(tris.size() + 1);
+  Integer validos = 0;
+  for (Integer t = 1; t <= m.HowMany; ++t) {
+    before[t] = {world(m.Triangle[t].vv0), world(m.Triangle[t].vv1), world(m.Triangle[t].vv2)};
+    if (!m.Triangle[t].Invalido) ++validos;
+  }
+
+  m.ReduzTriangulosEVertices();
+
+  ASSERT_EQ(m.HowMany, validos);
+  std::vector<int> uso(m.tPoints + 1, 0);
+  for (Integer t = 1; t <= m.HowMany; ++t) {
+    const dTriangle& tri = m.Triangle[t];
+    EXPECT_FALSE(tri.Invalido);
+    const auto& w = before[tri.id];
+    EXPECT_EQ(world(tri.vv0), w[0]) << "triangle " << tri.id;
+    EXPECT_EQ(world(tri.vv1), w[1]) << "triangle " << tri.id;
+    EXPECT_EQ(world(tri.vv2), w[2]) << "triangle " << tri.id;
+    for (Integer v : {tri.vv0, tri.vv1, tri.vv2}) {
+      ASSERT_GE(v, 1);
+      ASSERT_LE(v, m.tPoints);
+      ++uso[v];
+    }
+  }
+  for (Integer v = 1; v <= m.tPoints; ++v) {
+    EXPECT_GT(uso[v], 0) << v;
+    EXPECT_EQ(m.Vertex[v].nome, "P" + std::to_string(int(m.Vertex[v].alt)));
+  }
+}
+
+TEST(RetiraPontosInvalidos, MovesTheLastValidIntoTheLowestHole) {
+  struct Case {
+    std::string padrao;
+    std::vector<int> alts;  // points in slots 1 .. m afterwards
+  };
+  const std::vector<Case> cases{
+      {"VVV", {1, 2, 3}}, {"III", {}},           {"IIVV", {4, 3}},
+      {"VIVIV", {1, 5, 3}}, {"VVI", {1, 2}}, {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.padrao);
+    TDelaunay m;
+    std::vector<P> pts(c.padrao.size(), P{0, 0, 0});
+    Pontos(m, pts);
+    for (size_t i = 0; i < c.padrao.size(); ++i) m.Vertex[i + 1].invalido = c.padrao[i] == 'I';
+    Integer count = m.tPoints;
+    RetiraPontosInvalidos(m.Vertex, count);
+    ASSERT_EQ(count, static_cast<Integer>(c.alts.size()) + 1);
+    for (Integer i = 1; i < count; ++i) {
+      EXPECT_EQ(m.Vertex[i].alt, c.alts[i - 1]) << i;
+      EXPECT_FALSE(m.Vertex[i].invalido) << i;
+    }
+  }
+}
+
+TEST(PontoInternoTriangulo, EvenOddWithCornerTolerance) {
+  auto V = [](double x, double y) {
+    dVertex v;
+    v.x = x;
+    v.y = y;
+    return v;
+  };
+  const dVertex a = V(0, 0), b = V(10, 0), c = V(0, 10);
+  struct Case {
+    const char* name;
+    double x, y;
+    bool dentro;
+  };
+  const std::vector<Case> cases{
+      {"corner", 10, 0, false},           {"near corner", 0.00005, 0.00005, false},
+      {"centroid", 10.0 / 3, 10.0 / 3, true}, {"outside", 6, 6, false},
+      {"just off the corner tolerance", 0.0002, 0.0002, true}, {"below", 3, -1, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(pontointernotriangulo(a, b, c, V(k.x, k.y)), k.dentro);
+    EXPECT_EQ(pontointernotriangulo(c, b, a, V(k.x, k.y)), k.dentro) << "either orientation";
+  }
+}
+
+TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
+  // Vertices: 1..3 a triangle, 4..6 the same positions (z differs), 7 beside 1 within
+  // 1e-6, 8 beside 1 by 2e-6, 9 far to the right.
+  const std::vector<P> pts{{0, 0, 0},   {1, 0, 0},    {0, 1, 0},         {0, 0, 9},
+                           {1, 0, 9},   {0, 1, 9},    {5e-7, 0, 0},      {2e-6, 0, 0},
+                           {5, 0, 0}};
+  struct Case {
+    const char* name;
+    std::vector<T> tris;
+    std::string esperado;  // V/I per triangle afterwards
+  };
+  const std::vector<Case> cases{
+      {"copy at the end of the range", {{1, 2, 3}, {2, 3, 1}, {4, 5, 6}}, "VVI"},
+      {"other corner order not recognised", {{1, 2, 3}, {4, 6, 5}}, "VV"},
+      {"within 1e-6", {{1, 2, 3}, {7, 2, 3}}, "VI"},
+      {"beyond 1e-6", {{1, 2, 3}, {8, 2, 3}}, "VV"},
+      // Unsorted on purpose: the scan from 1 ends at slot 2 (x 5), so the copy of 1 in slot 3
+      // survives, while the copy of 2 in slot 4 goes.
+      {"scan stops past the x window", {{1, 2, 3}, {9, 2, 3}, {4, 5, 6}, {9, 2, 3}}, "VVVI"},
+      {"switched-off first compares nothing", {{1, 2, 3, false}, {4, 5, 6}}, "IV"},
+      {"three copies", {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, "VII"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDelaunay m;
+    Pontos(m, pts);
+    Triangulos(m, c.tris);
+    m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
+    std::string got;
+    for (Integer i = 1; i <= m.HowMany; ++i) got += m.Triangle[i].Invalido ? 'I' : 'V';
+    EXPECT_EQ(got, c.esperado);
+  }
+}
+
+TEST(RetiraTriangulosSobreTriangulo, SwitchesOffTheTriangleThatHoldsAVertex) {
+  // 1..3 a wide triangle; 4 inside it; 5, 6 beside it; 7 inside it but far right of 1.
+  const std::vector<P> pts{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0.6, 0.3, 0},
+                           {0.5, 12, 0}, {0.8, 11, 0}, {3, 1, 0}};
+  struct Case {
+    const char* name;
+    std::vector<T> tris;
+    std::string esperado;
+  };
+  const std::vector<Case> cases{
+      {"later triangle with a corner inside", {{1, 2, 3}, {4, 5, 6}}, "IV"},
+      {"neighbours sharing corners", {{1, 2, 3}, {3, 2, 6}}, "VV"},
+      {"outside the x window of vv0", {{1, 2, 3}, {7, 5, 6}}, "VV"},
+      // a goes on after it was switched off, and the inner triangle is not touched.
+      {"two inside", {{1, 2, 3}, {4, 5, 6}, {4, 6, 5}}, "IVV"},
+      {"switched-off later triangle ignored", {{1, 2, 3}, {4, 5, 6, false}}, "VI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDelaunay m;
+    Pontos(m, pts);
+    Triangulos(m, c.tris);
+    m.RetiraTriangulosSobreTriangulo(m.Triangle, m.Vertex, 1, m.HowMany);
+    std::string got;
+    for (Integer i = 1; i <= m.HowMany; ++i) got += m.Triangle[i].Invalido ? 'I' : 'V';
+    EXPECT_EQ(got, c.esperado);
+  }
+}
+
+// A small source model: 6 points, 4 triangles, neighbours, texts, extents, translation.
+void Fonte(TDelaunay& s) {
+  s.InicializaMemoriaTodos(20);
+  const std::vector<P> pts{{0, 0, 1}, {10, 0, 2}, {0, 10, 3}, {10, 10, 4}, {20, 0, 5}, {20, 10, 6}};
+  for (const P& p : pts) s.AddPoint(p.x, p.y, p.z);
+  for (Integer i = 1; i < s.tPoints; ++i) s.Vertex[i].nome = "V" + std::to_string(i);
+  // Enclosure slots as a triangulation leaves them.
+  for (Integer k = 0; k < 4; ++k) s.Vertex[s.tPoints + k].x = -100000 - k;
+  const std::vector<std::array<Integer, 3>> tris{{1, 3, 2}, {2, 3, 4}, {2, 4, 5}, {5, 4, 6}};
+  for (size_t k = 0; k < tris.size(); ++k) {
+    dTriangle& t = s.Triangle[static_cast<Integer>(k + 1)];
+    t.vv0 = tris[k][0];
+    t.vv1 = tris[k][1];
+    t.vv2 = tris[k][2];
+    t.Diversos = 4;
+    s.Vizinhos[static_cast<Integer>(k + 1)].Vizinho_0_1 = static_cast<Integer>(k + 10);
+  }
+  s.HowMany = 4;
+  s.trizmin = 1;
+  s.trizmax = 6;
+  s.trixmin = 0;
+  s.TranslacaoX = 500000;
+  s.TranslacaoY = 7000000;
+}
+
+void MesmoConteudo(const TDelaunay& s, const TDelaunay& d) {
+  ASSERT_EQ(d.tPoints, s.tPoints);
+  ASSERT_EQ(d.HowMany, s.HowMany);
+  for (Integer i = 0; i <= s.tPoints + 3; ++i) {
+    EXPECT_EQ(d.Vertex[i].x, s.Vertex[i].x) << i;
+    EXPECT_EQ(d.Vertex[i].z, s.Vertex[i].z) << i;
+    EXPECT_EQ(d.Vertex[i].nome, s.Vertex[i].nome) << i;
+  }
+  for (Integer i = 1; i <= s.HowMany; ++i) {
+    EXPECT_EQ(d.Triangle[i].vv0, s.Triangle[i].vv0) << i;
+    EXPECT_EQ(d.Triangle[i].vv2, s.Triangle[i].vv2) << i;
+    EXPECT_EQ(d.Triangle[i].Diversos, s.Triangle[i].Diversos) << i;
+    EXPECT_EQ(d.Vizinhos[i].Vizinho_0_1, s.Vizinhos[i].Vizinho_0_1) << i;
+  }
+  EXPECT_EQ(d.trizmin, 1);
+  EXPECT_EQ(d.trizmax, 6);
+}
+
+TEST(CopiaConteudoDelaunayPara, IntoAnEmptyModel) {
+  TDelaunay s, d;
+  Fonte(s);
+  d.TranslacaoX = 123;
+  s.CopiaConteudoDelaunayPara(d);
+  MesmoConteudo(s, d);
+  EXPECT_EQ(d.Vertex.Count(), s.iMaxVertex + 3);
+  EXPECT_EQ(d.iMaxVertex, s.iMaxVertex - 3);
+  EXPECT_EQ(d.TranslacaoX, 123) << "translation is not copied";
+  EXPECT_EQ(d.trixmin, 0) << "only the z extents are copied";
+}
+
+TEST(CopiaConteudoDelaunayPara, IntoSmallerAndLargerModels) {
+  struct Case {
+    const char* name;
+    Integer capacidade;
+    bool vizinhos;  // destination has a neighbour array
+  };
+  const std::vector<Case> cases{
+      {"smaller", 2, true}, {"smaller without neighbours", 2, false}, {"larger", 500, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDelaunay s, d;
+    Fonte(s);
+    d.UsarMemoriaSomenteparaPontos = !c.vizinhos;
+    d.InicializaMemoriaTodos(c.capacidade);
+    s.CopiaConteudoDelaunayPara(d);
+    MesmoConteudo(s, d);
+    EXPECT_LE(d.iMaxVertex, d.Vertex.Count());
+    // Filling the copy up to its stated capacity stays inside its array.
+    platform::ScopedScriptedDialogs dialogs;
+    while (d.tPoints + 1 <= d.iMaxVertex) d.AddPoint(1, 1, 1);
+    d.AddPoint(1, 1, 1);
+    EXPECT_EQ(dialogs.texts().size(), 1u);
+  }
+}
+
+TEST(CopiaConteudoDelaunayPara, SourceCountsPastItsArrays) {
+  // A full source (tPoints = slot count) has no slots tPoints .. tPoints+3 to read, and a
+  // source without a neighbour array has none to give.
+  TDelaunay s, d;
+  Pontos(s, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0);
+  s.tPoints = s.Vertex.Count();
+  Triangulos(s, {{1, 2, 3}}, 0);
+  s.CopiaConteudoDelaunayPara(d);
+  EXPECT_EQ(d.tPoints, s.tPoints);
+  EXPECT_EQ(d.HowMany, 1);
+  EXPECT_EQ(d.Triangle[1].vv2, 3);
+  for (Integer i = 1; i < s.Vertex.Count(); ++i) EXPECT_EQ(d.Vertex[i].nome, s.Vertex[i].nome);
+}
+
+TEST(PlaneHelpers, AzimuthAngleAndPolar) {
+  struct Az {
+    double n1, e1, n2, e2, az;
+  };
+  const std::vector<Az> az{
+      {0, 0, 1, 0, 0},     {0, 0, 0, 1, 90},     {0, 0, -1, 0, 180},   {0, 0, 0, -1, 270},
+      {0, 0, 1, 1, 45},    {0, 0, -1, 1, 135},   {0, 0, -1, -1, 225},  {0, 0, 1, -1, 315},
+      {5, 5, 5, 5, 0},     {100, 0, 0, 100, 135},
+  };
+  for (const auto& k : az) {
+    SCOPED_TRACE(testing::Message() << k.n2 << "," << k.e2);
+    EXPECT_NEAR(double(azimute(k.n1, k.e1, k.n2, k.e2)), k.az, 1e-12);
+  }
+  EXPECT_EQ(angulo(10, 350), 20);
+  EXPECT_EQ(angulo(0, 180), 180);
+  EXPECT_EQ(angulo(90, 0), 90);
+  EXPECT_EQ(distance(1, 1, 4, 5), 5);
+  double x = 0, y = 0;
+  polar(10, 90, 1, 2, x, y);
+  EXPECT_NEAR(x, 11, 1e-12);
+  EXPECT_NEAR(y, 2, 1e-12);
+}
+
+TEST(RotacionaPontos, TurnsClockwiseAboutThePivot) {
+  TDelaunay m;
+  Pontos(m, {{0, 1, 7}, {0, 0, 8}, {1, 0, 9}, {3, 4, 0}}, 1);
+  m.Vertex[3].invalido = true;  // switched-off points turn too
+  m.RotacionaPontos(0, 0, 90);
+  const std::vector<P> esperado{{1, 0, 7}, {0, 0, 8}, {0, -1, 9}, {4, -3, 0}};
+  for (Integer i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(m.Vertex[i].x, esperado[i - 1].x, 1e-12);
+    EXPECT_NEAR(m.Vertex[i].y, esperado[i - 1].y, 1e-12);
+    EXPECT_EQ(m.Vertex[i].z, esperado[i - 1].z);
+  }
+  // A full model: slot tPoints+1 does not exist and is not touched.
+  m.tPoints = m.Vertex.Count();
+  m.RotacionaPontos(0, 0, -90);
+  EXPECT_NEAR(m.Vertex[1].y, 1, 1e-12);
+}
+
+TEST(RotacionaPontosInicio, DiagonalRunsEastAndTurnsBack) {
+  {
+    TDelaunay m;
+    Pontos(m, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}, {50, 50, 0}});
+    double px = 0, py = 0;
+    Extended a = 0;
+    m.RotacionaPontosInicio(px, py, a);
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 100);
+    EXPECT_NEAR(double(a), 45, 1e-12);
+    EXPECT_NEAR(m.Vertex[2].y, 100, 1e-9) << "the former lower-right corner lies due east";
+    EXPECT_NEAR(m.Vertex[2].x, 100 * std::sqrt(2.0), 1e-9);
+  }
+  // Round trip on a cloud with local coordinates of survey size.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 9999);
+  std::vector<P> pts;
+  for (int i = 0; i < 2000; ++i) pts.push_back({u(rng), u(rng) * 0.3, u(rng) / 100});
+  TDelaunay m;
+  Pontos(m, pts);
+  m.Vertex[17].invalido = true;
+  double px = 0, py = 0;
+  Extended a = 0;
+  m.RotacionaPontosInicio(px, py, a);
+  EXPECT_GT(std::fabs(m.Vertex[1].x - pts[0].x), 1.0) << "the cloud was turned";
+  m.RotacionaPontos(px, py, a);
+  for (Integer i = 1; i <= 2000; ++i) {
+    ASSERT_NEAR(m.Vertex[i].x, pts[i - 1].x, 1e-9) << i;
+    ASSERT_NEAR(m.Vertex[i].y, pts[i - 1].y, 1e-9) << i;
+    ASSERT_EQ(m.Vertex[i].z, pts[i - 1].z) << i;
+  }
+}
+
+TEST(RotacionaPontosInicio, NoValidPointTurnsNothing) {
+  TDelaunay m;
+  Pontos(m, {{3, 4, 0}, {5, 6, 0}});
+  m.Vertex[1].invalido = m.Vertex[2].invalido = true;
+  double px = 1, py = 1;
+  Extended a = 1;
+  m.RotacionaPontosInicio(px, py, a);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(m.Vertex[1].x, 3);
+  EXPECT_EQ(m.Vertex[2].y, 6);
+}
+
+}  // namespace
