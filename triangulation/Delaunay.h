@@ -96,8 +96,8 @@ bool ConsumeInjectedAllocationFailure();
 std::string MostraUltimoErroWindows();
 // "Espaço Local=<n>MB - Espaço Total=<n>MB"
 std::string MostraEspaco(int64_t local, int64_t total);
-// Shows "Falta de Memória. " + n + kind + last error + space.
-void MostraFaltaDeMemoria(int64_t n, const char* kind, const std::string& lastError);
+// Shows "Falta de Memória. " + n + kind + the system's out-of-memory text + the space figures.
+void MostraFaltaDeMemoria(int64_t n, const char* kind);
 
 // A model array of zero-initialised records, addressed from 0 like the original blocks.
 template <class T>
@@ -117,7 +117,7 @@ class TDArray {
   const T* data() const { return v_.data(); }
 
   // A fresh zero-filled array of n records, replacing any earlier one. On failure shows the
-  // out-of-memory message (kind as in " Vertex - ") and leaves the array absent.
+  // out-of-memory message (kind as in " Vertex - ") and returns false.
   bool Allocate(Integer n, const char* kind) { return Obtain(n, kind, false); }
   // Resizes keeping the records already stored, zero-filling what is added.
   bool ResizeKeep(Integer n, const char* kind) { return Obtain(n, kind, true); }
@@ -136,14 +136,13 @@ class TDArray {
   }
 
  private:
+  // On failure the earlier array stays as it was, so a caller that stops leaves the model
+  // unchanged.
   bool Obtain(Integer n, const char* kind, bool keep) {
     if (n < 0) n = 0;
     locmem = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T));
     totmem += locmem;
-    std::string err;
-    if (ConsumeInjectedAllocationFailure()) {
-      err = std::bad_alloc().what();
-    } else {
+    if (!ConsumeInjectedAllocationFailure()) {
       try {
         if (keep) {
           v_.resize(static_cast<size_t>(n));
@@ -153,14 +152,11 @@ class TDArray {
         }
         assigned_ = true;
         return true;
-      } catch (const std::bad_alloc& e) {
-        err = e.what();
-      } catch (const std::length_error& e) {
-        err = e.what();
+      } catch (const std::bad_alloc&) {
+      } catch (const std::length_error&) {
       }
     }
-    if (!keep) Free();
-    MostraFaltaDeMemoria(n, kind, err);
+    MostraFaltaDeMemoria(n, kind);
     return false;
   }
 

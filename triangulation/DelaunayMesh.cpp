@@ -1,0 +1,402 @@
+// Delaunay triangulation of the model's points (a sweep in x order with cached
+// circumcircles) and the filter of long, degenerate and thin border triangles.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "triangulation/Delaunay.h"
+
+namespace {
+
+constexpr double kCoordenadaMaxima = 200000.0;
+constexpr double kEnvoltorio = 100000.0;
+constexpr Integer kEdgesIniciais = 1000;
+
+// Progress ticks: every `tick` steps the user interface gets to run, and an abort request
+// is honoured there.
+class Ticker {
+ public:
+  Ticker(TDelaunay& m, Integer tick) : m_(m), tick_(tick) {}
+  // False when Parar was found set at this step.
+  bool Step() {
+    ++step_;
+    if (tick_ > 0 && step_ < tick_) return true;
+    step_ = 0;
+    ++pos_;
+    platform::ProcessMessages();
+    if (m_.Parar) return false;
+    if (m_.PBar) m_.PBar->SetPosition(pos_);
+    return true;
+  }
+
+ private:
+  TDelaunay& m_;
+  Integer tick_;
+  Integer step_ = 0;
+  Integer pos_ = 0;
+};
+
+Integer TickDe(Integer count) { return static_cast<Integer>(platform::Round(count / 30.0L)); }
+
+void ProgressRange(TDelaunay& m) {
+  if (!m.PBar) return;
+  m.PBar->SetMin(0);
+  m.PBar->SetMax(30);
+}
+
+// Room for the working triangles (2 per point plus the two start triangles, and slot 0)
+// and for the four enclosing vertices after the points.
+bool GaranteCapacidade(TDelaunay& m, Integer n) {
+  const Integer tri = 2 * n + 3;
+  if (!m.Vertex.EnsureCount(n + 5, " Vertex - ")) return false;
+  m.iMaxVertex = std::max(m.iMaxVertex, std::min(m.Vertex.Count(), n + 5));
+  if (m.Triangle.Count() < tri) {
+    if (!m.Triangle.EnsureCount(tri, " Triangle - ")) return false;
+    m.iMaxTriangles = std::max(m.iMaxTriangles, m.Triangle.Count());
+  }
+  const Integer ct = std::max(m.iMaxTriangles, tri);
+  if (!m.CompTri.EnsureCount(ct, " CompTri - ")) return false;
+  if (!m.Edges1.EnsureCount(kEdgesIniciais, " Edges - ")) return false;
+  if (!m.Edges2.EnsureCount(kEdgesIniciais, " Edges - ")) return false;
+  return true;
+}
+
+bool AlocaVizinhos(TDelaunay& m) {
+  if (m.Vizinhos.Assigned()) return true;
+  if (!DefineDynArrayPVizinhos(m.Vizinhos, m.iMaxTriangles)) return false;
+  m.MemoriaVizinhosAlocada = true;
+  return true;
+}
+
+void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
+  t.vv0 = a;
+  t.vv1 = b;
+  t.vv2 = c;
+  // A re-used slot must not pass on an earlier triangle's selection or hidden flag.
+  t.id = 0;
+  t.Diversos = 0;
+  t.Invalido = false;
+}
+
+}  // namespace
+
+void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
+  const dTriangle& tr = t[k];
+  const Extended x1 = v[tr.vv0].x, y1 = v[tr.vv0].y;
+  const Extended x2 = v[tr.vv1].x, y2 = v[tr.vv1].y;
+  const Extended x3 = v[tr.vv2].x, y3 = v[tr.vv2].y;
+  const Extended eps = 1e-6L;
+  Extended xc, yc;
+  if (std::fabs(y2 - y1) < eps) {
+    const Extended m2 = -(x3 - x2) / (y3 - y2);
+    xc = (x1 + x2) / 2;
+    yc = m2 * (xc - (x2 + x3) / 2) + (y2 + y3) / 2;
+  } else if (std::fabs(y3 - y2) < eps) {
+    const Extended m1 = -(x2 - x1) / (y2 - y1);
+    xc = (x2 + x3) / 2;
+    yc = m1 * (xc - (x1 + x2) / 2) + (y1 + y2) / 2;
+  } else {
+    const Extended m1 = -(x2 - x1) / (y2 - y1);
+    const Extended m2 = -(x3 - x2) / (y3 - y2);
+    const Extended mx1 = (x1 + x2) / 2, mx2 = (x2 + x3) / 2;
+    const Extended my1 = (y1 + y2) / 2, my2 = (y2 + y3) / 2;
+    if (m1 - m2 == 0) {
+      xc = (x1 + x2 + x3) / 3;
+      yc = (y1 + y2 + y3) / 3;
+    } else {
+      xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
+      yc = m1 * (xc - mx1) + my1;
+    }
+  }
+  const Extended dx = x2 - xc, dy = y2 - yc;
+  const Extended r2 = dx * dx + dy * dy;
+  const Extended r = std::sqrt(r2);
+  dCompTri& K = c[k];
+  K.xc = static_cast<double>(xc);
+  K.yc = static_cast<double>(yc);
+  K.r2 = static_cast<double>(r2);
+  K.lim = static_cast<double>(xc + r);
+  K.limup = static_cast<double>(yc + r);
+  K.limdown = static_cast<double>(yc - r);
+}
+
+void RetiraPontosDuplicados(TDVertex& v, Integer Low, Integer High) {
+  for (Integer s = Low; s < High; ++s) {
+    if (v[s].invalido) continue;
+    if (!(std::fabs(v[s].x - v[s + 1].x) < 1e-6)) continue;
+    for (Integer t = s + 1; t <= High; ++t) {
+      const double dx = std::fabs(v[s].x - v[t].x);
+      if (dx > 1e-6) break;
+      if (dx < 1e-6 && std::fabs(v[s].y - v[t].y) < 1e-6) {
+        if (v[s].z > v[t].z)
+          v[s].invalido = true;
+        else
+          v[t].invalido = true;
+      }
+    }
+  }
+}
+
+void TDelaunay::Mesh() {
+  const Integer n = tPoints - 1;
+  if (n < 0 || Vertex.Count() < tPoints) return;
+  if (tPoints > 3) {
+    const dVertex& v1 = Vertex[1];
+    bool refuse = v1.x > kCoordenadaMaxima || v1.y > kCoordenadaMaxima || v1.z > kCoordenadaMaxima;
+    // Coordinates that are not numbers cannot be swept or re-based: refuse them the same way.
+    for (Integer i = 1; i <= n && !refuse; ++i)
+      refuse = !std::isfinite(Vertex[i].x) || !std::isfinite(Vertex[i].y);
+    if (refuse) {
+      platform::ShowMessage(
+          "Triangulação não pode ser realizada com valores de coordenadas muito altos.");
+      return;
+    }
+  }
+  if (!Triangle.Assigned()) {
+    iMaxTriangles = CalcNumTri();
+    if (!InicializaMemoriaTriangulos(iMaxTriangles)) return;
+  }
+  if (UsarVizinhos && !InicializaMemoriaVizinhos(iMaxTriangles)) return;
+  // Every array the sweep needs is had before the points move, so a failure leaves the
+  // model as it was.
+  if (tPoints > 3 && !GaranteCapacidade(*this, n)) return;
+
+  if (CriarMemoriaCorrelacao)
+    QuickSortPontoseCorrelacao(Vertex, Correlacao, 1, n);
+  else
+    QuickSortPontos(Vertex, 1, n);
+  RetiraPontosDuplicados(Vertex, 1, n);
+
+  if (tPoints > 3) {
+    if (PBar) {
+      PBar->SetMin(0);
+      PBar->SetMax(30);
+      PBar->SetPosition(1);
+    }
+    HowMany = Triangulate(n);
+  }
+}
+
+Integer TDelaunay::Triangulate(Integer n) {
+  Integer ntri = 0;
+  if (UsarDll && !CarregarTriangulador()) UsarDll = false;
+  if (UsarDll) {
+    MeshTriangleDll();
+    ntri = HowMany;
+    ValidarTriangulos();
+  } else {
+    if (!GaranteCapacidade(*this, n)) return HowMany;
+
+    // Extents; local x and y are made non-negative first. One re-basing per axis suffices.
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+    const auto extents = [&] {
+      xmin = ymin = zmin = 9e99;
+      xmax = ymax = zmax = -9e99;
+      for (Integer i = 1; i <= n; ++i) {
+        const dVertex& p = Vertex[i];
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+        zmin = std::min(zmin, p.z);
+        zmax = std::max(zmax, p.z);
+      }
+    };
+    extents();
+    if (xmin < 0 || ymin < 0) {
+      if (xmin < 0) EqualizaX(n, xmin);
+      if (ymin < 0) EqualizaY(n, ymin);
+      extents();
+    }
+    ptxmin = xmin;
+    ptymin = ymin;
+    ptzmin = zmin;
+    ptdx = xmax - xmin;
+    ptdy = ymax - ymin;
+    ptdz = zmax - zmin;
+
+    const double d = kEnvoltorio;
+    Vertex[n + 1].x = xmin - d;
+    Vertex[n + 1].y = ymin - d;
+    Vertex[n + 2].x = xmin - d;
+    Vertex[n + 2].y = ymax + d;
+    Vertex[n + 3].x = xmax + d;
+    Vertex[n + 3].y = ymin - d;
+    Vertex[n + 4].x = xmax + d;
+    Vertex[n + 4].y = ymax + d;
+    NovoTriangulo(Triangle[1], n + 1, n + 2, n + 3);
+    NovoTriangulo(Triangle[2], n + 2, n + 4, n + 3);
+    CalcCircle(Triangle, CompTri, 1, Vertex);
+    CalcCircle(Triangle, CompTri, 2, Vertex);
+    ntri = 2;
+
+    ReportStatus("Calculando Triangulação . . .");
+    ProgressRange(*this);
+    Trianguloinicial = 0;
+    Ticker ticker(*this, TickDe(tPoints));
+    for (Integer i = 1; i <= n; ++i) {
+      if (!ticker.Step()) break;
+      if (Vertex[i].invalido) continue;
+      // A cavity has at most three edges per active triangle.
+      const Integer room = 3 * (ntri - Trianguloinicial) + 4;
+      if (!Edges1.EnsureCount(room, " Edges - ") || !Edges2.EnsureCount(room, " Edges - ")) {
+        break;  // keeps the triangulation of the points inserted so far
+      }
+      ntri = InserePonto(i, ntri);
+    }
+
+    // Drop the triangles on the enclosing vertices, except slot 1, which stays switched off.
+    for (Integer k = 2; k <= ntri;) {
+      const dTriangle& t = Triangle[k];
+      if (t.vv0 > n || t.vv1 > n || t.vv2 > n) {
+        Triangle[k].vv0 = Triangle[ntri].vv0;
+        Triangle[k].vv1 = Triangle[ntri].vv1;
+        Triangle[k].vv2 = Triangle[ntri].vv2;
+        --ntri;
+      } else {
+        ++k;
+      }
+    }
+    for (Integer k = 1; k <= ntri; ++k) Triangle[k].Invalido = false;
+    {
+      const dTriangle& t = Triangle[1];
+      if (t.vv0 > n || t.vv1 > n || t.vv2 > n) Triangle[1].Invalido = true;
+    }
+    if (!AnteciparAlocacaoMemoriaEdges) {
+      FreeDynArray(CompTri);
+      FreeDynArray(Edges1);
+      FreeDynArray(Edges2);
+    }
+  }
+
+  // The tail, common to both paths.
+  if (!Parar) {
+    if (CalculaObrig || EliminarBordas || UsarVizinhos) AlocaVizinhos(*this);
+    QuickSortTriangulo(Triangle, Vizinhos, Vertex, 1, ntri);
+    HowMany = ntri;
+    if (CalculaObrig) {
+      if (!Linha.Assigned()) InicializaMemoriaLinhas(n);
+      CalcularLinhaObrigatoria();
+      ntri = HowMany;
+    }
+  }
+  ReportStatus("Classificando Triângulos . . .");
+  if (EliminarBordas) {
+    if (!Linha.Assigned()) InicializaMemoriaLinhas(n);
+    AlocaVizinhos(*this);
+    if (CalculaObrig) QuickSortTriangulo(Triangle, Vizinhos, Vertex, 1, ntri);
+    QuickSortVizinhos(Triangle, Vizinhos, Vertex, 1, ntri);
+  }
+  AplicarDistanciaMaximaeEliminarBordas(ntri);
+  HowMany = ntri;
+  return ntri;
+}
+
+Integer TDelaunay::InserePonto(Integer i, Integer ntri) {
+  const double px = Vertex[i].x, py = Vertex[i].y;
+  Integer nedge = 0;
+  Integer j = Trianguloinicial;
+  while (j < ntri) {
+    ++j;
+    const dCompTri& K = CompTri[j];
+    if (K.lim < px) {  // a NaN bound never finishes a triangle
+      TrocaTriangulo(j);
+      continue;
+    }
+    if (K.limup < py || K.limdown > py) continue;
+    const Extended dx = px - K.xc, dy = py - K.yc;
+    const Extended d2 = dx * dx + dy * dy;
+    // A point on the circle is outside; a circle that is not a number contains nothing.
+    if (!(d2 < K.r2)) continue;
+    const dTriangle& t = Triangle[j];
+    Edges1[nedge + 1] = t.vv0;
+    Edges2[nedge + 1] = t.vv1;
+    Edges1[nedge + 2] = t.vv1;
+    Edges2[nedge + 2] = t.vv2;
+    Edges1[nedge + 3] = t.vv2;
+    Edges2[nedge + 3] = t.vv0;
+    nedge += 3;
+    Triangle[j] = Triangle[ntri];
+    CompTri[j] = CompTri[ntri];
+    --j;
+    --ntri;
+  }
+
+  // Edges shared by two cavity triangles appear in opposite directions; both go.
+  Integer e = 1;
+  while (e < nedge) {
+    Integer f = e + 1;
+    while (f <= nedge && !(Edges1[e] == Edges2[f] && Edges2[e] == Edges1[f])) ++f;
+    if (f > nedge) {
+      ++e;
+      continue;
+    }
+    if (e >= nedge - 1) {
+      nedge -= 2;
+    } else if (f == nedge) {
+      Edges1[e] = Edges1[nedge - 1];
+      Edges2[e] = Edges2[nedge - 1];
+      nedge -= 2;
+    } else {
+      Edges1[e] = Edges1[nedge];
+      Edges2[e] = Edges2[nedge];
+      Edges1[f] = Edges1[nedge - 1];
+      Edges2[f] = Edges2[nedge - 1];
+      nedge -= 2;
+    }
+  }
+
+  if (Triangle.Count() <= ntri + nedge || CompTri.Count() <= ntri + nedge) {
+    // Only reached when called on arrays sized for fewer triangles than the sweep needs.
+    const Integer want = std::max(2 * (ntri + nedge) + 1, ntri + nedge + 1);
+    Triangle.EnsureCount(want, " Triangle - ");
+    CompTri.EnsureCount(want, " CompTri - ");
+  }
+  for (Integer k = 1; k <= nedge; ++k) {
+    if (ntri + 1 >= Triangle.Count() || ntri + 1 >= CompTri.Count()) break;
+    ++ntri;
+    NovoTriangulo(Triangle[ntri], Edges1[k], Edges2[k], i);
+    CalcCircle(Triangle, CompTri, ntri, Vertex);
+  }
+  return ntri;
+}
+
+void TDelaunay::TrocaTriangulo(Integer j) {
+  const Integer k = Trianguloinicial + 1;
+  Triangle[0] = Triangle[j];
+  Triangle[j] = Triangle[k];
+  Triangle[k] = Triangle[0];
+  CompTri[0] = CompTri[j];
+  CompTri[j] = CompTri[k];
+  CompTri[k] = CompTri[0];
+  ++Trianguloinicial;
+}
+
+void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
+  ProgressRange(*this);
+  Ticker ticker(*this, TickDe(ntri));
+  ReportStatus("Filtrando Triangulação . . .");
+  const Integer last = std::min(ntri, Triangle.Count() - 1);
+  for (Integer i = 1; i <= last; ++i) {
+    if (!ticker.Step()) break;
+    dTriangle& t = Triangle[i];
+    if (t.Invalido) continue;
+    const dVertex &A = Vertex[t.vv0], &B = Vertex[t.vv1], &C = Vertex[t.vv2];
+    const Extended d1 = distance(A.x, A.y, B.x, B.y);
+    const Extended d2 = distance(A.x, A.y, C.x, C.y);
+    const Extended d3 = distance(C.x, C.y, B.x, B.y);
+    if (d1 == 0 || d2 == 0 || d3 == 0) t.Invalido = true;
+    if (d1 > DistMaxima || d2 > DistMaxima || d3 > DistMaxima) t.Invalido = true;
+    if (EliminarBordas && !t.Invalido && i < Vizinhos.Count()) {
+      const dVizinhos& nb = Vizinhos[i];
+      if (nb.Vizinho_0_1 == -1 || nb.Vizinho_1_2 == -1 || nb.Vizinho_2_0 == -1) {
+        const Extended aA = angulo(azimute(A.y, A.x, B.y, B.x), azimute(A.y, A.x, C.y, C.x));
+        const Extended aB = angulo(azimute(B.y, B.x, A.y, A.x), azimute(B.y, B.x, C.y, C.x));
+        const Extended aC = angulo(azimute(C.y, C.x, B.y, B.x), azimute(C.y, C.x, A.y, A.x));
+        if (aA < AngMin || aB < AngMin || aC < AngMin) t.Invalido = true;
+      }
+    }
+  }
+}
