@@ -23,18 +23,32 @@ QAction* MakeAction(QAction*& m, const char* name, QObject* owner, const QString
   return a;
 }
 
-// A menu item that stands for an action: choosing it runs the action, and it shows the
-// action's check state whatever changed it.
-QAction* MenuItemFor(QAction*& m, const char* name, QMenu* menu, const QString& caption, QAction* action) {
-  auto* item = Name(m, name, menu->addAction(caption));
+// item stands for action: choosing it runs the action, and it shows the action's check
+// state and enabled state whatever changed them.
+void Mirror(QAction* item, QAction* action) {
   item->setCheckable(action->isCheckable());
   item->setChecked(action->isChecked());
+  item->setToolTip(action->toolTip());
   QObject::connect(item, &QAction::triggered, action, [item, action] {
     if (action->isCheckable()) item->setChecked(action->isChecked());  // the action decides
     action->trigger();
   });
   QObject::connect(action, &QAction::toggled, item, &QAction::setChecked);
   QObject::connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+}
+
+QAction* MenuItemFor(QAction*& m, const char* name, QMenu* menu, const QString& caption, QAction* action) {
+  auto* item = Name(m, name, menu->addAction(caption));
+  Mirror(item, action);
+  return item;
+}
+
+// A toolbar button that can be hidden on its own: a hidden QAction is also disabled, so the
+// action itself stays visible and the button carries a stand-in.
+QAction* HideableButtonFor(QAction*& m, const char* name, QToolBar* bar, QAction* action) {
+  auto* item = Name(m, name, bar->addAction(action->text()));
+  Mirror(item, action);
+  item->setVisible(false);
   return item;
 }
 
@@ -205,14 +219,12 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
   ToolBar1 = Name(ToolBar1, "ToolBar1", new QToolBar(QStringLiteral("ToolBar1"), w));
   ToolBar1->setMovable(false);
   w->addToolBar(Qt::TopToolBarArea, ToolBar1);
-  ToolBar1->addAction(ACOpen);
-  ACOpen->setVisible(false);
+  HideableButtonFor(NAMED(ACOpenButton), ToolBar1, ACOpen);
   ToolBar1->addAction(ACShadeSmooth);
   ToolBar1->addAction(ACFlatShading);
   ToolBar1->addAction(ACWireframe);
   ToolBar1->addAction(AcPointView);
-  ToolBar1->addAction(ACTexturing);
-  ACTexturing->setVisible(false);  // shown once images are loaded
+  HideableButtonFor(NAMED(ACTexturingButton), ToolBar1, ACTexturing);  // shown once images are loaded
   ToolBar1->addAction(ACSpectrum);
   ToolBar1->addAction(ACLighting);
   TBLighting = Name(TBLighting, "TBLighting", qobject_cast<QToolButton*>(ToolBar1->widgetForAction(ACLighting)));

@@ -73,7 +73,7 @@ class TfrmVisualizaGLLayout {
   QAction* ACFlatShading = nullptr;
   QAction* ACWireframe = nullptr;
   QAction* AcPointView = nullptr;
-  QAction* ACTexturing = nullptr;  // its toolbar button is hidden until images are loaded
+  QAction* ACTexturing = nullptr;
   QAction* ACSpectrum = nullptr;
   QAction* ACLighting = nullptr;
   QAction* ACResetView = nullptr;
@@ -86,7 +86,7 @@ class TfrmVisualizaGLLayout {
   QAction* ACCullFace = nullptr;
   QAction* ACFPS = nullptr;
   QAction* ActionBackground = nullptr;
-  QAction* ACOpen = nullptr;  // on a hidden toolbar button
+  QAction* ACOpen = nullptr;
   QAction* ACExit = nullptr;
   QAction* ACSaveAs = nullptr;
   QAction* ACSaveTextures = nullptr;
@@ -94,6 +94,10 @@ class TfrmVisualizaGLLayout {
   QAction* ACHiddenLines = nullptr;
 
   QToolBar* ToolBar1 = nullptr;
+  // Toolbar buttons hidden at start; show them with setVisible(true). They stand for
+  // ACTexturing (shown once images are loaded) and ACOpen (never shown).
+  QAction* ACTexturingButton = nullptr;
+  QAction* ACOpenButton = nullptr;
   QToolButton* TBLighting = nullptr;
   QToolButton* tbPilha = nullptr;
   QToolButton* tbRef = nullptr;

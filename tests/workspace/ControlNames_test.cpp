@@ -115,6 +115,7 @@ TEST(ControlNames, MainWindowHasEveryNamedControl) {
       C("ActionBackground", QAction), C("ACOpen", QAction), C("ACExit", QAction), C("ACSaveAs", QAction),
       C("ACSaveTextures", QAction), C("ACFlatLined", QAction), C("ACHiddenLines", QAction),
       C("MIAADefault", QAction), C("Sobre2", QAction), C("Histrico1", QAction),
+      C("ACTexturingButton", QAction), C("ACOpenButton", QAction),
       // toolbar, view, status
       C("TBLighting", QToolButton), C("tbPilha", QToolButton), C("tbRef", QToolButton), C("btOrtho", QToolButton),
       C("pb1", platform::TProgressBar), C("st1", platform::TStatusBar), C("Panel1", QWidget),
@@ -174,8 +175,8 @@ TEST(ControlNames, StartState) {
                        static_cast<QWidget*>(w.edUltCota)})
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
   EXPECT_FALSE(w.ViewRedo->isEnabled());
-  EXPECT_FALSE(w.ACTexturing->isVisible());
-  EXPECT_FALSE(w.ACOpen->isVisible());
+  EXPECT_FALSE(w.ACTexturingButton->isVisible());
+  EXPECT_FALSE(w.ACOpenButton->isVisible());
 
   // Checked at start: smooth shading, texturing, lighting, antialiasing "Default".
   for (QAction* a : {w.ACShadeSmooth, w.ACTexturing, w.ACLighting, w.MIAADefault, w.SombreamentoSuave1})
@@ -228,6 +229,19 @@ TEST(ControlNames, MenuItemsFollowTheirActions) {
 
   w.ACCullFace->setChecked(true);
   EXPECT_TRUE(w.Faceculling1->isChecked());
+
+  // "Texturização" works from the start although its toolbar button is hidden, and the
+  // button, once shown, runs the same action.
+  Spy<QAction, bool> texturing(w.ACTexturing, &QAction::triggered);
+  EXPECT_TRUE(w.Texturizao1->isEnabled());
+  w.Texturizao1->trigger();
+  EXPECT_EQ(texturing.count(), 1);
+  EXPECT_FALSE(w.Texturizao1->isChecked());
+  w.ACTexturingButton->setVisible(true);
+  w.ACTexturingButton->trigger();
+  EXPECT_EQ(texturing.count(), 2);
+  EXPECT_TRUE(w.ACTexturingButton->isChecked());
+  EXPECT_TRUE(w.Texturizao1->isChecked());
 }
 
 TEST(ControlNames, RadioGroupIndex) {
