@@ -164,7 +164,9 @@ int32_t ContaTriangulos(const TDelaunay& model);
 // The model is re-sorted, its isolated triangles switched off, and its break-line list left
 // holding the border sides.
 void DeterminarBordaTriangulacao(TDelaunay& model, Tpontos& border);
-void OrdenarLinhas(TDelaunay& model, Tpontos& border);
+// pararSemProgresso ends the chaining after a pass that adds nothing; false runs every pass
+// of the straightforward form (same polygon, kept for comparison).
+void OrdenarLinhas(TDelaunay& model, Tpontos& border, bool pararSemProgresso = true);
 
 // ---- prism cut and fill volumes ----
 // What the volume calculation needs of the main window: its progress and status bars and its
