@@ -1,21 +1,36 @@
 #include "workspace/Startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include "platform/Dialogs.h"
-#include "platform/Runtime.h"
 #include "platform/qt/QtDialogs.h"
+#include "workspace/TaLog.h"
+#include "workspace/TfrmLasImport.h"
+#include "workspace/TfrmVolume.h"
+#include "workspace/UVisualizaGL.h"
 
 int RunBramolt(QApplication& app) {
-  QMainWindow main;
-  main.setObjectName(QStringLiteral("frmVisualizaGL"));
-  main.setWindowTitle(QString::fromStdString("Bramolt - V" + platform::ProgramVersion()));
-  platform::QtDialogs dialogs(&main);
+  // The dialogs first: the main window's creation may already report an error.
+  platform::QtDialogs dialogs;
   platform::SetDialogs(&dialogs);
-  main.resize(1024, 768);
-  main.show();
+
+  // The windows in their order; the first one is the main window.
+  auto* main = new TfrmVisualizaGL;
+  dialogs.SetParent(main);
+  frmVolume = new TfrmVolume;
+  frmLasImport = new TfrmLasImport;
+  aLog = new TaLog;
+
+  main->showMaximized();
   int rc = app.exec();
+
+  delete aLog;
+  aLog = nullptr;
+  delete frmLasImport;
+  frmLasImport = nullptr;
+  delete frmVolume;
+  frmVolume = nullptr;
+  delete main;
   platform::SetDialogs(nullptr);
   return rc;
 }
