@@ -18,6 +18,7 @@ QWidget* ScrollingPage(QWidget* page) {
   auto* scroll = new QScrollArea(page);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // Enter and Tab go from control to control
   auto* inner = new QWidget(scroll);
   scroll->setWidget(inner);
   outer->addWidget(scroll);
