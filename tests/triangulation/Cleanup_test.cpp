@@ -140,37 +140,18 @@ TEST(ReduzirVertices, FailedWorkArrayLeavesTheModel) {
   EXPECT_EQ(m.Vertex[4].alt, 4);
 }
 
-// Compaction round trip on a grid with holes: every kept triangle names the same three
-// world points, every vertex left is used, and texts travel with their points.
-TEST(ReduzTriangulosEVertices, KeepsEveryTriangleOnItsWorldPoints) {
-  const int N = 7;
-  std::vector<P> pts;
-  for (int j = 0; j < N; ++j)
-    for (int i = 0; i < N; ++i) pts.push_back({i * 2.5, j * 1.5, double((i * 7 + j * 3) % 11)});
-  pts.push_back({100, 100, 0});  // a point no triangle uses
-  std::vector<T> tris;
-  auto at = [&](int i, int j) { return j * N + i + 1; };
-  for (int j = 0; j + 1 < N; ++j)
-    for (int i = 0; i + 1 < N; ++i) {
-      tris.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
-      tris.push_back({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
-    }
-  for (size_t k = 0; k < tris.size(); ++k)
-    if (k % 3 == 1 || k < 6) tris[k].valido = false;  // holes, including a whole row start
-
-  TDelaunay m;
-  Pontos(m, pts);
-  Triangulos(m, tris);
-  m.TranslacaoX = 510000;
-  m.TranslacaoY = 7450000;
-  m.TranslacaoZ = 0;
+// Compacts m and checks that every kept triangle names the same three world points, that
+// every vertex left is used, and that texts travel with their points. Triangles are
+// told apart by id, which compaction carries along.
+void VoltaCompleta(TDelaunay& m) {
   auto world = [&](Integer v) {
     return std::array<Extended, 3>{m.Vertex[v].x + m.TranslacaoX, m.Vertex[v].y + m.TranslacaoY,
                                    m.Vertex[v].z + m.TranslacaoZ};
   };
-  std::vector<std::array<std::array<Extended, 3>, 3>> before(tris.size() + 1);
+  std::vector<std::array<std::array<Extended, 3>, 3>> before(m.HowMany + 1);
   Integer validos = 0;
   for (Integer t = 1; t <= m.HowMany; ++t) {
+    m.Triangle[t].id = t;
     before[t] = {world(m.Triangle[t].vv0), world(m.Triangle[t].vv1), world(m.Triangle[t].vv2)};
     if (!m.Triangle[t].Invalido) ++validos;
   }
@@ -195,6 +176,52 @@ TEST(ReduzTriangulosEVertices, KeepsEveryTriangleOnItsWorldPoints) {
   for (Integer v = 1; v <= m.tPoints; ++v) {
     EXPECT_GT(uso[v], 0) << v;
     EXPECT_EQ(m.Vertex[v].nome, "P" + std::to_string(int(m.Vertex[v].alt)));
+  }
+}
+
+TEST(ReduzTriangulosEVertices, KeepsEveryTriangleOnItsWorldPoints) {
+  {
+    SCOPED_TRACE("grid with holes");
+    const int N = 7;
+    std::vector<P> pts;
+    for (int j = 0; j < N; ++j)
+      for (int i = 0; i < N; ++i) pts.push_back({i * 2.5, j * 1.5, double((i * 7 + j * 3) % 11)});
+    pts.push_back({100, 100, 0});  // a point no triangle uses
+    std::vector<T> tris;
+    auto at = [&](int i, int j) { return j * N + i + 1; };
+    for (int j = 0; j + 1 < N; ++j)
+      for (int i = 0; i + 1 < N; ++i) {
+        tris.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
+        tris.push_back({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+      }
+    for (size_t k = 0; k < tris.size(); ++k)
+      if (k % 3 == 1 || k < 6) tris[k].valido = false;  // holes, and a whole run at the start
+    TDelaunay m;
+    Pontos(m, pts);
+    Triangulos(m, tris);
+    m.TranslacaoX = 510000;
+    m.TranslacaoY = 7450000;
+    VoltaCompleta(m);
+  }
+  {
+    // A triangulated cloud: triangle 1 stays switched off on the enclosing vertices, which
+    // sit past the points.
+    SCOPED_TRACE("triangulated cloud");
+    TDelaunay m;
+    m.InicializaMemoriaTodos(400);
+    m.DistMaxima = 1000;
+    m.TranslacaoX = 510000;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 500);
+    for (Integer i = 1; i <= 400; ++i) {
+      m.AddPoint(u(rng), u(rng), u(rng) / 10);
+      m.Vertex[i].alt = i;
+      m.Vertex[i].nome = "P" + std::to_string(i);
+    }
+    m.Mesh();
+    ASSERT_GT(m.HowMany, 400);
+    for (Integer t = 1; t <= m.HowMany; t += 5) m.Triangle[t].Invalido = true;
+    VoltaCompleta(m);
   }
 }
 
