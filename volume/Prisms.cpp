@@ -1,5 +1,6 @@
 // Cut and fill: the signed volume of the vertical prism between each measured triangle and the
 // reference, with triangles that cross the reference split along the meeting line.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -88,10 +89,11 @@ void SomaTriangulo(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extende
 }
 
 ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano,
-                                platform::IProgressBar* pb) {
+                                platform::IProgressBar* pb, int32_t nProgresso) {
   ResultadoPrismas res;
-  const int32_t nm = Material.HowMany;
-  const Extended passo30 = static_cast<Extended>(nm) / 30;
+  const int32_t nm = std::min<int32_t>(Material.HowMany, Material.Triangle.Count() - 1);
+  if (nProgresso < 0) nProgresso = Material.HowMany;
+  const Extended passo30 = static_cast<Extended>(nProgresso) / 30;
   const int64_t passo = passo30 > 1 ? platform::Round(passo30) : 0;
 
   tlimitsTri caixas(static_cast<size_t>(2 * PlanoRef.HowMany + 1));
@@ -145,6 +147,8 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
 
 void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano) {
   try {
+    // The progress step follows the triangle count before compaction.
+    const int32_t nEntrada = Material.HowMany;
     platform::IProgressBar& pb = host.pb1();
     pb.SetMin(0);
     pb.SetMax(30);
@@ -155,7 +159,7 @@ void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
     Material.ReduzTriangulosEVertices();
     Material.OrdenarTrianguloseVizinhos(Material, 1, Material.HowMany);
 
-    ResultadoPrismas res = CalculaPrismas(Material, PlanoRef, VolPlano, CotaPlano, &pb);
+    ResultadoPrismas res = CalculaPrismas(Material, PlanoRef, VolPlano, CotaPlano, &pb, nEntrada);
 
     if (res.k > 0) {
       host.DefinirTexto("edVCorte", "ERRO");

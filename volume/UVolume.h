@@ -192,9 +192,10 @@ Extended VolumePrisma(const TPonto& p1, const TPonto& p2, const TPonto& p3);
 // Adds one triangle to the sums, split into three prisms when it crosses the reference.
 void SomaTriangulo(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extended& corte, Extended& aterro);
 // The sums over the valid triangles of a compacted, sorted Material; sets bit 4 on vertices
-// without a reference elevation.
+// without a reference elevation. Progress advances about 30 times over nProgresso triangles
+// (the count before compaction; -1 takes HowMany).
 ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano,
-                                platform::IProgressBar* pb);
+                                platform::IProgressBar* pb = nullptr, int32_t nProgresso = -1);
 void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano);
 
 }  // namespace UVolume
