@@ -256,4 +256,7 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
   hl->addWidget(pb1);
   pb1->setVisible(false);
   ToolBar1->addWidget(holder);
+
+  // Toolbar buttons take no focus: Enter and Tab move between the boxes of the tabs only.
+  for (QToolButton* b : ToolBar1->findChildren<QToolButton*>()) b->setFocusPolicy(Qt::NoFocus);
 }

@@ -27,10 +27,12 @@ inline QPushButton* Button(QPushButton*& m, const char* name, QWidget* parent, c
   return b;
 }
 
-// A button that stays down until pressed again.
+// A button that stays down until pressed again. Like a tool button it takes no focus, so
+// clicking it does not end the entry in the box that has the focus.
 inline QPushButton* SpeedButton(QPushButton*& m, const char* name, QWidget* parent, const QString& caption,
                                 bool down = false) {
   auto* b = Button(m, name, parent, caption);
+  b->setFocusPolicy(Qt::NoFocus);
   b->setCheckable(true);
   b->setChecked(down);
   return b;

@@ -174,6 +174,12 @@ TEST(ControlNames, StartState) {
                        static_cast<QWidget*>(w.Edit6), static_cast<QWidget*>(w.btSelecionaAutoCAD),
                        static_cast<QWidget*>(w.edUltCota)})
     EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+  // Speed and tool buttons take no focus, so clicking one does not end a box's entry.
+  for (QWidget* b : {static_cast<QWidget*>(w.btAreaComum), static_cast<QWidget*>(w.btSelecionaAutoCAD),
+                     static_cast<QWidget*>(w.btnInv), static_cast<QWidget*>(w.sbSel),
+                     static_cast<QWidget*>(w.sbDist), static_cast<QWidget*>(w.btOrtho),
+                     static_cast<QWidget*>(w.TBLighting)})
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
   EXPECT_FALSE(w.ViewRedo->isEnabled());
   EXPECT_FALSE(w.ACTexturingButton->isVisible());
   EXPECT_FALSE(w.ACOpenButton->isVisible());
