@@ -205,8 +205,8 @@ void TDelaunay::RetiraTriangulosSobreTriangulo(TDTriangle& t, TDVertex& v, Integ
 
 void TDelaunay::CopiaConteudoDelaunayPara(TDelaunay& D) {
   if (&D == this) return;
-  D.tPoints = tPoints;
-  if (!D.Vertex.Assigned()) D.InicializaMemoriaTodos(iMaxVertex);
+  // A destination that cannot be sized is left as it was, after the one message.
+  if (!D.Vertex.Assigned() && !D.InicializaMemoriaTodos(iMaxVertex)) return;
 
   // What the source really holds: slots 0 .. count+3 as far as its arrays reach.
   const Integer nVert = std::clamp(tPoints + 4, 0, Vertex.Count());

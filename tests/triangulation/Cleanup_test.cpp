@@ -393,6 +393,18 @@ TEST(CopiaConteudoDelaunayPara, IntoAnEmptyModel) {
   EXPECT_EQ(d.trixmin, 0) << "only the z extents are copied";
 }
 
+TEST(CopiaConteudoDelaunayPara, DestinationThatCannotBeSizedStaysEmpty) {
+  platform::ScopedScriptedDialogs dialogs;
+  TDelaunay s, d;
+  Fonte(s);
+  FailNextAllocations(1);
+  s.CopiaConteudoDelaunayPara(d);
+  EXPECT_EQ(dialogs.texts().size(), 1u);
+  EXPECT_FALSE(d.Vertex.Assigned());
+  EXPECT_EQ(d.tPoints, 1);
+  EXPECT_EQ(d.HowMany, 0);
+}
+
 TEST(CopiaConteudoDelaunayPara, IntoSmallerAndLargerModels) {
   struct Case {
     const char* name;
