@@ -13,7 +13,7 @@ Tpontos ReOrdenaPontos(const Tpontos& P, int32_t n) {
   const int32_t len = P.Length();
   Tpontos r;
   r.SetLength(len);
-  for (int32_t i = 0; i < len; ++i) r[i] = P[(n + i) % len];
+  for (int32_t i = 0; i < len; ++i) r[i] = P[((n + i) % len + len) % len];
   return r;
 }
 
