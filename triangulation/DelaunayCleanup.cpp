@@ -240,7 +240,7 @@ void TDelaunay::CopiaConteudoDelaunayPara(TDelaunay& D) {
   for (Integer i = 0; i < ct; ++i) D.Triangle[i] = Triangle[i];
   const Integer cn = std::min(nViz, D.Vizinhos.Count());
   for (Integer i = 0; i < cn; ++i) D.Vizinhos[i] = Vizinhos[i];
-  D.HowMany = std::clamp(HowMany, 0, std::max(D.Triangle.Count() - 1, 0));
+  D.HowMany = std::clamp(HowMany, 0, std::max(ct - 1, 0));  // no more than were copied
 }
 
 // ---- rotation ----
