@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Runtime.h"
+#include "support/TestFiles.h"
+#include "workspace/io/MdtFile.h"
+#include "workspace/io/ModelCommit.h"
+#include "workspace/io/ModelFiles.h"
+
+using namespace io;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// Three points of one valid triangle, a fourth used only by a deleted triangle.
+void BuildSmallModel(TDelaunay& m) {
+  m.InicializaMemoriaTodos(20);
+  m.InicializarTriangulos();
+  m.TranslacaoX = 510000;
+  m.TranslacaoY = 7450000;
+  const double pts[4][3] = {{0.5, 0.25, 812.125}, {10, 0, 813}, {0, 10, -814.5}, {20, 20, 1}};
+  for (const auto& p : pts) m.AddPoint(p[0], p[1], p[2]);
+  m.Triangle[1] = dTriangle{1, 2, 3};
+  m.Triangle[2] = dTriangle{2, 4, 3};
+  m.Triangle[2].Invalido = true;
+  m.HowMany = 2;
+}
+
+const char* const kGoldenLines[] = {"Modelo Digital V-2",
+                                    "3",
+                                    "1",
+                                    " 5.10000500000000E+0005",
+                                    " 7.45000025000000E+0006",
+                                    " 8.12125000000000E+0002",
+                                    " 5.10010000000000E+0005",
+                                    " 7.45000000000000E+0006",
+                                    " 8.13000000000000E+0002",
+                                    " 5.10000000000000E+0005",
+                                    " 7.45001000000000E+0006",
+                                    "-8.14500000000000E+0002",
+                                    "1",
+                                    "2",
+                                    "3",
+                                    "-1",
+                                    "-1",
+                                    "-1"};
+
+std::string Golden() {
+  std::string s;
+  for (const char* l : kGoldenLines) s += std::string(l) + "\r\n";
+  return s;
+}
+
+struct Snapshot {
+  Integer tPoints, HowMany;
+  Extended tx, ty, tz;
+  double x1;
+  explicit Snapshot(const TDelaunay& m)
+      : tPoints(m.tPoints), HowMany(m.HowMany), tx(m.TranslacaoX), ty(m.TranslacaoY), tz(m.TranslacaoZ),
+        x1(m.Vertex.Count() > 1 ? m.Vertex[1].x : 0) {}
+  bool operator==(const Snapshot&) const = default;
+};
+
+}  // namespace
+
+TEST(ModelFiles, WriterCompactsAndGivesExactBytes) {
+  TDelaunay m;
+  BuildSmallModel(m);
+  EXPECT_EQ(ModeloParaMdtV2(m), Golden());
+  // The next-free meaning is back: a later point export keeps all three points.
+  EXPECT_EQ(m.tPoints, 4);
+  std::string txt = ModeloParaTxt(m, false);
+  EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), 3);
+}
+
+TEST(ModelFiles, SaveAndReadBack) {
+  TempDir dir;
+  TDelaunay m;
+  BuildSmallModel(m);
+  std::string error;
+  ASSERT_TRUE(SalvarModeloDigitalArquivo(m, dir.file("a.mdt"), &error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("a.mdt")), Golden());
+
+  TDelaunay r;
+  r.UsarMemoriaSomenteparaPontos = true;
+  ASSERT_TRUE(AbrirMdtArquivo(r, dir.file("a.mdt"), 0.0, nullptr, nullptr));
+  EXPECT_EQ(r.tPoints, 4);
+  EXPECT_EQ(r.HowMany, 1);
+  EXPECT_FALSE(r.UsarMemoriaSomenteparaPontos);
+  EXPECT_GE(r.iMaxVertex, r.tPoints + 4);
+  EXPECT_EQ(r.TranslacaoX, 510000);
+  EXPECT_EQ(r.TranslacaoY, 7450000);
+  for (Integer i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(r.Vertex[i].x, m.Vertex[i].x, 1e-9);
+    EXPECT_NEAR(r.Vertex[i].y, m.Vertex[i].y, 1e-9);
+    EXPECT_NEAR(r.Vertex[i].z, m.Vertex[i].z, 1e-9);
+    EXPECT_EQ(r.Vertex[i].r + r.Vertex[i].g + r.Vertex[i].b, 3 * 255);
+  }
+  EXPECT_EQ(r.Vizinhos[1].Vizinho_0_1, -1);
+  EXPECT_EQ(r.Vizinhos[1].Vizinho_1_2, -1);
+  EXPECT_EQ(r.Vizinhos[1].Vizinho_2_0, -1);
+}
+
+TEST(ModelFiles, BadModelFileLeavesTheModelAsItWas) {
+  TempDir dir;
+  std::string g = Golden();
+  const std::string cases[] = {
+      "Modelo Digital V-2\r\n1000000000\r\n0\r\n1\r\n",
+      g.substr(0, g.size() / 2),
+      g.substr(0, g.find("1\r\n2\r\n3\r\n-1")) + "1\r\n2\r\n4\r\n-1\r\n-1\r\n-1\r\n",
+      "Modelo Digital V-3\r\n",
+      "",
+  };
+  for (const std::string& text : cases) {
+    WriteFile(dir.file("bad.mdt"), text);
+    TDelaunay m;
+    BuildSmallModel(m);
+    Snapshot before(m);
+    EXPECT_THROW(AbrirMdtArquivo(m, dir.file("bad.mdt"), 0.0, nullptr, nullptr), IoError) << text;
+    EXPECT_EQ(Snapshot(m), before) << text;
+    EXPECT_EQ(ReadFile(dir.file("bad.mdt")), text);  // an unreadable older file is not rewritten
+  }
+  TDelaunay m;
+  EXPECT_FALSE(AbrirMdtArquivo(m, dir.file("none.mdt"), 0.0, nullptr, nullptr));
+}
+
+TEST(ModelFiles, OlderFormatIsConvertedOnDisk) {
+  TempDir dir;
+  std::string old;
+  for (const char* l : {"2", "0", "0", "1", "10", "0", "2", "0", "10", "3", "10", "0", "2", "10", "10", "4", "0", "10", "3"})
+    old += std::string(l) + "\r\n";
+  WriteFile(dir.file("old.mdt"), old);
+  platform::MemoryStatusBar st;
+  TDelaunay m;
+  auto res = AbrirMdtArquivo(m, dir.file("old.mdt"), 0.0, &st, nullptr);
+  ASSERT_TRUE(res);
+  EXPECT_TRUE(res->convertido);
+  EXPECT_TRUE(res->erroRegravacao.empty());
+  EXPECT_EQ(m.tPoints, 5);
+  EXPECT_EQ(m.HowMany, 2);
+  std::string onDisk = ReadFile(dir.file("old.mdt"));
+  ASSERT_TRUE(IsMdtV2(onDisk));
+  EXPECT_EQ(parseMdtV2(onDisk).points.size(), 4u);
+  EXPECT_EQ(st.panel0History, (std::vector<std::string>{"Organizando Modelo Digital ...", "Salvando Modelo Digital ..."}));
+
+  TDelaunay again;
+  auto second = AbrirMdtArquivo(again, dir.file("old.mdt"), 0.0, nullptr, nullptr);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->convertido);
+  EXPECT_EQ(again.tPoints, 5);
+  EXPECT_EQ(again.HowMany, 2);
+  for (Integer i = 1; i <= 4; ++i) EXPECT_EQ(again.Vertex[i].x, m.Vertex[i].x);
+}
+
+TEST(ModelFiles, FailedRewriteKeepsTheOriginal) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  std::string sub = dir.file("ro");
+  std::filesystem::create_directory(sub);
+  std::string old = "1\r\n0\r\n0\r\n1\r\n10\r\n0\r\n2\r\n0\r\n10\r\n3\r\n";
+  WriteFile(sub + "/old.mdt", old);
+  std::filesystem::permissions(sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  TDelaunay m;
+  auto res = AbrirMdtArquivo(m, sub + "/old.mdt", 0.0, nullptr, nullptr);
+  std::filesystem::permissions(sub, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->erroRegravacao.find("Não foi possível gravar o arquivo"), std::string::npos);
+  EXPECT_EQ(ReadFile(sub + "/old.mdt"), old);
+  EXPECT_EQ(m.HowMany, 1);
+}
+
+TEST(ModelFiles, PointTextFileIntoModel) {
+  TempDir dir;
+  WriteFile(dir.file("p.txt"), "512345.5 7456789.25 812.5 10 20 30\r\nbad line here\r\n512346.5 7456790.25 813.5");
+  TDelaunay m;
+  BuildSmallModel(m);
+  auto res = AbrirTxtArquivo(m, dir.file("p.txt"), TextKey::TXT, 0.0, EmptyCodCor());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->pontos, 2);
+  EXPECT_EQ(res->linhasRuins, std::vector<int32_t>{2});
+  EXPECT_EQ(m.tPoints, 3);
+  EXPECT_EQ(m.HowMany, 0);
+  EXPECT_EQ(m.TranslacaoX, 510000);
+  EXPECT_EQ(m.TranslacaoY, 7450000);
+  EXPECT_EQ(m.Vertex[2].x, 2346.5);
+  EXPECT_EQ(m.Vertex[1].r, 10);
+  EXPECT_GE(m.iMaxVertex, 3 + 100000);
+}
+
+TEST(ModelFiles, Capacity) {
+  EXPECT_EQ(MdtCapacity(3, 1, 0.0), 1 + 3 + 100000);
+  EXPECT_EQ(MdtCapacity(300000, 10, 0.0), 300002);  // many points, few triangles
+  EXPECT_EQ(MdtCapacity(3, 1, 999.0), 1200000);
+  EXPECT_EQ(MdtCapacity(2000000, 10, 999.0), 2000002);
+  EXPECT_EQ(MdtCapacity(3, 200000, 2.0), 200000 + 3 + 400000);
+}

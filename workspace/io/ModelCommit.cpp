@@ -1,0 +1,243 @@
+#include "workspace/io/ModelCommit.h"
+
+#include <algorithm>
+
+#include "platform/DelphiNum.h"
+#include "workspace/core/Formatacao.h"
+#include "workspace/io/PointText.h"
+
+namespace io {
+
+namespace {
+
+constexpr int64_t kMaxCapacity = std::numeric_limits<Integer>::max() / 4;
+
+// Fresh arrays for `capacity` points in a model with m's options, handed to m only when
+// every one of them was obtained.
+bool SizeAside(TDelaunay& m, int64_t capacity) {
+  if (capacity < 0 || capacity > kMaxCapacity) {
+    MostraFaltaDeMemoria(capacity, " Vertex - ");
+    return false;
+  }
+  TDelaunay aside;
+  aside.UsarMemoriaSomenteparaPontos = m.UsarMemoriaSomenteparaPontos;
+  aside.CriarMemoriaCorrelacao = m.CriarMemoriaCorrelacao;
+  aside.CriarMemoriaCorExtra = m.CriarMemoriaCorExtra;
+  aside.AnteciparAlocacaoMemoriaEdges = m.AnteciparAlocacaoMemoriaEdges;
+  if (m.Linha.Assigned()) aside.Linha.Allocate(0, " Linhas - ");  // the model keeps its own
+  if (!aside.InicializaMemoriaTodos(static_cast<Integer>(capacity))) return false;
+
+  m.HowMany = 0;  // the old count means nothing for the new arrays
+  m.Vertex.swap(aside.Vertex);
+  m.Triangle.swap(aside.Triangle);
+  m.MemoriaVerticesAlocada = true;
+  m.MemoriaTriangulosAlocada = true;
+  if (aside.Vizinhos.Assigned()) {
+    m.Vizinhos.swap(aside.Vizinhos);
+    m.MemoriaVizinhosAlocada = true;
+  }
+  if (!m.Linha.Assigned() && aside.Linha.Assigned()) {
+    m.Linha.swap(aside.Linha);
+    m.MemoriaLinhasAlocada = true;
+  }
+  if (aside.Correlacao.Assigned()) m.Correlacao.swap(aside.Correlacao);
+  if (aside.CorExtra.Assigned()) {
+    m.CorExtra.swap(aside.CorExtra);
+    m.MemoriaCorExtraAlocada = true;
+  }
+  if (aside.CompTri.Assigned()) {
+    m.CompTri.swap(aside.CompTri);
+    m.Edges1.swap(aside.Edges1);
+    m.Edges2.swap(aside.Edges2);
+  }
+  m.iMaxVertex = aside.iMaxVertex;
+  m.iMaxTriangles = aside.iMaxTriangles;
+  m.InicializarTriangulos();
+  return true;
+}
+
+void FillPoints(TDelaunay& m, const ModelLoad& load) {
+  Integer i = 0;
+  for (const LoadedPoint& p : load.points) {
+    dVertex& v = m.Vertex[++i];
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    v.r = p.r;
+    v.g = p.g;
+    v.b = p.b;
+    v.nome = p.nome;
+    v.desc = p.desc;
+    v.cod = p.cod;
+    v.alt = p.alt;
+    v.invalido = false;
+  }
+  if (load.translation) {
+    m.TranslacaoX = load.translation->x;
+    m.TranslacaoY = load.translation->y;
+    m.TranslacaoZ = load.translation->z;
+  }
+  m.tPoints = static_cast<Integer>(load.points.size()) + 1;
+  m.HowMany = 0;
+}
+
+// Dedup and ordering of a freshly loaded or converted model.
+void OrganizarModelo(TDelaunay& m) {
+  if (m.tPoints < 40000) {
+    m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
+    m.RetiraTriangulosSobreTriangulo(m.Triangle, m.Vertex, 1, m.HowMany);
+  }
+  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+}
+
+WorldPoint WorldOf(const TDelaunay& m, Integer i) {
+  const dVertex& v = m.Vertex[i];
+  return WorldPoint{static_cast<long double>(v.x) + m.TranslacaoX, static_cast<long double>(v.y) + m.TranslacaoY,
+                    static_cast<long double>(v.z) + m.TranslacaoZ};
+}
+
+std::string MdtBytes(const TDelaunay& m, Integer n, Integer t) {
+  std::vector<WorldPoint> pts;
+  pts.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (Integer i = 1; i <= n; ++i) pts.push_back(WorldOf(m, i));
+  std::vector<LoadedTriangle> tris(static_cast<size_t>(std::max(t, 0)));
+  for (Integer i = 1; i <= t; ++i) {
+    const dTriangle& tr = m.Triangle[i];
+    const dVizinhos& vz = m.Vizinhos[i];
+    tris[static_cast<size_t>(i - 1)].vv = {tr.vv0, tr.vv1, tr.vv2};
+    tris[static_cast<size_t>(i - 1)].viz = {vz.Vizinho_0_1, vz.Vizinho_1_2, vz.Vizinho_2_0};
+  }
+  return buildMdtV2(pts, tris);
+}
+
+template <class Line>
+std::string PointLines(const TDelaunay& m, const std::function<void()>& onStep, Line line) {
+  std::string out;
+  const Integer last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+  const int64_t step = platform::Round(static_cast<platform::Extended>(m.tPoints) / 30);
+  int64_t since = 0;
+  for (Integer i = 1; i <= last; ++i) {
+    const dVertex& v = m.Vertex[i];
+    if (v.invalido) continue;
+    if (++since > step) {
+      since = 0;
+      if (onStep) onStep();
+    }
+    TextPointOut p;
+    WorldPoint w = WorldOf(m, i);
+    p.x = w.x;
+    p.y = w.y;
+    p.z = w.z;
+    p.r = v.r;
+    p.g = v.g;
+    p.b = v.b;
+    p.nome = v.nome;
+    p.desc = v.desc;
+    p.cod = v.cod;
+    p.alt = v.alt;
+    out += line(i, p);
+  }
+  return out;
+}
+
+}  // namespace
+
+int64_t MdtCapacity(int64_t n, int64_t t, double factor) {
+  int64_t cap = factor == 999.0
+                    ? 1200000
+                    : t + 3 + std::max<int64_t>(platform::Round(static_cast<platform::Extended>(t) * factor), 100000);
+  return std::max(cap, n + 2);
+}
+
+bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
+  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
+  if (!SizeAside(m, capacity)) return false;
+  FillPoints(m, load);
+  return true;
+}
+
+bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
+  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
+  const bool onlyPoints = m.UsarMemoriaSomenteparaPontos;
+  m.UsarMemoriaSomenteparaPontos = false;  // the model reader always keeps a neighbour table
+  if (!SizeAside(m, capacity)) {
+    m.UsarMemoriaSomenteparaPontos = onlyPoints;
+    return false;
+  }
+  FillPoints(m, load);
+  for (Integer i = 1; i <= m.tPoints - 1; ++i) m.Vertex[i].r = m.Vertex[i].g = m.Vertex[i].b = 255;
+  Integer i = 0;
+  for (const LoadedTriangle& t : load.triangles) {
+    ++i;
+    dTriangle& tr = m.Triangle[i];
+    tr.vv0 = t.vv[0];
+    tr.vv1 = t.vv[1];
+    tr.vv2 = t.vv[2];
+    tr.Invalido = false;
+    dVizinhos& vz = m.Vizinhos[i];
+    vz.Vizinho_0_1 = t.viz[0];
+    vz.Vizinho_1_2 = t.viz[1];
+    vz.Vizinho_2_0 = t.viz[2];
+  }
+  m.HowMany = static_cast<Integer>(load.triangles.size());
+  OrganizarModelo(m);
+  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+  return true;
+}
+
+std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatusBar* st, platform::IProgressBar* pb) {
+  TDelaunay work;
+  const int64_t p = static_cast<int64_t>(old.points.size());
+  const int64_t t = static_cast<int64_t>(old.triangles.size());
+  if (!SizeAside(work, MdtCapacity(p, t, factor))) throw IoError("Falta de Memória.");
+  if (!old.points.empty()) {
+    const WorldPoint& c1 = old.points.front();
+    work.CalcularValoresdeTranslacao(c1.x, c1.y, c1.z);
+  }
+  Integer i = 0;
+  for (const WorldPoint& w : old.points) {
+    dVertex& v = work.Vertex[++i];
+    v.x = static_cast<double>(w.x - work.TranslacaoX);
+    v.y = static_cast<double>(w.y - work.TranslacaoY);
+    v.z = static_cast<double>(w.z - work.TranslacaoZ);
+  }
+  work.tPoints = static_cast<Integer>(p) + 1;
+  i = 0;
+  for (const auto& tri : old.triangles) {
+    dTriangle& tr = work.Triangle[++i];
+    tr.vv0 = tri[0];
+    tr.vv1 = tri[1];
+    tr.vv2 = tri[2];
+  }
+  work.HowMany = static_cast<Integer>(t);
+
+  if (st) st->SetPanelText(0, Traduz("Organizando Modelo Digital ..."));
+  work.PBar = pb;
+  if (pb) pb->SetVisible(true);
+  OrganizarModelo(work);
+  if (pb) pb->SetVisible(false);
+  work.PBar = nullptr;
+  if (st) st->SetPanelText(0, Traduz("Salvando Modelo Digital ..."));
+  return MdtBytes(work, work.tPoints - 1, work.HowMany);
+}
+
+std::string ModeloParaMdtV2(TDelaunay& m) {
+  m.ReduzTriangulosEVertices();
+  const Integer n = m.tPoints, t = m.HowMany;
+  m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, t);
+  m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, t);
+  std::string bytes = MdtBytes(m, n, t);
+  // Back to the next-free meaning, so later exports see every point.
+  m.tPoints = n + 1;
+  return bytes;
+}
+
+std::string ModeloParaPls(const TDelaunay& m, const std::function<void()>& onStep) {
+  return PointLines(m, onStep, [](Integer i, const TextPointOut& p) { return formatPlsLine(i, p); });
+}
+
+std::string ModeloParaTxt(const TDelaunay& m, bool withColour, const std::function<void()>& onStep) {
+  return PointLines(m, onStep, [withColour](Integer, const TextPointOut& p) { return formatTxtLine(p, withColour); });
+}
+
+}  // namespace io

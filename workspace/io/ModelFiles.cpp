@@ -1,0 +1,65 @@
+#include "workspace/io/ModelFiles.h"
+
+#include <filesystem>
+
+#include "platform/Runtime.h"
+#include "workspace/io/MdtFile.h"
+#include "workspace/io/ModelCommit.h"
+
+namespace io {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string ReadOrThrow(const std::string& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes)) throw IoError(TextoErroLeitura(path));
+  return bytes;
+}
+
+}  // namespace
+
+std::string TextoErroLeitura(const std::string& path) { return "Não foi possível ler o arquivo " + path; }
+std::string TextoErroGravacao(const std::string& path) { return "Não foi possível gravar o arquivo " + path; }
+
+std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path, double factor,
+                                           platform::IStatusBar* st, platform::IProgressBar* pb) {
+  if (!Exists(path)) return std::nullopt;
+  std::string bytes = ReadOrThrow(path);
+  AberturaMdt out;
+  if (!IsMdtV2(bytes)) {
+    OldMdt old = parseOldMdt(bytes);
+    bytes = ConverteMdtAntigo(old, factor, st, pb);
+    out.convertido = true;
+    std::string why;
+    if (!platform::AtomicWriteFile(path, bytes, &why)) out.erroRegravacao = TextoErroGravacao(path) + "\n" + why;
+  }
+  ModelLoad load = parseMdtV2(bytes);
+  const int64_t cap = MdtCapacity(static_cast<int64_t>(load.points.size()),
+                                  static_cast<int64_t>(load.triangles.size()), factor);
+  if (!CommitModel(m, load, cap)) throw IoError("Falta de Memória.");
+  return out;
+}
+
+std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path, TextKey key, double factor,
+                                           const TCodCor& codCor, const std::function<void()>& onStep) {
+  if (!Exists(path)) return std::nullopt;
+  std::string bytes = ReadOrThrow(path);
+  TxtLoad load = parseTxtFile(bytes, key, codCor, onStep);
+  if (!CommitPoints(m, load.load, TxtCapacity(load.lines, factor))) throw IoError("Falta de Memória.");
+  return AberturaTxt{static_cast<int64_t>(load.load.points.size()), std::move(load.badLines)};
+}
+
+bool SalvarModeloDigitalArquivo(TDelaunay& m, const std::string& path, std::string* error) {
+  std::string bytes = ModeloParaMdtV2(m);
+  std::string why;
+  if (platform::AtomicWriteFile(path, bytes, &why)) return true;
+  if (error) *error = TextoErroGravacao(path) + "\n" + why;
+  return false;
+}
+
+}  // namespace io
