@@ -12,7 +12,10 @@
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
+#include "workspace/Startup.h"
 #include "workspace/TaLog.h"
+#include "workspace/TfrmLasImport.h"
+#include "workspace/TfrmVolume.h"
 #include "workspace/UVisualizaGL.h"
 
 namespace fs = std::filesystem;
@@ -205,6 +208,28 @@ TEST_F(MainWindow, SobreMenu) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(log.isVisible());
   EXPECT_TRUE(log.reHistorico->toPlainText().contains("4.0.4.18"));
+}
+
+TEST_F(MainWindow, StartUpRunsUntilTheMainWindowCloses) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    if (frmVisualizaGL && frmVolume && frmLasImport && aLog) {
+      seen = true;
+      EXPECT_TRUE(frmVisualizaGL->isVisible());
+      EXPECT_TRUE(frmVisualizaGL->isMaximized());
+      EXPECT_FALSE(frmVolume->isVisible());
+      EXPECT_FALSE(frmLasImport->isVisible());
+      EXPECT_FALSE(aLog->isVisible());
+      EXPECT_EQ(frmVolume->windowTitle(), "Cálculo de Volume");
+    }
+    if (frmVisualizaGL) frmVisualizaGL->close();
+  });
+  EXPECT_EQ(RunBramolt(*qApp), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(frmVisualizaGL, nullptr);
+  EXPECT_EQ(aLog, nullptr);
+  EXPECT_EQ(Material, nullptr);
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), "0\r\n1.00\r\n1.08\r\n1\r\n1\r\n");
 }
 
 TEST(HexToTColorCor, ReadsRedGreenBlue) {
