@@ -182,7 +182,8 @@ void AdicionarMaterial(TDelaunay& model, Tpontos& P) {
     const TPonto& p = P[i];
     const int32_t slot = model.tPoints;
     model.AddPoint(static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
-    if (model.CriarMemoriaCorrelacao && model.tPoints > slot) model.Correlacao[slot] = p.tri;
+    if (model.CriarMemoriaCorrelacao && model.tPoints > slot && slot < model.Correlacao.Count())
+      model.Correlacao[slot] = p.tri;
     if (i < n - 1 && p.fora) {
       const TPonto& q = P[i + 1];
       if (!Perto(q, p.x, p.y, 1e-6))
