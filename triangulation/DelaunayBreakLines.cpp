@@ -1,8 +1,10 @@
 // Break-line enforcement: segment ends snapped onto vertices, then each segment made a side of
 // the mesh by replacing the triangles it crosses (the refill is in DelaunayBreakLinesRefill.cpp).
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
 
 // ---- segment tests ----
@@ -83,14 +85,83 @@ void TDelaunay::ReduzLinhasAoPontoMaisProximo(TDLinha& l, Integer nLinhas) {
 
 // ---- enforcement ----
 
-void TDelaunay::CalcularLinhaObrigatoria() {}
+void TDelaunay::CalcularLinhaObrigatoria() {
+  if (tLinhas <= 1) return;
+  const Integer nLinhas = std::min(tLinhas - 1, Linha.Count() - 1);
+  if (nLinhas < 1) return;
+  // Room for the extra record and a flag for every triangle slot.
+  if (!Triangle.EnsureCount(HowMany + 2, " Triangle - ")) return;
+  iMaxTriangles = std::max(iMaxTriangles, Triangle.Count());
+  if (!DefineDynArrayPComplete(complete2, std::max(iMaxTriangles, Triangle.Count()))) return;
+
+  QuickSortLinhas(Linha, 1, nLinhas);
+  const Integer tick = tLinhas / 100;
+  Integer passos = 0, posicao = 0;
+  ReportStatus("Processando Linhas Obrigatórias. . .");
+  if (PBar) {
+    PBar->SetMin(0);
+    PBar->SetMax(100);
+  }
+  ReduzLinhasAoPontoMaisProximo(Linha, tLinhas);
+  // Snapping can reverse a segment's x order.
+  QuickSortLinhas(Linha, 1, nLinhas);
+
+  // One switched-off record, its corners cleared so that no stale triangle can be taken for
+  // a crossed one.
+  ++HowMany;
+  dTriangle& extra = Triangle[HowMany];
+  extra.vv0 = extra.vv1 = extra.vv2 = 0;
+  extra.id = 0;
+  extra.Diversos = 0;
+  extra.Invalido = true;
+
+  for (Integer i = 1; i <= nLinhas; ++i) {
+    if (++passos >= tick) {
+      passos = 0;
+      ++posicao;
+      platform::ProcessMessages();
+      if (Parar) break;
+      if (PBar) PBar->SetPosition(posicao);
+    }
+    const dLinha& s = Linha[i];
+    if (s.i1 == 0 || s.i2 == 0 || s.i1 == s.i2) continue;
+    QuickSortTrianguloeComplete2(Triangle, Vertex, 1, HowMany, complete2);
+    Integer n = 0;
+    n = ProcessaLinhaObrigatoria(complete2, Triangle, Vertex, i, n);
+    HowMany += n;
+  }
+  FreeDynArray(complete2);
+}
 
 Integer TDelaunay::ProcessaLinhaObrigatoria(TDComplete& c2, TDTriangle& t, TDVertex& v, Integer i,
                                             Integer& count) {
-  return count;
-}
+  const dLinha& s = Linha[i];
+  const double x1 = s.x1, y1 = s.y1, x2 = s.x2, y2 = s.y2;
+  std::vector<Integer> Lista;
+  if (!c2.EnsureCount(HowMany + 1, " Complete - ")) return count;
 
-Integer TDelaunay::CriaNovosTriangulos(TDComplete& c2, TDTriangle& t, TDVertex& v, Integer seg,
-                                       std::vector<Integer>& Lista, Integer count) {
-  return 0;
+  // Returns true when the scan may stop: every later triangle begins right of the segment.
+  auto examina = [&](Integer j) {
+    const dTriangle& d = t[j];
+    const dVertex& a = v[d.vv0];
+    const dVertex& b = v[d.vv1];
+    const dVertex& c = v[d.vv2];
+    const bool hit = TriangleIntersectLados(x1, y1, x2, y2, a.x, a.y, b.x, b.y, c.x, c.y);
+    const double x100 = ModeloSobreCurvasdeNivel ? c.x - a.x : 0.0;
+    if (c.x + x100 < x1)
+      c2[j] = 1;  // wholly left of this segment, and so of every later one
+    else if (hit)
+      Lista.push_back(j);
+    return a.x - x100 > x2;
+  };
+  for (Integer j = 1; j <= HowMany; ++j) {
+    if (c2[j]) continue;
+    if (examina(j)) break;
+  }
+  // The stop may have come before the last triangle.
+  if (HowMany >= 1 && !c2[HowMany]) examina(HowMany);
+
+  Integer r = 0;
+  if (!Lista.empty()) r = CriaNovosTriangulos(c2, t, v, i, Lista, count);
+  return count + r;
 }
