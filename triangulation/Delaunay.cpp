@@ -14,15 +14,23 @@ int64_t totmem = 0;
 
 namespace {
 int g_failuresPending = 0;
+int g_successesFirst = 0;
 
 // Bounds a slot range to the slots an array really has.
 Integer LastSlot(Integer wanted, Integer count) { return std::min(wanted, count - 1); }
 }  // namespace
 
-void FailNextAllocations(int count) { g_failuresPending = count; }
+void FailNextAllocations(int count, int after) {
+  g_failuresPending = count;
+  g_successesFirst = after;
+}
 
 bool ConsumeInjectedAllocationFailure() {
   if (g_failuresPending <= 0) return false;
+  if (g_successesFirst > 0) {
+    --g_successesFirst;
+    return false;
+  }
   --g_failuresPending;
   return true;
 }

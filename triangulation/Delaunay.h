@@ -86,9 +86,9 @@ struct ttri {
 extern int64_t locmem;
 extern int64_t totmem;
 
-// Makes the next `count` array allocations fail as if memory were exhausted (for tests:
-// with overcommit a real failure is practically never seen).
-void FailNextAllocations(int count);
+// Makes `count` array allocations fail as if memory were exhausted, once `after` more have
+// succeeded (for tests: with overcommit a real failure is practically never seen).
+void FailNextAllocations(int count, int after = 0);
 // Consumes one pending injected failure; true when this allocation must fail.
 bool ConsumeInjectedAllocationFailure();
 

@@ -273,8 +273,11 @@ Integer TDelaunay::Triangulate(Integer n) {
 
   // The tail, common to both paths.
   if (!Parar) {
-    if (CalculaObrig || EliminarBordas || UsarVizinhos) AlocaVizinhos(*this);
-    QuickSortTriangulo(Triangle, Vizinhos, Vertex, 1, ntri);
+    // Only these options order the triangles; otherwise they stay clockwise as made.
+    if (CalculaObrig || EliminarBordas || UsarVizinhos) {
+      AlocaVizinhos(*this);
+      QuickSortTriangulo(Triangle, Vizinhos, Vertex, 1, ntri);
+    }
     HowMany = ntri;
     if (CalculaObrig) {
       if (!Linha.Assigned()) InicializaMemoriaLinhas(n);

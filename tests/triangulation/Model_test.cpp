@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "triangulation/Delaunay.h"
+
+TEST(Model, NewModel) {
+  TDelaunay m;
+  EXPECT_EQ(m.tPoints, 1);
+  EXPECT_EQ(m.tLinhas, 1);
+  EXPECT_EQ(m.HowMany, 0);
+  EXPECT_EQ(m.DistMaxima, 0);
+  EXPECT_EQ(m.AngMin, 0);
+  EXPECT_FALSE(m.Vertex.Assigned());
+  EXPECT_FALSE(m.Triangle.Assigned());
+  EXPECT_FALSE(m.UsarDll);
+  EXPECT_EQ(totmem, 0);
+}
+
+TEST(Model, SizingAndFilling) {
+  {
+    SCOPED_TRACE("all arrays for 100 points");
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(100));
+    EXPECT_EQ(m.iMaxVertex, 103);
+    EXPECT_EQ(m.iMaxTriangles, 216);
+    EXPECT_EQ(m.Vertex.Count(), 103);
+    EXPECT_EQ(m.Triangle.Count(), 216);
+    EXPECT_EQ(m.Vizinhos.Count(), 216);
+    EXPECT_EQ(m.Linha.Count(), 103);
+    EXPECT_FALSE(m.CompTri.Assigned());
+  }
+  {
+    SCOPED_TRACE("volume models get 10% more, rounded half to even");
+    TDelaunay m;
+    m.PrepararMemoriaparaCalcularVolume = true;
+    m.CriarMemoriaCorExtra = true;
+    ASSERT_TRUE(m.InicializaMemoriaVertices(100));
+    EXPECT_EQ(m.iMaxVertex, 113);
+    EXPECT_EQ(m.CorExtra.Count(), 113);
+    ASSERT_TRUE(m.InicializaMemoriaVertices(2));  // 5.5 -> 6
+    EXPECT_EQ(m.iMaxVertex, 6);
+    ASSERT_TRUE(m.InicializaMemoriaVertices(12));  // 16.5 -> 16
+    EXPECT_EQ(m.iMaxVertex, 16);
+  }
+  {
+    SCOPED_TRACE("points only, edges up front");
+    TDelaunay m;
+    m.UsarMemoriaSomenteparaPontos = true;
+    m.AnteciparAlocacaoMemoriaEdges = true;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(10));
+    EXPECT_FALSE(m.Vizinhos.Assigned());
+    EXPECT_FALSE(m.Linha.Assigned());
+    EXPECT_EQ(m.CompTri.Count(), 36);
+    EXPECT_EQ(m.Edges1.Count(), 13);
+  }
+  {
+    SCOPED_TRACE("a full model refuses the fifth point");
+    platform::ScopedScriptedDialogs dialogs;
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(2));
+    for (int i = 0; i < 4; ++i) m.AddPoint(i, i, i);
+    EXPECT_TRUE(dialogs.texts().empty());
+    m.AddPoint(9, 9, 9);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Falta espaço para incluir ponto!!!"});
+    EXPECT_EQ(m.tPoints, 5);
+    EXPECT_EQ(m.Vertex[4].x, 3);
+  }
+  {
+    SCOPED_TRACE("a point keeps the slot's name and flags");
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(3));
+    m.Vertex[1].nome = "P7";
+    m.Vertex[1].Diversos = 2;
+    m.Vertex[1].invalido = true;
+    m.AddPoint(1, 2, 3);
+    EXPECT_EQ(m.Vertex[1].nome, "P7");
+    EXPECT_EQ(m.Vertex[1].Diversos, 2);
+    EXPECT_FALSE(m.Vertex[1].invalido);
+  }
+  {
+    SCOPED_TRACE("lines grow past their array and keep what they hold");
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(1));  // 4 line slots
+    for (int i = 1; i <= 10; ++i) m.AddLine(i, 0, i, 1);
+    EXPECT_EQ(m.tLinhas, 11);
+    for (Integer i = 1; i <= 10; ++i) EXPECT_EQ(m.Linha[i].x1, i);
+    ASSERT_TRUE(m.InicializaMemoriaLinhas(20));
+    EXPECT_EQ(m.Linha[10].x2, 10);
+  }
+  {
+    SCOPED_TRACE("resets keep the arrays");
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(4));
+    m.AddPoint(1, 1, 1);
+    m.Triangle[1].Invalido = true;
+    m.HowMany = 1;
+    m.InicializarTriangulos();
+    EXPECT_FALSE(m.Triangle[1].Invalido);
+    EXPECT_EQ(m.tPoints, 1);
+    EXPECT_EQ(m.HowMany, 0);
+    EXPECT_EQ(m.Vertex[1].x, 1);
+  }
+}
+
+TEST(Model, ReleaseKeepsTheObjectUsable) {
+  platform::ScopedScriptedDialogs dialogs;
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(10));
+  m.LiberarMemoria();
+  EXPECT_FALSE(m.Vertex.Assigned());
+  EXPECT_FALSE(m.Vizinhos.Assigned());
+  EXPECT_FALSE(m.MemoriaVerticesAlocada);
+  m.AddPoint(1, 1, 1);  // refused, not written past a released array
+  EXPECT_EQ(dialogs.texts().size(), 1u);
+  ASSERT_TRUE(m.InicializaMemoriaTodos(10));
+  m.InicializarTriangulos();
+  m.AddPoint(1, 1, 1);
+  EXPECT_EQ(m.tPoints, 2);
+}
+
+TEST(Model, AllocationFailureMessageAndNoChange) {
+  platform::ScopedScriptedDialogs dialogs;
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(4));
+  m.AddPoint(5, 6, 7);
+  const int64_t antes = totmem;
+  FailNextAllocations(1);
+  EXPECT_FALSE(m.InicializaMemoriaVertices(20000000));
+  const int64_t local = int64_t(20000003) * int64_t(sizeof(dVertex));
+  EXPECT_EQ(locmem, local);
+  EXPECT_EQ(totmem, antes + local);
+  const auto mb = [](int64_t b) { return std::to_string(std::llrint(b / 1048576.0L)); };
+  ASSERT_EQ(dialogs.texts().size(), 1u);
+  EXPECT_EQ(dialogs.texts()[0], "Falta de Memória. 20000003 Vertex - \nUltimo Erro Win = " +
+                                    std::string(std::strerror(ENOMEM)) + "\nEspaço Local=" +
+                                    mb(local) + "MB - Espaço Total=" + mb(totmem) + "MB");
+  // The earlier array and its limit stay.
+  EXPECT_EQ(m.iMaxVertex, 7);
+  EXPECT_EQ(m.Vertex[1].x, 5);
+
+  // A failure in the middle of sizing everything leaves every array as it was.
+  FailNextAllocations(1, 2);  // the vertex and triangle arrays succeed, the neighbours fail
+  EXPECT_FALSE(m.InicializaMemoriaTodos(50));
+  EXPECT_EQ(m.iMaxVertex, 7);
+  EXPECT_EQ(m.iMaxTriangles, 24);
+  EXPECT_EQ(m.Triangle.Count(), 24);
+  EXPECT_EQ(m.Vertex[1].z, 7);
+  EXPECT_EQ(dialogs.texts().size(), 2u);
+  EXPECT_EQ(dialogs.texts()[1].rfind("Falta de Memória. 116 Vizinhos - ", 0), 0u);
+}
+
+TEST(Model, Translation) {
+  struct Caso {
+    Extended x, y, z;
+    Extended tx, ty, tz;
+  };
+  const std::vector<Caso> casos = {
+      {512345.6L, 7456789.1L, 812.3L, 510000, 7450000, 0},
+      {-12345, 0, 0, -10000, 0, 0},
+      {9999.9L, -9999.9L, 10000, 0, 0, 10000},
+  };
+  for (const auto& c : casos) {
+    TDelaunay m;
+    m.CalcularValoresdeTranslacao(c.x, c.y, c.z);
+    EXPECT_EQ(m.TranslacaoX, c.tx);
+    EXPECT_EQ(m.TranslacaoY, c.ty);
+    EXPECT_EQ(m.TranslacaoZ, c.tz);
+  }
+}
+
+TEST(Model, ReBasingLocalCoordinates) {
+  struct Caso {
+    const char* nome;
+    Extended translacao;
+    double minimo;
+    Extended novaTranslacao;
+    double deslocamento;
+  };
+  const std::vector<Caso> casos = {
+      {"world 497500", 500000, -2500, 490000, 10000},
+      {"world -12345", 0, -12345, -20000, 20000},
+      {"already a whole step below", 500000, -10000, 490000, 10000},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (bool eixoY : {false, true}) {
+      TDelaunay m;
+      ASSERT_TRUE(m.InicializaMemoriaTodos(3));
+      m.AddPoint(c.minimo, c.minimo, 0);
+      m.AddPoint(c.minimo + 50, c.minimo + 50, 0);
+      m.AddLine(c.minimo, c.minimo, 0, 0);
+      if (eixoY) {
+        m.TranslacaoY = c.translacao;
+        m.EqualizaY(m.tPoints - 1, c.minimo);
+        EXPECT_EQ(m.TranslacaoY, c.novaTranslacao);
+        EXPECT_EQ(m.Vertex[1].y, c.minimo + c.deslocamento);
+        EXPECT_EQ(m.Linha[1].y2, c.deslocamento);
+        EXPECT_EQ(m.Vertex[1].x, c.minimo);
+      } else {
+        m.TranslacaoX = c.translacao;
+        m.EqualizaX(m.tPoints - 1, c.minimo);
+        EXPECT_EQ(m.TranslacaoX, c.novaTranslacao);
+        EXPECT_EQ(m.Vertex[1].x, c.minimo + c.deslocamento);
+        EXPECT_EQ(m.Vertex[2].x, c.minimo + 50 + c.deslocamento);
+        EXPECT_EQ(m.Linha[1].x1, c.minimo + c.deslocamento);
+        EXPECT_EQ(m.Vertex[1].y, c.minimo);
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("nothing negative: no change");
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(3));
+    m.TranslacaoX = 500000;
+    m.AddPoint(0, 3, 0);
+    m.AddPoint(7, 0, 0);
+    m.EqualizaTudo();
+    EXPECT_EQ(m.TranslacaoX, 500000.0L);
+    EXPECT_EQ(m.Vertex[1].x, 0);
+    EXPECT_EQ(m.Vertex[2].y, 0);
+  }
+  {
+    SCOPED_TRACE("moving z keeps world elevations; a full model is not overrun");
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(2));
+    for (int i = 0; i < 4; ++i) m.AddPoint(i, i, 100 + i);
+    ASSERT_EQ(m.tPoints, m.iMaxVertex);
+    m.TransladaZ(5);
+    for (Integer i = 1; i <= 4; ++i)
+      EXPECT_EQ(m.Vertex[i].z + m.TranslacaoZ, 100 + (i - 1));
+    EXPECT_EQ(m.Vertex[4].z, 108);
+    m.ColorirTriangulacao(1, 2, 3);
+    m.EqualizaTudo();
+  }
+}
+
+TEST(Model, Extents) {
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(5));
+  m.CalculaBoundingBoxPontos();
+  EXPECT_EQ(m.trixmin, 1e99);
+  EXPECT_EQ(m.trixmax, -1e99);
+  m.AddPoint(0, 0, 0);  // at the local origin: ignored
+  m.AddPoint(2, 3, 4);
+  m.AddPoint(5, -1, 6);
+  m.AddPoint(-9, -9, -9);
+  m.Vertex[4].invalido = true;
+  m.CalculaBoundingBoxPontos();
+  EXPECT_EQ(m.trixmin, 2);
+  EXPECT_EQ(m.triymin, -1);
+  EXPECT_EQ(m.trizmin, 4);
+  EXPECT_EQ(m.trixmax, 5);
+  EXPECT_EQ(m.triymax, 3);
+  EXPECT_EQ(m.trizmax, 6);
+  // Triangles count the origin point.
+  m.Triangle[1] = {1, 2, 3, 0, false, 0};
+  m.Triangle[2] = {4, 2, 3, 0, true, 0};
+  m.HowMany = 2;
+  m.CalculaBoundingBoxTriang();
+  EXPECT_EQ(m.trixmin, 0);
+  EXPECT_EQ(m.triymin, -1);
+  EXPECT_EQ(m.trizmax, 6);
+}
