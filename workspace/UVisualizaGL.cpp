@@ -95,6 +95,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   connect(Sobre2, &QAction::triggered, this, [this] { platform::Guard("Sobre2Click", [&] { Sobre2Click(); }); });
   connect(Histrico1, &QAction::triggered, this,
           [this] { platform::Guard("Histrico1Click", [&] { Histrico1Click(); }); });
+  ConectarAberturaArquivos();  // opening files
   qApp->installEventFilter(this);
   platform::Guard("FormCreate", [&] { FormCreate(); });
 }

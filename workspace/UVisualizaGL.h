@@ -106,6 +106,47 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   // ---- Selection editing ----
   void FormKeyUp(QKeyEvent* e);
   // ---- end selection editing ----
+  // ---- opening files ----
+ public:
+  // What became of an open command: the dialog cancelled, the file read (or no reader for
+  // it), or a reader that refused the file (its message shown, the model unchanged).
+  enum class TResultadoAbertura { Cancelado, Carregado, Falhou };
+  // Asks for a file and reads it into the model; False only when the dialog was cancelled.
+  bool Abrir_Arquivo(TDelaunay& model, double factor);
+  TResultadoAbertura AbrirArquivo(TDelaunay& model, double factor);
+  void Abrir_Txt(TDelaunay& model, const std::string& name, const std::string& key, double factor,
+                 const std::string& label);
+  void Abrir_Mdt(TDelaunay& model, const std::string& name, double factor, const std::string& label);
+  void EqualizarTriangulacoes();
+  void IgualaTranslacao();
+  void TriangularModelo(TDelaunay& model, bool rotate);
+  // False (after its message) when the file could not be written.
+  bool SalvarModeloDigital(TDelaunay& model, const std::string& name);
+  bool GravarTXTVertex(TDelaunay& model, const std::string& name);
+  bool GravarPLSVertex(TDelaunay& model, const std::string& name);
+  void LerFeaCor();
+  void ColorirPorCodigos();
+  void ConectarAberturaArquivos();
+ public slots:
+  void Button2Click();
+  void edTamTriChange();
+  void edTamTriDblClick();
+  void Button35Click();
+  void Button37Click();
+  void Button11Click();
+  void Button13Click();
+  void Button40Click();
+  void Button41Click();
+  void Button42Click();
+  void Button34Click();
+  void BitBtn3Click();
+  void Button17Click();
+  void Button18Click();
+  void edFeaAfterDialog();
+  void Button24Click();
+  void Button38Click();
+  void Button39Click();
+  // ---- end opening files ----
 
  protected:
   void showEvent(QShowEvent* e) override;

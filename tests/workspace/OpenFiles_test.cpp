@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "platform/qt/QtProgress.h"
+#include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/io/MdtFile.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+class OpenFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(platform::FixedFolder());
+    w = std::make_unique<TfrmVisualizaGL>();
+    QApplication::processEvents();
+  }
+  void TearDown() override { w.reset(); }
+
+  // A 5 x 5 grid with 10 m spacing, blank separated.
+  std::string GridFile() {
+    std::string s;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j)
+        s += std::to_string(512000 + 10 * i) + ".5 " + std::to_string(7456000 + 10 * j) + ".25 " +
+             std::to_string(800 + i + j) + ".125\r\n";
+    return s;
+  }
+
+  int ValidTriangles(const TDelaunay& m) {
+    int n = 0;
+    for (Integer i = 1; i <= m.HowMany; ++i) n += m.Triangle[i].Invalido ? 0 : 1;
+    return n;
+  }
+
+  platform::ScopedScriptedDialogs dialogs;
+  TempDir dir;
+  std::unique_ptr<TfrmVisualizaGL> w;
+};
+
+}  // namespace
+
+TEST_F(OpenFiles, TextFileTriangulatedAndModelFileSavedAgain) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  const QString caption = w->windowTitle();
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  EXPECT_EQ(Material->tPoints, 26);
+  EXPECT_EQ(Material->TranslacaoX, 510000);
+  EXPECT_EQ(Material->TranslacaoY, 7450000);
+  EXPECT_EQ(w->windowTitle(), caption + " - " + QString::fromStdString(dir.file("grid.txt")));
+  EXPECT_TRUE(arquivoaberto);
+  EXPECT_EQ(w->st1->PanelText(0).rfind("Arquivo Carregado  > 25 - ", 0), 0u) << w->st1->PanelText(0);
+  EXPECT_NE(w->st1->PanelText(0).find(" ...grid.txt"), std::string::npos);
+
+  w->edTamTri->setText("20");
+  w->Button2->click();
+  EXPECT_EQ(ValidTriangles(*Material), 32);
+  EXPECT_TRUE(w->Button2->isEnabled());
+  EXPECT_FALSE(calculandoVolume);
+  EXPECT_EQ(w->Label58->text().left(std::to_string(Material->HowMany / 2).size() + 3),
+            QString::fromStdString(std::to_string(Material->HowMany / 2) + " > "));
+
+  // Saved as a model file, opened again, saved again through the same button.
+  dialogs.QueueSave(dir.file("grid.mdt"));
+  w->Button34->click();
+  EXPECT_EQ(dialogs.texts().back(), "Arquivo gravado.");
+  EXPECT_EQ(Material->tPoints, 26);
+  io::ModelLoad saved = io::parseMdtV2(ReadFile(dir.file("grid.mdt")));
+  EXPECT_EQ(saved.points.size(), 25u);
+  EXPECT_EQ(saved.triangles.size(), 32u);
+
+  dialogs.QueueOpen({dir.file("grid.mdt")});
+  w->Button35->click();
+  EXPECT_EQ(Material->HowMany, 32);
+  EXPECT_EQ(Material->tPoints, 26);
+  EXPECT_NE(w->st1->PanelText(0).find(">t=32"), std::string::npos) << w->st1->PanelText(0);
+  dialogs.QueueSave(dir.file("again"));  // no extension: the default one is PLY, not written yet
+  w->Button34->click();
+  dialogs.QueueSave(dir.file("again.mdt"));
+  w->Button34->click();
+  // The same surface; the writer numbers the points anew from the reloaded triangle order.
+  io::ModelLoad again = io::parseMdtV2(ReadFile(dir.file("again.mdt")));
+  EXPECT_EQ(again.triangles.size(), 32u);
+  auto sorted = [](const io::ModelLoad& l) {
+    std::vector<std::array<double, 3>> p;
+    for (const auto& q : l.points) p.push_back({q.x, q.y, q.z});
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  EXPECT_EQ(sorted(again), sorted(saved));
+  EXPECT_TRUE(dialogs.unhandled().empty());
+}
+
+TEST_F(OpenFiles, RefusedFileLeavesModelCaptionAndTranslation) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  const QString caption = w->windowTitle();
+  const double x1 = Material->Vertex[1].x;
+
+  const std::string bad[] = {"Modelo Digital V-2\r\n3\r\n1\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n1\r\n2\r\n4\r\n-1\r\n-1\r\n-1\r\n",
+                             "Modelo Digital V-2\r\n1000000000\r\n0\r\n", "2\r\n0\r\n0\r\n1,5\r\n"};
+  for (const std::string& text : bad) {
+    WriteFile(dir.file("bad.mdt"), text);
+    dialogs.clear();
+    dialogs.QueueOpen({dir.file("bad.mdt")});
+    EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_NE(dialogs.texts()[0].find("Arquivo de Modelo Digital inválido ou incompleto"), std::string::npos);
+    EXPECT_EQ(Material->tPoints, 26);
+    EXPECT_EQ(Material->HowMany, 0);
+    EXPECT_EQ(Material->TranslacaoX, 510000);
+    EXPECT_EQ(Material->Vertex[1].x, x1);
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_EQ(ReadFile(dir.file("bad.mdt")), text);
+  }
+
+  dialogs.QueueCancel();
+  EXPECT_FALSE(w->Abrir_Arquivo(*Material, 0.0));
+  dialogs.QueueOpen({dir.file("x.asc")});
+  EXPECT_TRUE(w->Abrir_Arquivo(*Material, 0.0));
+  EXPECT_EQ(w->windowTitle(), caption);
+}
+
+TEST_F(OpenFiles, BadLinesShowAtMostTenBoxesThenOne) {
+  std::string text = "512000.5 7456000.25 800.125\r\n";
+  for (int i = 0; i < 13; ++i) text += "512000.5 x7456000.25 800.125\r\n";
+  text += "512001.5 7456001.25 801.125\r\n";
+  WriteFile(dir.file("bad.txt"), text);
+  dialogs.QueueOpen({dir.file("bad.txt")});
+  w->Button35->click();
+  std::vector<std::string> want(10, "ERRO NA LINHA 2");
+  want.push_back("ERRO EM MAIS 3 LINHAS");
+  EXPECT_EQ(dialogs.texts(), want);
+  EXPECT_EQ(Material->tPoints, 3);
+}
+
+TEST_F(OpenFiles, OneTranslationForBothModels) {
+  auto fill = [](TDelaunay& m, Extended tx) {
+    m.InicializaMemoriaTodos(10);
+    m.InicializarTriangulos();
+    m.TranslacaoX = tx;
+    m.TranslacaoY = 10000;
+    m.AddPoint(1, 1, 0);
+    m.AddPoint(5, 1, 0);
+    m.AddPoint(1, 5, 0);
+    m.AddPoint(5, 5, 0);
+    m.Triangle[1] = dTriangle{1, 2, 3};
+    m.Triangle[2] = dTriangle{2, 4, 3};
+    m.HowMany = 2;
+  };
+  fill(*Material, 20000);
+  fill(*PlanoRef, 10000);
+  UVolume::areaPlanoRef = UVolume::Tpontos{};
+  w->EqualizarTriangulacoes();
+  EXPECT_EQ(Material->TranslacaoX, 10000);
+  EXPECT_EQ(Material->Vertex[2].x, 10005);  // world x unchanged
+  EXPECT_EQ(PlanoRef->Vertex[2].x, 5);
+  EXPECT_GT(UVolume::areaMaterial.Length(), 0);
+  EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaMaterial));
+  EXPECT_EQ(UVolume::areaPlanoRef.Length(), 0);
+
+  // A reference never loaded has no vertex array: nothing to move, no fault.
+  delete PlanoRef;
+  PlanoRef = new TDelaunay();
+  PlanoRef->tPoints = 1;
+  PlanoRef->HowMany = 1;
+  w->IgualaTranslacao();
+  EXPECT_EQ(PlanoRef->TranslacaoX, Material->TranslacaoX);
+}
+
+TEST_F(OpenFiles, MaximumSideBox) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  w->edTamTri->setText("abc");
+  w->Button2->click();
+  EXPECT_EQ(Material->DistMaxima, 20.0);
+  EXPECT_EQ(ValidTriangles(*Material), 32);
+  w->edTamTri->setText("11");  // the diagonals (14.1 m) go
+  EXPECT_EQ(ValidTriangles(*Material), 0);
+  w->edTamTri->setText("15");
+  EXPECT_EQ(ValidTriangles(*Material), 32);
+}
+
+TEST_F(OpenFiles, PointWritersRoundTrip) {
+  std::string pls = "P1;7456000.25;512000.5;800.125;12;3.200;arvore;arvore\r\n"
+                    "P2;7456001.25;512001.5;801.125;13;0.000;poste alto;poste alto\r\n"
+                    "P3;7456002.25;512002.5;802.125;7;1.500;;\r\n";
+  WriteFile(dir.file("a.pls"), pls);
+  w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
+  dialogs.QueueOpen({dir.file("a.pls")});
+  w->Button35->click();
+  ASSERT_EQ(Material->tPoints, 4);
+  Material->Vertex[2].nome.clear();  // written under its number
+  dialogs.QueueSave(dir.file("b.pls"));
+  w->Button17->click();
+  EXPECT_EQ(dialogs.fileRequests().back().fileName, dir.file("a.pls"));
+  EXPECT_EQ(ReadFile(dir.file("b.pls")), "P1;7456000.25;512000.5;800.125;12;3.200;arvore;arvore\r\n"
+                                         "2;7456001.25;512001.5;801.125;13;0.000;poste alto;poste alto\r\n"
+                                         "P3;7456002.25;512002.5;802.125;7;1.500;;\r\n");
+  w->cbCortxt->setChecked(true);
+  dialogs.QueueSave(dir.file("b.txt"));
+  w->Button18->click();
+  EXPECT_EQ(ReadFile(dir.file("b.txt")), "512000.500 7456000.250 800.125 12 12 12\r\n"
+                                         "512001.500 7456001.250 801.125 13 13 13\r\n"
+                                         "512002.500 7456002.250 802.125 7 7 7\r\n");
+}

@@ -1,0 +1,529 @@
+// Opening files into the two working models, preparing them (one translation, triangulation
+// with the typed maximum side) and the file buttons of the tool tabs.
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "platform/qt/QtProgress.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/core/Formatacao.h"
+#include "workspace/core/TriangularRotacionado.h"
+#include "workspace/io/LoadRecord.h"
+#include "workspace/io/ModelCommit.h"
+#include "workspace/io/ModelFiles.h"
+#include "workspace/io/OpenDispatch.h"
+#include "workspace/io/PointText.h"
+#include "workspace/io/StatusText.h"
+
+namespace {
+
+// ---- calls into parts of the window built later; each does nothing until its part exists ----
+void DefinirCoresHook(TfrmVisualizaGL&) {}
+void InicializaDesenhoHook(TfrmVisualizaGL&, bool /*resetCamera*/) {}
+void DoResetCameraHook(TfrmVisualizaGL&) {}
+void CalculaNormaisTriangulosHook(TfrmVisualizaGL&) {}
+void CalculaLocalDasTexturasHook(TfrmVisualizaGL&, TDelaunay&) {}
+void AcPointViewExecuteHook(TfrmVisualizaGL&) {}
+void ACShadeSmoothExecuteHook(TfrmVisualizaGL&) {}
+void AtualizarVisao3DHook(TfrmVisualizaGL&) {}
+// Binary point and model files of later readers; absent for now, so such a file reads nothing.
+bool LeitorAusente(io::Leitor l) {
+  return l == io::Leitor::Ply || l == io::Leitor::Pif || l == io::Leitor::Ixf || l == io::Leitor::Las;
+}
+bool Salvar_PlyHook(TDelaunay&, const std::string&) { return false; }
+// ---- end of the calls into later parts ----
+
+using Relogio = std::chrono::steady_clock;
+
+int64_t Decorrido(Relogio::time_point inicio) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - inicio).count();
+}
+
+// The hourglass for the life of a reader, also when it stops with an error.
+struct Ampulheta {
+  Ampulheta() { platform::SetBusy(true); }
+  ~Ampulheta() { platform::SetBusy(false); }
+};
+
+bool Existe(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string Maiusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// ".LAS" from "/a/b.las"; empty when the name has no extension.
+std::string Extensao(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return Maiusculas(name.substr(dot));
+}
+
+// A name typed without an extension gets the dialog's default one.
+std::string ComExtensaoPadrao(const std::string& name, const std::string& ext) {
+  if (ext.empty() || !Extensao(name).empty()) return name;
+  return name + "." + ext;
+}
+
+io::TCodCor TabelaDeCores() {
+  io::TCodCor t = io::EmptyCodCor();
+  for (size_t i = 0; i < t.size() && i < CodCor.size(); ++i) t[i] = io::tRGB{CodCor[i].r, CodCor[i].g, CodCor[i].b};
+  return t;
+}
+
+// Advances the bar by one and lets pending messages run (never user input).
+void Passo(platform::IProgressBar* pb) {
+  if (pb) pb->SetPosition(pb->Position() + 1);
+  platform::ProcessMessages();
+}
+
+// Double click on the maximum-side box.
+class DuploClique : public QObject {
+ public:
+  DuploClique(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonDblClick) f_();
+    return false;
+  }
+
+ private:
+  std::function<void()> f_;
+};
+
+}  // namespace
+
+// ---- opening a file ----
+
+bool TfrmVisualizaGL::Abrir_Arquivo(TDelaunay& model, double factor) {
+  return AbrirArquivo(model, factor) != TResultadoAbertura::Cancelado;
+}
+
+TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& model, double factor) {
+  platform::FileDialogResult r = platform::Dialogs().OpenFile(od1);
+  if (!r.accepted || r.files.empty()) return TResultadoAbertura::Cancelado;
+  od1.fileName = r.files.back();
+  od1.filterIndex = r.filterIndex;
+
+  for (const std::string& file : r.files) {
+    const std::string key = io::ChaveArquivo(file);
+    const io::Leitor leitor = io::LeitorDaChave(key);
+    if (leitor == io::Leitor::Nenhum || LeitorAusente(leitor)) continue;
+    try {
+      if (leitor == io::Leitor::Txt) Abrir_Txt(model, file, key, factor, io::NomeSemPasta(file));
+      else Abrir_Mdt(model, file, factor, "");
+    } catch (const io::IoError& e) {
+      platform::ShowMessage(e.what());
+      return TResultadoAbertura::Falhou;
+    } catch (const platform::EConvertError& e) {
+      platform::ShowMessage(e.what());
+      return TResultadoAbertura::Falhou;
+    }
+    model.EqualizaTudo();
+    if (leitor == io::Leitor::Txt) {
+      InicializaDesenhoHook(*this, true);
+      setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromStdString(file));
+      arquivoaberto = true;
+    } else {
+      arquivoaberto = true;
+      InicializaDesenhoHook(*this, true);
+      st1->SetPanelText(0, st1->PanelText(0) + ">t=" + std::to_string(model.HowMany));
+      DoResetCameraHook(*this);
+    }
+  }
+  DefinirCoresHook(*this);
+  return TResultadoAbertura::Carregado;
+}
+
+void TfrmVisualizaGL::LerFeaCor() {
+  const std::string path = edFea->text().toStdString();
+  io::TCodCor lida = io::EmptyCodCor();
+  if (Existe(path)) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes)) throw io::IoError(io::TextoErroLeitura(path));
+    lida = io::parseFea(bytes);  // a code that is not an integer stops here, nothing changed
+  }
+  CodCor.assign(lida.size(), tRGB{});
+  for (size_t i = 0; i < lida.size(); ++i) CodCor[i] = tRGB{lida[i].r, lida[i].g, lida[i].b};
+}
+
+void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const std::string& key, double factor,
+                                const std::string& label) {
+  const auto inicio = Relogio::now();
+  Ampulheta ampulheta;
+  platform::ProcessMessages();
+  const io::TextKey chave = io::TextKeyOf(key).value_or(io::TextKey::TXT);
+  if (chave == io::TextKey::PLS) LerFeaCor();
+  if (!Existe(name)) return;
+
+  st1->SetPanelText(0, Traduz("Abrindo Arquivo ..." + label));
+  pb1->SetMin(0);
+  pb1->SetMax(30);
+  pb1->SetPosition(0);
+  auto lido = io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(), [this] { Passo(pb1); });
+  pb1->SetPosition(0);
+  if (!lido) return;
+  // One box per bad line would make a wrong file a hang of clicks: the first few, then one sum.
+  const auto& ruins = lido->linhasRuins;
+  for (size_t i = 0; i < ruins.size() && i < static_cast<size_t>(io::kMaxCaixasErroLinha); ++i)
+    platform::ShowMessage(io::TextoErroLinha(ruins[i]));
+  if (ruins.size() > static_cast<size_t>(io::kMaxCaixasErroLinha))
+    platform::ShowMessage(io::TextoErrosRestantes(static_cast<int64_t>(ruins.size()) - io::kMaxCaixasErroLinha));
+  st1->SetPanelText(0, io::TextoCarregado(lido->pontos, Decorrido(inicio), label));
+}
+
+void TfrmVisualizaGL::Abrir_Mdt(TDelaunay& model, const std::string& name, double factor, const std::string& label) {
+  st1->SetPanelText(0, "Abrindo Arquivo do Modelo Digital ...");
+  Ampulheta ampulheta;
+  const auto inicio = Relogio::now();
+  auto lido = io::AbrirMdtArquivo(model, name, factor, st1, pb1);
+  if (!lido) return;
+  if (!lido->erroRegravacao.empty()) platform::ShowMessage(lido->erroRegravacao);
+  CalculaNormaisTriangulosHook(*this);
+  st1->SetPanelText(0, "");
+  pb1->SetPosition(0);
+  st1->SetPanelText(0, io::TextoCarregadoModelo(Decorrido(inicio), label));
+}
+
+// ---- one translation for both models ----
+
+void TfrmVisualizaGL::EqualizarTriangulacoes() {
+  if (!(Material->tPoints > 2 && PlanoRef->tPoints > 2)) return;
+  const Extended dx = Material->TranslacaoX - PlanoRef->TranslacaoX;
+  if (dx < 0) PlanoRef->TransladaX(static_cast<double>(-dx));
+  else if (dx > 0) Material->TransladaX(static_cast<double>(dx));
+  const Extended dy = Material->TranslacaoY - PlanoRef->TranslacaoY;
+  if (dy < 0) PlanoRef->TransladaY(static_cast<double>(-dy));
+  else if (dy > 0) Material->TransladaY(static_cast<double>(dy));
+  const Extended dz = Material->TranslacaoZ - PlanoRef->TranslacaoZ;
+  if (dz < 0) PlanoRef->TransladaZ(static_cast<double>(-dz));
+  else if (dz > 0) Material->TransladaZ(static_cast<double>(dz));
+
+  if (dx > 0 || dy > 0) {
+    UVolume::DeterminarBordaTriangulacao(*Material, UVolume::areaMaterial);
+    UVolume::Area = UVolume::areaMaterial;  // one array under two names
+  }
+  if (dx < 0 || dy < 0) UVolume::DeterminarBordaTriangulacao(*PlanoRef, UVolume::areaPlanoRef);
+}
+
+void TfrmVisualizaGL::IgualaTranslacao() {
+  const Extended dx = Material->TranslacaoX - PlanoRef->TranslacaoX;
+  const Extended dy = Material->TranslacaoY - PlanoRef->TranslacaoY;
+  // A reference never loaded has no vertex array at all.
+  const Integer last = std::min(PlanoRef->tPoints, PlanoRef->Vertex.Count() - 1);
+  for (Integer i = 1; i <= last; ++i) {
+    dVertex& v = PlanoRef->Vertex[i];
+    v.x = static_cast<double>(v.x - dx);
+    v.y = static_cast<double>(v.y - dy);
+  }
+  PlanoRef->TranslacaoX = Material->TranslacaoX;
+  PlanoRef->TranslacaoY = Material->TranslacaoY;
+}
+
+// ---- triangulation with the typed maximum side ----
+
+void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
+  // The view draws no model while this runs; the caller's flag comes back even on an error.
+  struct Flag {
+    bool previous = calculandoVolume;
+    Flag() { calculandoVolume = true; }
+    ~Flag() { calculandoVolume = previous; }
+  } flag;
+  Button2->setEnabled(false);
+  model.Parar = false;
+  pb1->SetVisible(true);
+  Ampulheta ampulheta;
+  double maximo = 0;
+  model.DistMaxima = platform::TryStrToFloat(edTamTri->text().toStdString(), maximo) ? maximo : 20.0;
+  const auto inicio = Relogio::now();
+  if (model.UsarDll) rotate = false;
+  TriangularRotacionado(model, rotate);
+  const std::string tempo = io::TempoDecorrido(Decorrido(inicio));
+  st1->SetPanelText(0, st1->PanelText(0) + " > " + tempo);
+  Label58->setText(QString::fromStdString(std::to_string(model.HowMany / 2) + " > " + tempo));
+
+  elevando = true;
+  model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.HowMany);
+  CalculaNormaisTriangulosHook(*this);
+  CalculaLocalDasTexturasHook(*this, model);
+  DefinirCoresHook(*this);
+  elevando = false;
+
+  pb1->SetPosition(0);
+  model.Parar = false;
+  Button2->setEnabled(true);
+  pb1->SetVisible(false);
+  AtualizarVisao3DHook(*this);
+}
+
+void TfrmVisualizaGL::edTamTriChange() {
+  double maximo = 0;
+  if (!platform::TryStrToFloat(edTamTri->text().toStdString(), maximo)) return;
+  for (TDelaunay* m : {Material, PlanoRef}) {
+    if (!m || m->HowMany <= 3) continue;
+    m->DistMaxima = maximo;
+    m->ValidarTriangulos();
+    m->AplicarDistanciaMaximaeEliminarBordas(m->HowMany);
+  }
+  pb1->SetPosition(0);
+  AtualizarVisao3DHook(*this);
+}
+
+void TfrmVisualizaGL::edTamTriDblClick() { Button2->setEnabled(true); }
+
+// ---- buttons of the tool tabs ----
+
+void TfrmVisualizaGL::Button2Click() {
+  Material->UsarDll = true;
+  TriangularModelo(*Material, false);
+  ACShadeSmoothExecuteHook(*this);
+}
+
+void TfrmVisualizaGL::Button35Click() { Abrir_Arquivo(*Material, 0.0); }
+
+void TfrmVisualizaGL::Button37Click() {
+  Material->QuickSortPontos(Material->Vertex, 1, Material->tPoints - 1);
+  RetiraPontosDuplicados(Material->Vertex, 1, Material->tPoints - 1);
+  platform::ShowMessage("RETIRADOS OS PONTOS DUPLICADOS.");
+}
+
+void TfrmVisualizaGL::Button11Click() {
+  if (TBLighting) TBLighting->setChecked(true);
+  AcPointViewExecuteHook(*this);
+  Material->UsarMemoriaSomenteparaPontos = true;
+  if (AbrirArquivo(*Material, 0.0) == TResultadoAbertura::Falhou) return;
+  if (Material->tPoints > 3 && Material->Vertex.Count() > 1) {
+    const dVertex& v1 = Material->Vertex[1];
+    io::CorImportacao cor = io::DecidirCorTerreno(ImTextura.empty(), Existe(edFea->text().toStdString()),
+                                                  Extensao(od1.fileName), v1.r, v1.g, v1.b);
+    if (cor.pintar) Material->ColorirTriangulacao(cor.r, cor.g, cor.b);
+  }
+  DefinirCoresHook(*this);
+}
+
+void TfrmVisualizaGL::Button13Click() {
+  if (AbrirArquivo(*PlanoRef, 1.0) == TResultadoAbertura::Falhou) return;
+  IgualaTranslacao();
+  if (PlanoRef->tPoints > 3) PlanoRef->ColorirTriangulacao(0, 255, 0);
+  DefinirCoresHook(*this);
+}
+
+void TfrmVisualizaGL::Button40Click() {
+  Material->ColorirTriangulacao(255, 255, 255);
+  DefinirCoresHook(*this);
+}
+
+void TfrmVisualizaGL::Button41Click() {
+  Material->MeshTriangleDll();
+  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+  CalculaNormaisTriangulosHook(*this);
+  CalculaLocalDasTexturasHook(*this, *Material);
+  DefinirCoresHook(*this);
+  elevando = false;
+  calculandoVolume = false;
+  pb1->SetPosition(0);
+  pb1->SetVisible(false);
+  Material->Parar = false;
+  Button2->setEnabled(true);
+  AtualizarVisao3DHook(*this);
+  platform::SetBusy(false);
+}
+
+void TfrmVisualizaGL::Button42Click() {
+  Material->QuickSortPontosDwyer(Material->Vertex, 1, Material->tPoints - 1);
+}
+
+// ---- writing ----
+
+bool TfrmVisualizaGL::SalvarModeloDigital(TDelaunay& model, const std::string& name) {
+  st1->SetSimpleText(Traduz("Exportando Modelo Digital . . ."));
+  std::string erro;
+  const bool ok = io::SalvarModeloDigitalArquivo(model, name, &erro);
+  CalculaNormaisTriangulosHook(*this);  // the triangle order changed
+  if (!ok) platform::ShowMessage(erro);
+  return ok;
+}
+
+void TfrmVisualizaGL::Button34Click() {
+  sd1.filter = "Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply";
+  platform::FileDialogResult r = platform::Dialogs().SaveFile(sd1);
+  if (!r.accepted || r.files.empty()) return;
+  const std::string name = ComExtensaoPadrao(r.files.front(), sd1.defaultExt);
+  sd1.fileName = name;
+  const std::string key = io::ChaveArquivo(name);
+  bool gravado = false;
+  if (key == "MDT") gravado = SalvarModeloDigital(*Material, name);
+  else if (key == "PLY") gravado = Salvar_PlyHook(*Material, name);
+  if (gravado) platform::ShowMessage("Arquivo gravado.");
+}
+
+void TfrmVisualizaGL::BitBtn3Click() {
+  sd1.filter = "Arquivos MDT *.mdt|*.mdt";
+  // Model files only here: a name typed bare must not become ".ply" holding model text.
+  platform::FileDialogRequest req = sd1;
+  req.defaultExt = "mdt";
+  platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
+  if (!r.accepted || r.files.empty()) return;
+  bool ok = SalvarModeloDigital(*Material, ComExtensaoPadrao(r.files.front(), req.defaultExt));
+  if (PlanoRef->HowMany > 3) {
+    platform::FileDialogResult r2 = platform::Dialogs().SaveFile(req);
+    if (r2.accepted && !r2.files.empty())
+      ok = SalvarModeloDigital(*PlanoRef, ComExtensaoPadrao(r2.files.front(), req.defaultExt)) && ok;
+  }
+  if (ok) platform::ShowMessage("Arquivos gravados.");
+}
+
+namespace {
+
+// Writes point lines through a temporary file, with the status and progress of the writers.
+bool GravarPontos(TfrmVisualizaGL& w, const std::string& name,
+                  const std::function<std::string(const std::function<void()>&)>& linhas) {
+  w.st1->SetPanelText(0, Traduz("Salvando Arquivo...") + name);
+  w.pb1->SetMin(0);
+  w.pb1->SetMax(30);
+  w.pb1->SetPosition(0);
+  w.pb1->SetVisible(true);
+  std::string bytes = linhas([&w] { Passo(w.pb1); });
+  std::string erro;
+  const bool ok = platform::AtomicWriteFile(name, bytes, &erro);
+  w.pb1->SetVisible(false);
+  w.st1->SetPanelText(0, "");
+  if (!ok) platform::ShowMessage(io::TextoErroGravacao(name) + "\n" + erro);
+  return ok;
+}
+
+// The name offered by the point writers: the previous one with the given extension.
+std::string NomeSugerido(const std::string& anterior, const std::string& ext) {
+  if (anterior.size() < 3) return {};
+  return anterior.substr(0, anterior.size() - 3) + ext;
+}
+
+}  // namespace
+
+bool TfrmVisualizaGL::GravarPLSVertex(TDelaunay& model, const std::string& name) {
+  return GravarPontos(*this, name, [&](const std::function<void()>& passo) { return io::ModeloParaPls(model, passo); });
+}
+
+bool TfrmVisualizaGL::GravarTXTVertex(TDelaunay& model, const std::string& name) {
+  const bool cor = cbCortxt->isChecked();
+  return GravarPontos(*this, name,
+                      [&](const std::function<void()>& passo) { return io::ModeloParaTxt(model, cor, passo); });
+}
+
+void TfrmVisualizaGL::Button17Click() {
+  platform::FileDialogRequest req = od1;
+  req.filterIndex = 2;
+  req.fileName = NomeSugerido(od1.fileName, "pls");
+  platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
+  if (!r.accepted || r.files.empty()) return;
+  GravarPLSVertex(*Material, r.files.front());
+}
+
+void TfrmVisualizaGL::Button18Click() {
+  platform::FileDialogRequest req = od1;
+  req.filterIndex = 1;
+  req.fileName = NomeSugerido(od1.fileName, "txt");
+  platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
+  if (!r.accepted || r.files.empty()) return;
+  GravarTXTVertex(*Material, r.files.front());
+}
+
+// ---- colours and codes by feature ----
+
+void TfrmVisualizaGL::ColorirPorCodigos() {
+  const Integer last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+  if (Existe(edFea->text().toStdString())) {
+    LerFeaCor();
+    for (Integer i = 1; i <= last; ++i) {
+      dVertex& v = Material->Vertex[i];
+      // A code without a slot in the table is a code without colour.
+      const bool temCor = v.cod >= 0 && static_cast<size_t>(v.cod) < CodCor.size() && CodCor[v.cod].r != -1;
+      if (temCor) {
+        v.r = static_cast<uint8_t>(CodCor[v.cod].r);
+        v.g = static_cast<uint8_t>(CodCor[v.cod].g);
+        v.b = static_cast<uint8_t>(CodCor[v.cod].b);
+      } else {
+        v.r = v.g = v.b = 255;
+      }
+    }
+  } else {
+    for (Integer i = 1; i <= last; ++i) {
+      dVertex& v = Material->Vertex[i];
+      v.r = 255, v.g = 127, v.b = 0;
+    }
+  }
+  DefinirCoresHook(*this);
+  AtualizarVisao3DHook(*this);
+}
+
+void TfrmVisualizaGL::edFeaAfterDialog() { ColorirPorCodigos(); }
+void TfrmVisualizaGL::Button24Click() { ColorirPorCodigos(); }
+
+void TfrmVisualizaGL::Button38Click() {
+  const int32_t code = platform::StrToInt(edCodCruz->text().toStdString());
+  const Integer last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+  for (Integer i = 1; i <= last; ++i)
+    if (Material->Vertex[i].cod == 0) Material->Vertex[i].cod = code;
+}
+
+void TfrmVisualizaGL::Button39Click() {
+  const int32_t code = platform::StrToInt(edCodCruz->text().toStdString());
+  const Integer last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+  for (Integer i = 1; i <= last; ++i) Material->Vertex[i].cod = code;
+}
+
+// ---- wiring ----
+
+void TfrmVisualizaGL::ConectarAberturaArquivos() {
+  auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
+    if (!b) return;
+    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+  };
+  ligar(Button2, "Button2Click", &TfrmVisualizaGL::Button2Click);
+  ligar(Button35, "Button35Click", &TfrmVisualizaGL::Button35Click);
+  ligar(Button37, "Button37Click", &TfrmVisualizaGL::Button37Click);
+  ligar(Button11, "Button11Click", &TfrmVisualizaGL::Button11Click);
+  ligar(Button13, "Button13Click", &TfrmVisualizaGL::Button13Click);
+  ligar(Button40, "Button40Click", &TfrmVisualizaGL::Button40Click);
+  ligar(Button41, "Button41Click", &TfrmVisualizaGL::Button41Click);
+  ligar(Button42, "Button42Click", &TfrmVisualizaGL::Button42Click);
+  ligar(Button34, "Button34Click", &TfrmVisualizaGL::Button34Click);
+  ligar(BitBtn3, "BitBtn3Click", &TfrmVisualizaGL::BitBtn3Click);
+  ligar(Button17, "Button17Click", &TfrmVisualizaGL::Button17Click);
+  ligar(Button18, "Button18Click", &TfrmVisualizaGL::Button18Click);
+  ligar(Button24, "Button24Click", &TfrmVisualizaGL::Button24Click);
+  ligar(Button38, "Button38Click", &TfrmVisualizaGL::Button38Click);
+  ligar(Button39, "Button39Click", &TfrmVisualizaGL::Button39Click);
+  if (edTamTri) {
+    connect(edTamTri, &QLineEdit::textChanged, this,
+            [this] { platform::Guard("edTamTriChange", [&] { edTamTriChange(); }); });
+    edTamTri->installEventFilter(new DuploClique(edTamTri, [this] {
+      platform::Guard("edTamTriDblClick", [&] { edTamTriDblClick(); });
+    }));
+  }
+  if (edFeaDialog) {
+    connect(edFeaDialog, &QAction::triggered, this, [this] {
+      platform::Guard("edFeaAfterDialog", [&] {
+        platform::FileDialogResult r = platform::Dialogs().OpenFile(edFeaDialogOptions);
+        if (!r.accepted || r.files.empty()) return;
+        edFea->setText(QString::fromStdString(r.files.front()));
+        edFeaAfterDialog();
+      });
+    });
+  }
+}
