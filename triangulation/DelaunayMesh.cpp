@@ -50,8 +50,8 @@ void ProgressRange(TDelaunay& m) {
 // and for the four enclosing vertices after the points.
 bool GaranteCapacidade(TDelaunay& m, Integer n) {
   const Integer tri = 2 * n + 3;
+  // iMaxVertex stays: the per-vertex arrays sized from it (colours, correlation) do not grow.
   if (!m.Vertex.EnsureCount(n + 5, " Vertex - ")) return false;
-  m.iMaxVertex = std::max(m.iMaxVertex, std::min(m.Vertex.Count(), n + 5));
   if (m.Triangle.Count() < tri) {
     if (!m.Triangle.EnsureCount(tri, " Triangle - ")) return false;
     m.iMaxTriangles = std::max(m.iMaxTriangles, m.Triangle.Count());

@@ -188,6 +188,25 @@ TEST(Mesh, RefusesHighCoordinatesOnTheFirstVertexOnly) {
   }
 }
 
+TEST(Mesh, WithoutTheExternalTriangulatorTheOwnPathRuns) {
+  platform::ScopedScriptedDialogs dialogs;
+  const auto pts = Aleatorios(300, 13);
+  auto a = Modelo(pts);
+  auto b = Modelo(pts);
+  b->UsarDll = true;
+  a->Mesh();
+  b->Mesh();
+  EXPECT_FALSE(b->UsarDll);
+  EXPECT_TRUE(dialogs.texts().empty());
+  ASSERT_EQ(a->HowMany, b->HowMany);
+  for (Integer t = 1; t <= a->HowMany; ++t) {
+    EXPECT_EQ(a->Triangle[t].vv0, b->Triangle[t].vv0);
+    EXPECT_EQ(a->Triangle[t].vv1, b->Triangle[t].vv1);
+    EXPECT_EQ(a->Triangle[t].vv2, b->Triangle[t].vv2);
+    EXPECT_EQ(a->Triangle[t].Invalido, b->Triangle[t].Invalido);
+  }
+}
+
 TEST(Mesh, NewTrianglesCarryNoStaleFlags) {
   auto m = Modelo(Aleatorios(100, 8));
   for (Integer t = 0; t < m->Triangle.Count(); ++t) {
