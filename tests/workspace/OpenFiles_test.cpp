@@ -222,3 +222,46 @@ TEST_F(OpenFiles, PointWritersRoundTrip) {
                                          "512001.500 7456001.250 801.125 13 13 13\r\n"
                                          "512002.500 7456002.250 802.125 7 7 7\r\n");
 }
+
+TEST_F(OpenFiles, FeatureColours) {
+  auto fea = [](const std::string& body) {
+    std::string s;
+    for (int i = 0; i < 9; ++i) s += "h\r\n";
+    return s + body;
+  };
+  WriteFile(dir.file("a.pls"), "P1;7456000.25;512000.5;800.125;12;0;a\r\nP2;7456001.25;512001.5;801.125;1000;0;b\r\n"
+                               "P3;7456002.25;512002.5;802.125;13;0;c\r\n");
+  WriteFile(dir.file("good.fea"), fea("12 x\r\na\r\nb\r\nc\r\nINLINEDATA 33023 \r\nINLINEDATA 0\r\n"));
+  WriteFile(dir.file("bad.fea"), fea("x12 x\r\na\r\nb\r\nc\r\nINLINEDATA 255 \r\nINLINEDATA 0\r\n"));
+
+  // A feature file that cannot be read stops the point file before the model changes.
+  w->edFea->setText(QString::fromStdString(dir.file("bad.fea")));
+  dialogs.QueueOpen({dir.file("a.pls")});
+  EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+  EXPECT_EQ(dialogs.texts().size(), 1u);
+  EXPECT_EQ(Material->tPoints, 1);
+
+  w->edFea->setText(QString::fromStdString(dir.file("good.fea")));
+  dialogs.QueueOpen({dir.file("a.pls")});
+  w->Button35->click();
+  ASSERT_EQ(Material->tPoints, 4);
+  EXPECT_EQ((std::array<int, 3>{Material->Vertex[1].r, Material->Vertex[1].g, Material->Vertex[1].b}),
+            (std::array<int, 3>{255, 128, 0}));
+  EXPECT_EQ(Material->Vertex[2].r, 232);  // code 1000: the grey of its own value
+
+  // Recolouring: codes without colour, also those beyond the table, turn white.
+  w->Button24->click();
+  EXPECT_EQ(Material->Vertex[1].g, 128);
+  EXPECT_EQ((std::array<int, 3>{Material->Vertex[2].r, Material->Vertex[2].g, Material->Vertex[2].b}),
+            (std::array<int, 3>{255, 255, 255}));
+  w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
+  w->Button24->click();
+  EXPECT_EQ((std::array<int, 3>{Material->Vertex[3].r, Material->Vertex[3].g, Material->Vertex[3].b}),
+            (std::array<int, 3>{255, 127, 0}));
+
+  w->edCodCruz->setText("7");
+  Material->Vertex[3].cod = 0;
+  w->Button38->click();
+  EXPECT_EQ(Material->Vertex[1].cod, 12);
+  EXPECT_EQ(Material->Vertex[3].cod, 7);
+}
