@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "platform/Runtime.h"
@@ -16,7 +19,8 @@ using testsupport::WriteFile;
 namespace {
 
 // Three points of one valid triangle, a fourth used only by a deleted triangle.
-void BuildSmallModel(TDelaunay& m) {
+void BuildSmallModel(TDelaunay& m, bool withNeighbourTable = true) {
+  m.UsarMemoriaSomenteparaPontos = !withNeighbourTable;
   m.InicializaMemoriaTodos(20);
   m.InicializarTriangulos();
   m.TranslacaoX = 510000;
@@ -67,6 +71,11 @@ struct Snapshot {
 }  // namespace
 
 TEST(ModelFiles, WriterCompactsAndGivesExactBytes) {
+  TDelaunay noTable;  // as a point-only load leaves it
+  BuildSmallModel(noTable, false);
+  ASSERT_FALSE(noTable.Vizinhos.Assigned());
+  EXPECT_EQ(ModeloParaMdtV2(noTable), Golden());
+
   TDelaunay m;
   BuildSmallModel(m);
   EXPECT_EQ(ModeloParaMdtV2(m), Golden());
@@ -156,20 +165,25 @@ TEST(ModelFiles, OlderFormatIsConvertedOnDisk) {
 }
 
 TEST(ModelFiles, FailedRewriteKeepsTheOriginal) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
-  std::string sub = dir.file("ro");
-  std::filesystem::create_directory(sub);
   std::string old = "1\r\n0\r\n0\r\n1\r\n10\r\n0\r\n2\r\n0\r\n10\r\n3\r\n";
-  WriteFile(sub + "/old.mdt", old);
-  std::filesystem::permissions(sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  WriteFile(dir.file("old.mdt"), old);
+  // A file size limit below the converted form makes the rewrite fail, for any user.
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
   TDelaunay m;
-  auto res = AbrirMdtArquivo(m, sub + "/old.mdt", 0.0, nullptr, nullptr);
-  std::filesystem::permissions(sub, std::filesystem::perms::owner_all);
+  auto res = AbrirMdtArquivo(m, dir.file("old.mdt"), 0.0, nullptr, nullptr);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
   ASSERT_TRUE(res);
   EXPECT_NE(res->erroRegravacao.find("Não foi possível gravar o arquivo"), std::string::npos);
-  EXPECT_EQ(ReadFile(sub + "/old.mdt"), old);
-  EXPECT_EQ(m.HowMany, 1);
+  EXPECT_EQ(ReadFile(dir.file("old.mdt")), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(m.HowMany, 1);  // loaded from the converted form all the same
 }
 
 TEST(ModelFiles, PointTextFileIntoModel) {
