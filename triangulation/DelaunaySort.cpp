@@ -5,6 +5,7 @@
 // diagonal chosen on cocircular grids): middle pivot, Hoare partition, strict comparisons.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <utility>
 #include <vector>
@@ -231,11 +232,13 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
     const dTriangle& ta = t[a];
     if (ta.Invalido || viz[a].Vizinhos) continue;
     const Integer ea[3][2] = {{ta.vv0, ta.vv1}, {ta.vv1, ta.vv2}, {ta.vv2, ta.vv0}};
-    // The rightmost corner; after the x order it is vv2, the max keeps a call made after the
-    // counter-clockwise order safe.
-    const double xr = std::max(v[ta.vv1].x, v[ta.vv2].x);
+    // In x order a's rightmost corner is vv2 and i's leftmost vv0; taking the extremes keeps
+    // ranges that are not in that order (too short to be sorted, or turned counter-clockwise)
+    // from stopping early.
+    const double xr = std::max({v[ta.vv0].x, v[ta.vv1].x, v[ta.vv2].x});
     for (Integer i = a + 1; i <= High; ++i) {
-      if (v[t[i].vv0].x > xr) break;
+      const dTriangle& tl = t[i];
+      if (std::min({v[tl.vv0].x, v[tl.vv1].x, v[tl.vv2].x}) > xr) break;
       dVizinhos& na = viz[a];
       if (na.Vizinhos || Completo(na)) break;
       const dTriangle& ti = t[i];

@@ -143,6 +143,23 @@ TEST(Sort, NeighboursOfHandMadeMeshes) {
   }
 }
 
+TEST(Sort, NeighboursOfTrianglesNotInXOrder) {
+  // Two triangles are too few to be put in x order; the second one's first corner lies
+  // right of every corner of the first, and they still share the edge 2-4.
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(4));
+  m.AddPoint(0, 0, 0);
+  m.AddPoint(1, 0, 0);
+  m.AddPoint(2, 1, 0);
+  m.AddPoint(0, 1, 0);
+  m.Triangle[1] = {1, 2, 4, 0, false, 0};
+  m.Triangle[2] = {3, 4, 2, 0, false, 0};
+  m.HowMany = 2;
+  m.OrdenarTrianguloseVizinhos(m, 1, 2);
+  VerificaVizinhos(m);
+  EXPECT_EQ(m.Vizinhos[1].Vizinho_1_2, 2);
+}
+
 TEST(Sort, NeighbourTableSizedOnDemand) {
   // A model re-sized after its neighbour table was made, and one without any table.
   for (bool semTabela : {false, true}) {
