@@ -110,6 +110,19 @@ TEST(Sort, TriangleAndSegmentOrders) {
     EXPECT_EQ(m.Triangle[3].vv1, 3);
   }
   {
+    SCOPED_TRACE("the break-line flags travel with their triangles");
+    m.Triangle[1] = {4, 3, 2, 11, false, 0};
+    m.Triangle[2] = {3, 4, 1, 12, false, 0};
+    m.Triangle[3] = {4, 3, 1, 13, false, 0};
+    TDComplete flags;
+    ASSERT_TRUE(flags.Allocate(4, " Complete - "));
+    flags[1] = 11;
+    flags[2] = 12;
+    flags[3] = 13;
+    m.QuickSortTrianguloeComplete2(m.Triangle, m.Vertex, 1, 3, flags);
+    for (Integer t = 1; t <= 3; ++t) EXPECT_EQ(flags[t], m.Triangle[t].id);
+  }
+  {
     SCOPED_TRACE("segments: ends oriented by x, vertex numbers stay");
     m.AddLine(5, 0, 1, 0);
     m.Linha[1].i1 = 8;
