@@ -12,46 +12,14 @@ namespace {
 
 constexpr int64_t kMaxCapacity = std::numeric_limits<Integer>::max() / 4;
 
-// Fresh arrays for `capacity` points in a model with m's options, handed to m only when
-// every one of them was obtained.
+// Fresh arrays for `capacity` points; the model's sizing swaps them in only when every one
+// was obtained, so a failure leaves the model as it was.
 bool SizeAside(TDelaunay& m, int64_t capacity) {
   if (capacity < 0 || capacity > kMaxCapacity) {
     MostraFaltaDeMemoria(capacity, " Vertex - ");
     return false;
   }
-  TDelaunay aside;
-  aside.UsarMemoriaSomenteparaPontos = m.UsarMemoriaSomenteparaPontos;
-  aside.CriarMemoriaCorrelacao = m.CriarMemoriaCorrelacao;
-  aside.CriarMemoriaCorExtra = m.CriarMemoriaCorExtra;
-  aside.AnteciparAlocacaoMemoriaEdges = m.AnteciparAlocacaoMemoriaEdges;
-  if (m.Linha.Assigned()) aside.Linha.Allocate(0, " Linhas - ");  // the model keeps its own
-  if (!aside.InicializaMemoriaTodos(static_cast<Integer>(capacity))) return false;
-
-  m.HowMany = 0;  // the old count means nothing for the new arrays
-  m.Vertex.swap(aside.Vertex);
-  m.Triangle.swap(aside.Triangle);
-  m.MemoriaVerticesAlocada = true;
-  m.MemoriaTriangulosAlocada = true;
-  if (aside.Vizinhos.Assigned()) {
-    m.Vizinhos.swap(aside.Vizinhos);
-    m.MemoriaVizinhosAlocada = true;
-  }
-  if (!m.Linha.Assigned() && aside.Linha.Assigned()) {
-    m.Linha.swap(aside.Linha);
-    m.MemoriaLinhasAlocada = true;
-  }
-  if (aside.Correlacao.Assigned()) m.Correlacao.swap(aside.Correlacao);
-  if (aside.CorExtra.Assigned()) {
-    m.CorExtra.swap(aside.CorExtra);
-    m.MemoriaCorExtraAlocada = true;
-  }
-  if (aside.CompTri.Assigned()) {
-    m.CompTri.swap(aside.CompTri);
-    m.Edges1.swap(aside.Edges1);
-    m.Edges2.swap(aside.Edges2);
-  }
-  m.iMaxVertex = aside.iMaxVertex;
-  m.iMaxTriangles = aside.iMaxTriangles;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity))) return false;
   m.InicializarTriangulos();
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The step that puts a parsed file into a surface model, and the model-side work of the
-// writers. A commit sizes fresh arrays aside first, so a failed allocation leaves the model
-// as it was; only then are the arrays handed over and filled.
+// writers. A commit runs only after the whole file parsed; a failed allocation leaves the
+// model as it was.
 #include <cstdint>
 #include <functional>
 #include <string>
