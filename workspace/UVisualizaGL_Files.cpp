@@ -128,7 +128,7 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
       if (leitor == io::Leitor::Txt) Abrir_Txt(model, file, key, factor, io::NomeSemPasta(file));
       else Abrir_Mdt(model, file, factor, "");
     } catch (const io::IoError& e) {
-      platform::ShowMessage(e.what());
+      if (*e.what()) platform::ShowMessage(e.what());  // empty: the message was shown already
       return TResultadoAbertura::Falhou;
     } catch (const platform::EConvertError& e) {
       platform::ShowMessage(e.what());

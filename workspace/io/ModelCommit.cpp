@@ -157,7 +157,7 @@ std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatu
   TDelaunay work;
   const int64_t p = static_cast<int64_t>(old.points.size());
   const int64_t t = static_cast<int64_t>(old.triangles.size());
-  if (!SizeAside(work, MdtCapacity(p, t, factor))) throw IoError("Falta de Memória.");
+  if (!SizeAside(work, MdtCapacity(p, t, factor))) throw IoError("");  // the model showed its own message
   if (!old.points.empty()) {
     const WorldPoint& c1 = old.points.front();
     work.CalcularValoresdeTranslacao(c1.x, c1.y, c1.z);

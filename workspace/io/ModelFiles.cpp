@@ -41,7 +41,7 @@ std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path
   ModelLoad load = parseMdtV2(bytes);
   const int64_t cap = MdtCapacity(static_cast<int64_t>(load.points.size()),
                                   static_cast<int64_t>(load.triangles.size()), factor);
-  if (!CommitModel(m, load, cap)) throw IoError("Falta de Memória.");
+  if (!CommitModel(m, load, cap)) throw IoError("");  // the model showed its own message
   return out;
 }
 
@@ -50,7 +50,7 @@ std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path
   if (!Exists(path)) return std::nullopt;
   std::string bytes = ReadOrThrow(path);
   TxtLoad load = parseTxtFile(bytes, key, codCor, onStep);
-  if (!CommitPoints(m, load.load, TxtCapacity(load.lines, factor))) throw IoError("Falta de Memória.");
+  if (!CommitPoints(m, load.load, TxtCapacity(load.lines, factor))) throw IoError("");  // the model showed its own message
   return AberturaTxt{static_cast<int64_t>(load.load.points.size()), std::move(load.badLines)};
 }
 

@@ -22,7 +22,8 @@ struct AberturaMdt {
 };
 
 // Reads a model file into m. nullopt when the file does not exist (nothing happens); throws
-// IoError with the message to show when it cannot be read, the model left as it was. A file in
+// IoError with the message to show when it cannot be read (empty when memory ran short and the
+// model showed its own message), the model left as it was. A file in
 // the older format is rewritten as V-2 first; when that write fails the original stays and the
 // model is still loaded from the converted form.
 std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path, double factor,

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
 #include "workspace/io/MdtFile.h"
@@ -202,6 +203,20 @@ TEST(ModelFiles, PointTextFileIntoModel) {
   EXPECT_EQ(m.Vertex[2].x, 2346.5);
   EXPECT_EQ(m.Vertex[1].r, 10);
   EXPECT_GE(m.iMaxVertex, 3 + 100000);
+}
+
+TEST(ModelFiles, ShortMemoryLeavesTheModel) {
+  TempDir dir;
+  WriteFile(dir.file("p.txt"), "512345.5 7456789.25 812.5\r\n");
+  TDelaunay m;
+  BuildSmallModel(m);
+  Snapshot before(m);
+  platform::ScopedScriptedDialogs dialogs;
+  FailNextAllocations(1);
+  EXPECT_THROW(AbrirTxtArquivo(m, dir.file("p.txt"), TextKey::TXT, 0.0, EmptyCodCor()), IoError);
+  EXPECT_EQ(Snapshot(m), before);
+  ASSERT_EQ(dialogs.texts().size(), 1u);
+  EXPECT_EQ(dialogs.texts()[0].rfind("Falta de Memória. ", 0), 0u);
 }
 
 TEST(ModelFiles, Capacity) {
