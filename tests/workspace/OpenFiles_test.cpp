@@ -265,3 +265,34 @@ TEST_F(OpenFiles, FeatureColours) {
   EXPECT_EQ(Material->Vertex[1].cod, 12);
   EXPECT_EQ(Material->Vertex[3].cod, 7);
 }
+
+TEST_F(OpenFiles, ImportButtons) {
+  // Terrain: a grey first vertex is painted orange; coloured points keep their colours.
+  WriteFile(dir.file("grey.txt"), "512000.5 7456000.25 800.125 200\r\n512001.5 7456001.25 800.125 10\r\n"
+                                  "512002.5 7456000.25 800.125 10\r\n");
+  WriteFile(dir.file("rgb.txt"), "512000.5 7456000.25 800.125 1 2 3\r\n512001.5 7456001.25 800.125 1 2 3\r\n"
+                                 "512002.5 7456000.25 800.125 1 2 3\r\n");
+  w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
+  dialogs.QueueOpen({dir.file("grey.txt")});
+  w->Button11->click();
+  EXPECT_TRUE(Material->UsarMemoriaSomenteparaPontos);
+  for (Integer i = 1; i <= 3; ++i)
+    EXPECT_EQ((std::array<int, 3>{Material->Vertex[i].r, Material->Vertex[i].g, Material->Vertex[i].b}),
+              (std::array<int, 3>{255, 127, 0}));
+  dialogs.QueueOpen({dir.file("rgb.txt")});
+  w->Button11->click();
+  EXPECT_EQ(Material->Vertex[2].b, 3);
+
+  // Vegetation: green, with the terrain's x and y translation and its world position kept.
+  WriteFile(dir.file("veg.txt"), "1000.5 2000.25 30.125\r\n1001.5 2001.25 31.125\r\n1002.5 2000.25 32.125\r\n");
+  dialogs.QueueOpen({dir.file("veg.txt")});
+  w->Button13->click();
+  EXPECT_EQ(PlanoRef->TranslacaoX, Material->TranslacaoX);
+  EXPECT_EQ(PlanoRef->TranslacaoY, Material->TranslacaoY);
+  EXPECT_DOUBLE_EQ(static_cast<double>(PlanoRef->Vertex[1].x + PlanoRef->TranslacaoX), 1000.5);
+  EXPECT_EQ((std::array<int, 3>{PlanoRef->Vertex[3].r, PlanoRef->Vertex[3].g, PlanoRef->Vertex[3].b}),
+            (std::array<int, 3>{0, 255, 0}));
+  dialogs.QueueCancel();  // cancelled: still no fault
+  w->Button13->click();
+  EXPECT_TRUE(dialogs.unhandled().empty());
+}
