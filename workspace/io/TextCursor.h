@@ -1,6 +1,6 @@
 #pragma once
-// Reading position in a text held in memory, with the line and token rules of the original
-// runtime's text files: a line ends at LF (a CR before it is dropped); a token is a run of
+// Reading position in a text held in memory, with the line and token rules of the model
+// files: a line ends at LF (a CR before it is dropped); a token is a run of
 // characters other than blank, TAB, CR and LF, and reading one skips those first.
 #include <cstdint>
 #include <optional>
