@@ -25,6 +25,7 @@ struct FileDialogRequest {
   std::string initialDir;
   std::string fileName;
   bool multiSelect = false;
+  bool overwritePrompt = false;  // save dialogs replace an existing file without asking unless set
 };
 
 struct FileDialogResult {

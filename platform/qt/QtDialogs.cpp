@@ -68,6 +68,7 @@ FileDialogResult QtDialogs::Run(const FileDialogRequest& req, bool save) {
     int idx = req.filterIndex - 1;
     if (idx >= 0 && idx < filters.size()) dlg.selectNameFilter(filters[idx]);
   }
+  if (save && !req.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!req.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(req.defaultExt));
   if (!req.fileName.empty()) dlg.selectFile(FromBytes(req.fileName));
   FileDialogResult res;
