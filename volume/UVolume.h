@@ -3,6 +3,7 @@
 // the plane geometry, point-list helpers and surface elevation routines that the border, the
 // clipping, the prism volumes, the slopes and the CAD link build on. No Qt.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -197,5 +198,56 @@ void SomaTriangulo(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extende
 ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano,
                                 platform::IProgressBar* pb = nullptr, int32_t nProgresso = -1);
 void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano);
+
+// ---- clipping to the calculation area and the volume pipeline ----
+// Switches off every valid triangle whose box is disjoint from the polygon's (vertices 0..n-2).
+void RetiraPontosForadaArea(TDelaunay& model, const Tpontos& polygon);
+// Bounding-box cull, then every valid triangle whose incentre lies outside the polygon.
+void RetiraPontosExcessoArea(TDelaunay& model, const Tpontos& polygon);
+// Every valid triangle whose incentre lies inside the polygon.
+void RetiraPontosDentroArea(TDelaunay& model, const Tpontos& polygon);
+void AplicarCorPontos(TDelaunay& model, uint8_t r, uint8_t g, uint8_t b);
+bool ValorNaLista(const tVia& list, int32_t value);
+bool EstaNaLista(int32_t value, const tVia& list);
+Extended dist2pt(const tptLinha& A, const tptLinha& B);
+// The neighbour across the edge through which a-b leaves triangle t, or -1.
+int32_t interTriangulo(const tptLinha& a, const tptLinha& b, const TDelaunay& model, int32_t t, int32_t evitar,
+                       bool ignorarA, bool aceitarInvalido = false);
+tVia TriangulosNoMesmoPonto(const tptLinha& a, const tptLinha& b, int32_t inicio, const TDelaunay& model);
+// Triangles crossed by a-b, reported from a to b. Needs the model compacted, sorted by x and
+// its neighbour table built.
+tVia AchaCaminho(const TDelaunay& model, int32_t& hint, const tptLinha& a, const tptLinha& b, const tptLinha& m);
+tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon);
+// The polygon densified with its crossings of the listed triangles' edges (open); writes each
+// vertex's elevation on the model into the caller's polygon.
+Tpontos calcinters(const TDelaunay& model, const tVia& list, const Tpontos& polygon);
+// True when the segment a1-a2 lies on an edge of the polygon (ends included).
+bool linhasobrearea2(const TPonto& a1, const TPonto& a2, const Tpontos& polygon);
+// Re-triangulates every listed triangle with the polygon's pieces inside it as break lines.
+void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, const Tpontos& densificado);
+// Cuts a model to the polygon in place: cull, compaction, sorts, crossed triangles,
+// densified border, re-triangulation and the incentre cut. Returns the densified border.
+Tpontos RecortarModelo(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st,
+                       bool referencia, const std::function<void()>& passo = nullptr);
+
+// What the pipeline reads of the main window besides the result fields.
+class IPipelineHost : public IVolumeHost {
+ public:
+  virtual bool AbaVolumeSimplesAtiva() = 0;
+  virtual bool cbQuebrarChecked() = 0;
+  // Makes the tab "Resultados " the active page.
+  virtual void MostrarResultados() = 0;
+};
+enum class TResultadoPipeline { NaoExecutado, Executado, CotaInvalida };
+// The whole "Calcular Volume" pipeline on Material and PlanoRef with the calculation area
+// `Area`; MaterialAux receives the cut measured surface.
+TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
+                                 TDelaunay& MaterialAux);
+// Cuts `Area` out of PlanoRef (the terrain around a platform).
+void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef);
+// Merging of the two triangulations along each other; does nothing until the merge exists.
+void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef);
+void ClearPendingExceptions();
+// ---- end clipping and pipeline ----
 
 }  // namespace UVolume

@@ -1,0 +1,520 @@
+// Cutting a surface to the calculation area: the triangles crossed by the area's edges are
+// re-triangulated with the edges as break lines, then every triangle whose incentre lies
+// outside the area is switched off. Vertices are never moved or deleted, only appended.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "volume/UVolume.h"
+
+namespace UVolume {
+
+namespace {
+
+int32_t UltimoTriangulo(const TDelaunay& model) {
+  return std::min<int32_t>(model.HowMany, model.Triangle.Count() - 1);
+}
+
+bool VerticesExistem(const TDelaunay& model, const dTriangle& t) {
+  const int32_t n = model.Vertex.Count();
+  return t.vv0 >= 0 && t.vv0 < n && t.vv1 >= 0 && t.vv1 < n && t.vv2 >= 0 && t.vv2 < n;
+}
+
+tptLinha Linha(Extended e, Extended n) {
+  tptLinha p;
+  p.e = e;
+  p.n = n;
+  return p;
+}
+
+tptLinha LinhaDoVertice(const TDelaunay& model, int32_t v) { return Linha(model.Vertex[v].x, model.Vertex[v].y); }
+
+TPonto PontoDe(const tptLinha& p) {
+  TPonto r;
+  r.x = p.e;
+  r.y = p.n;
+  return r;
+}
+
+void Acrescenta(tVia& l, int32_t v) {
+  if (static_cast<int32_t>(l.via.size()) <= l.count) l.via.resize(static_cast<size_t>(l.count) + 1);
+  l.via[static_cast<size_t>(l.count++)] = v;
+}
+
+struct Caixa {
+  Extended xmin = 1e99, ymin = 1e99, xmax = -1e99, ymax = -1e99;
+};
+
+Caixa CaixaDoPoligono(const Tpontos& P) {
+  Caixa c;
+  for (int32_t i = 0; i <= P.Length() - 2; ++i) {
+    c.xmin = std::min(c.xmin, P[i].x);
+    c.xmax = std::max(c.xmax, P[i].x);
+    c.ymin = std::min(c.ymin, P[i].y);
+    c.ymax = std::max(c.ymax, P[i].y);
+  }
+  return c;
+}
+
+bool Valido(const TDelaunay& model, int32_t t) {
+  return t >= 1 && t <= UltimoTriangulo(model) && !model.Triangle[t].Invalido &&
+         VerticesExistem(model, model.Triangle[t]);
+}
+
+TPonto IncentroDe(const TDelaunay& model, int32_t t) {
+  const dTriangle& tri = model.Triangle[t];
+  const dVertex& a = model.Vertex[tri.vv0];
+  const dVertex& b = model.Vertex[tri.vv1];
+  const dVertex& c = model.Vertex[tri.vv2];
+  return Incenter(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+}  // namespace
+
+// ---- culls ----
+
+void RetiraPontosForadaArea(TDelaunay& model, const Tpontos& polygon) {
+  const Caixa p = CaixaDoPoligono(polygon);
+  for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
+    dTriangle& tri = model.Triangle[t];
+    if (tri.Invalido || !VerticesExistem(model, tri)) continue;
+    const tlimitTri b = CalculaLimitesTri(model, t);
+    if (p.xmin > b.dir || p.xmax < b.esq || p.ymax < b.inf || p.ymin > b.sup) tri.Invalido = true;
+  }
+}
+
+void RetiraPontosExcessoArea(TDelaunay& model, const Tpontos& polygon) {
+  RetiraPontosForadaArea(model, polygon);
+  const int32_t n = polygon.Length() - 1;
+  for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
+    if (!Valido(model, t)) continue;
+    if (!pontointerno(polygon, IncentroDe(model, t), n)) model.Triangle[t].Invalido = true;
+  }
+}
+
+void RetiraPontosDentroArea(TDelaunay& model, const Tpontos& polygon) {
+  const int32_t n = polygon.Length() - 1;
+  for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
+    if (!Valido(model, t)) continue;
+    if (pontointerno(polygon, IncentroDe(model, t), n)) model.Triangle[t].Invalido = true;
+  }
+}
+
+void AplicarCorPontos(TDelaunay& model, uint8_t r, uint8_t g, uint8_t b) {
+  const int32_t last = std::min(model.tPoints, model.Vertex.Count() - 1);
+  for (int32_t i = 1; i <= last; ++i) {
+    model.Vertex[i].r = r;
+    model.Vertex[i].g = g;
+    model.Vertex[i].b = b;
+  }
+}
+
+// ---- lists ----
+
+bool ValorNaLista(const tVia& list, int32_t value) {
+  const int32_t n = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
+  for (int32_t i = 0; i < n; ++i)
+    if (list.via[static_cast<size_t>(i)] == value) return true;
+  return false;
+}
+
+// The start triangle is let through once the walk around a vertex has gone past it.
+bool EstaNaLista(int32_t value, const tVia& list) {
+  if (list.count > 2 && !list.via.empty() && list.via[0] == value) return false;
+  return ValorNaLista(list, value);
+}
+
+Extended dist2pt(const tptLinha& A, const tptLinha& B) { return distance(A.e, A.n, B.e, B.n); }
+
+// ---- walks ----
+
+int32_t interTriangulo(const tptLinha& a, const tptLinha& b, const TDelaunay& model, int32_t t, int32_t evitar,
+                       bool ignorarA, bool aceitarInvalido) {
+  if (t < 1 || t > UltimoTriangulo(model) || t >= model.Vizinhos.Count()) return -1;
+  const dTriangle& tri = model.Triangle[t];
+  if (!VerticesExistem(model, tri)) return -1;
+  if (tri.Invalido && !aceitarInvalido) return -1;
+  const dVizinhos& viz = model.Vizinhos[t];
+  const int32_t ini[3] = {tri.vv0, tri.vv1, tri.vv2};
+  const int32_t fim[3] = {tri.vv1, tri.vv2, tri.vv0};
+  const int32_t nb[3] = {viz.Vizinho_0_1, viz.Vizinho_1_2, viz.Vizinho_2_0};
+  for (int k = 0; k < 3; ++k) {
+    if (nb[k] == evitar) continue;
+    const tptLinha c = inters(a, b, LinhaDoVertice(model, ini[k]), LinhaDoVertice(model, fim[k]));
+    if (!c.t) continue;
+    if (ignorarA && dist2pt(c, a) < 0.0001) continue;
+    if (nb[k] != -1) return nb[k];
+  }
+  return -1;
+}
+
+tVia TriangulosNoMesmoPonto(const tptLinha& a, const tptLinha& b, int32_t inicio, const TDelaunay& model) {
+  tVia r;
+  if (inicio < 1 || inicio > UltimoTriangulo(model) || inicio >= model.Vizinhos.Count()) return r;
+  Acrescenta(r, inicio);
+  const dTriangle& st = model.Triangle[inicio];
+  if (!VerticesExistem(model, st)) return r;
+  const int32_t v[3] = {st.vv0, st.vv1, st.vv2};
+  tptLinha p[3];
+  Extended d[3];
+  for (int k = 0; k < 3; ++k) {
+    p[k] = LinhaDoVertice(model, v[k]);
+    d[k] = std::fabs(retapt(a, b, p[k]));
+  }
+  int piv = -1;
+  if (d[0] < d[1] && d[0] < d[2]) piv = 0;
+  if (d[1] < d[0] && d[1] < d[2]) piv = 1;
+  if (d[2] < d[0] && d[2] < d[1]) piv = 2;
+  for (int k = 0; k < 3; ++k) {
+    const tptLinha& q = p[(k + 1) % 3];
+    if (std::fabs(retapt(p[k], q, a)) < 0.001 || std::fabs(retapt(p[k], q, b)) < 0.001) piv = k;
+  }
+  if (piv < 0) return r;
+  const dVizinhos& vz = model.Vizinhos[inicio];
+  const int32_t primeiro = piv == 0 ? vz.Vizinho_0_1 : piv == 1 ? vz.Vizinho_1_2 : vz.Vizinho_2_0;
+  if (primeiro == -1) return r;
+  const int32_t pivo = v[piv];
+  int32_t atual = primeiro;
+  Acrescenta(r, atual);
+  for (int passo = 0; passo < 100; ++passo) {
+    if (atual < 1 || atual > UltimoTriangulo(model) || atual >= model.Vizinhos.Count()) break;
+    const dTriangle& t = model.Triangle[atual];
+    const dVizinhos& n = model.Vizinhos[atual];
+    int32_t c1, c2;
+    if (t.vv0 == pivo) {
+      c1 = n.Vizinho_0_1;
+      c2 = n.Vizinho_2_0;
+    } else if (t.vv1 == pivo) {
+      c1 = n.Vizinho_0_1;
+      c2 = n.Vizinho_1_2;
+    } else if (t.vv2 == pivo) {
+      c1 = n.Vizinho_1_2;
+      c2 = n.Vizinho_2_0;
+    } else {
+      break;
+    }
+    int32_t prox;
+    if (!EstaNaLista(c1, r)) prox = c1;
+    else if (!EstaNaLista(c2, r)) prox = c2;
+    else break;
+    if (prox == -1 || prox == inicio) break;
+    Acrescenta(r, prox);
+    atual = prox;
+  }
+  return r;
+}
+
+namespace {
+
+// One walk from p towards q, starting at triangle `inicio`: passes continue the caller's count
+// and repeat while fewer than three have been made.
+void Caminhar(const TDelaunay& model, const tptLinha& p, const tptLinha& q, int32_t inicio, tVia& path,
+              int& passes) {
+  do {
+    const tVia volta = TriangulosNoMesmoPonto(p, q, inicio, model);
+    for (int32_t i = 0; i < volta.count; ++i) {
+      const int32_t t = volta.via[static_cast<size_t>(i)];
+      const int32_t nb = interTriangulo(p, q, model, t, 0, true);
+      if (nb == -1 || ValorNaLista(path, nb)) continue;
+      Acrescenta(path, t);
+      Acrescenta(path, nb);
+      int32_t atual = nb;
+      for (int32_t guarda = 0; guarda <= model.HowMany; ++guarda) {
+        const int32_t antes = path.count >= 2 ? path.via[static_cast<size_t>(path.count - 2)] : 0;
+        const int32_t prox = interTriangulo(p, q, model, atual, antes, false);
+        if (prox == -1 || ValorNaLista(path, prox)) break;
+        Acrescenta(path, prox);
+        atual = prox;
+      }
+      break;
+    }
+    ++passes;
+  } while (passes < 3);
+}
+
+tVia Invertida(const tVia& l) {
+  tVia r;
+  for (int32_t i = l.count - 1; i >= 0; --i) Acrescenta(r, l.via[static_cast<size_t>(i)]);
+  return r;
+}
+
+bool EmAlgumTriangulo(const TDelaunay& model, const tVia& path, const tptLinha& pt) {
+  const TPonto p = PontoDe(pt);
+  for (int32_t i = 0; i < path.count; ++i) {
+    const int32_t t = path.via[static_cast<size_t>(i)];
+    if (t < 1 || t > UltimoTriangulo(model) || !VerticesExistem(model, model.Triangle[t])) continue;
+    if (PontoDentroTriangulo(model.Triangle[t], model.Vertex, p)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+tVia AchaCaminho(const TDelaunay& model, int32_t& hint, const tptLinha& a0, const tptLinha& b0, const tptLinha& m) {
+  tVia result;
+  if (hint > model.HowMany || hint < -1) hint = -1;
+  if (std::fabs(a0.e - b0.e) < 1e-6 && std::fabs(a0.n - b0.n) < 1e-6) return result;
+  tptLinha a = a0, b = b0;
+  bool invertido = false;
+  if (a.e > b.e) {
+    std::swap(a, b);
+    invertido = true;
+  }
+  for (int tentativa = 0; tentativa < 2; ++tentativa) {
+    tVia path;
+    int passes = 0;
+    int32_t inicio = -1;
+    tptLinha fimDaUltima = b;
+    if (hint != -1) {
+      inicio = hint;
+      Caminhar(model, a, b, inicio, path, passes);
+    } else if ((inicio = IndiceTriangulo(a, model, 1, model.HowMany)) != -1) {
+      Caminhar(model, a, b, inicio, path, passes);
+    } else if ((inicio = IndiceTriangulo(b, model, 1, model.HowMany)) != -1) {
+      invertido = !invertido;
+      Caminhar(model, b, a, inicio, path, passes);
+      fimDaUltima = a;
+    } else if ((inicio = IndiceTriangulo(m, model, 1, model.HowMany)) != -1) {
+      Caminhar(model, m, b, inicio, path, passes);
+      Caminhar(model, m, a, inicio, path, passes);
+      fimDaUltima = m;
+    }
+    if (path.count == 0 && inicio != -1) Acrescenta(path, inicio);
+    if (invertido) path = Invertida(path);
+    for (int32_t i = 0; i < path.count; ++i) Acrescenta(result, path.via[static_cast<size_t>(i)]);
+    if (tentativa == 1 || EmAlgumTriangulo(model, path, fimDaUltima)) break;
+    // Once per call: try again from the other end.
+    std::swap(a, b);
+    hint = -1;
+    invertido = false;
+  }
+  return result;
+}
+
+tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
+  tVia r;
+  const int32_t n = polygon.Length();
+  for (int32_t t = 1; t < n; ++t) {
+    const tptLinha a = Linha(polygon[t - 1].x, polygon[t - 1].y);
+    const tptLinha b = Linha(polygon[t].x, polygon[t].y);
+    const tptLinha m = Linha((a.e + b.e) / 2, (a.n + b.n) / 2);
+    int32_t hint = -1;
+    const tVia path = AchaCaminho(model, hint, a, b, m);
+    if (path.count == 1) continue;
+    for (int32_t i = 0; i < path.count; ++i) {
+      const int32_t tri = path.via[static_cast<size_t>(i)];
+      if (!ValorNaLista(r, tri)) Acrescenta(r, tri);
+    }
+  }
+  // An area lying wholly inside one triangle crosses no edge; that triangle still has to be
+  // cut, or it would be kept or dropped whole.
+  if (r.count == 0 && n > 0) {
+    const int32_t t = IndiceTriangulo(Linha(polygon[0].x, polygon[0].y), model, 1, model.HowMany);
+    if (t != -1) Acrescenta(r, t);
+  }
+  r.via.resize(static_cast<size_t>(r.count) + 1, 0);  // the spare slot
+  return r;
+}
+
+// ---- densified border ----
+
+Tpontos calcinters(const TDelaunay& model, const tVia& list, const Tpontos& polygon) {
+  Tpontos r;
+  const int32_t n = polygon.Length();
+  if (n < 2) return r;
+  const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
+  for (int32_t s = 1; s < n; ++s) {
+    polygon[s - 1].z = InterpolaTrianguloNaVia(model, list, polygon[s - 1].x, polygon[s - 1].y);
+    r.Append(polygon[s - 1]);
+    const TPonto A = polygon[s - 1];
+    const TPonto B = polygon[s];
+    std::vector<TPonto> cruz;
+    for (int32_t k = 0; k < nl; ++k) {
+      const int32_t t = list.via[static_cast<size_t>(k)];
+      if (t < 1 || t > UltimoTriangulo(model)) continue;
+      const dTriangle& tri = model.Triangle[t];
+      if (!VerticesExistem(model, tri)) continue;
+      const int32_t v[3] = {tri.vv0, tri.vv1, tri.vv2};
+      for (int e = 0; e < 3; ++e) {
+        TPonto p, q;
+        p.x = model.Vertex[v[e]].x;
+        p.y = model.Vertex[v[e]].y;
+        q.x = model.Vertex[v[(e + 1) % 3]].x;
+        q.y = model.Vertex[v[(e + 1) % 3]].y;
+        TPonto c = inters(p, q, A, B);
+        if (!c.fora) continue;
+        bool repetido = false;
+        for (const TPonto& o : cruz)
+          if (std::fabs(o.x - c.x) < 1e-6 && std::fabs(o.y - c.y) < 1e-6) repetido = true;
+        if (repetido) continue;
+        c.z = InterpolaTriangulo(model, t, c.x, c.y);
+        c.dist = dist2pt(A, c);
+        c.fora = false;
+        cruz.push_back(c);
+      }
+    }
+    std::stable_sort(cruz.begin(), cruz.end(), [](const TPonto& p, const TPonto& q) { return p.dist < q.dist; });
+    for (const TPonto& c : cruz) r.Append(c);
+  }
+  polygon[n - 1].z = InterpolaTrianguloNaVia(model, list, polygon[n - 1].x, polygon[n - 1].y);
+  return r;
+}
+
+// A piece lies on the polygon when both ends lie on one closed edge. Measured by distance from
+// the edge's line and position along it, so a piece that starts or ends at a polygon corner
+// is recognised too.
+bool linhasobrearea2(const TPonto& a1, const TPonto& a2, const Tpontos& polygon) {
+  const int32_t n = polygon.Length();
+  auto igual = [](const TPonto& p, const TPonto& q) {
+    return std::fabs(p.x - q.x) < 1e-8 && std::fabs(p.y - q.y) < 1e-8;
+  };
+  for (int32_t t = 0; t + 1 < n; ++t) {
+    const TPonto& s = polygon[t];
+    const TPonto& e = polygon[t + 1];
+    if ((igual(a1, s) && igual(a2, e)) || (igual(a1, e) && igual(a2, s))) return true;
+  }
+  for (int32_t t = 0; t + 1 < n; ++t) {
+    const TPonto& s = polygon[t];
+    const TPonto& e = polygon[t + 1];
+    const Extended len = dist2pt(s, e);
+    if (!(len > 1e-8)) continue;
+    auto naAresta = [&](const TPonto& p) {
+      const Extended dx = e.x - s.x, dy = e.y - s.y;
+      const Extended perp = ((p.x - s.x) * dy - (p.y - s.y) * dx) / len;
+      const Extended ao = ((p.x - s.x) * dx + (p.y - s.y) * dy) / len;
+      return std::fabs(perp) < 1e-8 && ao >= -1e-8 && ao <= len + 1e-8;
+    };
+    if (naAresta(a1) && naAresta(a2)) return true;
+  }
+  return false;
+}
+
+// ---- re-triangulation of the crossed triangles ----
+
+void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, const Tpontos& /*densificado*/) {
+  auto W = std::make_unique<TDelaunay>();
+  W->CriarMemoriaCorrelacao = true;
+  W->AnteciparAlocacaoMemoriaEdges = true;
+  if (!W->InicializaMemoriaTodos(50000)) return;
+  W->AngMin = 0;
+  W->DistMaxima = 10000 * model.DistMaxima;
+  W->EliminarBordas = false;
+  W->CalculaObrig = true;
+  W->ModeloSobreCurvasdeNivel = false;
+  W->UsarVizinhos = true;
+
+  const int32_t nPol = polygon.Length();
+  Tpontos P = copiaArea(polygon);
+  if (nPol > 0) P.Append(polygon[0]);
+
+  const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
+  for (int32_t k = 0; k < nl; ++k) {
+    const int32_t T = list.via[static_cast<size_t>(k)];
+    if (T < 1 || T > UltimoTriangulo(model) || !VerticesExistem(model, model.Triangle[T])) continue;
+    ValidaTriangulo(model, T);
+    if (model.Triangle[T].Invalido) continue;
+
+    // Cut points of T along the polygon, in polygon order.
+    Tpontos cortes;
+    for (int32_t i = 0; i < nPol; ++i) {
+      if (PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[i])) cortes = AdicionaPonto(cortes, P[i]);
+      const Tpontos c = IntersLinha(model, T, P[i], P[i + 1]);
+      if (c.Length() == 2 && std::fabs(c[0].x - c[1].x) < 1e-7 && std::fabs(c[0].y - c[1].y) < 1e-7) continue;
+      for (int32_t j = 0; j < c.Length(); ++j) cortes = AdicionaPonto(cortes, c[j]);
+    }
+    if (nPol > 0 && PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[nPol])) cortes = AdicionaPonto(cortes, P[nPol]);
+    if (cortes.empty()) continue;
+    // The pieces are taken from the points in polygon order before any is dropped, so a
+    // piece that closes the polygon or ends at a corner of T is kept too.
+    const Tpontos ordem = copiaArea(cortes);
+
+    Tpontos pts = retirapontosduplicados(cortes);
+    pts = retirapontostriangulo(pts, model, T);
+
+    W->InicializarTriangulos();
+    const dTriangle tri = model.Triangle[T];  // the triangle array may grow below
+    for (int32_t v : {tri.vv0, tri.vv1, tri.vv2}) W->AddPoint(model.Vertex[v].x, model.Vertex[v].y, model.Vertex[v].z);
+    AdicionarMaterial(*W, pts);
+    W->tLinhas = 1;
+    for (int32_t i = 0; i + 1 < ordem.Length(); ++i) {
+      const TPonto& p = ordem[i];
+      const TPonto& q = ordem[i + 1];
+      if (std::fabs(p.x - q.x) < 1e-7 && std::fabs(p.y - q.y) < 1e-7) continue;
+      if (linhasobrearea2(p, q, polygon))
+        W->AddLine(static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(q.x),
+                   static_cast<double>(q.y));
+    }
+    const Extended tx0 = W->TranslacaoX, ty0 = W->TranslacaoY;
+    W->Mesh();
+    // A triangulation that re-bases its coordinates moves them by its own translation.
+    const Extended dtx = W->TranslacaoX - tx0, dty = W->TranslacaoY - ty0;
+
+    int32_t validos = 0;
+    for (int32_t w = 1; w <= UltimoTriangulo(*W); ++w) {
+      if (!VerticesExistem(*W, W->Triangle[w])) continue;
+      ValidaTriangulo(*W, w);
+      if (!W->Triangle[w].Invalido) ++validos;
+    }
+    if (validos <= 1) continue;
+
+    ++model.tPoints;  // one slot left unused, as the stored models expect
+    for (int32_t w = 1; w <= UltimoTriangulo(*W); ++w) {
+      const dTriangle& wt = W->Triangle[w];
+      if (wt.Invalido || !VerticesExistem(*W, wt)) continue;
+      const int32_t wv[3] = {wt.vv0, wt.vv1, wt.vv2};
+      if (W->Vertex[wv[0]].invalido || W->Vertex[wv[1]].invalido || W->Vertex[wv[2]].invalido) continue;
+      int32_t novos[3];
+      int j = 0;
+      for (; j < 3; ++j) {
+        const Extended x = W->Vertex[wv[j]].x + dtx;
+        const Extended y = W->Vertex[wv[j]].y + dty;
+        const Extended z = InterpolaTriangulo(model, T, x, y);
+        if (z == kSemCota) break;
+        const int32_t slot = model.tPoints;
+        if (slot + 1 >= model.Vertex.Count() &&
+            !model.Vertex.EnsureCount(std::max(slot + 8, model.Vertex.Count() * 2), " Vertex - "))
+          return;
+        if (model.CorExtra.Assigned()) model.CorExtra.EnsureCount(model.Vertex.Count(), " Cor Extra - ");
+        if (model.Correlacao.Assigned()) model.Correlacao.EnsureCount(model.Vertex.Count(), " Correlacao - ");
+        if (model.iMaxVertex < model.Vertex.Count() - 3) model.iMaxVertex = model.Vertex.Count() - 3;
+        dVertex nv = model.Vertex[tri.vv0];
+        nv.x = static_cast<double>(x);
+        nv.y = static_cast<double>(y);
+        nv.z = static_cast<double>(z);
+        nv.invalido = false;
+        nv.Diversos = 0;
+        model.Vertex[slot] = nv;
+        model.tPoints = slot + 1;
+        novos[j] = slot;
+      }
+      if (j < 3) continue;
+      const int32_t nt = model.HowMany + 1;
+      if (nt + 1 >= model.Triangle.Count() &&
+          !model.Triangle.EnsureCount(std::max(nt + 8, model.Triangle.Count() * 2), " Triangle - "))
+        return;
+      if (model.Vizinhos.Assigned() && model.Vizinhos.Count() <= nt)
+        model.Vizinhos.EnsureCount(model.Triangle.Count(), " Vizinhos - ");
+      model.iMaxTriangles = std::max(model.iMaxTriangles, model.Triangle.Count());
+      dTriangle& t = model.Triangle[nt];
+      t = dTriangle{};
+      t.vv0 = novos[0];
+      t.vv1 = novos[1];
+      t.vv2 = novos[2];
+      t.Invalido = false;
+      model.HowMany = nt;
+    }
+    model.Triangle[T].Invalido = true;
+  }
+  W.reset();
+
+  if (model.HowMany >= 1 && VerticesExistem(model, model.Triangle[1])) {
+    const dVertex& c = model.Vertex[model.Triangle[1].vv0];
+    AplicarCorPontos(model, c.r, c.g, c.b);
+  }
+  if (model.Vizinhos.Count() <= model.HowMany) model.Vizinhos.EnsureCount(model.Triangle.Count(), " Vizinhos - ");
+  model.QuickSortTriangulo(model.Triangle, model.Vizinhos, model.Vertex, 1, model.HowMany);
+  model.RetiraTriangulosDuplicados(model.Triangle, model.Vertex, 1, model.HowMany);
+}
+
+}  // namespace UVolume

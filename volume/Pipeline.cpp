@@ -1,0 +1,173 @@
+// The "Calcular Volume" pipeline: both surfaces cut to the calculation area, the reference
+// built from the cut border when it is not a second file, then the prism volumes.
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "volume/UVolume.h"
+#include "workspace/core/Formatacao.h"
+
+namespace UVolume {
+
+void ClearPendingExceptions() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+// Nothing to merge with until the merging of triangulations exists.
+void QuebrarTriangulos(TDelaunay&, TDelaunay&) {}
+
+namespace {
+
+void Estado(platform::IStatusBar* st, const std::string& texto) {
+  if (st) st->SetPanelText(0, Traduz(texto));
+  platform::ProcessMessages();
+}
+
+struct Textos {
+  const char *retirando, *reduzindo, *sortTri, *sortViz, *simpl1, *simpl2, *simpl3;
+};
+
+constexpr Textos kTextosReferencia{"Retirando Pontos do Modelo de Referência ...",
+                                   "Reduzindo Modelo Digital de Referência 1 ...",
+                                   "Sort Tri Referência ...",
+                                   "Sort Vizinhos Referência...",
+                                   "Simplificando Modelo Digital de Referência 1 ...",
+                                   "Simplificando Modelo Digital de Referência 2 ...",
+                                   "Simplificando Modelo Digital de Referência 3 ..."};
+constexpr Textos kTextosMedido{"Retirando Pontos do Modelo ...", "Reduzindo Modelo Digital 1 ...",
+                               "Sort Tri ...",
+                               "Sort Vizinhos ...",
+                               "Simplificando Modelo Digital 1 ...",
+                               "Simplificando Modelo Digital 2 ...",
+                               "Simplificando Modelo Digital 3 ..."};
+
+// Compaction, sort by x and the neighbour table, as the walks need them.
+void Preparar(TDelaunay& model, platform::IStatusBar* st, const Textos& tx, const std::function<void()>& passo) {
+  Estado(st, tx.reduzindo);
+  model.ReduzTriangulosEVertices();
+  if (passo) passo();
+  Estado(st, tx.sortTri);
+  model.QuickSortTriangulo(model.Triangle, model.Vizinhos, model.Vertex, 1, model.HowMany);
+  if (passo) passo();
+  Estado(st, tx.sortViz);
+  model.QuickSortVizinhos(model.Triangle, model.Vizinhos, model.Vertex, 1, model.HowMany);
+  if (passo) passo();
+}
+
+// The walks, the densified border and the re-triangulation of the crossed triangles.
+Tpontos Aparar(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st, const Textos& tx,
+               const std::function<void()>& passo) {
+  Estado(st, tx.simpl1);
+  lista = AchaCaminhoArea(model, polygon);
+  if (passo) passo();
+  Estado(st, tx.simpl2);
+  Tpontos borda = calcinters(model, lista, polygon);
+  if (passo) passo();
+  Estado(st, tx.simpl3);
+  ApararBorda2(model, lista, polygon, borda);
+  return borda;
+}
+
+bool Vazio(const std::string& s) { return s.empty(); }
+
+}  // namespace
+
+Tpontos RecortarModelo(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st,
+                       bool referencia, const std::function<void()>& passo) {
+  const Textos& tx = referencia ? kTextosReferencia : kTextosMedido;
+  Estado(st, tx.retirando);
+  RetiraPontosForadaArea(model, polygon);
+  if (passo) passo();
+  Preparar(model, st, tx, passo);
+  Tpontos borda = Aparar(model, polygon, lista, st, tx, passo);
+  RetiraPontosExcessoArea(model, polygon);
+  if (passo) passo();
+  return borda;
+}
+
+TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
+                                 TDelaunay& MaterialAux) {
+  const bool simples = host.AbaVolumeSimplesAtiva();
+  if (simples && Vazio(host.Texto("Edit1"))) return TResultadoPipeline::NaoExecutado;
+  if (!simples && Vazio(host.Texto("Edit5"))) return TResultadoPipeline::NaoExecutado;
+  const int32_t tipo = simples ? host.rgRefItemIndex() : 3;
+  if (Vazio(host.Texto("Edit3")) && tipo == 3) {
+    platform::Dialogs().MessageBox("Não existe o arquivo de referência", "Erro", platform::MsgIcon::None,
+                                   platform::MsgButtons::Ok);
+    return TResultadoPipeline::NaoExecutado;
+  }
+  // A typed elevation that is not a number is refused before any model is cut.
+  Extended cotaDigitada = 0;
+  if (simples && tipo == 2 && !platform::TryStrToFloat(host.Texto("edCotaPlano"), cotaDigitada))
+    return TResultadoPipeline::CotaInvalida;
+
+  platform::IStatusBar* st = &host.st1();
+  platform::IProgressBar& pb = host.pb1();
+  pb.SetMin(0);
+  pb.SetMax(tipo == 3 ? 22 : 13);
+  pb.SetPosition(0);
+  pb.SetVisible(true);
+  const std::function<void()> passo = [&pb] { pb.SetPosition(pb.Position() + 1); };
+
+  if (tipo == 3) BordaRef = RecortarModelo(PlanoRef, Area, ListaRef, st, true, passo);
+  BordaMaterial = RecortarModelo(Material, Area, listaMat, st, false, passo);
+
+  Extended cota = 0;
+  bool plano = false;
+  if (simples && tipo != 3) {
+    const int32_t n = BordaMaterial.Length();
+    PlanoRef.InicializaMemoriaTodos(std::max(4 * n, 8));
+    PlanoRef.InicializarTriangulos();
+    PlanoRef.tPoints = 1;
+    // The points are in the measured model's local frame.
+    PlanoRef.TranslacaoX = Material.TranslacaoX;
+    PlanoRef.TranslacaoY = Material.TranslacaoY;
+    PlanoRef.TranslacaoZ = Material.TranslacaoZ;
+    if (tipo == 1) {
+      cota = 9e38;
+      for (const TPonto& p : BordaMaterial) cota = std::min(cota, p.z);
+      host.DefinirTexto("edCotaPlano", arruma(platform::FloatToStr(cota), 15, 0, 3));
+    } else if (tipo == 2) {
+      cota = cotaDigitada;
+    }
+    for (const TPonto& p : BordaMaterial)
+      PlanoRef.AddPoint(static_cast<double>(p.x), static_cast<double>(p.y),
+                        static_cast<double>(tipo == 0 ? p.z : cota));
+    Estado(st, "Criando Modelo de Referência ...");
+    PlanoRef.SBar = st;
+    PlanoRef.PBar = &pb;
+    PlanoRef.CalculaObrig = false;
+    PlanoRef.Mesh();
+    // The triangulation runs its own bar; the pipeline's stages go on from here.
+    pb.SetMin(0);
+    pb.SetMax(13);
+    pb.SetPosition(11);
+    RetiraPontosExcessoArea(PlanoRef, Area);
+    AplicarCorPontos(PlanoRef, 255, 128, 0);
+    passo();
+    plano = tipo != 0;
+  }
+  InterpolaCotaLinha(PlanoRef, Area);
+  Material.CopiaConteudoDelaunayPara(MaterialAux);
+  if ((tipo == 0 || tipo == 3) && host.cbQuebrarChecked()) QuebrarTriangulos(Material, PlanoRef);
+  CalcularVolume(host, Material, PlanoRef, plano, cota);
+
+  pb.SetVisible(false);
+  host.MostrarResultados();
+  Estado(st, "");
+  ClearPendingExceptions();
+  return TResultadoPipeline::Executado;
+}
+
+void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef) {
+  platform::IStatusBar* st = &host.st1();
+  Preparar(PlanoRef, st, kTextosReferencia, nullptr);
+  Aparar(PlanoRef, Area, ListaRef, st, kTextosReferencia, nullptr);
+  Estado(st, kTextosReferencia.retirando);
+  RetiraPontosDentroArea(PlanoRef, Area);
+  AplicarCorPontos(PlanoRef, 255, 128, 0);
+  Estado(st, "");
+}
+
+}  // namespace UVolume
