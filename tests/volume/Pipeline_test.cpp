@@ -1,0 +1,223 @@
+// The "Calcular Volume" pipeline on hand-built surfaces with volumes known in closed form,
+// for every kind of reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "tests/volume/VolumeModels.h"
+#include "volume/UVolume.h"
+
+using namespace UVolume;
+using volumetest::Grade;
+using volumetest::Modelo;
+
+namespace {
+
+class Host : public IPipelineHost {
+ public:
+  platform::IProgressBar& pb1() override { return pb; }
+  platform::IStatusBar& st1() override { return st; }
+  std::string Texto(const std::string& c) override { return texts[c]; }
+  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
+  int32_t rgRefItemIndex() override { return rgRef; }
+  bool AbaVolumeSimplesAtiva() override { return simples; }
+  bool cbQuebrarChecked() override { return true; }
+  void MostrarResultados() override { resultados = true; }
+
+  platform::MemoryProgressBar pb;
+  platform::MemoryStatusBar st;
+  std::map<std::string, std::string> texts{{"Edit1", "m.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+  int32_t rgRef = 2;
+  bool simples = true;
+  bool resultados = false;
+};
+
+TPonto P(Extended x, Extended y) {
+  TPonto p;
+  p.x = x;
+  p.y = y;
+  return p;
+}
+
+Tpontos Poligono(const std::vector<std::pair<Extended, Extended>>& cs) {
+  Tpontos r;
+  for (auto [x, y] : cs) r.Append(P(x, y));
+  r.Append(P(cs.front().first, cs.front().second));
+  return r;
+}
+
+// A surface as the window leaves it after opening: sorted, neighbours built, with its border
+// as the calculation area.
+void Preparar(TDelaunay& m, Tpontos* area) {
+  m.DistMaxima = 50000;
+  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+  if (area) {
+    DeterminarBordaTriangulacao(m, *area);
+    InterpolaCotaLinha(m, *area);
+  }
+}
+
+std::unique_ptr<TDelaunay> Piramide() {
+  return Modelo({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 3}},
+                {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}});
+}
+
+std::unique_ptr<TDelaunay> Vazio() {
+  auto m = std::make_unique<TDelaunay>();
+  m->InicializaMemoriaTodos(16);
+  m->DistMaxima = 50000;
+  return m;
+}
+
+double Plano(double x, double y) { return 0.1 * x + 0.2 * y + 5; }
+
+}  // namespace
+
+TEST(Pipeline, AnalyticVolumesForEveryKindOfReference) {
+  const Extended c = std::cos(std::acos(-1.0L) / 7), s = std::sin(std::acos(-1.0L) / 7);
+  auto rodado = [&](Extended u, Extended v) { return std::make_pair(5 + u * c - v * s, 5 + u * s + v * c); };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TDelaunay>()> medido, referencia;
+    int32_t rgRef;
+    const char* cota;
+    Tpontos area;  // empty: the measured surface's border
+    const char *corte, *aterro;
+  } cases[] = {
+      {"plane above a typed elevation", [] { return Grade(10, 10, 1, Plano); }, Vazio, 2, "5", {}, "0.000", "150.000"},
+      {"plane crossing a typed elevation", [] { return Grade(10, 10, 1, Plano); }, Vazio, 2, "6.5", {}, "27.083",
+       "27.083"},
+      {"pyramid on its base, typed", Piramide, Vazio, 2, "0", {}, "0.000", "100.000"},
+      {"pyramid, lowest border point", Piramide, Vazio, 1, "", {}, "0.000", "100.000"},
+      {"pyramid, border as reference", Piramide, Vazio, 0, "", {}, "0.000", "100.000"},
+      {"pyramid cut at 1.5", Piramide, Vazio, 2, "1.5", {}, "62.500", "12.500"},
+      {"two planes crossing", [] { return Grade(10, 10, 1, [](double x, double) { return 5 + 0.1 * x; }); },
+       [] { return Grade(7, 7, 10.0 / 7, [](double, double y) { return 5 + 0.1 * y; }); }, 3, "", {}, "16.667",
+       "16.667"},
+      {"rotated square area", [] { return Grade(10, 10, 1, Plano); }, Vazio, 2, "5",
+       Poligono({rodado(-3, -3), rodado(3, -3), rodado(3, 3), rodado(-3, 3)}), "0.000", "54.000"},
+      {"area on cell middles", [] { return Grade(10, 10, 1, Plano); }, Vazio, 2, "5",
+       Poligono({{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}}), "0.000", "37.500"},
+      // A coarse measured surface: the area lies inside one of its two triangles.
+      {"area inside one measured triangle",
+       [] {
+         return Modelo({{0, 0, 5}, {10, 0, 6}, {10, 10, 6}, {0, 10, 5}}, {{1, 2, 3}, {1, 3, 4}});
+       },
+       [] { return Grade(10, 10, 1, [](double, double y) { return 5 + 0.1 * y; }); }, 3, "",
+       Poligono({{6, 1}, {8, 1}, {8, 3}, {6, 3}}), "0.000", "2.000"},
+  };
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto mat = k.medido();
+    auto ref = k.referencia();
+    auto aux = Vazio();
+    Preparar(*mat, &areaMaterial);
+    if (ref->HowMany > 0) Preparar(*ref, &areaPlanoRef);
+    Area = k.area.empty() ? areaMaterial : copiaArea(k.area);
+    Host host;
+    host.rgRef = k.rgRef;
+    host.texts["edCotaPlano"] = k.cota;
+    host.texts["Edit3"] = k.rgRef == 3 ? "r.mdt" : "";
+    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.texts["edVCorte"], k.corte);
+    EXPECT_EQ(host.texts["edVAterro"], k.aterro);
+    EXPECT_TRUE(host.resultados);
+    EXPECT_FALSE(host.pb.Visible());
+    EXPECT_EQ(host.st.PanelText(0), "");
+    if (k.rgRef == 1) EXPECT_EQ(host.texts["edCotaPlano"], "0.000");
+  }
+}
+
+TEST(Pipeline, StagesReportedInOrderAndBuiltReferenceInTheMeasuredFrame) {
+  auto mat = Grade(10, 10, 1, Plano);
+  mat->TranslacaoX = 510000;
+  mat->TranslacaoY = 7450000;
+  mat->TranslacaoZ = 800;
+  auto ref = Vazio();
+  auto aux = Vazio();
+  Preparar(*mat, &areaMaterial);
+  Area = areaMaterial;
+  Host host;
+  host.rgRef = 0;
+  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+  EXPECT_EQ(ref->TranslacaoX, 510000);
+  EXPECT_EQ(ref->TranslacaoY, 7450000);
+  EXPECT_EQ(ref->TranslacaoZ, 800);
+  EXPECT_EQ(host.texts["edVAterro"], "0.000");
+  // The cut measured surface is kept before any merge.
+  EXPECT_EQ(ContaTriangulos(*aux), ContaTriangulos(*mat));
+
+  const std::vector<std::string> esperados = {
+      "Retirando Pontos do Modelo ...",     "Reduzindo Modelo Digital 1 ...",     "Sort Tri ...",
+      "Sort Vizinhos ...",                  "Simplificando Modelo Digital 1 ...", "Simplificando Modelo Digital 2 ...",
+      "Simplificando Modelo Digital 3 ...", "Criando Modelo de Referência ...",   "Calculando Volume . . ."};
+  size_t k = 0;
+  for (const std::string& t : host.st.panel0History)
+    if (k < esperados.size() && t == esperados[k]) ++k;
+  EXPECT_EQ(k, esperados.size());
+  // The bar moves forward through the stages before the volume loop takes it over.
+  int avancos = 0;
+  for (size_t i = 1; i < host.pb.history.size(); ++i) avancos += host.pb.history[i] > host.pb.history[i - 1];
+  EXPECT_GE(avancos, 9);
+}
+
+TEST(Pipeline, GuardsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string edit1, edit3, cota;
+    int32_t rgRef;
+    TResultadoPipeline r;
+    size_t mensagens;
+  } cases[] = {
+      {"no measured file", "", "", "5", 2, TResultadoPipeline::NaoExecutado, 0},
+      {"no reference file", "m.mdt", "", "", 3, TResultadoPipeline::NaoExecutado, 1},
+      {"elevation not a number", "m.mdt", "", "5,5", 2, TResultadoPipeline::CotaInvalida, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    platform::ScopedScriptedDialogs dialogs;
+    auto mat = Grade(10, 10, 1, Plano);
+    auto ref = Grade(10, 10, 1, Plano);
+    auto aux = Vazio();
+    Preparar(*mat, &areaMaterial);
+    Area = Poligono({{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}});
+    Host host;
+    host.rgRef = k.rgRef;
+    host.texts["Edit1"] = k.edit1;
+    host.texts["Edit3"] = k.edit3;
+    host.texts["edCotaPlano"] = k.cota;
+    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux), k.r);
+    EXPECT_EQ(ContaTriangulos(*mat), 200);
+    EXPECT_EQ(ContaTriangulos(*ref), 200);
+    EXPECT_EQ(host.texts.count("edVCorte"), 0u);
+    ASSERT_EQ(dialogs.messages().size(), k.mensagens);
+    if (k.mensagens) {
+      EXPECT_EQ(dialogs.messages()[0].text, "Não existe o arquivo de referência");
+      EXPECT_EQ(dialogs.messages()[0].title, "Erro");
+    }
+  }
+}
+
+TEST(Pipeline, AreaBeyondTheReferenceFileReportsError) {
+  auto mat = Grade(10, 10, 1, Plano);
+  auto ref = Grade(5, 10, 1, Plano);  // covers only x <= 5
+  auto aux = Vazio();
+  Preparar(*mat, &areaMaterial);
+  Preparar(*ref, &areaPlanoRef);
+  Area = areaMaterial;
+  Host host;
+  host.rgRef = 3;
+  host.texts["Edit3"] = "r.mdt";
+  platform::ScopedScriptedDialogs dialogs;
+  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+  EXPECT_EQ(host.texts["edVCorte"], "ERRO");
+  EXPECT_EQ(host.texts["edVAterro"], "ERRO");
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  // 5 columns of 11 vertices lie beyond x = 5 (plus the vertex column at x = 5 found).
+  EXPECT_EQ(dialogs.messages()[0].text,
+            "Não foi possível encontrar a altitude de 55 pontos da superfície sobre a referência.");
+}
