@@ -96,6 +96,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   connect(Histrico1, &QAction::triggered, this,
           [this] { platform::Guard("Histrico1Click", [&] { Histrico1Click(); }); });
   ConectarAberturaArquivos();  // opening files
+  ConectarVolumeSimples();     // simple volume
   qApp->installEventFilter(this);
   platform::Guard("FormCreate", [&] { FormCreate(); });
 }

@@ -148,6 +148,29 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void Button39Click();
   // ---- end opening files ----
 
+  // ---- simple volume ----
+ public:
+  void ConectarVolumeSimples();
+  void AlternaAtivacaoTela();
+  void HabilitarBotaoCalcularVolume();
+ public slots:
+  void Button6Click();
+  void Button7Click();
+  void Button5Click();
+  void rgRefClick();
+  void Edit3Change();
+  void btAreaComumClick();
+  void edFatorChange();
+  void edDenChange();
+  void edVAterroEmpChange();
+  void btnInvClick();
+  void Button1Click();
+ private:
+  // A calculation cut these models in place; the next one starts from the surfaces as opened.
+  bool materialRecortado_ = false;
+  bool planoRefRecortado_ = false;
+  // ---- end simple volume ----
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

@@ -1,0 +1,304 @@
+// The tab "Volume Simples" end to end: model files written here, opened through the window's
+// buttons with scripted dialogs, "Calcular Volume", and the texts of the result fields.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/io/MdtFile.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+using Superficie = std::function<double(double, double)>;
+
+struct Deslocamento {
+  double x = 0, y = 0, z = 0;
+};
+
+// Points on a grid over [0,10]^2 at spacing 10/n, each cell split from its lower-left to its
+// upper-right corner.
+std::string Grade(int n, const Superficie& z, Deslocamento d) {
+  std::vector<io::WorldPoint> pts;
+  std::vector<io::LoadedTriangle> tris;
+  const double h = 10.0 / n;
+  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      pts.push_back({d.x + i * h, d.y + j * h, static_cast<long double>(d.z + z(i * h, j * h))});
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      io::LoadedTriangle a, b;
+      a.vv = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
+      b.vv = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
+      tris.push_back(a);
+      tris.push_back(b);
+    }
+  return io::buildMdtV2(pts, tris);
+}
+
+// Four faces over [0,10]^2 meeting at (5,5,3).
+std::string Piramide(Deslocamento d) {
+  std::vector<io::WorldPoint> pts = {{d.x, d.y, d.z},          {d.x + 10, d.y, d.z}, {d.x + 10, d.y + 10, d.z},
+                                     {d.x, d.y + 10, d.z},     {d.x + 5, d.y + 5, d.z + 3}};
+  std::vector<io::LoadedTriangle> tris(4);
+  tris[0].vv = {1, 2, 5};
+  tris[1].vv = {2, 3, 5};
+  tris[2].vv = {3, 4, 5};
+  tris[3].vv = {4, 1, 5};
+  return io::buildMdtV2(pts, tris);
+}
+
+double Plano(double x, double y) { return 0.1 * x + 0.2 * y + 5; }
+
+UVolume::Tpontos Poligono(const std::vector<std::pair<double, double>>& cs) {
+  UVolume::Tpontos r;
+  for (auto [x, y] : cs) {
+    UVolume::TPonto p;
+    p.x = x;
+    p.y = y;
+    r.Append(p);
+  }
+  r.Append(r[0]);
+  return r;
+}
+
+std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
+
+class SimpleVolume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The volume unit's polygons outlive a window; start as a fresh program does.
+    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaMaterial, &UVolume::areaPlanoRef,
+                                &UVolume::AreaMaterialInicial, &UVolume::AreaPlanoRefInicial})
+      *p = UVolume::Tpontos();
+    w = std::make_unique<TfrmVisualizaGL>();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(dialogs.unhandled().empty());
+    w.reset();
+  }
+
+  void AbrirMedido(const std::string& conteudo) {
+    WriteFile(dir.file("medido.mdt"), conteudo);
+    dialogs.QueueOpen({dir.file("medido.mdt")});
+    w->Button6->click();
+  }
+  void AbrirReferencia(const std::string& conteudo) {
+    WriteFile(dir.file("ref.mdt"), conteudo);
+    w->rgRef->SetItemIndex(3);
+    dialogs.QueueOpen({dir.file("ref.mdt")});
+    w->Button7->click();
+  }
+  void Calcular(int rgRef, const std::string& cota) {
+    w->PageControl1->setCurrentWidget(w->tbVolSimples);
+    w->rgRef->SetItemIndex(rgRef);
+    if (rgRef == 2) w->edCotaPlano->setText(QString::fromStdString(cota));
+    w->HabilitarBotaoCalcularVolume();
+    ASSERT_TRUE(w->Button5->isEnabled());
+    w->Button5->click();
+  }
+
+  platform::ScopedScriptedDialogs dialogs;
+  TempDir dir;
+  std::unique_ptr<TfrmVisualizaGL> w;
+};
+
+}  // namespace
+
+TEST_F(SimpleVolume, AnalyticVolumesThroughCalcularVolume) {
+  struct Case {
+    const char* name;
+    std::function<std::string(Deslocamento)> medido, referencia;
+    int rgRef;
+    double cota;  // typed, before the offset
+    const char *corte, *aterro;
+  } cases[] = {
+      {"plane above 5", [](Deslocamento d) { return Grade(10, Plano, d); }, nullptr, 2, 5, "0.000", "150.000"},
+      {"plane crossing 6.5", [](Deslocamento d) { return Grade(10, Plano, d); }, nullptr, 2, 6.5, "27.083",
+       "27.083"},
+      {"pyramid on its base", Piramide, nullptr, 2, 0, "0.000", "100.000"},
+      {"pyramid, lowest border point", Piramide, nullptr, 1, 0, "0.000", "100.000"},
+      {"pyramid, border as reference", Piramide, nullptr, 0, 0, "0.000", "100.000"},
+      {"pyramid cut at 1.5", Piramide, nullptr, 2, 1.5, "62.500", "12.500"},
+      {"two planes crossing", [](Deslocamento d) { return Grade(10, [](double x, double) { return 5 + 0.1 * x; }, d); },
+       [](Deslocamento d) { return Grade(7, [](double, double y) { return 5 + 0.1 * y; }, d); }, 3, 0, "16.667",
+       "16.667"},
+  };
+  for (Deslocamento d : {Deslocamento{}, Deslocamento{512000, 7450000, 800}}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (d.x ? " far from the origin" : ""));
+      w.reset();
+      w = std::make_unique<TfrmVisualizaGL>();
+      AbrirMedido(k.medido(d));
+      if (k.referencia) AbrirReferencia(k.referencia(d));
+      Calcular(k.rgRef, platform::FloatToStr(k.cota + d.z));
+      EXPECT_EQ(Txt(w->edVCorte), k.corte);
+      EXPECT_EQ(Txt(w->edVAterro), k.aterro);
+      EXPECT_EQ(w->lbArea->text().toStdString(), "100.00");
+      EXPECT_EQ(w->lbArea3->text().toStdString(), "100.00");
+      EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet3);
+      EXPECT_FALSE(calculandoVolume);
+      EXPECT_FALSE(w->Button5->isEnabled());
+      EXPECT_FALSE(w->pb1->Visible());
+      if (k.rgRef == 1) EXPECT_EQ(Txt(w->edCotaPlano), d.z ? "800.000" : "0.000");
+      if (k.rgRef != 3) {
+        // The built reference lies in the measured surface's frame.
+        EXPECT_EQ(PlanoRef->TranslacaoX, Material->TranslacaoX);
+        EXPECT_EQ(PlanoRef->TranslacaoY, Material->TranslacaoY);
+      }
+    }
+  }
+}
+
+TEST_F(SimpleVolume, DerivedFieldsFollowFactorAndDensity) {
+  AbrirMedido(Grade(10, Plano, {}));
+  w->edFator->setText("1.00");
+  w->edDen->setText("1.08");
+  Calcular(2, "6.5");
+  EXPECT_EQ(Txt(w->edVAterroEmp), "27.083");
+  EXPECT_EQ(Txt(w->edDifCorteAterro), "0.000");
+  EXPECT_EQ(Txt(w->edTon), "29.25");
+
+  w->edFator->setText("1.25");
+  EXPECT_EQ(Txt(w->edVAterroEmp), "33.854");
+  EXPECT_EQ(Txt(w->edDifCorteAterro), "6.771");  // from the shown texts, not full precision
+  EXPECT_EQ(w->lbperc->text().toStdString(), "ATERRO -> 11.1 %");
+  EXPECT_EQ(w->edDifCorteAterro->palette().color(QPalette::Text), QColor(255, 0, 0));
+  w->edDen->setText("2");
+  EXPECT_EQ(Txt(w->edTon), "54.17");  // fill without swell
+  w->edDen->setText("2,5");           // not a number: the weight stays
+  EXPECT_EQ(Txt(w->edTon), "54.17");
+
+  // Swapping cut and fill twice gives everything back.
+  w->edFator->setText("1");
+  w->edVCorte->setText("100.000");
+  w->edVAterro->setText("50.000");
+  w->edFatorChange();
+  EXPECT_EQ(Txt(w->edDifCorteAterro), "-50.000");
+  EXPECT_EQ(w->lbperc->text().toStdString(), "CORTE -> 33.3 %");
+  EXPECT_EQ(w->edDifCorteAterro->palette().color(QPalette::Text), QColor(0, 128, 0));
+  w->btnInv->click();
+  EXPECT_EQ(Txt(w->edVCorte), "50.000");
+  EXPECT_EQ(Txt(w->edDifCorteAterro), "50.000");
+  EXPECT_EQ(w->lbperc->text().toStdString(), "ATERRO -> 33.3 %");
+  EXPECT_EQ(w->btnInv->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  w->btnInv->click();
+  EXPECT_EQ(Txt(w->edVCorte), "100.000");
+  EXPECT_EQ(Txt(w->edVAterroEmp), "50.000");
+  EXPECT_EQ(Txt(w->edDifCorteAterro), "-50.000");
+  EXPECT_EQ(w->btnInv->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+
+  // Nothing at all gives no percentage, not a division by zero.
+  w->edVCorte->setText("0.000");
+  w->edVAterroEmp->setText("0.000");
+  EXPECT_EQ(w->lbperc->text().toStdString(), "ATERRO -> 0.0 %");
+}
+
+TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
+  const Deslocamento d{512000, 7450000, 800};
+  AbrirMedido(Grade(10, Plano, d));
+  const double cx = 512005 - static_cast<double>(Material->TranslacaoX);
+  const double cy = 7450005 - static_cast<double>(Material->TranslacaoY);
+  const double c = std::cos(0.5), s = std::sin(0.5);
+  auto rodado = [&](double u, double v) { return std::make_pair(cx + u * c - v * s, cy + u * s + v * c); };
+  struct Case {
+    const char* name;
+    UVolume::Tpontos area;
+    const char *aterro, *lbArea;
+  } cases[] = {
+      {"rotated square", Poligono({rodado(-3, -3), rodado(3, -3), rodado(3, 3), rodado(-3, 3)}), "54.000", "36.00"},
+      {"square on cell middles",
+       Poligono({{cx - 2.5, cy - 2.5}, {cx + 2.5, cy - 2.5}, {cx + 2.5, cy + 2.5}, {cx - 2.5, cy + 2.5}}), "37.500",
+       "25.00"},
+      {"the whole surface again", UVolume::copiaArea(UVolume::AreaMaterialInicial), "150.000", "100.00"},
+  };
+  // Each calculation starts from the surface as opened, not from the one the last area cut.
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    UVolume::Area = k.area;  // as a pick in the CAD program sets it
+    Calcular(2, "805");
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), k.aterro);
+    EXPECT_EQ(w->lbArea->text().toStdString(), k.lbArea);
+  }
+}
+
+TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
+  AbrirMedido(Grade(10, Plano, {}));
+  const int32_t triangulos = UVolume::ContaTriangulos(*Material);
+  for (const char* cota : {"   ", "abc", "5,5"}) {
+    SCOPED_TRACE(cota);
+    Calcular(2, cota);
+    ASSERT_FALSE(dialogs.texts().empty());
+    EXPECT_EQ(dialogs.texts().back(), "A cota de referência não foi informada! Cálculo do volume abortado");
+    EXPECT_FALSE(calculandoVolume);
+    EXPECT_FALSE(platform::IsBusy());
+    EXPECT_EQ(UVolume::ContaTriangulos(*Material), triangulos);
+    EXPECT_TRUE(w->Button5->isEnabled());
+    EXPECT_EQ(Txt(w->edVAterro), "");
+  }
+}
+
+TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
+  // The empty fifth item stands for the reference file.
+  w->rgRef->SetItemIndex(4);
+  EXPECT_EQ(w->rgRef->ItemIndex(), 3);
+  EXPECT_TRUE(w->Edit3->isEnabled());
+  EXPECT_TRUE(w->Button7->isEnabled());
+  w->rgRef->SetItemIndex(2);
+  EXPECT_FALSE(w->Button7->isEnabled());
+
+  // Nothing opened: no calculation.
+  w->btAreaComum->click();
+  EXPECT_FALSE(w->Button5->isEnabled());
+
+  AbrirMedido(Grade(10, Plano, {}));
+  EXPECT_EQ(Txt(w->Edit1), dir.file("medido.mdt"));
+  EXPECT_FALSE(w->Button6->isEnabled());
+  EXPECT_TRUE(w->btSelecionaAutoCAD->isEnabled());
+  EXPECT_FALSE(w->TabVisible(w->tbVolTal));
+  EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaMaterial));
+  struct Case {
+    int rgRef;
+    const char* cota;
+    bool enabled;
+  } cases[] = {{0, "", true}, {1, "", true}, {2, "", false}, {2, " ", true}, {2, "3", true}, {3, "", false}};
+  for (const Case& k : cases) {
+    w->rgRef->SetItemIndex(k.rgRef);
+    w->edCotaPlano->setText(k.cota);
+    w->btAreaComum->click();
+    EXPECT_EQ(w->Button5->isEnabled(), k.enabled) << k.rgRef << " '" << k.cota << "'";
+  }
+}
+
+TEST_F(SimpleVolume, ReferenceOpenedFirstGivesTheArea) {
+  WriteFile(dir.file("ref.mdt"), Grade(5, Plano, {}));
+  w->rgRef->SetItemIndex(1);
+  dialogs.QueueOpen({dir.file("ref.mdt")});
+  w->Button7Click();
+  EXPECT_EQ(w->rgRef->ItemIndex(), 3);
+  EXPECT_EQ(Txt(w->Edit3), dir.file("ref.mdt"));
+  EXPECT_FALSE(w->Button7->isEnabled());
+  EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaPlanoRef));
+  EXPECT_EQ(w->lbArea->text().toStdString(), "100.00");
+  EXPECT_FALSE(calculandoVolume);
+  EXPECT_FALSE(platform::IsBusy());
+}

@@ -1,0 +1,444 @@
+// The tab "Volume Simples": opening the measured and the reference surface, the kind of
+// reference, "Calcular Volume", and the derived result fields of the tab "Resultados ".
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <cmath>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+
+namespace {
+
+// ---- calls into parts built later; each does nothing until its part exists ----
+void DefinirCoresHook(TfrmVisualizaGL&) {}
+void InicializaDesenhoHook(TfrmVisualizaGL&, bool /*resetCamera*/) {}
+void CalculaNormaisTriangulosHook(TfrmVisualizaGL&) {}
+// The common area of the two borders; until it exists the area stays as it is.
+void AreaComumHook() {}
+void CalcularAreaTaludeHook(TfrmVisualizaGL&) {}
+void GerarRelatorioHook(TfrmVisualizaGL&) {}
+// ---- end of the calls into later parts ----
+
+const char* const kFiltroVolume = "Arquivo de Modelo Digital (*mdt)|*.mdt|Arquivos de pontos XYZ *.txt|*.txt";
+
+std::string Texto(const QLineEdit* e) { return e->text().toStdString(); }
+
+std::string Aparado(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+bool Numero(const std::string& s, Extended& v) { return platform::TryStrToFloat(Aparado(s), v); }
+
+std::string Formata(Extended v, int32_t decimais) {
+  return UVolume::arruma(platform::FloatToStr(v), 15, 0, decimais);
+}
+
+void CorDoTexto(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Active, QPalette::Text, c);
+  p.setColor(QPalette::Inactive, QPalette::Text, c);
+  p.setColor(QPalette::Active, QPalette::ButtonText, c);
+  p.setColor(QPalette::Inactive, QPalette::ButtonText, c);
+  w->setPalette(p);
+}
+
+// Screen and view cursors busy for the life of a handler, whatever way it ends.
+struct Ocupado {
+  QWidget* view;
+  bool tela;
+  Ocupado(QWidget* v, bool screen) : view(v), tela(screen) {
+    if (view) view->setCursor(Qt::WaitCursor);
+    if (tela) platform::SetBusy(true);
+  }
+  ~Ocupado() {
+    if (view) view->unsetCursor();
+    if (tela) platform::SetBusy(false);
+  }
+};
+
+// The window seen by the volume routines.
+class HostJanela : public UVolume::IPipelineHost {
+ public:
+  explicit HostJanela(TfrmVisualizaGL& w) : w_(w) {}
+  platform::IProgressBar& pb1() override { return *w_.pb1; }
+  platform::IStatusBar& st1() override { return *w_.st1; }
+  std::string Texto(const std::string& c) override {
+    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) return e->text().toStdString();
+    if (auto* l = w_.findChild<QLabel*>(QString::fromStdString(c))) return l->text().toStdString();
+    return {};
+  }
+  void DefinirTexto(const std::string& c, const std::string& t) override {
+    const QString q = QString::fromStdString(t);
+    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) {
+      if (e->text() != q) e->setText(q);
+    } else if (auto* l = w_.findChild<QLabel*>(QString::fromStdString(c))) {
+      l->setText(q);
+    }
+  }
+  int32_t rgRefItemIndex() override { return w_.rgRef->ItemIndex(); }
+  bool AbaVolumeSimplesAtiva() override { return w_.PageControl1->currentWidget() == w_.tbVolSimples; }
+  bool cbQuebrarChecked() override { return w_.cbQuebrar->isChecked(); }
+  void MostrarResultados() override { w_.PageControl1->setCurrentWidget(w_.TabSheet3); }
+
+ private:
+  TfrmVisualizaGL& w_;
+};
+
+void Areas(TfrmVisualizaGL& w) {
+  const QString a = QString::fromStdString(::arruma(platform::FloatToStr(UVolume::Calcula_Area(UVolume::Area)), 15, 0, 2));
+  w.lbArea->setText(a);
+  w.lbArea2->setText(a);
+  w.lbArea3->setText(a);
+}
+
+// A model file is always coloured; a point file only while it still has the colour the point
+// reader gives, sampled at two triangles.
+void Colorir(TDelaunay& m, int32_t filtro, uint8_t r, uint8_t g, uint8_t b) {
+  bool pintar = filtro == 1;
+  if (!pintar && m.HowMany >= 1) {
+    auto corOriginal = [&](int32_t t) {
+      if (t < 1 || t > m.HowMany || t >= m.Triangle.Count()) return false;
+      const int32_t v = m.Triangle[t].vv0;
+      if (v < 0 || v >= m.Vertex.Count()) return false;
+      const dVertex& p = m.Vertex[v];
+      return p.r == 136 && p.g == 234 && p.b == 234;
+    };
+    pintar = corOriginal(1) && corOriginal(static_cast<int32_t>(platform::Round(m.tPoints / 2.0)));
+  }
+  if (pintar) m.ColorirTriangulacao(r, g, b);
+}
+
+void Ordenar(TDelaunay& m) {
+  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+}
+
+// Opens a surface through the shared dialog with the volume tab's filter; the filter of the
+// other open commands is kept. Returns the filter used, 0 when nothing was read.
+int32_t AbrirSuperficie(TfrmVisualizaGL& w, TDelaunay& m, double fator) {
+  const std::string filtroAnterior = w.od1.filter;
+  w.od1.filter = kFiltroVolume;
+  w.od1.filterIndex = 1;
+  const auto r = w.AbrirArquivo(m, fator);
+  w.od1.filter = filtroAnterior;
+  if (r != TfrmVisualizaGL::TResultadoAbertura::Carregado) return 0;
+  return w.od1.filterIndex;
+}
+
+}  // namespace
+
+// ---- enabling ----
+
+void TfrmVisualizaGL::AlternaAtivacaoTela() {
+  if (PageControl1->currentWidget() == tbVolSimples) SetTabVisible(tbVolTal, false);
+  else SetTabVisible(tbVolSimples, false);
+}
+
+void TfrmVisualizaGL::HabilitarBotaoCalcularVolume() {
+  // Blanks count as text here; the calculation itself trims.
+  if (PageControl1->currentWidget() == tbVolSimples) {
+    Button5->setEnabled(false);
+    const int32_t k = rgRef->ItemIndex();
+    if (!UVolume::Area.empty() && !Edit1->text().isEmpty() &&
+        ((k == 3 && !Edit3->text().isEmpty()) || (k == 2 && !edCotaPlano->text().isEmpty()) || k == 0 || k == 1))
+      Button5->setEnabled(true);
+  } else {
+    Button12->setEnabled(false);
+    const int32_t k = rgRef2->ItemIndex();
+    if (!UVolume::areaMaterial.empty() && !Edit5->text().isEmpty() &&
+        ((k == 2 && !Edit6->text().isEmpty()) || (k == 0 && !edCotaPlano2->text().isEmpty())))
+      Button12->setEnabled(true);
+  }
+}
+
+void TfrmVisualizaGL::rgRefClick() {
+  editandoDesenho = false;
+  const int32_t k = rgRef->ItemIndex();
+  if (k == 4) {
+    rgRef->SetItemIndex(3);  // runs this handler again
+    return;
+  }
+  if (PageControl1->currentWidget() == tbVolSimples && k < 3) Edit3->setText(QString());
+  if (k == 0 || k == 3) edCotaPlano->setText(QString());
+  Edit3->setEnabled(k == 3);
+  Button7->setEnabled(k == 3);
+}
+
+void TfrmVisualizaGL::Edit3Change() { Button6->setEnabled(Aparado(Texto(Edit1)).empty()); }
+
+void TfrmVisualizaGL::btAreaComumClick() { HabilitarBotaoCalcularVolume(); }
+
+// ---- opening the surfaces ----
+
+void TfrmVisualizaGL::Button6Click() {
+  struct Final {
+    TfrmVisualizaGL& w;
+    ~Final() {
+      w.st1->SetPanelText(0, "");
+      CalculaNormaisTriangulosHook(w);
+      w.HabilitarBotaoCalcularVolume();
+      elevando = false;
+      w.GLSceneViewer->update();
+    }
+  } final{*this};
+  UVolume::areaTalude = UVolume::Tpontos();
+  elevando = true;
+  editandoDesenho = false;
+  Material->PrepararMemoriaparaCalcularVolume = true;
+  const int32_t filtro = AbrirSuperficie(*this, *Material, 999.0);
+  if (filtro == 0) return;
+  materialRecortado_ = false;
+
+  Ocupado ocupado(GLSceneViewer, false);
+  edCotaPlano2->setEnabled(false);
+  AlternaAtivacaoTela();
+  const QString nome = QString::fromStdString(od1.fileName);
+  Edit1->setText(nome);
+  Edit6->setText(nome);
+  HabilitarBotaoCalcularVolume();
+
+  EqualizarTriangulacoes();
+  arquivoaberto = true;
+  Material->UsarVizinhos = true;
+
+  st1->SetPanelText(0, "Ordenando triangulação...");
+  if (Material->HowMany < 3) TriangularModelo(*Material, false);
+  Ordenar(*Material);
+
+  st1->SetPanelText(0, "Determinando borda da triangulação...");
+  UVolume::DeterminarBordaTriangulacao(*Material, UVolume::areaMaterial);
+  UVolume::Area = UVolume::areaMaterial;  // one array under two names
+  UVolume::InterpolaCotaLinha(*Material, UVolume::Area);
+  HabilitarBotaoCalcularVolume();
+
+  Material->CopiaConteudoDelaunayPara(*MaterialInicial);
+  UVolume::AreaMaterialInicial = UVolume::copiaArea(UVolume::areaMaterial);
+
+  if (PageControl1->currentWidget() == tbVolSimples && rgRef->ItemIndex() == 3) {
+    if (UVolume::areaPlanoRef.empty()) {
+      HabilitarBotaoCalcularVolume();
+    } else {
+      if (btAreaComum->isChecked()) AreaComumHook();
+      UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
+      Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+      if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
+    }
+  }
+
+  Button6->setEnabled(false);
+  Button20->setEnabled(false);
+  btSelecionaAutoCAD->setEnabled(true);
+  edCotaPlano2->setText(QString::fromStdString(
+      ::arruma(platform::FloatToStr((static_cast<Extended>(Material->trizmin) + Material->trizmax) / 2), 15, 0, 3)));
+
+  if (PageControl1->currentWidget() != tbVolSimples) {
+    st1->SetPanelText(0, "Determinando borda dos taludes ...");
+    CalcularAreaTaludeHook(*this);
+  }
+
+  Areas(*this);
+  Colorir(*Material, filtro, 255, 0, 0);
+  DefinirCoresHook(*this);
+  InicializaDesenhoHook(*this, true);
+}
+
+void TfrmVisualizaGL::Button7Click() {
+  Ocupado ocupado(GLSceneViewer, true);
+  struct Final {
+    TfrmVisualizaGL& w;
+    ~Final() {
+      CalculaNormaisTriangulosHook(w);
+      w.st1->SetPanelText(0, "");
+      calculandoVolume = false;
+    }
+  } final{*this};
+  calculandoVolume = true;
+  GLSceneViewer->update();
+  PlanoRef->PrepararMemoriaparaCalcularVolume = true;
+  UVolume::areaTalude = UVolume::Tpontos();
+  const int32_t filtro = AbrirSuperficie(*this, *PlanoRef, 2.0);
+  if (filtro == 0) return;
+  planoRefRecortado_ = false;
+
+  AlternaAtivacaoTela();
+  const QString nome = QString::fromStdString(od1.fileName);
+  Edit3->setText(nome);
+  Edit5->setText(nome);
+  if (rgRef->ItemIndex() == 0 || rgRef->ItemIndex() == 1) rgRef->SetItemIndex(3);
+
+  EqualizarTriangulacoes();
+  arquivoaberto = true;
+  PlanoRef->UsarVizinhos = true;
+  if (PlanoRef->HowMany < 3) TriangularModelo(*PlanoRef, false);
+
+  st1->SetPanelText(0, "Ordenando triangulação...");
+  Ordenar(*PlanoRef);
+
+  st1->SetPanelText(0, "Determinando borda da triangulação...");
+  UVolume::DeterminarBordaTriangulacao(*PlanoRef, UVolume::areaPlanoRef);
+
+  if (!UVolume::areaMaterial.empty()) {
+    if (btAreaComum->isChecked()) AreaComumHook();
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
+    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+    if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
+  } else {
+    UVolume::Area = UVolume::areaPlanoRef;  // one array under two names
+  }
+
+  Areas(*this);
+  Colorir(*PlanoRef, filtro, 0, 255, 0);
+  DefinirCoresHook(*this);
+  InicializaDesenhoHook(*this, true);
+
+  PlanoRef->CopiaConteudoDelaunayPara(*PlanoRefInicial);
+  UVolume::AreaPlanoRefInicial = UVolume::copiaArea(UVolume::areaPlanoRef);
+
+  Button7->setEnabled(false);
+  Button10->setEnabled(false);
+  Button21->setEnabled(true);
+  HabilitarBotaoCalcularVolume();
+}
+
+// ---- calculation ----
+
+void TfrmVisualizaGL::Button5Click() {
+  // An elevation that is not a number is refused here too, before any model is cut.
+  Extended cota;
+  if (rgRef->ItemIndex() == 2 && !Numero(Texto(edCotaPlano), cota)) {
+    platform::ShowMessage("A cota de referência não foi informada! Cálculo do volume abortado");
+    return;
+  }
+  Ocupado ocupado(GLSceneViewer, true);
+  struct Final {
+    TfrmVisualizaGL& w;
+    ~Final() {
+      calculandoVolume = false;
+      w.pb1->SetVisible(false);
+      if (!elevando) w.GLSceneViewer->update();
+    }
+  } final{*this};
+  calculandoVolume = true;
+  GLSceneViewer->update();
+  Button5->setEnabled(false);
+  Button12->setEnabled(false);
+  edVCorte->setText(QString());
+  edVAterro->setText(QString());
+
+  // Start again from the surfaces as opened: an earlier calculation cut them to its area.
+  const bool simples = PageControl1->currentWidget() == tbVolSimples;
+  if (simples && materialRecortado_ && MaterialInicial->HowMany > 0)
+    MaterialInicial->CopiaConteudoDelaunayPara(*Material);
+  if (simples && planoRefRecortado_ && rgRef->ItemIndex() == 3 && PlanoRefInicial->HowMany > 0)
+    PlanoRefInicial->CopiaConteudoDelaunayPara(*PlanoRef);
+
+  HostJanela host(*this);
+  const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *Material, *PlanoRef, *MaterialAux);
+  if (r == UVolume::TResultadoPipeline::Executado) materialRecortado_ = planoRefRecortado_ = true;
+
+  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+  PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->HowMany);
+  CalculaNormaisTriangulosHook(*this);
+  PlanoRef->ColorirTriangulacao(0, 255, 0);
+  DefinirCoresHook(*this);
+  InicializaDesenhoHook(*this, !elevando);
+
+  const bool plato = TabVisible(tbVolTal);
+  pnElevar->setVisible(plato);
+  cbCombinado->setVisible(plato);
+  BitBtn2->setVisible(plato);
+  cbCombinado->setChecked(plato);
+
+  Areas(*this);
+}
+
+// ---- result fields ----
+
+void TfrmVisualizaGL::edFatorChange() {
+  if (edFator->text().isEmpty() || edVAterro->text().isEmpty()) return;
+  Extended f, a;
+  if (!Numero(Texto(edFator), f) || !Numero(Texto(edVAterro), a)) return;
+  edVAterroEmp->setText(QString::fromStdString(Formata(f * a, 3)));
+}
+
+void TfrmVisualizaGL::edDenChange() {
+  if (edDen->text().isEmpty() || edVAterro->text().isEmpty()) return;
+  Extended d, a;
+  if (!Numero(Texto(edDen), d) || !Numero(Texto(edVAterro), a)) return;
+  edTon->setText(QString::fromStdString(Formata(d * a, 2)));
+}
+
+void TfrmVisualizaGL::edVAterroEmpChange() {
+  if (edVCorte->text().isEmpty() || edVAterroEmp->text().isEmpty()) return;
+  Extended corte, aterro;
+  if (!Numero(Texto(edVCorte), corte) || !Numero(Texto(edVAterroEmp), aterro)) return;
+  const Extended d = aterro - corte;
+  edDifCorteAterro->setText(QString::fromStdString(Formata(d, 3)));
+  // Nothing cut and nothing filled is no difference at all, not 0/0.
+  const Extended soma = aterro + corte;
+  const Extended p = soma == 0 ? 0 : std::fabs(d / soma * 100);
+  const std::string perc = platform::FloatToStrF(p, 15, 1);
+  if (d >= 0) {
+    CorDoTexto(edDifCorteAterro, QColor(255, 0, 0));
+    lbperc->setText(QString::fromStdString("ATERRO -> " + perc + " %"));
+  } else {
+    CorDoTexto(edDifCorteAterro, QColor(0, 128, 0));
+    lbperc->setText(QString::fromStdString("CORTE -> " + perc + " %"));
+  }
+}
+
+void TfrmVisualizaGL::btnInvClick() {
+  const QString corte = edVCorte->text();
+  const QString aterro = edVAterro->text();
+  edVCorte->setText(aterro);
+  edVAterro->setText(corte);
+  edFatorChange();
+  edDenChange();
+  CorDoTexto(btnInv, btnInv->isChecked() ? QColor(255, 0, 0) : QColor(0, 0, 0));
+}
+
+void TfrmVisualizaGL::Button1Click() {
+  pc = (im1 ? 1 : 0) + (im2 ? 1 : 0) + (im3 ? 1 : 0) + (im4 ? 1 : 0);
+  GerarRelatorioHook(*this);
+}
+
+// ---- wiring ----
+
+void TfrmVisualizaGL::ConectarVolumeSimples() {
+  auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
+    if (!b) return;
+    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+  };
+  auto mudanca = [this](QLineEdit* e, const char* name, void (TfrmVisualizaGL::*slot)()) {
+    if (!e) return;
+    connect(e, &QLineEdit::textChanged, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+  };
+  ligar(Button6, "Button6Click", &TfrmVisualizaGL::Button6Click);
+  ligar(Button20, "Button6Click", &TfrmVisualizaGL::Button6Click);
+  ligar(Button7, "Button7Click", &TfrmVisualizaGL::Button7Click);
+  ligar(Button10, "Button7Click", &TfrmVisualizaGL::Button7Click);
+  ligar(Button5, "Button5Click", &TfrmVisualizaGL::Button5Click);
+  ligar(btAreaComum, "btAreaComumClick", &TfrmVisualizaGL::btAreaComumClick);
+  ligar(btnInv, "btnInvClick", &TfrmVisualizaGL::btnInvClick);
+  ligar(Button1, "Button1Click", &TfrmVisualizaGL::Button1Click);
+  mudanca(Edit3, "Edit3Change", &TfrmVisualizaGL::Edit3Change);
+  mudanca(edFator, "edFatorChange", &TfrmVisualizaGL::edFatorChange);
+  mudanca(edDen, "edDenChange", &TfrmVisualizaGL::edDenChange);
+  mudanca(edVCorte, "edVAterroEmpChange", &TfrmVisualizaGL::edVAterroEmpChange);
+  mudanca(edVAterroEmp, "edVAterroEmpChange", &TfrmVisualizaGL::edVAterroEmpChange);
+  if (rgRef)
+    connect(rgRef, &TRadioGroup::ItemIndexChanged, this,
+            [this] { platform::Guard("rgRefClick", [&] { rgRefClick(); }); });
+}
