@@ -221,3 +221,22 @@ TEST(Pipeline, AreaBeyondTheReferenceFileReportsError) {
   EXPECT_EQ(dialogs.messages()[0].text,
             "Não foi possível encontrar a altitude de 55 pontos da superfície sobre a referência.");
 }
+
+TEST(Pipeline, ResidualReferenceIsTheSurfaceOutsideTheArea) {
+  auto ref = Grade(10, 10, 1, Plano);
+  Preparar(*ref, nullptr);
+  Area = Poligono({{2.3, 2.1}, {7.9, 2.1}, {7.9, 7.7}, {5.1, 9.2}, {2.3, 7.7}});
+  Host host;
+  CriaModeloResidual(host, *ref);
+  Extended s = 0;
+  for (int32_t t = 1; t <= ref->HowMany; ++t) {
+    const dTriangle& tri = ref->Triangle[t];
+    if (tri.Invalido) continue;
+    const dVertex &a = ref->Vertex[tri.vv0], &b = ref->Vertex[tri.vv1], &c = ref->Vertex[tri.vv2];
+    s += std::fabs((Extended(b.x) - a.x) * (Extended(c.y) - a.y) - (Extended(c.x) - a.x) * (Extended(b.y) - a.y)) / 2;
+    EXPECT_EQ(a.r, 255);
+    EXPECT_EQ(a.g, 128);
+  }
+  EXPECT_NEAR(s, 100 - Calcula_Area(Area), 1e-9);
+  EXPECT_EQ(host.st.PanelText(0), "");
+}
