@@ -4,7 +4,12 @@
 // all point triples, then checks that switch off repeated-corner and crossing triangles.
 #include "triangulation/Delaunay.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +96,217 @@ tptLinha Ponto(const TDVertex& v, Integer k) {
   p.n = v[k].y;
   p.i = k;
   return p;
+}
+
+// ---- tiling check of a refill ----
+
+struct XY {
+  Ext x, y;
+};
+
+Ext Orient(XY a, XY b, XY c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+std::array<XY, 3> Corners(const TDTriangle& t, const TDVertex& v, Integer k) {
+  const dTriangle& d = t[k];
+  return {XY{v[d.vv0].x, v[d.vv0].y}, XY{v[d.vv1].x, v[d.vv1].y}, XY{v[d.vv2].x, v[d.vv2].y}};
+}
+
+Ext Area(const std::array<XY, 3>& c) { return std::fabs(Orient(c[0], c[1], c[2])) / 2; }
+
+// Area shared by two triangles: one clipped by the other's three half-planes.
+Ext Shared(std::array<XY, 3> a, std::array<XY, 3> b) {
+  if (Orient(a[0], a[1], a[2]) < 0) std::swap(a[1], a[2]);
+  if (Orient(b[0], b[1], b[2]) < 0) std::swap(b[1], b[2]);
+  std::vector<XY> poly(a.begin(), a.end());
+  for (int e = 0; e < 3 && !poly.empty(); ++e) {
+    const XY c = b[static_cast<size_t>(e)], d = b[static_cast<size_t>((e + 1) % 3)];
+    std::vector<XY> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const XY p = poly[i], q = poly[(i + 1) % poly.size()];
+      const Ext sp = Orient(c, d, p), sq = Orient(c, d, q);
+      if (sp >= 0) out.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) {
+        const Ext r = sp / (sp - sq);
+        out.push_back(XY{p.x + r * (q.x - p.x), p.y + r * (q.y - p.y)});
+      }
+    }
+    poly.swap(out);
+  }
+  Ext s = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const XY p = poly[i], q = poly[(i + 1) % poly.size()];
+    s += p.x * q.y - p.y * q.x;
+  }
+  return std::fabs(s) / 2;
+}
+
+// True when the valid triangles first .. last cover exactly the crossed triangles cav: same
+// total area, no two overlapping, each lying inside the cavity, every corner still used.
+bool Ladrilha(const TDTriangle& t, const TDVertex& v, const std::vector<Integer>& cav,
+              Integer first, Integer last) {
+  std::vector<std::array<XY, 3>> novos, velhos;
+  for (Integer k = first; k <= last; ++k)
+    if (!t[k].Invalido) novos.push_back(Corners(t, v, k));
+  Ext ac = 0, an = 0;
+  for (Integer j : cav) {
+    velhos.push_back(Corners(t, v, j));
+    ac += Area(velhos.back());
+  }
+  for (const auto& n : novos) an += Area(n);
+  const Ext tol = ac * 1e-9L + 1e-12L;
+  if (std::fabs(an - ac) > tol) return false;
+  // No corner of the crossed triangles may drop out of the surface.
+  std::vector<Integer> usados;
+  for (Integer k = first; k <= last; ++k)
+    if (!t[k].Invalido) usados.insert(usados.end(), {t[k].vv0, t[k].vv1, t[k].vv2});
+  for (Integer j : cav)
+    for (Integer c : {t[j].vv0, t[j].vv1, t[j].vv2})
+      if (std::find(usados.begin(), usados.end(), c) == usados.end()) return false;
+  for (size_t i = 0; i < novos.size(); ++i) {
+    for (size_t j = i + 1; j < novos.size(); ++j)
+      if (Shared(novos[i], novos[j]) > tol) return false;
+    Ext dentro = 0;
+    for (const auto& o : velhos) dentro += Shared(novos[i], o);
+    if (dentro < Area(novos[i]) - tol) return false;
+  }
+  return true;
+}
+
+// Triangulates the polygon chain[0], chain[1] .. chain.back() closed by the segment from its
+// last point back to its first: the corner whose circle with the two ends holds no other
+// point of the chain splits it in two, recursively.
+void Pseudopoligono(const TDVertex& v, const std::vector<Integer>& chain, size_t lo, size_t hi,
+                    std::vector<std::array<Integer, 3>>& out) {
+  if (hi <= lo + 1) return;
+  auto xy = [&](size_t k) { return XY{v[chain[k]].x, v[chain[k]].y}; };
+  const XY a = xy(lo), b = xy(hi);
+  size_t c = lo + 1;
+  for (size_t i = lo + 2; i < hi; ++i) {
+    const XY p = xy(c), d = xy(i);
+    const Ext o = Orient(a, b, p);
+    const Ext adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y,
+              pdx = p.x - d.x, pdy = p.y - d.y;
+    const Ext det = (adx * adx + ady * ady) * (bdx * pdy - pdx * bdy) -
+                    (bdx * bdx + bdy * bdy) * (adx * pdy - pdx * ady) +
+                    (pdx * pdx + pdy * pdy) * (adx * bdy - bdx * ady);
+    if ((o > 0 && det > 0) || (o < 0 && det < 0)) c = i;
+  }
+  Pseudopoligono(v, chain, lo, c, out);
+  Pseudopoligono(v, chain, c, hi, out);
+  out.push_back({chain[lo], chain[hi], chain[c]});
+}
+
+// Walks the crossed triangles from a to b in the order the segment passes through them and
+// collects the corners left and right of it: each side's chain runs from a to b. A corner
+// enclosed by the crossed triangles shows up as a spike (a, .., u, w, u, .., b). False when
+// the crossed triangles are not such a channel.
+bool Canal(const TDTriangle& t, const TDVertex& v, const std::vector<Integer>& cav, Integer a,
+           Integer b, std::vector<Integer>& esq, std::vector<Integer>& dir) {
+  const XY pa{v[a].x, v[a].y}, pb{v[b].x, v[b].y};
+  auto lado = [&](Integer c) {
+    const Ext o = Orient(pa, pb, XY{v[c].x, v[c].y});
+    return o > 0 ? 1 : (o < 0 ? -1 : 0);
+  };
+  auto tem = [&](Integer j, Integer c) {
+    return t[j].vv0 == c || t[j].vv1 == c || t[j].vv2 == c;
+  };
+  auto terceiro = [&](Integer j, Integer p, Integer q) {
+    for (Integer c : {t[j].vv0, t[j].vv1, t[j].vv2})
+      if (c != p && c != q) return c;
+    return Integer{0};
+  };
+  // The triangle at a whose opposite side the segment crosses.
+  Integer cur = 0, l = 0, r = 0;
+  for (Integer j : cav) {
+    if (!tem(j, a)) continue;
+    Integer o[2], n = 0;
+    for (Integer c : {t[j].vv0, t[j].vv1, t[j].vv2})
+      if (c != a && n < 2) o[n++] = c;
+    if (n != 2) continue;
+    if (lado(o[0]) > 0 && lado(o[1]) < 0) {
+      cur = j, l = o[0], r = o[1];
+    } else if (lado(o[0]) < 0 && lado(o[1]) > 0) {
+      cur = j, l = o[1], r = o[0];
+    }
+    if (cur) break;
+  }
+  if (!cur) return false;
+  esq.assign({a, l});
+  dir.assign({a, r});
+  for (size_t passos = 0; passos <= cav.size(); ++passos) {
+    Integer next = 0;
+    for (Integer j : cav)
+      if (j != cur && tem(j, l) && tem(j, r)) next = j;
+    if (!next) return false;
+    const Integer z = terceiro(next, l, r);
+    if (z == b) {
+      esq.push_back(b);
+      dir.push_back(b);
+      return true;
+    }
+    const int sz = lado(z);
+    if (sz > 0) {
+      esq.push_back(z);
+      l = z;
+    } else if (sz < 0) {
+      dir.push_back(z);
+      r = z;
+    } else {
+      return false;
+    }
+    cur = next;
+  }
+  return false;
+}
+
+// Ear clipping of the polygon chain[0] .. chain.back() closed by the segment back to its
+// start; a corner repeated by a spike is a separate position. False when no ear is left.
+bool Orelhas(const TDVertex& v, std::vector<Integer> poly,
+             std::vector<std::array<Integer, 3>>& out) {
+  auto xy = [&](Integer c) { return XY{v[c].x, v[c].y}; };
+  Ext area = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const XY p = xy(poly[i]), q = xy(poly[(i + 1) % poly.size()]);
+    area += p.x * q.y - p.y * q.x;
+  }
+  if (area < 0) std::reverse(poly.begin(), poly.end());
+  while (poly.size() > 3) {
+    const size_t n = poly.size();
+    bool cortou = false;
+    for (size_t i = 0; i < n && !cortou; ++i) {
+      const Integer pi = poly[(i + n - 1) % n], ci = poly[i], ni = poly[(i + 1) % n];
+      const XY p = xy(pi), c = xy(ci), q = xy(ni);
+      if (Orient(p, c, q) <= 0) continue;
+      bool vazio = true;
+      for (size_t k = 0; k < n && vazio; ++k) {
+        const Integer w = poly[k];
+        if (w == pi || w == ci || w == ni) continue;
+        const XY pw = xy(w);
+        if (Orient(p, c, pw) >= 0 && Orient(c, q, pw) >= 0 && Orient(q, p, pw) >= 0) vazio = false;
+      }
+      if (!vazio) continue;
+      out.push_back({pi, ci, ni});
+      poly.erase(poly.begin() + static_cast<std::ptrdiff_t>(i));
+      cortou = true;
+    }
+    if (!cortou) return false;
+  }
+  if (Orient(xy(poly[0]), xy(poly[1]), xy(poly[2])) <= 0) return false;
+  out.push_back({poly[0], poly[1], poly[2]});
+  return true;
+}
+
+// Fills one side: the Delaunay choice of corner when the chain repeats no corner, ear
+// clipping otherwise.
+bool Lado(const TDVertex& v, const std::vector<Integer>& chain,
+          std::vector<std::array<Integer, 3>>& out) {
+  std::vector<Integer> s = chain;
+  std::sort(s.begin(), s.end());
+  if (std::adjacent_find(s.begin(), s.end()) == s.end()) {
+    Pseudopoligono(v, chain, 0, chain.size() - 1, out);
+    return true;
+  }
+  return Orelhas(v, chain, out);
 }
 
 // One refill: the reference list tt with its count q, and the triangle count as triangles are
@@ -193,6 +409,23 @@ class Refill {
     e.p2 = b;
     e.p3 = c;
     OrdenaTT();
+  }
+
+  // Appends the triangle with corners a, b, c (vertex numbers) without entering it in tt.
+  bool Anexa(Integer a, Integer b, Integer c) {
+    const Integer k = ntri + 1;
+    if (!Room(k)) return false;
+    ntri = k;
+    dTriangle& d = t_[k];
+    d.vv0 = a;
+    d.vv1 = b;
+    d.vv2 = c;
+    d.id = 0;
+    d.Diversos = 0;
+    SortLadosTriangulo(t_, v_, k);
+    d.Invalido = false;
+    c2_[k] = 0;
+    return true;
   }
 
   // Adds triangle j (corners already in x order) to the reference list, e and n only.
@@ -443,8 +676,92 @@ Integer TDelaunay::CriaNovosTriangulos(TDComplete& c2, TDTriangle& t, TDVertex& 
     }
   }
 
-  if (f.failed) {
-    // No room for the replacement: leave the crossed triangles as they were.
+  // The crossed triangles that were live: the area the replacement must cover.
+  std::vector<Integer> cav;
+  for (size_t k = 0; k < Lista.size(); ++k)
+    if (!antes[k].first && std::find(cav.begin(), cav.end(), Lista[k]) == cav.end())
+      cav.push_back(Lista[k]);
+  // Fills the crossed triangles sub (already switched off) along P-Q with the two polygons on
+  // either side; on failure what it appended is switched off again.
+  auto preenche = [&](Integer P, Integer Q, const std::vector<Integer>& sub) {
+    std::vector<Integer> esq, dir;
+    if (!Canal(t, v, sub, P, Q, esq, dir)) return false;
+    std::vector<std::array<Integer, 3>> tris;
+    if (!Lado(v, esq, tris) || !Lado(v, dir, tris)) return false;
+    const Integer first = f.ntri + 1;
+    bool ok = true;
+    for (const auto& tr : tris) ok = ok && f.Anexa(tr[0], tr[1], tr[2]);
+    if (ok && Ladrilha(t, v, sub, first, f.ntri)) return true;
+    for (Integer k = first; k <= f.ntri; ++k) {
+      t[k].Invalido = true;
+      c2[k] = 1;
+    }
+    return false;
+  };
+  auto restaura = [&](const std::vector<Integer>& sub) {
+    for (Integer j : sub) {
+      t[j].Invalido = false;
+      c2[j] = 0;
+    }
+  };
+
+  bool desfaz = f.failed;
+  if (!semPontas && !semArea && !desfaz && !Ladrilha(t, v, cav, base + 1, f.ntri)) {
+    // The greedy fill left a gap or an overlap, or dropped a point: fill the polygons on
+    // either side of the segment instead.
+    for (Integer k = base + 1; k <= f.ntri; ++k) {
+      t[k].Invalido = true;
+      c2[k] = 1;
+    }
+    Integer a = 0, b = 0;
+    std::vector<Integer> cantos;
+    for (Integer j : cav)
+      for (Integer c : {t[j].vv0, t[j].vv1, t[j].vv2}) {
+        if (v[c].x == p1.e && v[c].y == p1.n) a = c;
+        if (v[c].x == p2.e && v[c].y == p2.n) b = c;
+        if (std::find(cantos.begin(), cantos.end(), c) == cantos.end()) cantos.push_back(c);
+      }
+    desfaz = a == 0 || b == 0;
+    if (!desfaz) {
+      // Points lying on the segment split it: each piece is filled on its own.
+      const XY pa{v[a].x, v[a].y}, pb{v[b].x, v[b].y};
+      std::vector<std::pair<Ext, Integer>> sobre;
+      for (Integer c : cantos) {
+        const XY pc{v[c].x, v[c].y};
+        const Ext r = ((pc.x - pa.x) * (pb.x - pa.x) + (pc.y - pa.y) * (pb.y - pa.y)) /
+                      ((pb.x - pa.x) * (pb.x - pa.x) + (pb.y - pa.y) * (pb.y - pa.y));
+        if (c != a && c != b && Orient(pa, pb, pc) == 0 && r > 0 && r < 1) sobre.push_back({r, c});
+      }
+      if (sobre.empty()) {
+        desfaz = !preenche(a, b, cav);
+      } else {
+        std::sort(sobre.begin(), sobre.end());
+        std::vector<Integer> marcos{a};
+        for (const auto& [r, c] : sobre) marcos.push_back(c);
+        marcos.push_back(b);
+        restaura(cav);
+        for (size_t k = 0; k + 1 < marcos.size(); ++k) {
+          const Integer P = marcos[k], Q = marcos[k + 1];
+          std::vector<Integer> sub;
+          for (Integer j : cav) {
+            const dTriangle& d = t[j];
+            if (!d.Invalido &&
+                TriangleIntersectLados(v[P].x, v[P].y, v[Q].x, v[Q].y, v[d.vv0].x, v[d.vv0].y,
+                                       v[d.vv1].x, v[d.vv1].y, v[d.vv2].x, v[d.vv2].y))
+              sub.push_back(j);
+          }
+          if (sub.empty()) continue;  // already a side
+          for (Integer j : sub) {
+            t[j].Invalido = true;
+            c2[j] = 1;
+          }
+          if (!preenche(P, Q, sub)) restaura(sub);
+        }
+      }
+    }
+  }
+  if (desfaz) {
+    // No sound replacement: leave the crossed triangles as they were.
     for (Integer k = base + 1; k <= f.ntri; ++k) {
       t[k].Invalido = true;
       c2[k] = 1;
