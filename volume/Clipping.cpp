@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/Runtime.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -411,6 +412,7 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
   const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
   for (int32_t k = 0; k < nl; ++k) {
     const int32_t T = list.via[static_cast<size_t>(k)];
+    if (k % 64 == 63) platform::ProcessMessages();  // a long border keeps the window painted
     if (T < 1 || T > UltimoTriangulo(model) || !VerticesExistem(model, model.Triangle[T])) continue;
     ValidaTriangulo(model, T);
     if (model.Triangle[T].Invalido) continue;

@@ -266,6 +266,13 @@ TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
   w->rgRef->SetItemIndex(2);
   EXPECT_FALSE(w->Button7->isEnabled());
 
+  // The report counts the captured views.
+  im1 = im3 = false;
+  im2 = im4 = true;
+  w->Button1->click();
+  EXPECT_EQ(pc, 2);
+  im2 = im4 = false;
+
   // Nothing opened: no calculation.
   w->btAreaComum->click();
   EXPECT_FALSE(w->Button5->isEnabled());
