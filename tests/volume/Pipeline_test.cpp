@@ -240,3 +240,23 @@ TEST(Pipeline, ResidualReferenceIsTheSurfaceOutsideTheArea) {
   EXPECT_NEAR(s, 100 - Calcula_Area(Area), 1e-9);
   EXPECT_EQ(host.st.PanelText(0), "");
 }
+
+TEST(Pipeline, BuiltReferenceWithAnAreaBeyondTheMeasuredSurfaceReportsError) {
+  // The corner (12, 5) has no elevation: its -1e99 must never become a reference.
+  for (int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    auto mat = Grade(10, 10, 1, Plano);
+    auto ref = Vazio();
+    auto aux = Vazio();
+    Preparar(*mat, &areaMaterial);
+    Area = Poligono({{2, 2}, {8, 2}, {12, 5}, {8, 8}, {2, 8}});
+    Host host;
+    host.rgRef = kind;
+    platform::ScopedScriptedDialogs dialogs;
+    ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.texts["edVCorte"], "ERRO");
+    EXPECT_EQ(host.texts["edVAterro"], "ERRO");
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
+  }
+}
