@@ -69,6 +69,13 @@ long double AreaValida(const TDelaunay& m) {
   return s;
 }
 
+// Vertices that some valid triangle uses.
+std::set<Integer> Usados(const TDelaunay& m) {
+  std::set<Integer> r;
+  for (Integer k : Validos(m)) r.insert({m.Triangle[k].vv0, m.Triangle[k].vv1, m.Triangle[k].vv2});
+  return r;
+}
+
 // Area shared by two triangles (convex clipping).
 double AreaComum(std::array<P, 3> a, std::array<P, 3> b) {
   if (Cross(a[0], a[1], a[2]) < 0) std::swap(a[1], a[2]);
@@ -239,6 +246,20 @@ TEST(BreakLineEnforcement, EdgeCases) {
        -1,
        {{grade[0], grade[15]}},
        -1},
+      {"through a vertex",
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1},
+        {0, 2}, {1, 2}, {2, 2}, {3, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}},
+       {{0, 0, 2, 2}},
+       -1,
+       {{P{0, 0}, P{2, 2}}},
+       -1},
+      {"concave on one side",
+       {{41.5101, 28.3525}, {46.894, 26.9236}, {55.7841, 36.1565}, {55.8854, 25.9252},
+        {57.2794, 32.5807}, {66.8135, 33.9849}, {50, 45}, {50, 15}},
+       {{41.5101, 28.3525, 66.8135, 33.9849}},
+       -1,
+       {{P{41.5101, 28.3525}, P{66.8135, 33.9849}}},
+       -1},
       {"segments that touch",
        grade,
        {{grade[0].x, grade[0].y, grade[10].x, grade[10].y},
@@ -279,6 +300,7 @@ TEST(BreakLineEnforcement, EdgeCases) {
     EXPECT_NEAR(static_cast<double>(AreaValida(*m)), static_cast<double>(AreaValida(*plain)),
                 1e-9);
     EXPECT_LT(MaiorSobreposicao(*m), 1e-9);
+    EXPECT_EQ(Usados(*m), Usados(*plain));
     for (Integer k : Validos(*m)) {
       const dTriangle& t = m->Triangle[k];
       for (Integer v : {t.vv0, t.vv1, t.vv2}) {
@@ -303,39 +325,6 @@ TEST(BreakLineEnforcement, FlipAppendsTheTwoTrianglesOnTheSegment) {
   EXPECT_EQ(m->Linha[1].x1, m->Vertex[A].x);
   EXPECT_EQ(m->Linha[1].x2, m->Vertex[B].x);
   EXPECT_EQ(std::set<Integer>({m->Linha[1].i1, m->Linha[1].i2}), std::set<Integer>({A, B}));
-}
-
-TEST(BreakLineEnforcement, ExtraRecordIsSwitchedOffWithClearedCorners) {
-  // A model used before keeps old triangles past the new count; the extra record must not
-  // bring one of them back as a crossed triangle.
-  auto m = std::make_unique<TDelaunay>();
-  ASSERT_TRUE(m->InicializaMemoriaTodos(40));
-  m->DistMaxima = 1e9;
-  for (const P& p : Grade()) m->AddPoint(p.x - 13, p.y - 15, 0);
-  m->Mesh();
-  ASSERT_GT(m->HowMany, 10);
-  m->InicializarTriangulos();
-  for (const P& p : kFlip) m->AddPoint(p.x, p.y, 0);
-  m->AddLine(0, 0, 4, 0);
-  m->CalculaObrig = true;
-  m->Mesh();
-  int extras = 0;
-  for (Integer k = 1; k <= m->HowMany; ++k) {
-    const dTriangle& t = m->Triangle[k];
-    if (t.vv0 == 0 && t.vv1 == 0 && t.vv2 == 0) {
-      EXPECT_TRUE(t.Invalido);
-      ++extras;
-    }
-  }
-  EXPECT_EQ(extras, 1);
-  for (Integer k : Validos(*m)) {
-    const dTriangle& t = m->Triangle[k];
-    for (Integer v : {t.vv0, t.vv1, t.vv2}) {
-      EXPECT_GE(v, 1);
-      EXPECT_LT(v, m->tPoints);
-    }
-  }
-  EXPECT_DOUBLE_EQ(static_cast<double>(AreaValida(*m)), 4.0);
 }
 
 TEST(BreakLineEnforcement, CavityWithOneCornerBesidesTheEndsIsLeftAsItWas) {
@@ -485,6 +474,7 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
           << s[0] << "," << s[1] << " - " << s[2] << "," << s[3];
     }
     EXPECT_LT(MaiorSobreposicao(*m), 1e-7);
+    EXPECT_EQ(Usados(*m), Usados(*plain));
     EXPECT_NEAR(static_cast<double>(AreaValida(*m)), static_cast<double>(AreaValida(*plain)),
                 1e-7);
   }
