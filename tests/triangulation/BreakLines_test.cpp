@@ -339,6 +339,31 @@ TEST(BreakLineEnforcement, CavityWithOneCornerBesidesTheEndsIsLeftAsItWas) {
               1e-12);
 }
 
+TEST(BreakLineEnforcement, AppendsGrowTheTriangleArrays) {
+  // A model sized for its points alone: the replacement triangles run past the triangle
+  // array, the flag array and the neighbour table, which must grow.
+  const std::vector<P> grade = Grade();
+  std::vector<Seg> segs;
+  for (size_t a = 0; a < grade.size(); ++a)
+    for (size_t b = a + 5; b < grade.size(); b += 4)
+      segs.push_back({grade[a].x, grade[a].y, grade[b].x, grade[b].y});
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(static_cast<Integer>(grade.size()) + 2));
+  const Integer slots = m.Triangle.Count();
+  m.DistMaxima = 1e9;
+  m.EliminarBordas = true;  // the neighbour table is rebuilt over every appended triangle
+  for (const P& p : grade) m.AddPoint(p.x, p.y, 0);
+  for (const Seg& s : segs) m.AddLine(s[0], s[1], s[2], s[3]);
+  m.CalculaObrig = true;
+  m.Mesh();
+  EXPECT_GT(m.HowMany, slots);
+  EXPECT_LT(m.HowMany, m.Triangle.Count());
+  EXPECT_GE(m.Vizinhos.Count(), m.Triangle.Count());
+  const auto plain = Triangula(grade, {}, false);
+  EXPECT_NEAR(static_cast<double>(AreaValida(m)), static_cast<double>(AreaValida(*plain)), 1e-9);
+  EXPECT_LT(MaiorSobreposicao(m), 1e-9);
+}
+
 TEST(BreakLineEnforcement, ProgressAndStop) {
   const std::vector<P> grade = Grade();
   auto modelo = [&](const std::vector<Seg>& segs, TDelaunay& m) {
