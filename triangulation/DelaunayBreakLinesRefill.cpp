@@ -2,6 +2,9 @@
 // switched off and replaced by triangles built from their corners, so that the segment becomes
 // a side of the mesh. Greedy: seeds, an apex loop by smallest circumradius, a closing pass over
 // all point triples, then checks that switch off repeated-corner and crossing triangles.
+// A fill that does not cover the crossed triangles exactly (a gap, an overlap, a corner
+// dropped from the surface) is replaced by a fill of the polygons on either side of the
+// segment, or, failing that, the crossed triangles are left as they were.
 #include "triangulation/Delaunay.h"
 
 #include <algorithm>
@@ -106,9 +109,12 @@ struct XY {
 
 Ext Orient(XY a, XY b, XY c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
-std::array<XY, 3> Corners(const TDTriangle& t, const TDVertex& v, Integer k) {
+// Corners relative to o, so that the clipping's rounding scales with the triangles and not
+// with their distance from the model's origin.
+std::array<XY, 3> Corners(const TDTriangle& t, const TDVertex& v, Integer k, XY o) {
   const dTriangle& d = t[k];
-  return {XY{v[d.vv0].x, v[d.vv0].y}, XY{v[d.vv1].x, v[d.vv1].y}, XY{v[d.vv2].x, v[d.vv2].y}};
+  auto at = [&](Integer c) { return XY{Ext(v[c].x) - o.x, Ext(v[c].y) - o.y}; };
+  return {at(d.vv0), at(d.vv1), at(d.vv2)};
 }
 
 Ext Area(const std::array<XY, 3>& c) { return std::fabs(Orient(c[0], c[1], c[2])) / 2; }
@@ -144,12 +150,18 @@ Ext Shared(std::array<XY, 3> a, std::array<XY, 3> b) {
 // total area, no two overlapping, each lying inside the cavity, every corner still used.
 bool Ladrilha(const TDTriangle& t, const TDVertex& v, const std::vector<Integer>& cav,
               Integer first, Integer last) {
+  if (cav.empty()) {
+    for (Integer k = first; k <= last; ++k)
+      if (!t[k].Invalido) return false;
+    return true;
+  }
+  const XY o{v[t[cav[0]].vv0].x, v[t[cav[0]].vv0].y};
   std::vector<std::array<XY, 3>> novos, velhos;
   for (Integer k = first; k <= last; ++k)
-    if (!t[k].Invalido) novos.push_back(Corners(t, v, k));
+    if (!t[k].Invalido) novos.push_back(Corners(t, v, k, o));
   Ext ac = 0, an = 0;
   for (Integer j : cav) {
-    velhos.push_back(Corners(t, v, j));
+    velhos.push_back(Corners(t, v, j, o));
     ac += Area(velhos.back());
   }
   for (const auto& n : novos) an += Area(n);

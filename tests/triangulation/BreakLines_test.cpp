@@ -78,6 +78,9 @@ std::set<Integer> Usados(const TDelaunay& m) {
 
 // Area shared by two triangles (convex clipping).
 double AreaComum(std::array<P, 3> a, std::array<P, 3> b) {
+  const P o = a[0];  // relative coordinates keep the rounding at the triangles' own scale
+  for (auto* t : {&a, &b})
+    for (P& p : *t) p = P{p.x - o.x, p.y - o.y};
   if (Cross(a[0], a[1], a[2]) < 0) std::swap(a[1], a[2]);
   if (Cross(b[0], b[1], b[2]) < 0) std::swap(b[1], b[2]);
   std::vector<P> poly(a.begin(), a.end());
@@ -457,8 +460,11 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> coord(0, 100);
     const int n = 8 + static_cast<int>(rng() % 60);
+    // Every third cloud is a few centimetres wide, far from the local origin.
+    const double escala = seed % 3 == 0 ? 1e-3 : 1, base = seed % 3 == 0 ? 7000 : 0;
     std::vector<P> pts;
-    for (int i = 0; i < n; ++i) pts.push_back({coord(rng), coord(rng)});
+    for (int i = 0; i < n; ++i)
+      pts.push_back({base + escala * coord(rng), base + escala * coord(rng)});
 
     // Segments between points, none crossing another or passing near a third point.
     std::vector<std::pair<int, int>> chosen;
@@ -469,7 +475,7 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
       if (a == b) continue;
       const P pa = pts[static_cast<size_t>(a)], pb = pts[static_cast<size_t>(b)];
       const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-      bool ok = len < 60;
+      bool ok = len < 60 * escala;
       for (const auto& [c, d] : chosen)
         ok = ok && !Cruzam(pa, pb, pts[static_cast<size_t>(c)], pts[static_cast<size_t>(d)]);
       for (int k = 0; k < n && ok; ++k) {
@@ -478,7 +484,7 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
         const double t = ((pk.x - pa.x) * (pb.x - pa.x) + (pk.y - pa.y) * (pb.y - pa.y)) /
                          (len * len);
         if (t > -0.01 && t < 1.01 &&
-            static_cast<double>(std::fabs(Cross(pa, pb, pk))) / len < 0.05)
+            static_cast<double>(std::fabs(Cross(pa, pb, pk))) / len < 0.05 * escala)
           ok = false;
       }
       if (ok) chosen.push_back({a, b});
@@ -498,10 +504,10 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
       EXPECT_TRUE(SegmentoNaMalha(*m, a, b))
           << s[0] << "," << s[1] << " - " << s[2] << "," << s[3];
     }
-    EXPECT_LT(MaiorSobreposicao(*m), 1e-7);
+    const double area = static_cast<double>(AreaValida(*plain));
+    EXPECT_LT(MaiorSobreposicao(*m), 1e-9 * area);
     EXPECT_EQ(Usados(*m), Usados(*plain));
-    EXPECT_NEAR(static_cast<double>(AreaValida(*m)), static_cast<double>(AreaValida(*plain)),
-                1e-7);
+    EXPECT_NEAR(static_cast<double>(AreaValida(*m)), area, 1e-9 * area);
   }
 }
 
