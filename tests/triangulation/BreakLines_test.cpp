@@ -23,8 +23,9 @@ struct P {
 using Seg = std::array<double, 4>;
 
 std::unique_ptr<TDelaunay> Triangula(const std::vector<P>& pts, const std::vector<Seg>& segs,
-                                     bool obrig) {
+                                     bool obrig, bool curvas = false) {
   auto m = std::make_unique<TDelaunay>();
+  m->ModeloSobreCurvasdeNivel = curvas;
   EXPECT_TRUE(m->InicializaMemoriaTodos(static_cast<Integer>(pts.size()) + 2));
   m->DistMaxima = 1e9;
   for (const P& p : pts) m->AddPoint(p.x, p.y, 0);
@@ -330,6 +331,37 @@ TEST(BreakLineEnforcement, FlipAppendsTheTwoTrianglesOnTheSegment) {
   EXPECT_EQ(std::set<Integer>({m->Linha[1].i1, m->Linha[1].i2}), std::set<Integer>({A, B}));
 }
 
+TEST(BreakLineRefill, ATriangleListedTwiceCountsOnce) {
+  // The scan may list its last triangle twice; the refill must come out the same.
+  auto refill = [](bool twice) {
+    auto m = Triangula(kLonga, {}, false);
+    const dVertex &A = m->Vertex[Num(*m, 0, 0)], &B = m->Vertex[Num(*m, 6, 0)];
+    m->AddLine(A.x, A.y, B.x, B.y);
+    m->ReduzLinhasAoPontoMaisProximo(m->Linha, m->tLinhas);
+    TDComplete c2;
+    EXPECT_TRUE(c2.Allocate(m->Triangle.Count(), " Complete - "));
+    std::vector<Integer> lista;
+    const dLinha& s = m->Linha[1];
+    for (Integer j = 1; j <= m->HowMany; ++j) {
+      const dTriangle& t = m->Triangle[j];
+      const dVertex &a = m->Vertex[t.vv0], &b = m->Vertex[t.vv1], &c = m->Vertex[t.vv2];
+      if (m->TriangleIntersectLados(s.x1, s.y1, s.x2, s.y2, a.x, a.y, b.x, b.y, c.x, c.y))
+        lista.push_back(j);
+    }
+    EXPECT_GE(lista.size(), 3u);
+    if (twice) lista.push_back(lista.back());
+    const Integer n = m->CriaNovosTriangulos(c2, m->Triangle, m->Vertex, 1, lista, 0);
+    m->HowMany += n;
+    std::vector<std::array<Integer, 4>> r;
+    for (Integer k = 1; k <= m->HowMany; ++k) {
+      const dTriangle& t = m->Triangle[k];
+      r.push_back({t.vv0, t.vv1, t.vv2, t.Invalido ? 1 : 0});
+    }
+    return r;
+  };
+  EXPECT_EQ(refill(true), refill(false));
+}
+
 TEST(BreakLineEnforcement, CavityWithOneCornerBesidesTheEndsIsLeftAsItWas) {
   // A2 lies within 1e-4 of A, so the crossed triangles bring one corner (L) besides the ends:
   // nothing can replace them, and they must stay.
@@ -496,7 +528,8 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
     }
 
     const auto plain = Triangula(pts, {}, false);
-    const auto m = Triangula(pts, segs, true);
+    // Half the runs widen the scan by each triangle's own extent.
+    const auto m = Triangula(pts, segs, true, seed % 2 == 0);
     for (const Seg& s : segs) {
       const Integer a = Num(*m, s[0], s[1]), b = Num(*m, s[2], s[3]);
       ASSERT_NE(a, 0);
