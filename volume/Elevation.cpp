@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -50,6 +51,15 @@ Extended Procura(const TDelaunay& model, int32_t& hint, Extended x, Extended y, 
   return kSemCota;
 }
 
+// The boxes are widened by a rounding margin: a point a few ulps outside an axis-parallel
+// side still has a valid weight, and must not be reported as missing. The grid's padding
+// depends on this margin.
+bool NaCaixa(const tlimitTri& b, Extended x, Extended y) {
+  const Extended ex = 1e-6 * std::max<Extended>(1, std::fabs(x));
+  const Extended ey = 1e-6 * std::max<Extended>(1, std::fabs(y));
+  return b.esq - ex <= x && x <= b.dir + ex && b.inf - ey <= y && y <= b.sup + ey;
+}
+
 }  // namespace
 
 Extended InterpolaTriangulo(const TDelaunay& model, int32_t t, Extended x, Extended y) {
@@ -77,14 +87,26 @@ Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y
 
 Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const tlimitsTri& boxes) {
   return Procura(model, hint, x, y, [&](int32_t t) {
-    if (static_cast<size_t>(t) >= boxes.size()) return false;
-    const tlimitTri& b = boxes[static_cast<size_t>(t)];
-    // The boxes are widened by a rounding margin: a point a few ulps outside an axis-parallel
-    // side still has a valid weight, and must not be reported as missing.
-    const Extended ex = 1e-6 * std::max<Extended>(1, std::fabs(x));
-    const Extended ey = 1e-6 * std::max<Extended>(1, std::fabs(y));
-    return b.esq - ex <= x && x <= b.dir + ex && b.inf - ey <= y && y <= b.sup + ey;
+    return static_cast<size_t>(t) < boxes.size() && NaCaixa(boxes[static_cast<size_t>(t)], x, y);
   });
+}
+
+Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const tlimitsTri& boxes,
+                    const TIndiceCaixas& indice) {
+  // The grid places finite points only; anything else takes the full scan.
+  if (!indice.Serve(model, boxes) || !std::isfinite(x) || !std::isfinite(y))
+    return Interpola2(model, hint, x, y, boxes);
+  hint = -1;
+  for (const int32_t t : indice.Candidatos(x, y)) {
+    if (model.Triangle[t].Invalido) continue;
+    if (!NaCaixa(boxes[static_cast<size_t>(t)], x, y)) continue;
+    const Extended z = InterpolaCota(model, t, x, y);
+    if (z != kSemCota) {
+      hint = t;
+      return z;
+    }
+  }
+  return kSemCota;
 }
 
 Extended InterpolaTrianguloNaVia(const TDelaunay& model, const tVia& list, Extended x, Extended y) {

@@ -8,6 +8,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -98,6 +99,9 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
 
   tlimitsTri caixas(static_cast<size_t>(2 * PlanoRef.HowMany + 1));
   for (int32_t t = 1; t <= PlanoRef.HowMany; ++t) caixas[static_cast<size_t>(t)] = CalculaLimitesTri(PlanoRef, t);
+  // PlanoRef and its boxes stay as they are until the end of this call.
+  TIndiceCaixas indice;
+  if (!VolPlano && IndiceCaixasEmUso()) indice = TIndiceCaixas(PlanoRef, caixas);
   int32_t hint = 1;
   std::vector<bool> contado(static_cast<size_t>(Material.Vertex.Count()), false);
   int64_t contador = 0;
@@ -119,7 +123,7 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
         r[j] = CotaPlano;
       } else {
         r[j] = InterpolaTriangulo(PlanoRef, hint, v.x, v.y);
-        if (r[j] < kLimiteCotaValida) r[j] = Interpola2(PlanoRef, hint, v.x, v.y, caixas);
+        if (r[j] < kLimiteCotaValida) r[j] = Interpola2(PlanoRef, hint, v.x, v.y, caixas, indice);
       }
       // A constant reference that is itself "not found" counts as missing too, so that it
       // never enters a sum.

@@ -1,0 +1,137 @@
+// Grid over the reference triangle boxes for the elevation search.
+#include "volume/ElevationIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace UVolume {
+
+namespace {
+
+bool gUsarIndice = true;
+
+bool Finita(const tlimitTri& b) {
+  return std::isfinite(b.esq) && std::isfinite(b.dir) && std::isfinite(b.inf) && std::isfinite(b.sup);
+}
+
+bool Vazia(const tlimitTri& b) {
+  // A box with a NaN side never passes the search's test.
+  return std::isnan(b.esq) || std::isnan(b.dir) || std::isnan(b.inf) || std::isnan(b.sup);
+}
+
+// The search widens each box by 1e-6 * max(1, |coordinate|) of the point; a point that passes
+// lies within about max(1, |side|) of the box, so this pad covers that margin with room for
+// rounding.
+Extended Margem(double a, double b) {
+  return 4e-6L * std::max<Extended>(1, std::max(std::fabs(static_cast<Extended>(a)), std::fabs(static_cast<Extended>(b))));
+}
+
+}  // namespace
+
+void UsarIndiceCaixas(bool usar) { gUsarIndice = usar; }
+bool IndiceCaixasEmUso() { return gUsarIndice; }
+
+int32_t TIndiceCaixas::Celula(Extended v, Extended origem, Extended largura, int32_t n) const {
+  // Monotone in v, so a value between a box's padded ends falls in a cell between theirs.
+  const Extended f = std::floor((v - origem) / largura);
+  if (!(f >= 0)) return 0;
+  if (f >= static_cast<Extended>(n - 1)) return n - 1;
+  return static_cast<int32_t>(f);
+}
+
+TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
+  model_ = &model;
+  boxes_ = boxes.data();
+  nBoxes_ = boxes.size();
+  howMany_ = model.HowMany;
+
+  const int32_t last = std::min<int32_t>({model.HowMany, model.Triangle.Count() - 1,
+                                          static_cast<int32_t>(std::min<size_t>(boxes.size(), INT32_MAX)) - 1});
+  std::vector<int32_t> usados;
+  Extended xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  for (int32_t t = 1; t <= last; ++t) {
+    if (model.Triangle[t].Invalido) continue;
+    const tlimitTri& b = boxes[static_cast<size_t>(t)];
+    if (Vazia(b)) continue;
+    if (!Finita(b)) return;  // an unbounded box: leave the search to the full scan
+    const Extended px = Margem(b.esq, b.dir), py = Margem(b.inf, b.sup);
+    if (usados.empty()) {
+      xmin = b.esq - px;
+      xmax = b.dir + px;
+      ymin = b.inf - py;
+      ymax = b.sup + py;
+    } else {
+      xmin = std::min(xmin, b.esq - px);
+      xmax = std::max(xmax, b.dir + px);
+      ymin = std::min(ymin, b.inf - py);
+      ymax = std::max(ymax, b.sup + py);
+    }
+    usados.push_back(t);
+  }
+
+  // About one cell per triangle, shaped like the covered ground.
+  const Extended w = xmax - xmin, h = ymax - ymin;
+  const Extended n = static_cast<Extended>(std::max<size_t>(usados.size(), 1));
+  Extended fx = 1, fy = 1;
+  if (w > 0 && h > 0) {
+    fx = std::sqrt(n * w / h);
+    fy = std::sqrt(n * h / w);
+  } else if (w > 0) {
+    fx = n;
+  } else if (h > 0) {
+    fy = n;
+  }
+  const Extended teto = 1 << 14;
+  nx_ = static_cast<int32_t>(std::clamp<Extended>(std::ceil(fx), 1, teto));
+  ny_ = static_cast<int32_t>(std::clamp<Extended>(std::ceil(fy), 1, teto));
+  x0_ = xmin;
+  y0_ = ymin;
+
+  // Long thin triangles can reach many cells; coarsen until the lists stay a small multiple
+  // of the triangle count.
+  const int64_t limite = 16 * static_cast<int64_t>(usados.size()) + 4096;
+  std::vector<int32_t> c0(usados.size()), c1(usados.size()), l0(usados.size()), l1(usados.size());
+  for (;;) {
+    cw_ = w > 0 ? w / nx_ : 1;
+    ch_ = h > 0 ? h / ny_ : 1;
+    int64_t total = 0;
+    for (size_t k = 0; k < usados.size(); ++k) {
+      const tlimitTri& b = boxes[static_cast<size_t>(usados[k])];
+      const Extended px = Margem(b.esq, b.dir), py = Margem(b.inf, b.sup);
+      c0[k] = Celula(b.esq - px, x0_, cw_, nx_);
+      c1[k] = Celula(b.dir + px, x0_, cw_, nx_);
+      l0[k] = Celula(b.inf - py, y0_, ch_, ny_);
+      l1[k] = Celula(b.sup + py, y0_, ch_, ny_);
+      total += static_cast<int64_t>(c1[k] - c0[k] + 1) * (l1[k] - l0[k] + 1);
+    }
+    if (total <= limite || (nx_ == 1 && ny_ == 1)) break;
+    nx_ = std::max(1, nx_ / 2);
+    ny_ = std::max(1, ny_ / 2);
+  }
+
+  const size_t celulas = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
+  inicio_.assign(celulas + 1, 0);
+  for (size_t k = 0; k < usados.size(); ++k)
+    for (int32_t j = l0[k]; j <= l1[k]; ++j)
+      for (int32_t i = c0[k]; i <= c1[k]; ++i) ++inicio_[static_cast<size_t>(j) * nx_ + i + 1];
+  for (size_t c = 0; c < celulas; ++c) inicio_[c + 1] += inicio_[c];
+  itens_.resize(static_cast<size_t>(inicio_[celulas]));
+  std::vector<int32_t> pos(inicio_.begin(), inicio_.end() - 1);
+  // Triangles go in ascending, so every cell's list is ascending.
+  for (size_t k = 0; k < usados.size(); ++k)
+    for (int32_t j = l0[k]; j <= l1[k]; ++j)
+      for (int32_t i = c0[k]; i <= c1[k]; ++i) itens_[static_cast<size_t>(pos[static_cast<size_t>(j) * nx_ + i]++)] = usados[k];
+  pronto_ = true;
+}
+
+bool TIndiceCaixas::Serve(const TDelaunay& model, const tlimitsTri& boxes) const {
+  return pronto_ && model_ == &model && boxes_ == boxes.data() && nBoxes_ == boxes.size() &&
+         howMany_ == model.HowMany;
+}
+
+std::span<const int32_t> TIndiceCaixas::Candidatos(Extended x, Extended y) const {
+  const size_t c = static_cast<size_t>(Celula(y, y0_, ch_, ny_)) * nx_ + Celula(x, x0_, cw_, nx_);
+  return {itens_.data() + inicio_[c], static_cast<size_t>(inicio_[c + 1] - inicio_[c])};
+}
+
+}  // namespace UVolume

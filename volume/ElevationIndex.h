@@ -1,0 +1,55 @@
+#pragma once
+// A uniform grid over the triangle boxes of a reference surface, so that the bounding-box
+// elevation search looks at a handful of triangles instead of all of them.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "volume/UVolume.h"
+
+namespace UVolume {
+
+// Each cell lists, in ascending triangle number, every valid triangle whose box (padded beyond
+// the search's own rounding margin) reaches the cell. A point's cell therefore holds every
+// triangle the full box scan would try for it, in the scan's order, and the first triangle
+// found is the same. The grid describes the model as it was when built: build it where the
+// model stops changing and drop it before the model changes again.
+class TIndiceCaixas {
+ public:
+  TIndiceCaixas() = default;
+  TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes);
+
+  // False when the grid was not built for this model and these boxes (or could not be built);
+  // the caller then scans every triangle.
+  bool Serve(const TDelaunay& model, const tlimitsTri& boxes) const;
+  // Candidates for a finite point, ascending.
+  std::span<const int32_t> Candidatos(Extended x, Extended y) const;
+
+  int32_t Colunas() const { return nx_; }
+  int32_t Linhas() const { return ny_; }
+
+ private:
+  int32_t Celula(Extended v, Extended origem, Extended largura, int32_t n) const;
+
+  const TDelaunay* model_ = nullptr;
+  const tlimitTri* boxes_ = nullptr;
+  size_t nBoxes_ = 0;
+  int32_t howMany_ = 0;
+  bool pronto_ = false;
+  int32_t nx_ = 0, ny_ = 0;
+  Extended x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1;
+  std::vector<int32_t> inicio_;  // nx*ny + 1 offsets into itens_
+  std::vector<int32_t> itens_;
+};
+
+// The bounding-box search through the grid; the same result and hint as the full scan
+// (Interpola2 without a grid), which it falls back to when the grid does not serve.
+Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const tlimitsTri& boxes,
+                    const TIndiceCaixas& indice);
+
+// Whether the volume calculation searches the reference through the grid (on by default);
+// off runs the full scan, for comparison.
+void UsarIndiceCaixas(bool usar);
+bool IndiceCaixasEmUso();
+
+}  // namespace UVolume
