@@ -1,0 +1,161 @@
+// The external triangulator library: its triangulation, the silent fall-back when it is
+// missing, and the message when it lacks its entry point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/Dialogs.h"
+#include "tests/triangulation/MeshTestUtil.h"
+#include "triangulation/UCoreTriAPI.h"
+
+using namespace meshtest;
+
+namespace {
+
+class External : public ::testing::Test {
+ protected:
+  void SetUp() override { DefinirBibliotecaTriangulacao(BRAMOLT_TRIANGULAR_PATH); }
+  // Later tests of this program expect the library to be absent.
+  void TearDown() override { DefinirBibliotecaTriangulacao(kTriangularLibrary); }
+};
+
+std::set<std::pair<Integer, Integer>> Arestas(const TDelaunay& m) {
+  std::set<std::pair<Integer, Integer>> r;
+  for (Integer t = 1; t <= m.HowMany; ++t) {
+    const dTriangle& tr = m.Triangle[t];
+    if (tr.Invalido) continue;
+    for (auto [a, b] : {std::pair{tr.vv0, tr.vv1}, std::pair{tr.vv1, tr.vv2}, std::pair{tr.vv2, tr.vv0}})
+      r.insert({std::min(a, b), std::max(a, b)});
+  }
+  return r;
+}
+
+void ComparaTriangulos(const TDelaunay& a, const TDelaunay& b) {
+  ASSERT_EQ(a.HowMany, b.HowMany);
+  for (Integer t = 1; t <= a.HowMany; ++t) {
+    EXPECT_EQ(a.Triangle[t].vv0, b.Triangle[t].vv0);
+    EXPECT_EQ(a.Triangle[t].vv1, b.Triangle[t].vv1);
+    EXPECT_EQ(a.Triangle[t].vv2, b.Triangle[t].vv2);
+    EXPECT_EQ(a.Triangle[t].Invalido, b.Triangle[t].Invalido);
+  }
+}
+
+}  // namespace
+
+TEST_F(External, RandomCloudIsDelaunayOverTheWholeHull) {
+  platform::ScopedScriptedDialogs dialogs;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const auto pts = Aleatorios(800, seed);
+    auto m = Modelo(pts);
+    m->UsarDll = true;
+    m->Mesh();
+    EXPECT_TRUE(m->UsarDll);
+    EXPECT_EQ(m->tPoints, 801);
+    const Resumo r = VerificaTriangulacao(*m);
+    // Every point takes part and the triangles tile the convex hull exactly.
+    EXPECT_NEAR(static_cast<double>(r.area), static_cast<double>(r.fecho), 1e-6 * r.fecho);
+    std::set<Integer> usados;
+    for (Integer t = 1; t <= m->HowMany; ++t)
+      usados.insert({m->Triangle[t].vv0, m->Triangle[t].vv1, m->Triangle[t].vv2});
+    EXPECT_EQ(usados.size(), pts.size());
+    EXPECT_EQ(r.validos, m->HowMany);
+  }
+  EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(External, BreakLinesBecomeEdges) {
+  platform::ScopedScriptedDialogs dialogs;
+  const auto pts = Aleatorios(600, 7);
+  auto m = Modelo(pts);
+  ASSERT_TRUE(m->InicializaMemoriaLinhas(16));
+  const std::pair<int, int> segs[] = {{0, 1}, {2, 3}, {4, 5}};
+  for (auto [a, b] : segs) m->AddLine(pts[a].x, pts[a].y, pts[b].x, pts[b].y);
+  m->CalculaObrig = true;
+  m->UsarDll = true;
+  m->Mesh();
+  EXPECT_TRUE(m->UsarDll);
+  const auto arestas = Arestas(*m);
+  const double tx = static_cast<double>(m->TranslacaoX), ty = static_cast<double>(m->TranslacaoY);
+  const auto num = [&](const Pt& p) {
+    for (Integer k = 1; k < m->tPoints; ++k)
+      if (m->Vertex[k].x + tx == p.x && m->Vertex[k].y + ty == p.y) return k;
+    return Integer(0);
+  };
+  for (auto [a, b] : segs) {
+    const Integer va = num(pts[a]), vb = num(pts[b]);
+    ASSERT_GT(va, 0);
+    ASSERT_GT(vb, 0);
+    EXPECT_TRUE(arestas.count({std::min(va, vb), std::max(va, vb)})) << a << "-" << b;
+  }
+  EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(External, SwitchedOffPointsAreRemovedFirst) {
+  platform::ScopedScriptedDialogs dialogs;
+  // Three valid points among five: one triangle on vertices 1, 2 and 3.
+  auto m = Modelo({{0, 0, 1}, {5, 5, 9}, {10, 0, 2}, {7, 7, 9}, {5, 10, 3}});
+  m->Vertex[2].invalido = true;
+  m->Vertex[4].invalido = true;
+  ASSERT_TRUE(TriangulateLoadDLL());
+  m->MeshTriangleDll();
+  EXPECT_EQ(m->tPoints, 4);
+  ASSERT_EQ(m->HowMany, 1);
+  const dTriangle& t = m->Triangle[1];
+  EXPECT_EQ(std::set<Integer>({t.vv0, t.vv1, t.vv2}), std::set<Integer>({1, 2, 3}));
+  EXPECT_FALSE(t.Invalido);
+  std::set<double> zs;
+  for (Integer k = 1; k <= 3; ++k) zs.insert(m->Vertex[k].z);
+  EXPECT_EQ(zs, std::set<double>({1, 2, 3}));
+  EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(External, LibraryFailureIsReportedAndLeavesNoTriangles) {
+  platform::ScopedScriptedDialogs dialogs;
+  ASSERT_TRUE(TriangulateLoadDLL());
+  double xy[] = {0, 0, 1, 0, 0, 1};
+  int32_t seg[] = {0, 7};  // names a point that does not exist
+  TTriangulateIO io{};
+  io.PointList = xy;
+  io.NumberOfPoints = 3;
+  io.SegmentList = seg;
+  io.NumberOfSegments = 1;
+  TTriangulateIO vor{};
+  EXPECT_FALSE(ExecTriangulate("pzQ", &io, &io, &vor));
+  EXPECT_EQ(io.TriangleList, nullptr);
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Erro na triangulação."});
+}
+
+TEST_F(External, UnavailableLibraryFallsBackToTheOwnPath) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> mensagens;
+  };
+  const Caso casos[] = {
+      {"libTriangularAusente.so", {}},
+      // A library that loads but has no triangulation entry point.
+      {"libm.so.6", {"Não foi possível abrir a dll de triangulação!"}},
+  };
+  const auto pts = Aleatorios(300, 13);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DefinirBibliotecaTriangulacao(c.nome);
+    platform::ScopedScriptedDialogs dialogs;
+    auto a = Modelo(pts);
+    auto b = Modelo(pts);
+    b->UsarDll = true;
+    a->Mesh();
+    b->Mesh();
+    EXPECT_FALSE(b->UsarDll);
+    EXPECT_EQ(dialogs.texts(), c.mensagens);
+    ComparaTriangulos(*a, *b);
+    // The next use tries again and, for a foreign library, says so again.
+    b->UsarDll = true;
+    b->Mesh();
+    EXPECT_FALSE(b->UsarDll);
+    EXPECT_EQ(dialogs.texts().size(), 2 * c.mensagens.size());
+    EXPECT_EQ(dllHandle, nullptr);
+  }
+}
