@@ -250,4 +250,40 @@ void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef);
 void ClearPendingExceptions();
 // ---- end clipping and pipeline ----
 
+// ---- platform slopes ----
+// Turn at V from A->V to V->B in degrees, (-180, 180], positive clockwise.
+Extended deflexao2(const TPonto& A, const TPonto& V, const TPonto& B);
+// Azimuth of the bisector of the angle at V between V->A and V->B, [0, 360).
+Extended Mediatriz(const TPonto& A, const TPonto& V, const TPonto& B);
+// True when the point 1 unit from V along the azimuth lies inside the (closed) polygon.
+bool Azimutedentroarea(const Tpontos& polygon, const TPonto& V, Extended az);
+bool IntersecaoSegmentoTriangulo(const TPonto& P, const TPonto& Q, const TPonto& T1, const TPonto& T2,
+                                 const TPonto& T3, TPonto& out);
+// Every crossing of P-Q with the model's valid triangles, in triangle order; [P] when there
+// is none and usarP is set.
+Tpontos EncontrarIntersecaoSegmentoTriangulacao(const TDelaunay& model, const TPonto& P, const TPonto& Q,
+                                                bool usarP);
+// Every crossing of the model's valid triangle edges with the triangle T1 T2 T3.
+Tpontos EncontrarIntersecaoTriangulacaoTriangulo(const TDelaunay& model, const TPonto& T1, const TPonto& T2,
+                                                 const TPonto& T3);
+// The list with the new points appended that lie outside (lado 0) or inside (lado 1) the polygon.
+Tpontos AdicionaPontosInternos(int32_t lado, const Tpontos& polygon, const Tpontos& lista, const Tpontos& novos);
+// Position of P's foot along the line from A towards B (negative behind A).
+Extended distretapt(const TPonto& A, const TPonto& B, const TPonto& P);
+// The points without repetitions within 0.001, ordered from A towards B.
+Tpontos OrdenaPontosLado(const Tpontos& pontos, const TPonto& A, const TPonto& B);
+// The first valid vertex within 0.001 of the point in x, y and z, or -1.
+int32_t IndicePontoDelaunay(const TDelaunay& model, Extended x, Extended y, Extended z);
+// Meshes one slope face (edge C-N, slope-line points L, crossings E of the edge) in the work
+// model W and appends its triangles to alvo.
+void AdicionaTriangulosTalude(TDelaunay& alvo, TDelaunay& W, const TPonto& C, const TPonto& N, const Tpontos& L,
+                              const Tpontos& E);
+// Appends the slopes of the platform outline `areaMaterial` to Material, down or up at the
+// ratio talx : taly until they meet PlanoRef; `areaTalude` and `Area` become the slope line.
+// A ratio that is not a number throws platform::EConvertError before any change; a horizontal
+// ratio that is not positive is refused with a message (false).
+bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const std::string& talx,
+                        const std::string& taly, const std::function<void()>& calculaNormais = nullptr);
+// ---- end platform slopes ----
+
 }  // namespace UVolume

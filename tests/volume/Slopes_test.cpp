@@ -1,0 +1,236 @@
+// Side slopes of a platform: the angle and ordering helpers, slope lines that lie on the
+// terrain, and the earthwork of a square platform with 1:1 slopes, known in closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "tests/volume/VolumeModels.h"
+#include "volume/UVolume.h"
+
+using namespace UVolume;
+using volumetest::Grade;
+
+namespace {
+
+class Host : public IPipelineHost {
+ public:
+  platform::IProgressBar& pb1() override { return pb; }
+  platform::IStatusBar& st1() override { return st; }
+  std::string Texto(const std::string& c) override { return texts[c]; }
+  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
+  int32_t rgRefItemIndex() override { return 3; }
+  bool AbaVolumeSimplesAtiva() override { return false; }
+  bool cbQuebrarChecked() override { return true; }
+  void MostrarResultados() override {}
+
+  platform::MemoryProgressBar pb;
+  platform::MemoryStatusBar st;
+  std::map<std::string, std::string> texts{
+      {"Edit5", "t.mdt"}, {"Edit3", "t.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+};
+
+TPonto P(Extended x, Extended y, Extended z = 0) {
+  TPonto p;
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  return p;
+}
+
+Tpontos Contorno(const std::vector<std::pair<Extended, Extended>>& cs, Extended z) {
+  Tpontos r;
+  for (auto [x, y] : cs) r.Append(P(x, y, z));
+  r.Append(r[0]);
+  return r;
+}
+
+// The square [90,110]^2 as the window leaves a platform opened from a file: a 2 x 2 grid at
+// the level, its outline in areaMaterial and Area.
+std::unique_ptr<TDelaunay> Plato(Extended nivel, const std::vector<std::pair<Extended, Extended>>& cs) {
+  auto m = Grade(2, 2, 10, [](double, double) { return 0.0; }, 90, 90, static_cast<double>(nivel));
+  m->DistMaxima = 50000;
+  m->OrdenarTrianguloseVizinhos(*m, 1, m->HowMany);
+  areaMaterial = Contorno(cs, nivel);
+  Area = areaMaterial;
+  return m;
+}
+
+const std::vector<std::pair<Extended, Extended>> kQuadrado = {{90, 110}, {110, 110}, {110, 90}, {90, 90}};
+
+std::unique_ptr<TDelaunay> Terreno(const std::function<double(double, double)>& z) {
+  auto t = Grade(20, 20, 10, z);
+  t->DistMaxima = 50000;
+  t->OrdenarTrianguloseVizinhos(*t, 1, t->HowMany);
+  return t;
+}
+
+}  // namespace
+
+TEST(Slopes, AngleAndOrderingHelpers) {
+  struct Turn {
+    TPonto a, v, b;
+    Extended deflexao, mediatriz;
+  } turns[] = {
+      {P(0, 0), P(0, 10), P(10, 10), 90, 135},    // north then east: right turn
+      {P(0, 0), P(0, 10), P(-10, 10), -90, 225},  // north then west: left turn
+      {P(0, 0), P(0, 10), P(0, 20), 0, 270},      // straight on: the bisector is square to the way
+      {P(10, 0), P(0, 0), P(0, -10), -90, 135},  // west then south: left turn
+  };
+  for (const Turn& t : turns) {
+    EXPECT_NEAR(static_cast<double>(deflexao2(t.a, t.v, t.b)), t.deflexao, 1e-9);
+    EXPECT_NEAR(static_cast<double>(Mediatriz(t.a, t.v, t.b)), t.mediatriz, 1e-9);
+  }
+
+  struct Foot {
+    TPonto p;
+    Extended s;
+  } feet[] = {{P(3, 4), 3}, {P(-2, 1), -2}, {P(0, 5), 0}, {P(12, -7), 12}};
+  for (const Foot& f : feet) EXPECT_NEAR(static_cast<double>(distretapt(P(0, 0), P(10, 0), f.p)), f.s, 1e-12);
+
+  Tpontos pts;
+  for (const TPonto& p : {P(7, 1), P(2, -1), P(7.0005, 1), P(-3, 0)}) pts.Append(p);
+  const Tpontos o = OrdenaPontosLado(pts, P(0, 0), P(10, 0));
+  ASSERT_EQ(o.Length(), 3);
+  EXPECT_EQ(o[0].x, -3);
+  EXPECT_EQ(o[1].x, 2);
+  EXPECT_EQ(o[2].x, 7);
+}
+
+TEST(Slopes, SquarePlatformOnFlatTerrainGivesTheFrustum) {
+  // Side a = 20, height h, slope run r per unit of height: a^2 h + 4 a (r h) h / 2 + 4 r^2 h^3 / 3.
+  struct Case {
+    const char* name;
+    Extended nivel;
+    const char *talx, *taly;
+    const char *corte, *aterro;
+    Extended largura;  // side of the slope line
+  } cases[] = {
+      {"fill, 1:1", 102, "1", "1", "0.000", "970.667", 24},
+      {"cut, 1:1", 98, "1", "1", "970.667", "0.000", 24},
+      {"fill, 2:1", 102, "2", "1", "0.000", "1162.667", 28},
+      {"fill, 1:2", 102, "1", "2", "0.000", "882.667", 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto terreno = Terreno([](double, double) { return 100.0; });
+    auto plato = Plato(c.nivel, kQuadrado);
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly));
+    ASSERT_TRUE(Area.Shares(areaTalude));
+    ASSERT_GE(Area.Length(), 5);
+    EXPECT_EQ(Area[0].x, Area[Area.Length() - 1].x);
+    EXPECT_EQ(Area[0].y, Area[Area.Length() - 1].y);
+    const Extended lo = 100 - c.largura / 2, hi = 100 + c.largura / 2;
+    for (const TPonto& p : Area) {
+      EXPECT_NEAR(static_cast<double>(p.z), 100, 1e-6);
+      const bool naBorda = std::fabs(p.x - lo) < 1e-6 || std::fabs(p.x - hi) < 1e-6 || std::fabs(p.y - lo) < 1e-6 ||
+                           std::fabs(p.y - hi) < 1e-6;
+      EXPECT_TRUE(naBorda) << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
+    }
+    EXPECT_NEAR(static_cast<double>(Calcula_Area(Area)), static_cast<double>(c.largura * c.largura), 1e-6);
+
+    Host host;
+    TDelaunay aux;
+    ASSERT_EQ(ImportarDados(host, *plato, *terreno, aux), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.texts["edVCorte"], c.corte);
+    EXPECT_EQ(host.texts["edVAterro"], c.aterro);
+  }
+}
+
+TEST(Slopes, SlopeLineLiesOnTiltedTerrain) {
+  const auto plano = [](double x, double y) { return 100 + 0.1 * x + 0.05 * y; };
+  // 125: every side falls to the terrain; 115: the platform edges cross the terrain, so some
+  // sides rise and the slope line touches the outline where the edges cross.
+  for (const Extended nivel : {125.0L, 115.0L}) {
+    SCOPED_TRACE(static_cast<double>(nivel));
+    auto terreno = Terreno(plano);
+    auto plato = Plato(nivel, kQuadrado);
+    const int32_t antes = plato->HowMany;
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, "1", "1"));
+    EXPECT_GT(plato->HowMany, antes);
+    ASSERT_GE(Area.Length(), 5);
+    for (const TPonto& p : Area)
+      EXPECT_NEAR(static_cast<double>(p.z), plano(static_cast<double>(p.x), static_cast<double>(p.y)), 1e-6)
+          << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
+    if (nivel == 115) {
+      bool noContorno = false;
+      for (const TPonto& p : Area)
+        noContorno |= (std::fabs(p.y - 90) < 1e-9 || std::fabs(p.y - 110) < 1e-9) && p.x > 90 && p.x < 110;
+      EXPECT_TRUE(noContorno);
+    }
+    // Every slope vertex lies between the platform and the terrain.
+    for (int32_t v = 1; v < plato->tPoints; ++v) {
+      const dVertex& q = plato->Vertex[v];
+      const double t = plano(q.x, q.y);
+      EXPECT_LE(q.z, std::max<double>(t, static_cast<double>(nivel)) + 1e-6);
+      EXPECT_GE(q.z, std::min<double>(t, static_cast<double>(nivel)) - 1e-6);
+    }
+  }
+}
+
+TEST(Slopes, OutlineDirectionAndStartDoNotMatter) {
+  const std::vector<std::vector<std::pair<Extended, Extended>>> contornos = {
+      kQuadrado,
+      {{90, 90}, {110, 90}, {110, 110}, {90, 110}},  // counter-clockwise
+      {{110, 90}, {90, 90}, {90, 110}, {110, 110}},  // clockwise from another corner
+  };
+  // The same ring (the start may differ) and the same slope faces.
+  Tpontos primeira;
+  int32_t triangulos = 0;
+  for (const auto& cs : contornos) {
+    auto terreno = Terreno([](double x, double) { return 100 + 0.02 * x; });
+    auto plato = Plato(103, cs);
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, "1.5", "1"));
+    if (primeira.empty()) {
+      primeira = copiaArea(Area);
+      triangulos = plato->HowMany;
+      continue;
+    }
+    EXPECT_EQ(plato->HowMany, triangulos);
+    const int32_t n = primeira.Length() - 1;
+    ASSERT_EQ(Area.Length() - 1, n);
+    int32_t k = 0;
+    while (k < n && !(std::fabs(Area[k].x - primeira[0].x) < 1e-9 && std::fabs(Area[k].y - primeira[0].y) < 1e-9)) ++k;
+    ASSERT_LT(k, n);
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(static_cast<double>(Area[(i + k) % n].x), static_cast<double>(primeira[i].x), 1e-9);
+      EXPECT_NEAR(static_cast<double>(Area[(i + k) % n].y), static_cast<double>(primeira[i].y), 1e-9);
+    }
+  }
+}
+
+TEST(Slopes, BadRatiosChangeNothing) {
+  struct Case {
+    const char *talx, *taly;
+    bool lanca;
+    bool mensagem;
+  } cases[] = {
+      {"abc", "1", true, false},
+      {"1", "", true, false},
+      {"0", "1", false, true},   // would rise without end
+      {"-1", "1", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.talx) + " / " + c.taly);
+    platform::ScopedScriptedDialogs dialogs;
+    auto terreno = Terreno([](double, double) { return 100.0; });
+    auto plato = Plato(102, kQuadrado);
+    const int32_t tri = plato->HowMany, pts = plato->tPoints;
+    areaTalude = Tpontos();
+    const Tpontos area = Area;
+    if (c.lanca) {
+      EXPECT_THROW(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly), platform::EConvertError);
+    } else {
+      EXPECT_FALSE(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly));
+    }
+    EXPECT_EQ(dialogs.messages().size(), c.mensagem ? 1u : 0u);
+    EXPECT_EQ(plato->HowMany, tri);
+    EXPECT_EQ(plato->tPoints, pts);
+    EXPECT_TRUE(Area.Shares(area));
+    EXPECT_TRUE(areaTalude.empty());
+  }
+}
