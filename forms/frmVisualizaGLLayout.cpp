@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "forms/frmVisualizaGLLayout_kit.h"
+#include "workspace/view/SceneViewer.h"
 
 using namespace layoutkit;
 
@@ -77,7 +78,7 @@ void TfrmVisualizaGLLayout::SetupLayout(QMainWindow* window) {
   }
   auto* viewBox = new QVBoxLayout(Panel1);
   viewBox->setContentsMargins(0, 0, 0, 0);
-  GLSceneViewer = new QWidget(Panel1);
+  GLSceneViewer = view::CriaVisualizador(Panel1);
   GLSceneViewer->setObjectName(QStringLiteral("GLSceneViewer"));
   GLSceneViewer->setCursor(Qt::CrossCursor);
   GLSceneViewer->setMinimumSize(200, 200);

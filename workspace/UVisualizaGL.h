@@ -12,6 +12,15 @@
 
 class TDelaunay;
 class QKeyEvent;
+// ---- view ----
+#include <QVector3D>
+class QMouseEvent;
+namespace view {
+class TSceneViewer;
+class TDrawSink;
+struct TFrustum;
+}  // namespace view
+// ---- end view ----
 
 // ---- Records of the shared state -------------------------------------------------------
 
@@ -170,6 +179,47 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   bool materialRecortado_ = false;
   bool planoRefRecortado_ = false;
   // ---- end simple volume ----
+
+  // ---- view ----
+ public:
+  // The rubber band of a gesture: press point and current point.
+  struct TMouseRect {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  view::TSceneViewer* Viewer() const;
+  void ConectarVista();
+  void CalculaNormaisTriangulos();
+  void DefinirCores();
+  void InicializaDesenho(bool resetCamera);
+  void DoResetCamera();
+  void PilhasRender(view::TDrawSink& sink, const view::TFrustum& frustum);
+  // The 3D point under a viewer pixel: depth pick, elevation window, nearest vertex.
+  QVector3D PontoSobMouse(int x, int y);
+  // True when the wheel turned over the viewer and was handled.
+  bool FormMouseWheel(int delta, const QPoint& screenPos);
+  QVector3D LocalInicial, tamanho, PivotPointVector;
+  int32_t mx = 0, my = 0;
+  TMouseRect MouseRect;
+  bool ZoomJanela = false;  // a zoom window is being drawn
+ public slots:
+  void GLSceneViewerMouseEnter();
+  void GLSceneViewerMouseLeave();
+  void GLSceneViewerMouseDown(QMouseEvent* e);
+  void GLSceneViewerMouseMove(QMouseEvent* e);
+  void GLSceneViewerMouseUp(QMouseEvent* e);
+  void Timer1Timer();
+  void ACResetViewExecute();
+  void ACZoomInExecute();
+  void ACZoomOutExecute();
+  void cbStepviewClick();
+  void spPointSizeChange();
+  void cbAlturasClick();
+  void Button28Click();
+  void Button30Click();
+  void ACSpectrumExecute();
+  void adCorClick();
+  void cbCorSpectrumNormalClick();
+  // ---- end view ----
 
  protected:
   void showEvent(QShowEvent* e) override;

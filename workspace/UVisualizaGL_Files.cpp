@@ -30,14 +30,14 @@
 namespace {
 
 // ---- calls into parts of the window built later; each does nothing until its part exists ----
-void DefinirCoresHook(TfrmVisualizaGL&) {}
-void InicializaDesenhoHook(TfrmVisualizaGL&, bool /*resetCamera*/) {}
-void DoResetCameraHook(TfrmVisualizaGL&) {}
-void CalculaNormaisTriangulosHook(TfrmVisualizaGL&) {}
+void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
+void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
+void DoResetCameraHook(TfrmVisualizaGL& w) { w.DoResetCamera(); }
+void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
 void CalculaLocalDasTexturasHook(TfrmVisualizaGL&, TDelaunay&) {}
 void AcPointViewExecuteHook(TfrmVisualizaGL&) {}
 void ACShadeSmoothExecuteHook(TfrmVisualizaGL&) {}
-void AtualizarVisao3DHook(TfrmVisualizaGL&) {}
+void AtualizarVisao3DHook(TfrmVisualizaGL& w) { w.GLSceneViewer->update(); }
 // Binary point and model files of later readers; absent for now, so such a file reads nothing.
 bool LeitorAusente(io::Leitor l) {
   return l == io::Leitor::Ply || l == io::Leitor::Pif || l == io::Leitor::Ixf || l == io::Leitor::Las;

@@ -19,9 +19,9 @@
 namespace {
 
 // ---- calls into parts built later; each does nothing until its part exists ----
-void DefinirCoresHook(TfrmVisualizaGL&) {}
-void InicializaDesenhoHook(TfrmVisualizaGL&, bool /*resetCamera*/) {}
-void CalculaNormaisTriangulosHook(TfrmVisualizaGL&) {}
+void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
+void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
+void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
 // The common area of the two borders; until it exists the area stays as it is.
 void AreaComumHook() {}
 void CalcularAreaTaludeHook(TfrmVisualizaGL&) {}

@@ -1,0 +1,379 @@
+// The 3D view of the main window: display colours and normals, the drawing of a frame, the
+// camera reset and the mouse navigation.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "platform/DelphiNum.h"
+#include "platform/Runtime.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/view/Cena.h"
+#include "workspace/view/Cores.h"
+#include "workspace/view/Navegacao.h"
+#include "workspace/view/SceneViewer.h"
+
+namespace {
+
+// ---- calls into parts of the window built later; each does nothing until its part exists ----
+void SomaUndoHook(TfrmVisualizaGL&) {}
+void ReiniciaUndoHook(TfrmVisualizaGL&) {}
+void ApplyFSAAHook(TfrmVisualizaGL&) {}
+void ApplyFPSHook(TfrmVisualizaGL&) {}
+void ApplyShadeModeHook(TfrmVisualizaGL&) {}
+void CurvasDeNivelHook(TfrmVisualizaGL&, view::TDrawSink&, const view::TFrustum&) {}
+uint32_t TexturaDaImagemHook(int32_t /*img*/) { return 0; }
+// Ctrl with the left button turns the selection tool on.
+void LigaSelecaoHook(TfrmVisualizaGL&) {}
+// Rectangle selection, distance measuring and the profile points; false: none under way.
+void IniciaSelecaoRetanguloHook(TfrmVisualizaGL&) {}
+void MedicaoNaPressaoHook(TfrmVisualizaGL&) {}
+bool GestoComFaixaHook(const TfrmVisualizaGL&) { return false; }
+bool AguardaSegundoPontoDistanciaHook(const TfrmVisualizaGL&) { return false; }
+// True when the release ends there (a click of the selection tool at the press point).
+bool ConcluiSelecaoRetanguloHook(TfrmVisualizaGL&, int /*x*/, int /*y*/) { return false; }
+void MedicaoNaSolturaHook(TfrmVisualizaGL&) {}
+// ---- end of the calls into later parts ----
+
+// Local coordinate of a typed world coordinate; a box without a number counts as local 0.
+double Local(const QLineEdit* box, Extended translacao) {
+  Extended v = 0;
+  if (!platform::TryStrToFloat(box->text().toStdString(), v)) return 0;
+  return static_cast<double>(v - translacao);
+}
+
+}  // namespace
+
+view::TSceneViewer* TfrmVisualizaGL::Viewer() const { return qobject_cast<view::TSceneViewer*>(GLSceneViewer); }
+
+void TfrmVisualizaGL::ConectarVista() {
+  view::TSceneViewer* v = Viewer();
+  if (v) {
+    v->onRender = [this](view::TDrawSink& s, const view::TFrustum& f) { PilhasRender(s, f); };
+    v->onEnter = [this] { platform::Guard("GLSceneViewerMouseEnter", [&] { GLSceneViewerMouseEnter(); }); };
+    v->onLeave = [this] { platform::Guard("GLSceneViewerMouseLeave", [&] { GLSceneViewerMouseLeave(); }); };
+    v->onMousePress = [this](QMouseEvent* e) {
+      platform::Guard("GLSceneViewerMouseDown", [&] { GLSceneViewerMouseDown(e); });
+    };
+    v->onMouseMove = [this](QMouseEvent* e) {
+      platform::Guard("GLSceneViewerMouseMove", [&] { GLSceneViewerMouseMove(e); });
+    };
+    v->onMouseRelease = [this](QMouseEvent* e) {
+      platform::Guard("GLSceneViewerMouseUp", [&] { GLSceneViewerMouseUp(e); });
+    };
+    v->onWheel = [this](QWheelEvent* e) {
+      bool handled = false;
+      platform::Guard("FormMouseWheel", [&] {
+        handled = FormMouseWheel(e->angleDelta().y(), e->globalPosition().toPoint());
+      });
+      e->setAccepted(handled);
+    };
+  }
+  auto on = [this](auto* sender, auto signal, const char* name, void (TfrmVisualizaGL::*slot)()) {
+    connect(sender, signal, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+  };
+  on(Timer1, &QTimer::timeout, "Timer1Timer", &TfrmVisualizaGL::Timer1Timer);
+  on(ACResetView, &QAction::triggered, "ACResetViewExecute", &TfrmVisualizaGL::ACResetViewExecute);
+  on(ACZoomIn, &QAction::triggered, "ACZoomInExecute", &TfrmVisualizaGL::ACZoomInExecute);
+  on(ACZoomOut, &QAction::triggered, "ACZoomOutExecute", &TfrmVisualizaGL::ACZoomOutExecute);
+  on(ACSpectrum, &QAction::triggered, "ACSpectrumExecute", &TfrmVisualizaGL::ACSpectrumExecute);
+  on(cbStepview, &QCheckBox::clicked, "cbStepviewClick", &TfrmVisualizaGL::cbStepviewClick);
+  on(spPointSize, &QSpinBox::valueChanged, "spPointSizeChange", &TfrmVisualizaGL::spPointSizeChange);
+  on(cbAlturas, &QCheckBox::clicked, "cbAlturasClick", &TfrmVisualizaGL::cbAlturasClick);
+  on(cbCruzCod, &QCheckBox::clicked, "cbAlturasClick", &TfrmVisualizaGL::cbAlturasClick);
+  on(Button28, &QPushButton::clicked, "Button28Click", &TfrmVisualizaGL::Button28Click);
+  on(Button30, &QPushButton::clicked, "Button30Click", &TfrmVisualizaGL::Button30Click);
+  on(adCor, &QCheckBox::clicked, "adCorClick", &TfrmVisualizaGL::adCorClick);
+  on(cbCorSpectrumNormal, &QCheckBox::clicked, "cbCorSpectrumNormalClick",
+     &TfrmVisualizaGL::cbCorSpectrumNormalClick);
+}
+
+// ---- colours and normals ----
+
+void TfrmVisualizaGL::CalculaNormaisTriangulos() {
+  if (Material) view::CalculaNormais(*Material, Normal, 5);
+  if (PlanoRef) view::CalculaNormais(*PlanoRef, rnormal, 1);
+}
+
+void TfrmVisualizaGL::DefinirCores() {
+  if (!Material || !PlanoRef) return;
+  const bool spectrum = ACSpectrum->isChecked();
+  const bool vermelho = adCor->isChecked();
+  view::DefinirCoresModelo(*Material, *PlanoRef, spectrum, vermelho);
+  view::DefinirCoresModelo(*PlanoRef, *Material, spectrum, vermelho);
+}
+
+void TfrmVisualizaGL::ACSpectrumExecute() {
+  // The action's check state has already flipped.
+  DefinirCores();
+  ApplyShadeModeHook(*this);
+  GLSceneViewer->update();
+}
+
+void TfrmVisualizaGL::adCorClick() {
+  DefinirCores();
+  GLSceneViewer->update();
+}
+
+void TfrmVisualizaGL::cbCorSpectrumNormalClick() {
+  GLSceneViewer->update();
+  QApplication::restoreOverrideCursor();
+}
+
+// ---- drawing ----
+
+void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& frustum) {
+  if (!Material || !PlanoRef) return;
+  view::TCenaEntrada e;
+  e.material = Material;
+  e.planoRef = PlanoRef;
+  e.normal = &Normal;
+  e.rnormal = &rnormal;
+  e.area = &UVolume::Area;
+  e.texturas = &ImTextura;
+  e.frustum = frustum;
+  e.calculandoVolume = calculandoVolume;
+  e.elevando = elevando;
+  e.arquivoaberto = arquivoaberto;
+  e.stepview = stepview;
+  e.selecionando = SelecionandoOpenGL;
+  e.textura = textura;
+  e.pilhaOculta = tbPilha && tbPilha->isChecked();
+  e.refOculta = tbRef && tbRef->isChecked();
+  e.pointView = AcPointView->isChecked();
+  e.pointSize = spPointSize->value();
+  e.corPelaNormal = cbCorSpectrumNormal->isChecked();
+  e.alturas = cbAlturas->isChecked();
+  e.cruzCod = cbCruzCod->isChecked();
+  e.codCruz = edCodCruz->text().toStdString();
+  QWidget* pagina = PageControl1->currentWidget();
+  e.pontosRef = pagina == TabSheet4 || pagina == TabSheet2;
+  if (view::TSceneViewer* v = Viewer()) e.distanciaAlvo = v->camera.DistanciaAlvo();
+  e.texturaDaImagem = TexturaDaImagemHook;
+  e.desenhaCurvas = cbCurvas->isChecked();
+  e.curvas = [this](view::TDrawSink& s, const view::TFrustum& f) { CurvasDeNivelHook(*this, s, f); };
+  const view::TCenaContagem c = view::PilhasRender(sink, e);
+  if (TabVisible(TabSheet4) || TabVisible(TabSheet2)) st1->SetPanelText(5, view::LinhaContagem(*Material, *PlanoRef, c));
+}
+
+// ---- camera ----
+
+void TfrmVisualizaGL::InicializaDesenho(bool resetCamera) {
+  for (QAction* a : findChildren<QAction*>()) a->setToolTip(a->text());
+  CalculaNormaisTriangulos();
+  ApplyFSAAHook(*this);
+  ApplyBgColor(BkColor);
+  ApplyFPSHook(*this);
+  if (resetCamera) {
+    ReiniciaUndoHook(*this);
+    DoResetCamera();
+    stepview = 1;
+    stepview1 = 1;
+  }
+}
+
+void TfrmVisualizaGL::DoResetCamera() {
+  if (!Material || !PlanoRef) return;
+  view::TSceneViewer* v = Viewer();
+  if (v) {
+    v->camera.ortogonal = btOrtho->isChecked();
+    const view::TResultadoReset r = view::ResetCamera(v->camera, *Material, *PlanoRef);
+    if (r.caixa) {
+      LocalInicial = r.LocalInicial;
+      tamanho = r.tamanho;
+      if (std::max({tamanho.x(), tamanho.y(), tamanho.z()}) > 0) SomaUndoHook(*this);
+    }
+    v->update();
+  }
+  ValStepView = view::ValStepViewDe(Material->tPoints);
+}
+
+void TfrmVisualizaGL::ACResetViewExecute() { DoResetCamera(); }
+
+QVector3D TfrmVisualizaGL::PontoSobMouse(int x, int y) {
+  view::TSceneViewer* v = Viewer();
+  if (!v) return {};
+  const QVector3D p = v->PixelRayToWorld(x, y);
+  const auto janela = view::JanelaCota(*Material, !tbPilha->isChecked(), *PlanoRef, !tbRef->isChecked());
+  if (view::DentroJanela(janela, p.z())) return p;
+  return view::PontoMaisProximo2D(*Material, *PlanoRef, v->PontoNaProfundidade(x, y, 0.0f),
+                                  v->PontoNaProfundidade(x, y, 1.0f));
+}
+
+// ---- mouse ----
+
+void TfrmVisualizaGL::GLSceneViewerMouseEnter() {
+  editandoDesenho = true;
+  GLSceneViewer->setFocus();
+}
+
+void TfrmVisualizaGL::GLSceneViewerMouseLeave() {
+  if (editandoDesenho && stepview != stepview1) {
+    stepview = stepview1;
+    PivotPointVector = QVector3D();
+    GLSceneViewer->update();
+    SomaUndoHook(*this);
+    ZoomJanela = false;
+  }
+  editandoDesenho = false;
+}
+
+void TfrmVisualizaGL::GLSceneViewerMouseDown(QMouseEvent* e) {
+  if (!editandoDesenho) return;
+  const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+  mx = x;
+  my = y;
+  const Qt::MouseButton b = e->button();
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  if (b == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) LigaSelecaoHook(*this);
+  if (!selecionar) stepview = ValStepView;
+  else IniciaSelecaoRetanguloHook(*this);
+  if (b == Qt::LeftButton || b == Qt::MiddleButton || (b == Qt::RightButton && shift) || selecionar)
+    PivotPointVector = PontoSobMouse(x, y);
+  else
+    PivotPointVector = QVector3D();
+  MedicaoNaPressaoHook(*this);
+  MouseRect = {x, y, x, y};
+  GLSceneViewer->setCursor(Qt::PointingHandCursor);
+}
+
+void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
+  if (!editandoDesenho) return;
+  view::TSceneViewer* v = Viewer();
+  if (!v) return;
+  const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+  const QVector3D p = v->PixelRayToWorld(x, y);
+  const auto janela = view::JanelaCota(*Material, !tbPilha->isChecked(), *PlanoRef, !tbRef->isChecked());
+  if (view::DentroJanela(janela, p.z())) {
+    st1->SetPanelText(2, "E=" + view::FormatoN(static_cast<double>(p.x() + Material->TranslacaoX)));
+    st1->SetPanelText(3, "N=" + view::FormatoN(static_cast<double>(p.y() + Material->TranslacaoY)));
+    st1->SetPanelText(4, "Z=" + view::FormatoN(static_cast<double>(p.z() + Material->TranslacaoZ)));
+  } else {
+    st1->SetPanelText(2, "E=");
+    st1->SetPanelText(3, "N=");
+    st1->SetPanelText(4, "Z=");
+  }
+  if (GestoComFaixaHook(*this)) {
+    MouseRect.Right = x;
+    MouseRect.Bottom = y;
+    v->update();
+  }
+  const Qt::MouseButtons b = e->buttons();
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  if (!selecionar) {
+    if ((b & Qt::MiddleButton) && shift) {
+      ZoomJanela = true;
+      MouseRect.Right = x;
+      MouseRect.Bottom = y;
+      v->update();
+    }
+    if ((b & Qt::LeftButton) && !shift) v->camera.MoveAroundPivotPoint(PivotPointVector, float(my - y), float(mx - x));
+    if ((b & Qt::RightButton) && !shift) v->camera.AjustaDistanciaAlvo(2.0 * (my - y));
+    if ((b & Qt::RightButton) && shift) v->camera.RotateCamera(PivotPointVector, float(mx - x));
+    if ((b & Qt::MiddleButton) && !shift) v->camera.Pan(0, float(mx - x), float(y - my), v->width(), v->height());
+    stepview = (b & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) ? ValStepView : stepview1;
+    if (b) v->update();
+  }
+  mx = x;
+  my = y;
+}
+
+void TfrmVisualizaGL::GLSceneViewerMouseUp(QMouseEvent* e) {
+  if (!editandoDesenho) return;
+  view::TSceneViewer* v = Viewer();
+  if (!v) return;
+  const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+  stepview = stepview1;
+  if (ZoomJanela) {
+    const int cx = std::abs(MouseRect.Left + MouseRect.Right) / 2;
+    const int cy = std::abs(MouseRect.Top + MouseRect.Bottom) / 2;
+    const QVector3D p = PontoSobMouse(cx, cy);
+    v->camera.ZoomJanela(MouseRect.Left, MouseRect.Top, MouseRect.Right, MouseRect.Bottom, p, v->width(),
+                         v->height());
+    ZoomJanela = false;
+  }
+  if (!selecionar && !AguardaSegundoPontoDistanciaHook(*this)) SomaUndoHook(*this);
+  v->update();
+  if (ConcluiSelecaoRetanguloHook(*this, x, y)) return;
+  GLSceneViewer->setCursor(Qt::CrossCursor);
+  MedicaoNaSolturaHook(*this);
+  PivotPointVector = QVector3D();
+}
+
+bool TfrmVisualizaGL::FormMouseWheel(int delta, const QPoint& screenPos) {
+  view::TSceneViewer* v = Viewer();
+  if (!v || !v->rect().contains(v->mapFromGlobal(screenPos))) return false;
+  Timer1->stop();
+  v->camera.AjustaDistanciaAlvo(4.0 * delta);
+  stepview = ValStepView;
+  v->update();
+  Timer1->start();
+  return true;
+}
+
+void TfrmVisualizaGL::Timer1Timer() {
+  Timer1->stop();
+  stepview = stepview1;
+  GLSceneViewer->update();
+  SomaUndoHook(*this);
+}
+
+// One wheel notch each way, ending like a wheel zoom.
+void TfrmVisualizaGL::ACZoomInExecute() {
+  view::TSceneViewer* v = Viewer();
+  if (!v) return;
+  Timer1->stop();
+  v->camera.AjustaDistanciaAlvo(480);
+  stepview = ValStepView;
+  v->update();
+  Timer1->start();
+}
+
+void TfrmVisualizaGL::ACZoomOutExecute() {
+  view::TSceneViewer* v = Viewer();
+  if (!v) return;
+  Timer1->stop();
+  v->camera.AjustaDistanciaAlvo(-480);
+  stepview = ValStepView;
+  v->update();
+  Timer1->start();
+}
+
+void TfrmVisualizaGL::cbStepviewClick() {
+  if (cbStepview->isChecked()) stepview1 = stepview = view::StepViewParcial(ValStepView);
+  else stepview1 = stepview = 1;
+  GLSceneViewer->update();
+  QApplication::restoreOverrideCursor();
+}
+
+void TfrmVisualizaGL::spPointSizeChange() { GLSceneViewer->update(); }
+
+void TfrmVisualizaGL::cbAlturasClick() { GLSceneViewer->update(); }
+
+void TfrmVisualizaGL::Button28Click() {
+  view::TSceneViewer* v = Viewer();
+  if (!v || !Material) return;
+  const float e = float(Local(Edit11, Material->TranslacaoX));
+  const float n = float(Local(Edit12, Material->TranslacaoY));
+  const float z = float(Local(Edit13, Material->TranslacaoZ));
+  v->camera.focal = 100;
+  v->camera.posicao = QVector3D(e, n, z + 100);
+  v->camera.alvo = QVector3D(e, n, z);
+  SomaUndoHook(*this);
+  v->update();
+}
+
+void TfrmVisualizaGL::Button30Click() {
+  const std::string s = QApplication::clipboard()->text().toStdString();
+  Edit11->clear();
+  const auto c = view::InterpretaColado(s);
+  if (!c) return;
+  Edit11->setText(QString::fromStdString(c->este));
+  Edit12->setText(QString::fromStdString(c->norte));
+  Edit13->setText(QString::fromStdString(c->cota));
+  Button28Click();
+}

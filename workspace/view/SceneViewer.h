@@ -1,0 +1,62 @@
+#pragma once
+// The 3D view of the main window: an OpenGL widget (compatibility profile, immediate mode)
+// with the camera, the two lights and the three materials of the scene. The window hands it
+// the drawing of a frame and receives its mouse events.
+#include <QColor>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <functional>
+
+#include "workspace/view/Camera.h"
+#include "workspace/view/Cena.h"
+
+class QMouseEvent;
+class QWheelEvent;
+
+namespace view {
+
+class TSceneViewer : public QOpenGLWidget {
+  Q_OBJECT
+ public:
+  explicit TSceneViewer(QWidget* parent = nullptr);
+
+
+  TViewCamera camera;
+  QColor fundo = Qt::black;
+  bool iluminacao = true;
+  bool faceCulling = false;
+  bool sombreamentoSuave = true;
+  bool arame = false;  // polygons as lines
+
+  std::function<void(TDrawSink&, const TFrustum&)> onRender;
+  std::function<void(QMouseEvent*)> onMousePress, onMouseMove, onMouseRelease;
+  std::function<void()> onEnter, onLeave;
+  std::function<void(QWheelEvent*)> onWheel;
+
+  // Depth 0 .. 1 of the last frame under a widget pixel (y from the top); 1 (the far end of
+  // the view) when there is no frame to read.
+  float DepthAt(int x, int y);
+  // The scene point under a widget pixel, from the depth of the last frame.
+  QVector3D PixelRayToWorld(int x, int y);
+  // A widget pixel (y from the top) at a depth, unprojected.
+  QVector3D PontoNaProfundidade(int x, int y, float depth) const;
+
+  TFrustum FrustumAtual() const;
+
+ protected:
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+};
+
+}  // namespace view
+
+namespace view {
+// The view for the main window's layout: the OpenGL view where the platform can give an
+// OpenGL context, otherwise (the offscreen platform of the widget tests) a plain widget.
+QWidget* CriaVisualizador(QWidget* parent);
+}  // namespace view
