@@ -1,0 +1,387 @@
+#include "cadlink/CadDxf.h"
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <set>
+#include <sstream>
+
+namespace cad {
+
+namespace {
+
+// UTF-8 to Windows-1252 bytes; characters outside Latin-1 as \U+XXXX.
+std::string ParaAnsi(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xF0 && i + 3 < s.size() + 0) {
+      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+      n = 4;
+    } else if (c >= 0xE0 && i + 2 < s.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      n = 2;
+    }
+    i += n;
+    if (cp < 0x100) {
+      r += static_cast<char>(cp);
+    } else {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(cp));
+      r += buf;
+    }
+  }
+  return r;
+}
+
+void PoeUtf8(std::string& r, uint32_t cp) {
+  if (cp < 0x80) {
+    r += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    r += static_cast<char>(0xC0 | (cp >> 6));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    r += static_cast<char>(0xE0 | (cp >> 12));
+    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    r += static_cast<char>(0xF0 | (cp >> 18));
+    r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// File text to UTF-8: bytes as Latin-1 unless the file is UTF-8 already; \U+XXXX decoded.
+std::string DeArquivo(const std::string& s, bool utf8) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 6 < s.size() + 0 && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+') {
+      uint32_t cp = 0;
+      bool ok = true;
+      for (size_t k = 3; k < 7; ++k) {
+        const char h = s[i + k];
+        cp <<= 4;
+        if (h >= '0' && h <= '9') cp |= static_cast<uint32_t>(h - '0');
+        else if (h >= 'A' && h <= 'F') cp |= static_cast<uint32_t>(h - 'A' + 10);
+        else if (h >= 'a' && h <= 'f') cp |= static_cast<uint32_t>(h - 'a' + 10);
+        else ok = false;
+      }
+      if (ok) {
+        PoeUtf8(r, cp);
+        i += 6;
+        continue;
+      }
+    }
+    if (utf8)
+      r += s[i];
+    else
+      PoeUtf8(r, static_cast<unsigned char>(s[i]));
+  }
+  return r;
+}
+
+// Automation alignment to the DXF pair (72, 73) and back.
+void Alinhamento(int a, int& h, int& v) {
+  if (a >= 6 && a <= 14) {
+    h = (a - 6) % 3;
+    v = 3 - (a - 6) / 3;
+  } else {
+    h = (a >= 0 && a <= 5) ? a : 0;
+    v = 0;
+  }
+}
+int DeAlinhamento(int h, int v) {
+  if (v >= 1 && v <= 3 && h >= 0 && h <= 2) return 6 + (3 - v) * 3 + h;
+  return (h >= 0 && h <= 5) ? h : 0;
+}
+
+constexpr double kGrau = 180.0 / std::numbers::pi;
+
+class Leitor : public DL_CreationAdapter {
+ public:
+  struct Camada {
+    std::string nome;
+    int cor;
+  };
+  std::vector<Camada> camadas;
+  std::vector<std::pair<std::string, std::string>> estilos;
+  std::vector<Entity> entidades;
+  std::map<std::string, Var> variaveis;
+  std::string versao;
+
+  void addLayer(const DL_LayerData& d) override {
+    camadas.push_back({d.name, std::abs(attributes.getColor())});
+  }
+  void addTextStyle(const DL_StyleData& d) override { estilos.push_back({d.name, d.primaryFontFile}); }
+  void add3dFace(const DL_3dFaceData& d) override {
+    Entity e = Nova("3DFACE");
+    for (int k = 0; k < 4; ++k) e.pts.push_back({d.x[k], d.y[k], d.z[k]});
+    Fecha(std::move(e));
+  }
+  void addLine(const DL_LineData& d) override {
+    Entity e = Nova("LINE");
+    e.pts = {Pt{d.x1, d.y1, d.z1}, Pt{d.x2, d.y2, d.z2}};
+    Fecha(std::move(e));
+  }
+  void addPolyline(const DL_PolylineData& d) override {
+    Entity e = Nova((d.flags & 8) ? "POLYLINE" : "LWPOLYLINE");
+    e.closed = (d.flags & 1) != 0;
+    e.elevation = d.elevation;
+    Fecha(std::move(e));
+    emPolilinha_ = true;
+  }
+  void addVertex(const DL_VertexData& d) override {
+    if (!emPolilinha_ || entidades.empty()) return;
+    Entity& e = entidades.back();
+    e.pts.push_back({d.x, d.y, e.type == "LWPOLYLINE" ? e.elevation : d.z});
+  }
+  void endSequence() override { emPolilinha_ = false; }
+  void addText(const DL_TextData& d) override {
+    Entity e = Nova("TEXT");
+    e.text = d.text;
+    e.styleName = d.style;
+    e.pts = {Pt{d.ipx, d.ipy, d.ipz}};
+    e.alignmentPoint = {d.apx, d.apy, d.apz};
+    e.height = d.height;
+    e.rotation = d.angle;
+    e.alignment = DeAlinhamento(d.hJustification, d.vJustification);
+    Fecha(std::move(e));
+  }
+  void addXDataApp(const std::string& app) override { xdata_.push_back({app, {}}); }
+  void addXDataReal(int code, double v) override {
+    if (code == 1040 && !xdata_.empty()) xdata_.back().reals.push_back(v);
+  }
+  void endEntity() override { xdata_.clear(); }
+  void setVariableString(const std::string& k, const std::string& v, int) override {
+    if (k == "$ACADVER") versao = v;
+    if (k == "$CLAYER" || k == "$TEXTSTYLE") variaveis[k.substr(1)] = v;
+  }
+  void setVariableInt(const std::string& k, int v, int) override {
+    if (k == "$CECOLOR") variaveis["CECOLOR"] = v == 256 ? std::string("BYLAYER") : std::to_string(v);
+  }
+  void setVariableDouble(const std::string& k, double v, int) override {
+    if (k == "$USERR1") variaveis["USERR1"] = v;
+  }
+
+ private:
+  Entity Nova(const char* tipo) {
+    emPolilinha_ = false;
+    Entity e;
+    e.type = tipo;
+    e.layer = attributes.getLayer();
+    const int c = attributes.getColor();
+    e.color = (c == 256 || c < 0) ? 256 : c;
+    return e;
+  }
+  void Fecha(Entity e) {
+    e.xdata = xdata_;
+    xdata_.clear();
+    entidades.push_back(std::move(e));
+  }
+  std::vector<XData> xdata_;
+  bool emPolilinha_ = false;
+};
+
+}  // namespace
+
+bool EscreveDxf(const Document& d, const std::string& path, std::string* erro) {
+  const std::string tmp = path + ".tmp";
+  {
+    DL_Dxf dxf;
+    std::unique_ptr<DL_WriterA> dw(dxf.out(tmp.c_str(), DL_Codes::AC1015));
+    if (!dw) {
+      if (erro) *erro = "não foi possível criar " + tmp;
+      return false;
+    }
+    const auto& vars = d.Variables();
+    dxf.writeHeader(*dw);
+    dw->dxfString(9, "$DWGCODEPAGE");
+    dw->dxfString(3, "ANSI_1252");
+    if (auto it = vars.find("USERR1"); it != vars.end()) {
+      dw->dxfString(9, "$USERR1");
+      dw->dxfReal(40, std::get<double>(it->second));
+    }
+    dw->dxfString(9, "$CECOLOR");
+    {
+      const auto& c = std::get<std::string>(vars.at("CECOLOR"));
+      int n = 256;
+      if (c != "BYLAYER") try { n = std::stoi(c); } catch (...) {}
+      dw->dxfInt(62, n);
+    }
+    dw->dxfString(9, "$CLAYER");
+    dw->dxfString(8, ParaAnsi(d.ActiveLayerName()));
+    dw->dxfString(9, "$TEXTSTYLE");
+    dw->dxfString(7, ParaAnsi(d.ActiveTextStyleName()));
+    dw->sectionEnd();
+
+    dw->sectionTables();
+    dxf.writeVPort(*dw);
+    dw->tableLinetypes(3);
+    dxf.writeLinetype(*dw, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
+    dxf.writeLinetype(*dw, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
+    dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+    dw->tableEnd();
+
+    Document& dd = const_cast<Document&>(d);
+    const auto& camadas = dd.Layers().All();
+    dw->tableLayers(static_cast<int>(camadas.size()));
+    for (const auto& l : camadas)
+      dxf.writeLayer(*dw, DL_LayerData(ParaAnsi(l->name), 0),
+                     DL_Attributes("", l->color, 100, "CONTINUOUS", 1.0));
+    dw->tableEnd();
+
+    const auto& estilos = dd.TextStyles().All();
+    dw->tableStyle(static_cast<int>(estilos.size()));
+    // Written by hand: the font file belongs in group 3, where every reader looks for it.
+    for (const auto& s : estilos) {
+      dw->dxfString(0, "STYLE");
+      dw->handle();
+      dw->dxfString(100, "AcDbSymbolTableRecord");
+      dw->dxfString(100, "AcDbTextStyleTableRecord");
+      dw->dxfString(2, ParaAnsi(s->name));
+      dw->dxfInt(70, 0);
+      dw->dxfReal(40, 0.0);
+      dw->dxfReal(41, 1.0);
+      dw->dxfReal(50, 0.0);
+      dw->dxfInt(71, 0);
+      dw->dxfReal(42, 2.5);
+      dw->dxfString(3, ParaAnsi(s->fontFile.empty() ? "txt" : s->fontFile));
+      dw->dxfString(4, "");
+    }
+    dw->tableEnd();
+    dxf.writeView(*dw);
+    dxf.writeUcs(*dw);
+
+    std::set<std::string> apps{"ACAD"};
+    for (const auto& e : d.Entities())
+      for (const XData& x : e->xdata) apps.insert(x.app);
+    dw->tableAppid(static_cast<int>(apps.size()));
+    for (const std::string& a : apps) dxf.writeAppid(*dw, ParaAnsi(a));
+    dw->tableEnd();
+    dxf.writeDimStyle(*dw, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(*dw);
+    dw->tableEnd();
+    dw->sectionEnd();
+
+    dw->sectionBlocks();
+    dxf.writeBlock(*dw, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(*dw, "*Model_Space");
+    dxf.writeBlock(*dw, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(*dw, "*Paper_Space");
+    dxf.writeBlock(*dw, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(*dw, "*Paper_Space0");
+    dw->sectionEnd();
+
+    dw->sectionEntities();
+    for (const auto& ep : d.Entities()) {
+      const Entity& e = *ep;
+      const DL_Attributes at(ParaAnsi(e.layer), e.color, -1, -1, "BYLAYER");
+      if (e.type == "3DFACE" && e.pts.size() == 4) {
+        const auto& p = e.pts;
+        dxf.write3dFace(*dw, DL_3dFaceData(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0],
+                                           p[2][1], p[2][2], p[3][0], p[3][1], p[3][2], 0.0),
+                        at);
+      } else if ((e.type == "LWPOLYLINE" || e.type == "POLYLINE") && !e.pts.empty()) {
+        // R2000 has the light polyline only; a 3D polyline keeps the elevation of its
+        // first vertex.
+        const double elev = e.type == "LWPOLYLINE" ? e.elevation : e.pts[0][2];
+        dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(e.pts.size()), 0, 0, e.closed ? 1 : 0, elev), at);
+        for (const Pt& p : e.pts) dxf.writeVertex(*dw, DL_VertexData(p[0], p[1], 0.0, 0.0));
+        dxf.writePolylineEnd(*dw);
+      } else if (e.type == "LINE" && e.pts.size() == 2) {
+        dxf.writeLine(*dw, DL_LineData(e.pts[0][0], e.pts[0][1], e.pts[0][2], e.pts[1][0], e.pts[1][1], e.pts[1][2]), at);
+      } else if (e.type == "TEXT" && !e.pts.empty()) {
+        int h = 0, v = 0;
+        Alinhamento(e.alignment, h, v);
+        const Pt& ap = e.alignment == 0 ? e.pts[0] : e.alignmentPoint;
+        dxf.writeText(*dw, DL_TextData(e.pts[0][0], e.pts[0][1], e.pts[0][2], ap[0], ap[1], ap[2], e.height, 1.0, 0, h, v,
+                                       ParaAnsi(e.text), ParaAnsi(e.styleName), e.rotation),
+                      at);
+      } else {
+        continue;
+      }
+      for (const XData& x : e.xdata) {
+        dw->dxfString(1001, ParaAnsi(x.app));
+        for (double r : x.reals) dw->dxfReal(1040, r);
+      }
+    }
+    dw->sectionEnd();
+    dxf.writeObjects(*dw);
+    dxf.writeObjectsEnd(*dw);
+    dw->dxfEOF();
+    dw->close();
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    if (erro) *erro = "não foi possível gravar " + path;
+    return false;
+  }
+  return true;
+}
+
+bool LeDxf(Document& d, const std::string& path, std::string* erro) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    if (erro) *erro = "não foi possível abrir " + path;
+    return false;
+  }
+  std::stringstream conteudo;
+  conteudo << f.rdbuf();
+  if (conteudo.str().find("EOF") == std::string::npos) {
+    if (erro) *erro = "arquivo DXF incompleto: " + path;
+    return false;
+  }
+  Leitor l;
+  DL_Dxf dxf;
+  if (!dxf.in(conteudo, &l)) {
+    if (erro) *erro = "arquivo DXF inválido: " + path;
+    return false;
+  }
+  const bool utf8 = !l.versao.empty() && l.versao >= "AC1021";
+  const auto txt = [&](const std::string& s) { return DeArquivo(s, utf8); };
+
+  d.ClearDrawing();
+  for (const auto& c : l.camadas) {
+    const std::string nome = txt(c.nome);
+    Layer* ly = d.Layers().Find(nome);
+    if (!ly) ly = &d.Layers().Add(nome);
+    ly->color = c.cor;
+  }
+  for (const auto& [nome, fonte] : l.estilos) {
+    const std::string n = txt(nome);
+    TextStyle* s = d.TextStyles().Find(n);
+    if (!s) s = &d.TextStyles().Add(n);
+    s->fontFile = txt(fonte);
+  }
+  for (auto& [k, v] : l.variaveis) {
+    if (const auto* s = std::get_if<std::string>(&v))
+      d.Variables()[k] = txt(*s);
+    else
+      d.Variables()[k] = v;
+  }
+  for (Entity& e : l.entidades) {
+    e.layer = txt(e.layer);
+    e.text = txt(e.text);
+    e.styleName = txt(e.styleName);
+    for (XData& x : e.xdata) x.app = txt(x.app);
+    const std::string camada = e.layer;
+    const int cor = e.color;
+    Entity& n = d.Append(std::move(e));
+    n.layer = camada;
+    n.color = cor;
+  }
+  d.dirty = false;
+  return true;
+}
+
+}  // namespace cad

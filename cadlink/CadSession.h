@@ -1,0 +1,42 @@
+#pragma once
+// The CAD program on this desktop: an in-process drawing kept in memory and stored as a DXF
+// file. While a session is open it answers the automation calls under its class name.
+#include <memory>
+#include <string>
+
+#include "cadlink/CadApi.h"
+
+namespace cad {
+
+class CadSession {
+ public:
+  static constexpr const char* kVersao = "25.0 (DXF)";
+  explicit CadSession(std::string classe = "AutoCAD.Application");
+  ~CadSession();
+  CadSession(const CadSession&) = delete;
+  CadSession& operator=(const CadSession&) = delete;
+
+  // Opens a drawing file. The file itself is never written: what is drawn goes to
+  // ArquivoSaida(), "<name>_bramolt.dxf" beside it, because the reader keeps only the
+  // entities it knows. A file already ending so is written back in place.
+  bool AbrirDesenho(const std::string& path, std::string* erro);
+  // An empty drawing stored at `path`.
+  void NovoDesenho(const std::string& path);
+  // Writes the drawing when it changed; true when nothing needed writing or it was written.
+  bool Gravar(std::string* erro);
+  // Stops answering; the drawing is written first when it changed.
+  bool Fechar(std::string* erro);
+
+  Application& App() { return *app_; }
+  std::shared_ptr<Application> AppPtr() { return app_; }
+  Document* Desenho();
+  const std::string& ArquivoSaida() const { return saida_; }
+
+ private:
+  std::string classe_;
+  std::shared_ptr<Application> app_;
+  std::string saida_;
+  bool registrado_ = false;
+};
+
+}  // namespace cad

@@ -1,0 +1,183 @@
+// The CAD object model of the stand-in and its drawing file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "cadlink/CadApi.h"
+#include "cadlink/CadDxf.h"
+#include "cadlink/CadSession.h"
+#include "tests/support/TestFiles.h"
+
+using cad::CadError;
+using cad::Pt;
+using cad::Var;
+
+namespace {
+
+struct Sessao {
+  cad::CadSession s{"Teste.Application"};
+  cad::Document& d;
+  Sessao() : d((s.NovoDesenho("/nao/usado.dxf"), *s.Desenho())) {}
+};
+
+}  // namespace
+
+TEST(CadObjectModel, FailingMembers) {
+  Sessao x;
+  cad::Document& d = x.d;
+  d.Layers().Add("A");
+  cad::Entity& face = d.Add3DFace({0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {0, 1, 3});
+  cad::Entity& lw = d.AddLightweightPolyline({1, 2, 3, 4, 5, 6});
+  cad::Entity& tx = d.AddText("t", {1, 1, 0}, 2);
+  const struct {
+    const char* nome;
+    std::function<void()> chamada;
+  } falhas[] = {
+      {"layer add of an existing name", [&] { d.Layers().Add("a"); }},
+      {"layer item of a missing name", [&] { d.Layers().Item("B"); }},
+      {"style add of an existing name", [&] { d.TextStyles().Add("STANDARD"); }},
+      {"group item of a missing name", [&] { d.Groups().Item("TABELA"); }},
+      {"selection set item of a missing name", [&] { d.SelectionSetsCol().Item("X"); }},
+      {"selection set item past the count", [&] { d.SelectionSetsCol().Item(0); }},
+      {"polyline of one vertex", [&] { d.AddLightweightPolyline({1, 2}); }},
+      {"coordinates of a text", [&] { tx.Coordinates(); }},
+      {"coordinate past the last", [&] { lw.Coordinate(6); }},
+      {"alignment point of a left-aligned text", [&] { tx.SetTextAlignmentPoint({0, 0, 0}); }},
+      {"point pick cancelled", [&] { d.GetPoint("Ponto:"); }},
+  };
+  for (const auto& f : falhas) EXPECT_THROW(f.chamada(), CadError) << f.nome;
+
+  EXPECT_EQ(lw.Coordinates(), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(face.Coordinates(), (std::vector<double>{0, 0, 1, 1, 0, 2, 0, 1, 3, 0, 1, 3}));
+  EXPECT_EQ(lw.Coordinate(5), 6);
+}
+
+TEST(CadObjectModel, SelectionFilterTakesFacesAndTaggedEntities) {
+  Sessao x;
+  cad::Document& d = x.d;
+  const int face = d.Add3DFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}).handle;
+  d.AddLightweightPolyline({0, 0, 1, 1});  // plain: left out
+  cad::Entity& curva = d.AddLightweightPolyline({0, 0, 2, 2});
+  curva.xdata.push_back({"CURVAS", {10}});
+  d.AddText("x", {0, 0, 0}, 1);
+  cad::SelectionSet& s = d.SelectionSetsCol().Add("S");
+  const std::vector<int16_t> codes{-4, 0, 1001, -4};
+  const std::vector<Var> values{std::string("<or"), std::string("3DFACE"), std::string("CURVAS"),
+                                std::string("or>")};
+  s.Select(5, {0, 0, 0}, {0, 0, 0}, codes, values);
+  EXPECT_EQ(s.Handles(), (std::vector<int>{face, curva.handle}));
+  EXPECT_THROW(s.Select(5, {}, {}, {-4, 0}, {std::string("<or"), std::string("3DFACE")}), CadError);
+}
+
+TEST(CadDrawingFile, WrittenAndReadBack) {
+  testsupport::TempDir dir;
+  const std::string arq = dir.path() + "/obra.dxf";
+  {
+    cad::CadSession s{"Teste.Application"};
+    s.NovoDesenho(arq);
+    cad::Document& d = *s.Desenho();
+    cad::Layer& m = d.Layers().Add("Triangulação_Medicão");
+    m.SetColor(1);
+    d.SetActiveLayer(m);
+    d.Add3DFace({1000.5, 2000.25, 10}, {1010, 2000, 11}, {1000, 2010, 12.125}, {1000, 2010, 12.125});
+    cad::Layer& a = d.Layers().Add("Área de Cálculo de Volume");
+    a.SetColor(2);
+    d.SetActiveLayer(a);
+    d.AddLightweightPolyline({1001, 2002, 1003, 2004, 1001, 2002});
+    cad::TextStyle& st = d.TextStyles().Add("ARIAL");
+    st.SetFontFile("C:\\Windows\\fonts\\arial.ttf");
+    d.SetActiveTextStyle(st);
+    cad::Entity& t = d.AddText("Volume (m3): 12.50 – ç", {5, 6, 0}, 2.5);
+    t.SetRotation(std::numbers::pi / 2);
+    t.SetColor(7);
+    t.SetAlignment(10);
+    t.SetTextAlignmentPoint({5, 6, 0});
+    d.AddLightweightPolyline({0, 0, 9, 9}).xdata.push_back({"CURVAS", {105}});
+    d.SetVariable("USERR1", 3);
+    std::string erro;
+    ASSERT_TRUE(s.Gravar(&erro)) << erro;
+    ASSERT_TRUE(s.Fechar(&erro));
+  }
+  // The file opened here is ours ("_bramolt" is added to other names): read, compare.
+  cad::CadSession s2{"Teste.Application"};
+  std::string erro;
+  ASSERT_TRUE(s2.AbrirDesenho(arq, &erro)) << erro;
+  const cad::Document& d = *s2.Desenho();
+  cad::Document& dm = *s2.Desenho();
+  ASSERT_NE(dm.Layers().Find("Triangulação_Medicão"), nullptr);
+  EXPECT_EQ(dm.Layers().Find("Triangulação_Medicão")->color, 1);
+  ASSERT_NE(dm.Layers().Find("Área de Cálculo de Volume"), nullptr);
+  EXPECT_EQ(dm.Layers().Find("Área de Cálculo de Volume")->color, 2);
+  ASSERT_NE(dm.TextStyles().Find("ARIAL"), nullptr);
+  EXPECT_EQ(dm.TextStyles().Find("ARIAL")->fontFile, "C:\\Windows\\fonts\\arial.ttf");
+  EXPECT_EQ(std::get<double>(d.Variables().at("USERR1")), 3.0);
+  EXPECT_EQ(std::get<std::string>(d.Variables().at("CLAYER")), "Área de Cálculo de Volume");
+  EXPECT_EQ(std::get<std::string>(d.Variables().at("TEXTSTYLE")), "ARIAL");
+
+  const auto& es = d.Entities();
+  ASSERT_EQ(es.size(), 4u);
+  EXPECT_EQ(es[0]->type, "3DFACE");
+  EXPECT_EQ(es[0]->layer, "Triangulação_Medicão");
+  EXPECT_EQ(es[0]->color, 256);
+  EXPECT_EQ(es[0]->Coordinates(),
+            (std::vector<double>{1000.5, 2000.25, 10, 1010, 2000, 11, 1000, 2010, 12.125, 1000, 2010, 12.125}));
+  EXPECT_EQ(es[1]->type, "LWPOLYLINE");
+  EXPECT_EQ(es[1]->layer, "Área de Cálculo de Volume");
+  EXPECT_EQ(es[1]->Coordinates(), (std::vector<double>{1001, 2002, 1003, 2004, 1001, 2002}));
+  EXPECT_TRUE(es[1]->xdata.empty());
+  EXPECT_EQ(es[2]->type, "TEXT");
+  EXPECT_EQ(es[2]->text, "Volume (m3): 12.50 – ç");
+  EXPECT_EQ(es[2]->styleName, "ARIAL");
+  EXPECT_NEAR(es[2]->rotation, std::numbers::pi / 2, 1e-12);
+  EXPECT_EQ(es[2]->color, 7);
+  EXPECT_EQ(es[2]->alignment, 10);
+  EXPECT_EQ(es[2]->height, 2.5);
+  ASSERT_EQ(es[3]->xdata.size(), 1u);
+  EXPECT_EQ(es[3]->xdata[0].app, "CURVAS");
+  EXPECT_EQ(es[3]->xdata[0].reals, std::vector<double>{105});
+}
+
+TEST(CadDrawingFile, SourceDrawingIsNeverOverwritten) {
+  testsupport::TempDir dir;
+  const std::string fonte = dir.path() + "/levantamento.dxf";
+  {
+    cad::CadSession s{"Teste.Application"};
+    s.NovoDesenho(fonte);
+    s.Desenho()->AddLightweightPolyline({0, 0, 1, 1});
+    ASSERT_TRUE(s.Fechar(nullptr));
+  }
+  const std::string antes = testsupport::ReadFile(fonte);
+  cad::CadSession s{"Teste.Application"};
+  ASSERT_TRUE(s.AbrirDesenho(fonte, nullptr));
+  EXPECT_EQ(s.ArquivoSaida(), dir.path() + "/levantamento_bramolt.dxf");
+  s.Desenho()->Add3DFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0});
+  ASSERT_TRUE(s.Gravar(nullptr));
+  EXPECT_EQ(testsupport::ReadFile(fonte), antes);
+  cad::CadSession s3{"Outro.Application"};
+  ASSERT_TRUE(s3.AbrirDesenho(s.ArquivoSaida(), nullptr));
+  EXPECT_EQ(s3.Desenho()->Entities().size(), 2u);
+}
+
+TEST(CadDrawingFile, UnreadableFilesLeaveTheDrawing) {
+  testsupport::TempDir dir;
+  Sessao x;
+  x.d.AddLightweightPolyline({0, 0, 1, 1});
+  const std::string ok = dir.path() + "/ok.dxf";
+  ASSERT_TRUE(cad::EscreveDxf(x.d, ok, nullptr));
+  const std::string texto = testsupport::ReadFile(ok);
+  const struct {
+    const char* nome;
+    std::string conteudo;
+  } casos[] = {{"missing", ""}, {"cut before its end", texto.substr(0, texto.size() / 2)}};
+  for (const auto& c : casos) {
+    const std::string p = dir.path() + "/c.dxf";
+    if (*c.conteudo.c_str()) testsupport::WriteFile(p, c.conteudo);
+    std::string erro;
+    EXPECT_FALSE(cad::LeDxf(x.d, std::string(c.nome) == std::string("missing") ? dir.path() + "/nada.dxf" : p, &erro))
+        << c.nome;
+    EXPECT_FALSE(erro.empty());
+    EXPECT_EQ(x.d.Entities().size(), 1u) << c.nome;
+  }
+}
