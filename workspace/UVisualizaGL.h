@@ -157,6 +157,19 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void Button39Click();
   // ---- end opening files ----
 
+  // ---- PLY, scan and LAS files ----
+ public:
+  // The readers of the binary point and model files; each leaves the model as it was, after
+  // its message, when the file is refused (io::IoError, platform::EConvertError).
+  void Abrir_Ply(TDelaunay& model, const std::string& name, double factor, const std::string& label);
+  void Abrir_Pif(TDelaunay& model, const std::string& name, double factor, const std::string& label);
+  void Abrir_IXF(TDelaunay& model, const std::string& name, double factor, const std::string& label);
+  // Shows the import options first; a box that does not hold a number stops before the file.
+  void Abrir_LAS(TDelaunay& model, const std::string& name, double factor, const std::string& label);
+  // False (after its message) when the file could not be written; the old file stays.
+  bool Salvar_Ply(TDelaunay& model, const std::string& name);
+  // ---- end PLY, scan and LAS files ----
+
   // ---- simple volume ----
  public:
   void ConectarVolumeSimples();

@@ -38,11 +38,6 @@ void CalculaLocalDasTexturasHook(TfrmVisualizaGL&, TDelaunay&) {}
 void AcPointViewExecuteHook(TfrmVisualizaGL&) {}
 void ACShadeSmoothExecuteHook(TfrmVisualizaGL&) {}
 void AtualizarVisao3DHook(TfrmVisualizaGL& w) { w.GLSceneViewer->update(); }
-// Binary point and model files of later readers; absent for now, so such a file reads nothing.
-bool LeitorAusente(io::Leitor l) {
-  return l == io::Leitor::Ply || l == io::Leitor::Pif || l == io::Leitor::Ixf || l == io::Leitor::Las;
-}
-bool Salvar_PlyHook(TDelaunay&, const std::string&) { return false; }
 // ---- end of the calls into later parts ----
 
 using Relogio = std::chrono::steady_clock;
@@ -123,10 +118,16 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
   for (const std::string& file : r.files) {
     const std::string key = io::ChaveArquivo(file);
     const io::Leitor leitor = io::LeitorDaChave(key);
-    if (leitor == io::Leitor::Nenhum || LeitorAusente(leitor)) continue;
+    if (leitor == io::Leitor::Nenhum) continue;
     try {
-      if (leitor == io::Leitor::Txt) Abrir_Txt(model, file, key, factor, io::NomeSemPasta(file));
-      else Abrir_Mdt(model, file, factor, "");
+      switch (leitor) {
+        case io::Leitor::Txt: Abrir_Txt(model, file, key, factor, io::NomeSemPasta(file)); break;
+        case io::Leitor::Pif: Abrir_Pif(model, file, factor, ""); break;
+        case io::Leitor::Ixf: Abrir_IXF(model, file, factor, ""); break;
+        case io::Leitor::Las: Abrir_LAS(model, file, factor, ""); break;
+        case io::Leitor::Ply: Abrir_Ply(model, file, factor, ""); break;
+        default: Abrir_Mdt(model, file, factor, ""); break;
+      }
     } catch (const io::IoError& e) {
       if (*e.what()) platform::ShowMessage(e.what());  // empty: the message was shown already
       return TResultadoAbertura::Falhou;
@@ -135,7 +136,7 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
       return TResultadoAbertura::Falhou;
     }
     model.EqualizaTudo();
-    if (leitor == io::Leitor::Txt) {
+    if (leitor != io::Leitor::Ply && leitor != io::Leitor::Mdt) {
       InicializaDesenhoHook(*this, true);
       setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromStdString(file));
       arquivoaberto = true;
@@ -368,7 +369,7 @@ void TfrmVisualizaGL::Button34Click() {
   const std::string key = io::ChaveArquivo(name);
   bool gravado = false;
   if (key == "MDT") gravado = SalvarModeloDigital(*Material, name);
-  else if (key == "PLY") gravado = Salvar_PlyHook(*Material, name);
+  else if (key == "PLY") gravado = Salvar_Ply(*Material, name);
   if (gravado) platform::ShowMessage("Arquivo gravado.");
 }
 

@@ -1,0 +1,144 @@
+#include "workspace/io/Las.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/DelphiNum.h"
+#include "workspace/io/ModelCommit.h"
+#include "workspace/io/ModelFiles.h"
+#include "workspace/io/Ply.h"
+
+namespace io {
+
+namespace {
+
+constexpr int64_t kHeader = 227;
+constexpr int64_t kChunkRecords = 65536;
+
+// Record size of point formats 0 .. 3 and where their colours sit (0: no colour fields).
+constexpr int64_t kRecordSize[4] = {20, 28, 26, 34};
+constexpr int64_t kRgbAt[4] = {0, 0, 20, 28};
+
+[[noreturn]] void Invalido() { throw IoError(kTextoLasInvalido); }
+
+bool Usable(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+std::string TextoFormatoLas(int format) { return "Formato de ponto LAS não suportado: " + std::to_string(format); }
+
+LasOptions parseLasOptions(bool altitude, std::string_view zmin, std::string_view zmax, bool intensidade,
+                           std::string_view i1, std::string_view i2, bool classe, std::string_view c) {
+  LasOptions o;
+  o.i1 = platform::StrToInt(i1);
+  o.i2 = platform::StrToInt(i2);
+  o.c = platform::StrToInt(c);
+  o.zmin = platform::StrToFloat(zmin);
+  o.zmax = platform::StrToFloat(zmax);
+  o.altitude = altitude;
+  o.intensidade = intensidade;
+  o.classe = classe;
+  return o;
+}
+
+LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const std::function<void()>& onStep) {
+  uint8_t h[kHeader] = {};
+  in.read(reinterpret_cast<char*>(h), kHeader);
+  if (in.gcount() < 4 || std::string_view(reinterpret_cast<const char*>(h), 4) != "LASF") Invalido();
+  // A header cut short leaves the fields below unknown.
+  if (in.gcount() < kHeader || size < kHeader) Invalido();
+
+  const int64_t offset = U32LE(h + 96);
+  const int format = h[104];
+  const int64_t recordLength = U16LE(h + 105);
+  int64_t n = U32LE(h + 107);
+  const double xs = DoubleLE(h + 131), ys = DoubleLE(h + 139), zs = DoubleLE(h + 147);
+  const double xo = DoubleLE(h + 155), yo = DoubleLE(h + 163), zo = DoubleLE(h + 171);
+
+  if (format > 3) throw IoError(TextoFormatoLas(format));
+  if (offset < kHeader || offset > size) Invalido();
+  if (!Usable(xs) || !Usable(ys) || !Usable(zs) || xs == 0 || ys == 0 || zs == 0) Invalido();
+  if (!Usable(xo) || !Usable(yo) || !Usable(zo)) Invalido();
+  // Records may carry extra bytes after the format's fields; step by the declared length.
+  if (recordLength < kRecordSize[format]) Invalido();
+  const int64_t stride = recordLength;
+  n = std::min(n, (size - offset) / stride);
+
+  LasLoad out;
+  out.records = n;
+  in.clear();
+  in.seekg(offset);
+  if (!in) Invalido();
+
+  const int64_t step = platform::Round(static_cast<platform::Extended>(size) / 30);
+  int64_t since = 0;
+  const int64_t rgbAt = kRgbAt[format];
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min(n, kChunkRecords) * stride));
+  for (int64_t done = 0; done < n;) {
+    const int64_t want = std::min(n - done, kChunkRecords);
+    in.read(reinterpret_cast<char*>(buf.data()), want * stride);
+    const int64_t got = in.gcount() / stride;  // a partial last record is left out
+    for (int64_t j = 0; j < got; ++j) {
+      const uint8_t* r = buf.data() + j * stride;
+      since += stride;
+      if (since > step) {
+        since = 0;
+        if (onStep) onStep();
+      }
+      const double x = static_cast<double>(static_cast<int32_t>(U32LE(r)) * static_cast<long double>(xs) + xo);
+      const double y = static_cast<double>(static_cast<int32_t>(U32LE(r + 4)) * static_cast<long double>(ys) + yo);
+      const double z = static_cast<double>(static_cast<int32_t>(U32LE(r + 8)) * static_cast<long double>(zs) + zo);
+      if (done + j == 0) out.load.translation = TranslationOf(x, y, z);  // also when this record is dropped
+      if (z > 15000) continue;
+      if (opt.altitude && (z < opt.zmin || z > opt.zmax)) continue;
+      const uint16_t intensity = U16LE(r + 12);
+      if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) continue;
+      if (opt.classe && r[15] != opt.c) continue;
+      LoadedPoint p;
+      const Translation& t = *out.load.translation;
+      p.x = static_cast<double>(x - t.x);
+      p.y = static_cast<double>(y - t.y);
+      p.z = static_cast<double>(z - t.z);
+      if (rgbAt == 0) {
+        p.r = p.g = p.b = intensity == 0 ? 255 : static_cast<uint8_t>(intensity);
+      } else {
+        p.r = r[rgbAt];
+        p.g = r[rgbAt + 2];
+        p.b = r[rgbAt + 4];
+      }
+      out.load.points.push_back(std::move(p));
+    }
+    done += got;
+    if (got < want) break;
+  }
+  return out;
+}
+
+int64_t LasCapacity(int64_t records, double factor) {
+  if (factor == 999.0) return std::max<int64_t>(1200000, records + 3);
+  return records + 3 + platform::Round(static_cast<platform::Extended>(records) * factor);
+}
+
+int64_t AbrirLasArquivo(TDelaunay& m, const std::string& path, double factor, const LasOptions& opt,
+                        const std::function<void()>& onStep) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) throw IoError(TextoErroLeitura(path));
+  LasLoad las = parseLas(in, static_cast<int64_t>(size), opt, onStep);
+  in.close();
+  const bool cores = m.CriarMemoriaCorExtra;
+  m.CriarMemoriaCorExtra = true;
+  if (!CommitPoints(m, las.load, LasCapacity(las.records, factor))) {
+    m.CriarMemoriaCorExtra = cores;
+    throw IoError("");  // the model showed its own message
+  }
+  m.EqualizaTudo();
+  m.HowMany = 0;
+  return static_cast<int64_t>(las.load.points.size());
+}
+
+}  // namespace io

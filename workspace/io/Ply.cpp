@@ -1,0 +1,299 @@
+#include "workspace/io/Ply.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "platform/DelphiNum.h"
+#include "platform/Runtime.h"
+#include "workspace/io/ModelFiles.h"
+
+namespace io {
+
+float IByteSingle(uint32_t v) { return std::bit_cast<float>(__builtin_bswap32(v)); }
+
+int32_t IByteInt(int32_t v) {
+  return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+}
+
+float SingleLE(const uint8_t* p) { return std::bit_cast<float>(U32LE(p)); }
+
+double DoubleLE(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return std::bit_cast<double>(v);
+}
+
+std::array<uint8_t, 10> ExtendedBytes(long double v) {
+  std::array<uint8_t, 10> out{};
+  uint64_t significand = 0;
+  uint16_t exponent = 0;
+  const bool negative = std::signbit(v);
+  if (std::isnan(v)) {
+    exponent = 0x7FFF;
+    significand = 0xC000000000000000ull;
+  } else if (std::isinf(v)) {
+    exponent = 0x7FFF;
+    significand = 0x8000000000000000ull;
+  } else if (v != 0) {
+    int e = 0;
+    const long double f = std::frexp(std::fabs(v), &e);  // f in [0.5, 1)
+    significand = static_cast<uint64_t>(std::ldexp(f, 64));
+    exponent = static_cast<uint16_t>(e - 1 + 16383);
+  }
+  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(significand >> (8 * i));
+  const uint16_t top = static_cast<uint16_t>(exponent | (negative ? 0x8000 : 0));
+  out[8] = static_cast<uint8_t>(top);
+  out[9] = static_cast<uint8_t>(top >> 8);
+  return out;
+}
+
+std::optional<long double> ExtendedFromBytes(const uint8_t* p) {
+  uint64_t significand = 0;
+  for (int i = 7; i >= 0; --i) significand = significand << 8 | p[i];
+  const uint16_t top = static_cast<uint16_t>(p[8] | p[9] << 8);
+  const int exponent = top & 0x7FFF;
+  const bool negative = (top & 0x8000) != 0;
+  if (exponent == 0x7FFF) return std::nullopt;  // infinity or NaN
+  if (exponent != 0 && (significand >> 63) == 0) return std::nullopt;  // unnormal: no valid number
+  long double v = std::ldexp(static_cast<long double>(significand), (exponent == 0 ? 1 : exponent) - 16383 - 63);
+  if (!std::isfinite(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+namespace {
+
+void PutU32LE(std::string& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+[[noreturn]] void Invalido() { throw IoError(kTextoPlyInvalido); }
+
+// The count after "element <what> ": the text from there up to the next LF. A missing line
+// reads an empty text, which is not a number.
+int32_t Contagem(std::string_view header, std::string_view what) {
+  const size_t at = header.find(what);
+  if (at == std::string_view::npos) return platform::StrToInt("");
+  const size_t from = at + what.size() + 1;
+  if (from > header.size()) return platform::StrToInt("");
+  const size_t lf = header.find('\n', from);
+  return platform::StrToInt(header.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from));
+}
+
+}  // namespace
+
+std::string buildPly(const TDelaunay& m) {
+  const int64_t n = std::max<Integer>(m.tPoints, 0);
+  int64_t f = 0;
+  const Integer lastTri = std::min(m.HowMany, m.Triangle.Count() - 1);
+  for (Integer i = 1; i <= lastTri; ++i)
+    if (!m.Triangle[i].Invalido) ++f;
+
+  std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(n) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+                       "property uchar green\nproperty uchar blue\nelement face " +
+                       std::to_string(f) + "\nproperty list uchar int vertex_indices\nend_header\n";
+  const int64_t need = 15 * n + 13 * f + 286;
+  const int64_t length = (need + 1023) / 1024 * 1024;
+  std::string out(static_cast<size_t>(length), '\0');
+  std::memcpy(out.data(), header.data(), header.size());
+  size_t at = header.size();
+
+  for (int64_t i = 1; i <= n; ++i) {
+    // A slot the arrays do not hold is written as zeros.
+    if (i < m.Vertex.Count()) {
+      const dVertex& v = m.Vertex[static_cast<Integer>(i)];
+      PutU32LE(out, at, std::bit_cast<uint32_t>(static_cast<float>(v.x)));
+      PutU32LE(out, at + 4, std::bit_cast<uint32_t>(static_cast<float>(v.y)));
+      PutU32LE(out, at + 8, std::bit_cast<uint32_t>(static_cast<float>(v.z)));
+      out[at + 12] = static_cast<char>(v.r);
+      out[at + 13] = static_cast<char>(v.g);
+      out[at + 14] = static_cast<char>(v.b);
+    }
+    at += 15;
+  }
+  for (Integer i = 1; i <= lastTri; ++i) {
+    const dTriangle& t = m.Triangle[i];
+    if (t.Invalido) continue;
+    out[at] = 3;
+    PutU32LE(out, at + 1, static_cast<uint32_t>(t.vv0 - 1));
+    PutU32LE(out, at + 5, static_cast<uint32_t>(t.vv1 - 1));
+    PutU32LE(out, at + 9, static_cast<uint32_t>(t.vv2 - 1));
+    at += 13;
+  }
+  for (long double v : {m.TranslacaoX, m.TranslacaoY, m.TranslacaoZ}) {
+    const auto b = ExtendedBytes(v);
+    std::memcpy(out.data() + at, b.data(), b.size());
+    at += b.size();
+  }
+  return out;
+}
+
+PlyLoad parsePly(std::string_view bytes, const std::function<void()>& onStep) {
+  size_t end = std::string_view::npos;
+  for (size_t i = 10; i < bytes.size(); ++i)
+    if (bytes[i] == '\n' && bytes.substr(i - 10, 10) == "end_header") {
+      end = i;
+      break;
+    }
+  if (end == std::string_view::npos) Invalido();
+  const std::string_view header = bytes.substr(0, end + 1);
+  // Only the binary layout is read; text data read as binary would give garbage points.
+  if (header.find("format ascii") != std::string_view::npos) Invalido();
+
+  PlyLoad out;
+  out.colour = header.find("blue") != std::string_view::npos;
+  const bool big = header.find("binary_big_endian") != std::string_view::npos;
+  const int32_t n = Contagem(header, "element vertex");
+  const int32_t f = Contagem(header, "element face");
+  if (n < 0 || f < 0) Invalido();
+
+  const uint8_t* p = Bytes(bytes);
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  int64_t at = static_cast<int64_t>(end) + 1;
+  const int64_t rec = out.colour ? 15 : 12;
+  // Every face takes at least 13 bytes: the counts must fit before anything is allocated.
+  if (rec * n + 13 * int64_t{f} > size - at) Invalido();
+
+  auto word = [&](int64_t pos) { return big ? U32BE(p + pos) : U32LE(p + pos); };
+  out.load.points.resize(static_cast<size_t>(n));
+  const int64_t step = platform::Round(static_cast<platform::Extended>(n) / 30);
+  int64_t since = 0;
+  for (LoadedPoint& v : out.load.points) {
+    v.x = std::bit_cast<float>(word(at));
+    v.y = std::bit_cast<float>(word(at + 4));
+    v.z = std::bit_cast<float>(word(at + 8));
+    if (out.colour) {
+      v.r = p[at + 12];
+      v.g = p[at + 13];
+      v.b = p[at + 14];
+    } else {
+      v.r = v.g = v.b = 1;
+    }
+    at += rec;
+    if (++since > step) {
+      since = 0;
+      if (onStep) onStep();
+    }
+  }
+
+  out.load.triangles.resize(static_cast<size_t>(f));
+  for (LoadedTriangle& t : out.load.triangles) {
+    if (size - at < 13) Invalido();
+    const int64_t k = p[at];
+    for (int j = 0; j < 3; ++j) {
+      const int64_t vv = static_cast<int64_t>(static_cast<int32_t>(word(at + 1 + 4 * j))) + 1;
+      // A number outside the file's vertices would be read later by the drawing and normals.
+      if (vv < 1 || vv > n) Invalido();
+      t.vv[static_cast<size_t>(j)] = static_cast<int32_t>(vv);
+    }
+    at += 13;
+    if (k > 3) {
+      if (size - at < 4 * (k - 3)) Invalido();
+      at += 4 * (k - 3);
+    }
+  }
+
+  if (size - at > 30) {
+    auto x = ExtendedFromBytes(p + at);
+    auto y = ExtendedFromBytes(p + at + 10);
+    auto z = ExtendedFromBytes(p + at + 20);
+    // Trailing bytes of a file written elsewhere may hold no number: the translation stays.
+    if (x && y && z) out.load.translation = Translation{*x, *y, *z};
+  }
+  return out;
+}
+
+bool CommitPly(TDelaunay& m, const PlyLoad& ply, double factor) {
+  constexpr int64_t kMax = std::numeric_limits<Integer>::max() / 4;
+  const int64_t n = static_cast<int64_t>(ply.load.points.size());
+  const int64_t f = static_cast<int64_t>(ply.load.triangles.size());
+  // 999 asks the text readers for a fixed large capacity; here it means the same, not 1000 times N.
+  int64_t nv = factor == 999.0 ? std::max<int64_t>(1200000, n + 3)
+                               : platform::Round(static_cast<platform::Extended>(n) * factor) + n + 3;
+  nv = std::max(nv, n + 3);
+  int64_t count = m.PrepararMemoriaparaCalcularVolume ? platform::Round((nv + 3) * 1.1L) : nv + 3;
+  // Room for a later triangulation of every vertex, not only for the file's faces.
+  int64_t tri = 0;
+  if (f != 0) {
+    tri = factor == 999.0 ? f + 1 : platform::Round(static_cast<platform::Extended>(f) * factor) + f + 1;
+    tri = std::max(tri, 2 * count + 10);
+  }
+  if (count > kMax || tri > kMax) {
+    MostraFaltaDeMemoria(std::max(count, tri), " Vertex - ");
+    return false;
+  }
+  TDVertex v;
+  TDCorRGB c;
+  TDTriangle t;
+  if (!DefineDynArrayPVertex(v, static_cast<Integer>(count))) return false;
+  if (!DefineDynArrayPCorExtra(c, static_cast<Integer>(count))) return false;
+  if (tri != 0 && !DefineDynArrayPTriangle(t, static_cast<Integer>(tri))) return false;
+
+  m.LiberarMemoria();
+  m.Vertex.swap(v);
+  m.MemoriaVerticesAlocada = true;
+  m.iMaxVertex = static_cast<Integer>(count);
+  m.CorExtra.swap(c);
+  m.MemoriaCorExtraAlocada = true;
+  if (tri != 0) {
+    m.Triangle.swap(t);
+    m.MemoriaTriangulosAlocada = true;
+  }
+  m.iMaxTriangles = static_cast<Integer>(tri);
+  m.UsarVizinhos = false;
+  m.InicializarTriangulos();
+
+  Integer i = 0;
+  for (const LoadedPoint& p : ply.load.points) {
+    dVertex& d = m.Vertex[++i];
+    d.x = p.x;
+    d.y = p.y;
+    d.z = p.z;
+    d.r = p.r;
+    d.g = p.g;
+    d.b = p.b;
+  }
+  i = 0;
+  for (const LoadedTriangle& lt : ply.load.triangles) {
+    dTriangle& d = m.Triangle[++i];
+    d.vv0 = lt.vv[0];
+    d.vv1 = lt.vv[1];
+    d.vv2 = lt.vv[2];
+    d.Invalido = false;
+  }
+  if (ply.load.translation) {
+    m.TranslacaoX = ply.load.translation->x;
+    m.TranslacaoY = ply.load.translation->y;
+    m.TranslacaoZ = ply.load.translation->z;
+  }
+  m.tPoints = static_cast<Integer>(n);
+  m.HowMany = static_cast<Integer>(f);
+  return true;
+}
+
+std::optional<int64_t> AbrirPlyArquivo(TDelaunay& m, const std::string& path, double factor,
+                                       const std::function<void()>& onStep) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes)) throw IoError(TextoErroLeitura(path));
+  PlyLoad ply = parsePly(bytes, onStep);
+  bytes = std::string();
+  if (!CommitPly(m, ply, factor)) throw IoError("");  // the model showed its own message
+  return static_cast<int64_t>(ply.load.points.size());
+}
+
+bool SalvarPlyArquivo(const TDelaunay& m, const std::string& path, std::string* error) {
+  std::string why;
+  if (platform::AtomicWriteFile(path, buildPly(m), &why)) return true;
+  if (error) *error = TextoErroGravacao(path) + "\n" + why;
+  return false;
+}
+
+}  // namespace io
