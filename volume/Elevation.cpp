@@ -62,6 +62,23 @@ bool NaCaixa(const tlimitTri& b, Extended x, Extended y) {
 
 }  // namespace
 
+bool ExtensaoX(const TDelaunay& model, int32_t t, Extended& xmin, Extended& xmax) {
+  // The window is meant as the triangle's x extent; taking it from all three corners gives
+  // the same answer on x-sorted triangles and stays right on unsorted ones.
+  const dTriangle& tri = model.Triangle[t];
+  const int32_t n = model.Vertex.Count();
+  if (tri.vv0 < 0 || tri.vv0 >= n || tri.vv1 < 0 || tri.vv1 >= n || tri.vv2 < 0 || tri.vv2 >= n) return false;
+  const double a = model.Vertex[tri.vv0].x, b = model.Vertex[tri.vv1].x, c = model.Vertex[tri.vv2].x;
+  xmin = std::min({a, b, c});
+  xmax = std::max({a, b, c});
+  return true;
+}
+
+bool NaJanela(const TDelaunay& model, int32_t t, Extended x) {
+  Extended xmin, xmax;
+  return ExtensaoX(model, t, xmin, xmax) && xmin <= x + 1 && xmax >= x - 1;
+}
+
 Extended InterpolaTriangulo(const TDelaunay& model, int32_t t, Extended x, Extended y) {
   if (!TrianguloExiste(model, t) || model.Triangle[t].Invalido) return kSemCota;
   return Baricentrica(model, t, x, y, -1e-4);
@@ -73,16 +90,22 @@ Extended InterpolaCota(const TDelaunay& model, int32_t t, Extended x, Extended y
 }
 
 Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y) {
-  return Procura(model, hint, x, y, [&](int32_t t) {
-    // The window is meant as the triangle's x extent; taking it from all three corners gives
-    // the same answer on x-sorted triangles and stays right on unsorted ones.
-    const dTriangle& tri = model.Triangle[t];
-    const int32_t n = model.Vertex.Count();
-    if (tri.vv0 < 0 || tri.vv0 >= n || tri.vv1 < 0 || tri.vv1 >= n || tri.vv2 < 0 || tri.vv2 >= n) return false;
-    const double a = model.Vertex[tri.vv0].x, b = model.Vertex[tri.vv1].x, c = model.Vertex[tri.vv2].x;
-    const Extended xmin = std::min({a, b, c}), xmax = std::max({a, b, c});
-    return xmin <= x + 1 && xmax >= x - 1;
-  });
+  return Procura(model, hint, x, y, [&](int32_t t) { return NaJanela(model, t, x); });
+}
+
+Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const TIndiceJanelas& indice) {
+  if (!indice.Serve(model) || !std::isfinite(x)) return Interpola(model, hint, x, y);
+  hint = -1;
+  for (const int32_t t : indice.Candidatos(x)) {
+    if (model.Triangle[t].Invalido) continue;
+    if (!NaJanela(model, t, x)) continue;
+    const Extended z = InterpolaCota(model, t, x, y);
+    if (z != kSemCota) {
+      hint = t;
+      return z;
+    }
+  }
+  return kSemCota;
 }
 
 Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const tlimitsTri& boxes) {
@@ -119,9 +142,12 @@ Extended InterpolaTrianguloNaVia(const TDelaunay& model, const tVia& list, Exten
 }
 
 void InterpolaCotaLinha(const TDelaunay& model, Tpontos& polygon) {
+  // Building the buckets costs about one full scan; worth it from a few points on.
+  TIndiceJanelas indice;
+  if (polygon.Length() >= 4 && IndiceCaixasEmUso()) indice = TIndiceJanelas(model);
   for (int32_t i = 0; i < polygon.Length(); ++i) {
     int32_t hint = -1;
-    const Extended z = Interpola(model, hint, polygon[i].x, polygon[i].y);
+    const Extended z = Interpola(model, hint, polygon[i].x, polygon[i].y, indice);
     polygon[i].z = z == kSemCota ? kCotaPoligonoAusente : z;
   }
 }

@@ -135,3 +135,78 @@ std::span<const int32_t> TIndiceCaixas::Candidatos(Extended x, Extended y) const
 }
 
 }  // namespace UVolume
+
+namespace UVolume {
+
+int32_t TIndiceJanelas::Faixa(Extended v) const {
+  const Extended f = std::floor((v - x0_) / largura_);
+  if (!(f >= 0)) return 0;
+  if (f >= static_cast<Extended>(n_ - 1)) return n_ - 1;
+  return static_cast<int32_t>(f);
+}
+
+TIndiceJanelas::TIndiceJanelas(const TDelaunay& model) {
+  model_ = &model;
+  howMany_ = model.HowMany;
+  triangulos_ = model.Triangle.Count();
+  vertices_ = model.Vertex.Count();
+
+  struct Janela {
+    int32_t t;
+    Extended lo, hi;
+  };
+  std::vector<Janela> janelas;
+  const int32_t last = std::min<int32_t>(model.HowMany, model.Triangle.Count() - 1);
+  Extended xmin = 0, xmax = 0, soma = 0;
+  for (int32_t t = 1; t <= last; ++t) {
+    if (model.Triangle[t].Invalido) continue;
+    Extended a, b;
+    if (!ExtensaoX(model, t, a, b)) continue;
+    if (std::isnan(a) || std::isnan(b)) continue;  // the window test never passes
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
+    // One unit each side, plus room for the rounding of x +- 1.
+    const Extended pad = 1 + 1e-6L * std::max<Extended>(1, std::max(std::fabs(a), std::fabs(b)));
+    const Janela j{t, a - pad, b + pad};
+    xmin = janelas.empty() ? j.lo : std::min(xmin, j.lo);
+    xmax = janelas.empty() ? j.hi : std::max(xmax, j.hi);
+    soma += j.hi - j.lo;
+    janelas.push_back(j);
+  }
+
+  // Buckets about as wide as an average window keep each triangle in two or three of them.
+  n_ = 1;
+  const Extended extensao = xmax - xmin;
+  if (!janelas.empty() && extensao > 0) {
+    const Extended media = soma / static_cast<Extended>(janelas.size());
+    const Extended maximo = std::min<Extended>(static_cast<Extended>(janelas.size()), 1 << 20);
+    n_ = static_cast<int32_t>(std::clamp<Extended>(std::ceil(extensao / media), 1, maximo));
+  }
+  x0_ = xmin;
+  largura_ = extensao > 0 ? extensao / n_ : 1;
+
+  inicio_.assign(static_cast<size_t>(n_) + 1, 0);
+  std::vector<int32_t> f0(janelas.size()), f1(janelas.size());
+  for (size_t k = 0; k < janelas.size(); ++k) {
+    f0[k] = Faixa(janelas[k].lo);
+    f1[k] = Faixa(janelas[k].hi);
+    for (int32_t f = f0[k]; f <= f1[k]; ++f) ++inicio_[static_cast<size_t>(f) + 1];
+  }
+  for (int32_t f = 0; f < n_; ++f) inicio_[static_cast<size_t>(f) + 1] += inicio_[static_cast<size_t>(f)];
+  itens_.resize(static_cast<size_t>(inicio_[static_cast<size_t>(n_)]));
+  std::vector<int32_t> pos(inicio_.begin(), inicio_.end() - 1);
+  for (size_t k = 0; k < janelas.size(); ++k)
+    for (int32_t f = f0[k]; f <= f1[k]; ++f) itens_[static_cast<size_t>(pos[static_cast<size_t>(f)]++)] = janelas[k].t;
+  pronto_ = true;
+}
+
+bool TIndiceJanelas::Serve(const TDelaunay& model) const {
+  return pronto_ && model_ == &model && howMany_ == model.HowMany && triangulos_ == model.Triangle.Count() &&
+         vertices_ == model.Vertex.Count();
+}
+
+std::span<const int32_t> TIndiceJanelas::Candidatos(Extended x) const {
+  const size_t f = static_cast<size_t>(Faixa(x));
+  return {itens_.data() + inicio_[f], static_cast<size_t>(inicio_[f + 1] - inicio_[f])};
+}
+
+}  // namespace UVolume

@@ -47,8 +47,41 @@ class TIndiceCaixas {
 Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const tlimitsTri& boxes,
                     const TIndiceCaixas& indice);
 
-// Whether the volume calculation searches the reference through the grid (on by default);
-// off runs the full scan, for comparison.
+// Buckets along x over the triangles' x extents widened by the one-unit window of the x-window
+// search. A point's bucket lists, in ascending triangle number, every valid triangle whose
+// window the full scan would accept for it. Same lifetime rule as the box grid.
+class TIndiceJanelas {
+ public:
+  TIndiceJanelas() = default;
+  explicit TIndiceJanelas(const TDelaunay& model);
+
+  bool Serve(const TDelaunay& model) const;
+  // Candidates for a finite x, ascending.
+  std::span<const int32_t> Candidatos(Extended x) const;
+  int32_t Faixas() const { return n_; }
+
+ private:
+  int32_t Faixa(Extended v) const;
+
+  const TDelaunay* model_ = nullptr;
+  int32_t howMany_ = 0, triangulos_ = 0, vertices_ = 0;
+  bool pronto_ = false;
+  int32_t n_ = 0;
+  Extended x0_ = 0, largura_ = 1;
+  std::vector<int32_t> inicio_;
+  std::vector<int32_t> itens_;
+};
+
+// The x extent of triangle t from its three corners; false when a corner number is out of range.
+bool ExtensaoX(const TDelaunay& model, int32_t t, Extended& xmin, Extended& xmax);
+// The x-window test of the straightforward search: the extent widened by one unit holds x.
+bool NaJanela(const TDelaunay& model, int32_t t, Extended x);
+
+// The x-window search through the buckets; the same result and hint as Interpola without them.
+Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const TIndiceJanelas& indice);
+
+// Whether the volume calculation and the polygon elevations search through the grids (on by
+// default); off runs the full scans, for comparison.
 void UsarIndiceCaixas(bool usar);
 bool IndiceCaixasEmUso();
 

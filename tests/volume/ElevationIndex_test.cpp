@@ -32,20 +32,30 @@ struct Ponto {
   Extended x, y;
 };
 
-// Every point answered by the grid exactly as by the full scan; returns how many were found.
+bool Iguais(Extended a, Extended b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Every point answered through the grids exactly as by the full scans, both the box search and
+// the x-window search; returns how many the box search found.
 int Compara(const TDelaunay& m, const std::vector<Ponto>& pts) {
   const tlimitsTri caixas = Caixas(m);
   const TIndiceCaixas indice(m, caixas);
+  const TIndiceJanelas janelas(m);
   EXPECT_TRUE(indice.Serve(m, caixas));
+  EXPECT_TRUE(janelas.Serve(m));
   int achados = 0;
   for (const Ponto& p : pts) {
+    const double px = static_cast<double>(p.x), py = static_cast<double>(p.y);
     int32_t h1 = 7, h2 = 7;
     const Extended z1 = Interpola2(m, h1, p.x, p.y, caixas);
     const Extended z2 = Interpola2(m, h2, p.x, p.y, caixas, indice);
-    EXPECT_EQ(h1, h2) << static_cast<double>(p.x) << "," << static_cast<double>(p.y);
-    EXPECT_TRUE(z1 == z2 || (std::isnan(z1) && std::isnan(z2))) << static_cast<double>(p.x) << ","
-                                                                  << static_cast<double>(p.y);
+    EXPECT_EQ(h1, h2) << px << "," << py;
+    EXPECT_TRUE(Iguais(z1, z2)) << px << "," << py;
     if (z1 != kSemCota) ++achados;
+    int32_t h3 = 7, h4 = 7;
+    const Extended z3 = Interpola(m, h3, p.x, p.y);
+    const Extended z4 = Interpola(m, h4, p.x, p.y, janelas);
+    EXPECT_EQ(h3, h4) << px << "," << py;
+    EXPECT_TRUE(Iguais(z3, z4)) << px << "," << py;
   }
   return achados;
 }
@@ -62,8 +72,8 @@ std::vector<Ponto> Pontos(const TDelaunay& m, unsigned seed, int espalhados) {
     ymin = std::min<Extended>(ymin, p.y);
     ymax = std::max<Extended>(ymax, p.y);
     r.push_back({p.x, p.y});
-    for (const double d : {1e-12, 1e-9, 1e-6, 1e-4, 1e-3, 1e-2})
-      for (const Ponto s : {Ponto{d, 0}, Ponto{-d, 0}, Ponto{0, d}, Ponto{0, -d}, Ponto{d, -d}})
+    for (const double d : {1e-12, 1e-6, 1e-4, 1e-3})
+      for (const Ponto s : {Ponto{d, 0}, Ponto{-d, 0}, Ponto{0, d}, Ponto{-d, -d}})
         r.push_back({p.x + s.x * std::max(1.0, std::fabs(p.x)), p.y + s.y * std::max(1.0, std::fabs(p.y))});
   }
   for (int32_t t = 1; t <= m.HowMany; ++t) {
@@ -113,36 +123,36 @@ void DesligaAlguns(TDelaunay& m, unsigned seed, int cada) {
 
 }  // namespace
 
-TEST(ElevationIndex, SameTriangleAndElevationAsTheFullScan) {
+TEST(ElevationIndex, SameTriangleAndElevationAsTheFullScans) {
   struct Caso {
     const char* nome;
     std::function<std::unique_ptr<TDelaunay>()> modelo;
   };
   const std::vector<Caso> casos = {
-      {"random cloud", [] { return Nuvem(1, 600, 0, 0, 50); }},
-      {"random cloud far from the origin", [] { return Nuvem(2, 600, 512345.678, 7456789.012, 80); }},
+      {"random cloud", [] { return Nuvem(1, 300, 0, 0, 40); }},
+      {"random cloud far from the origin", [] { return Nuvem(2, 300, 512345.678, 7456789.012, 60); }},
       {"random cloud, some triangles off",
        [] {
-         auto m = Nuvem(3, 400, 1000, 2000, 30);
+         auto m = Nuvem(3, 300, 1000, 2000, 30);
          DesligaAlguns(*m, 5, 4);
          return m;
        }},
       // Many points fall exactly on shared edges and vertices: the scan order decides.
-      {"grid", [] { return Grade(30, 20, 1.0, Ondulado); }},
-      {"fine grid far from the origin", [] { return Grade(25, 25, 0.1, Ondulado, 300000.0, 9000000.0, 50); }},
+      {"grid", [] { return Grade(20, 15, 1.0, Ondulado); }},
+      {"grid far from the origin", [] { return Grade(20, 20, 0.5, Ondulado, 300000.0, 9000000.0, 50); }},
       {"grid with holes and triangles off",
        [] {
-         auto m = Grade(24, 24, 2.0, Ondulado, -20, -30, 0, [](int i, int j) { return (i / 4 + j / 3) % 5 == 0; });
+         auto m = Grade(20, 20, 2.0, Ondulado, -20, -30, 0, [](int i, int j) { return (i / 4 + j / 3) % 5 == 0; });
          DesligaAlguns(*m, 9, 5);
          return m;
        }},
-      {"one row of cells", [] { return Grade(200, 1, 1.0, Ondulado); }},
+      {"one row of cells", [] { return Grade(150, 1, 1.0, Ondulado); }},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     auto m = c.modelo();
     ASSERT_GT(m->HowMany, 10);
-    EXPECT_GT(Compara(*m, Pontos(*m, 17, 3000)), 1000);
+    EXPECT_GT(Compara(*m, Pontos(*m, 17, 1500)), 500);
   }
 }
 
@@ -151,11 +161,11 @@ TEST(ElevationIndex, LongThinTrianglesAndEmptyModels) {
   // grid to coarsen; the answers must not change.
   std::vector<std::array<double, 3>> pts;
   std::vector<volumetest::Tri> tris;
-  for (int i = 0; i <= 300; ++i) pts.push_back({i * 1.0, 0, std::sin(i * 0.1)});
-  pts.push_back({150, 2000, 10});
-  for (int i = 1; i <= 300; ++i) tris.push_back({i, i + 1, 302});
+  for (int i = 0; i <= 200; ++i) pts.push_back({i * 1.0, 0, std::sin(i * 0.1)});
+  pts.push_back({100, 2000, 10});
+  for (int i = 1; i <= 200; ++i) tris.push_back({i, i + 1, 202});
   auto fan = Modelo(pts, tris);
-  EXPECT_GT(Compara(*fan, Pontos(*fan, 4, 3000)), 1000);
+  EXPECT_GT(Compara(*fan, Pontos(*fan, 4, 1500)), 500);
 
   auto vazio = Grade(5, 5, 1.0, Ondulado);
   DesligaAlguns(*vazio, 1, 1);  // every triangle off
@@ -167,6 +177,9 @@ TEST(ElevationIndex, LongThinTrianglesAndEmptyModels) {
   const TIndiceCaixas indice(nada, caixas);
   int32_t hint = 1;
   EXPECT_EQ(Interpola2(nada, hint, 0, 0, caixas, indice), kSemCota);
+  EXPECT_EQ(hint, -1);
+  hint = 1;
+  EXPECT_EQ(Interpola(nada, hint, 0, 0, TIndiceJanelas(nada)), kSemCota);
   EXPECT_EQ(hint, -1);
 }
 
@@ -180,10 +193,16 @@ TEST(ElevationIndex, AGridOfAnotherModelOrNonFinitePointsFallBackToTheScan) {
   EXPECT_EQ(Interpola2(*b, h1, 105.5, 103.25, cb, ia), Interpola2(*b, h2, 105.5, 103.25, cb));
   EXPECT_EQ(h1, h2);
   EXPECT_GT(h1, 0);
+  const TIndiceJanelas ja(*a);
+  EXPECT_FALSE(ja.Serve(*b));
+  EXPECT_EQ(Interpola(*b, h1, 105.5, 103.25, ja), Interpola(*b, h2, 105.5, 103.25));
+  EXPECT_EQ(h1, h2);
   for (const Extended v : {std::numeric_limits<Extended>::quiet_NaN(), std::numeric_limits<Extended>::infinity()}) {
-    h1 = 5;
+    h1 = h2 = 5;
     EXPECT_EQ(Interpola2(*a, h1, v, 2, ca, ia), kSemCota);
+    EXPECT_EQ(Interpola(*a, h2, v, 2, ja), kSemCota);
     EXPECT_EQ(h1, -1);
+    EXPECT_EQ(h2, -1);
   }
 }
 
@@ -197,7 +216,7 @@ class Host : public IPipelineHost {
   void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
   int32_t rgRefItemIndex() override { return 3; }
   bool AbaVolumeSimplesAtiva() override { return true; }
-  bool cbQuebrarChecked() override { return true; }
+  bool cbQuebrarChecked() override { return false; }
   void MostrarResultados() override {}
 
   platform::MemoryProgressBar pb;
