@@ -137,6 +137,12 @@ template <class T>
 T& Named<T>::Add(const std::string& name) {
   app_->Gate();
   if (Find(name)) throw CadError("add: '" + name + "' exists");
+  return Insert(name);
+}
+
+template <class T>
+T& Named<T>::Insert(const std::string& name) {
+  if (T* t = Find(name)) return *t;
   items_.push_back(std::make_unique<T>());
   items_.back()->name = name;
   return *items_.back();
@@ -252,8 +258,8 @@ void Document::ClearDrawing() {
   groups_.Clear();
   sets_ = SelectionSets(this);
   vars_.clear();
-  layers_.Add("0");
-  styles_.Add("STANDARD");
+  layers_.Insert("0");
+  styles_.Insert("STANDARD");
   vars_["USERR1"] = 0.0;
   vars_["CECOLOR"] = std::string("BYLAYER");
   vars_["CLAYER"] = std::string("0");

@@ -91,6 +91,8 @@ class Named {
   explicit Named(Application* app) : app_(app) {}
   T& Add(const std::string& name);
   T& Item(const std::string& name);
+  // The drawing's own side: no automation call, no busy check.
+  T& Insert(const std::string& name);
   T* Find(const std::string& name);
   const std::vector<std::unique_ptr<T>>& All() const { return items_; }
   void Clear() { items_.clear(); }
@@ -175,6 +177,10 @@ class Document {
   void ClearDrawing();
   std::map<std::string, Var>& Variables() { return vars_; }
   const std::map<std::string, Var>& Variables() const { return vars_; }
+  const Named<Layer>& LayerTable() const { return layers_; }
+  Named<Layer>& LayerTable() { return layers_; }
+  const Named<TextStyle>& StyleTable() const { return styles_; }
+  Named<TextStyle>& StyleTable() { return styles_; }
   std::string ActiveLayerName() const;
   std::string ActiveTextStyleName() const;
   int undoDepth = 0;

@@ -232,15 +232,14 @@ bool EscreveDxf(const Document& d, const std::string& path, std::string* erro) {
     dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
     dw->tableEnd();
 
-    Document& dd = const_cast<Document&>(d);
-    const auto& camadas = dd.Layers().All();
+    const auto& camadas = d.LayerTable().All();
     dw->tableLayers(static_cast<int>(camadas.size()));
     for (const auto& l : camadas)
       dxf.writeLayer(*dw, DL_LayerData(ParaAnsi(l->name), 0),
                      DL_Attributes("", l->color, 100, "CONTINUOUS", 1.0));
     dw->tableEnd();
 
-    const auto& estilos = dd.TextStyles().All();
+    const auto& estilos = d.StyleTable().All();
     dw->tableStyle(static_cast<int>(estilos.size()));
     // Written by hand: the font file belongs in group 3, where every reader looks for it.
     for (const auto& s : estilos) {
@@ -321,6 +320,22 @@ bool EscreveDxf(const Document& d, const std::string& path, std::string* erro) {
     dw->dxfEOF();
     dw->close();
   }
+  // A full disk shows as a file that stops short of its end marker.
+  {
+    std::ifstream t(tmp, std::ios::binary | std::ios::ate);
+    const std::streamoff n = t ? static_cast<std::streamoff>(t.tellg()) : 0;
+    std::string fim;
+    if (n >= 8) {
+      t.seekg(n - 8);
+      fim.resize(8);
+      t.read(fim.data(), 8);
+    }
+    if (fim.find("EOF") == std::string::npos) {
+      std::remove(tmp.c_str());
+      if (erro) *erro = "não foi possível gravar " + path;
+      return false;
+    }
+  }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     if (erro) *erro = "não foi possível gravar " + path;
@@ -352,16 +367,10 @@ bool LeDxf(Document& d, const std::string& path, std::string* erro) {
 
   d.ClearDrawing();
   for (const auto& c : l.camadas) {
-    const std::string nome = txt(c.nome);
-    Layer* ly = d.Layers().Find(nome);
-    if (!ly) ly = &d.Layers().Add(nome);
-    ly->color = c.cor;
+    d.LayerTable().Insert(txt(c.nome)).color = c.cor;
   }
   for (const auto& [nome, fonte] : l.estilos) {
-    const std::string n = txt(nome);
-    TextStyle* s = d.TextStyles().Find(n);
-    if (!s) s = &d.TextStyles().Add(n);
-    s->fontFile = txt(fonte);
+    d.StyleTable().Insert(txt(nome)).fontFile = txt(fonte);
   }
   for (auto& [k, v] : l.variaveis) {
     if (const auto* s = std::get_if<std::string>(&v))

@@ -181,3 +181,25 @@ TEST(CadDrawingFile, UnreadableFilesLeaveTheDrawing) {
     EXPECT_EQ(x.d.Entities().size(), 1u) << c.nome;
   }
 }
+
+TEST(CadDrawingFile, FailedWriteKeepsTheOldFileAndSaysSo) {
+  testsupport::TempDir dir;
+  cad::CadSession s{"Teste.Application"};
+  const std::string arq = dir.path() + "/sem/pasta.dxf";
+  s.NovoDesenho(arq);
+  s.Desenho()->AddLightweightPolyline({0, 0, 1, 1});
+  std::string erro;
+  EXPECT_FALSE(s.Gravar(&erro));
+  EXPECT_FALSE(erro.empty());
+  EXPECT_TRUE(s.Desenho()->dirty);  // still to be written
+  // A busy program does not stop its own drawing from being stored.
+  const std::string bom = dir.path() + "/bom.dxf";
+  s.NovoDesenho(bom);
+  s.Desenho()->AddLightweightPolyline({0, 0, 1, 1});
+  s.App().SetBusyUntil(cad::Clock() + 600000);
+  EXPECT_TRUE(s.Gravar(&erro)) << erro;
+  s.App().SetBusyUntil(0);
+  cad::CadSession s2{"Outro.Application"};
+  ASSERT_TRUE(s2.AbrirDesenho(bom, &erro)) << erro;
+  EXPECT_EQ(s2.Desenho()->Entities().size(), 1u);
+}
