@@ -14,6 +14,11 @@ void TDelaunay::MeshTriangleDll() {
   // Switched-off points are packed away, so vertex k is position k-1 of the list.
   RetiraPontosInvalidos(Vertex, tPoints);
   const Integer m = tPoints - 1;
+  // Fewer than three points make no triangle, and a library may abort on them.
+  if (m < 3) {
+    HowMany = 0;
+    return;
+  }
 
   TTriangulateIO in{};
   TTriangulateIO vorout{};

@@ -1,5 +1,6 @@
 // The external triangulator library: its triangulation, the silent fall-back when it is
 // missing, and the message when it lacks its entry point.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,4 +159,64 @@ TEST_F(External, UnavailableLibraryFallsBackToTheOwnPath) {
     EXPECT_EQ(dialogs.texts().size(), 2 * c.mensagens.size());
     EXPECT_EQ(dllHandle, nullptr);
   }
+}
+
+namespace {
+
+// The recording library's own accessors.
+struct Registro {
+  void* h = dlopen(BRAMOLT_TRIANGULAR_REGISTRO_PATH, RTLD_NOW | RTLD_LOCAL);
+  ~Registro() {
+    if (h) dlclose(h);
+  }
+  template <class F>
+  F Fn(const char* n) const {
+    return reinterpret_cast<F>(dlsym(h, n));
+  }
+  int Chamadas() const { return Fn<int (*)()>("registro_chamadas")(); }
+  int Liberacoes() const { return Fn<int (*)()>("registro_liberacoes")(); }
+  std::string Switches() const { return Fn<const char* (*)()>("registro_switches")(); }
+  std::vector<double> Pontos() const {
+    int n = 0;
+    const double* p = Fn<const double* (*)(int*)>("registro_pontos")(&n);
+    return std::vector<double>(p, p + n);
+  }
+};
+
+}  // namespace
+
+TEST_F(External, WhatTheLibraryReceivesAndWhatIsKept) {
+  platform::ScopedScriptedDialogs dialogs;
+  DefinirBibliotecaTriangulacao(BRAMOLT_TRIANGULAR_REGISTRO_PATH);
+  ASSERT_TRUE(TriangulateLoadDLL());
+  Registro r;
+  ASSERT_NE(r.h, nullptr);
+
+  auto m = Modelo({{0, 0, 1}, {5, 5, 9}, {10, 0, 2}, {7, 7, 9}, {5, 10, 3}});
+  m->Vertex[2].invalido = true;
+  m->Vertex[4].invalido = true;
+  m->MeshTriangleDll();
+  EXPECT_EQ(r.Chamadas(), 1);
+  EXPECT_EQ(r.Switches(), "pczBPNIOQY");
+  // Packed first: position k of the list is vertex k+1.
+  const std::vector<double> esperado{m->Vertex[1].x, m->Vertex[1].y, m->Vertex[2].x,
+                                     m->Vertex[2].y, m->Vertex[3].x, m->Vertex[3].y};
+  EXPECT_EQ(r.Pontos(), esperado);
+  EXPECT_EQ(m->tPoints, 4);
+  // The triangle naming a point past the last is dropped; corners become vertex numbers.
+  ASSERT_EQ(m->HowMany, 1);
+  EXPECT_EQ(m->Triangle[1].vv0, 3);
+  EXPECT_EQ(m->Triangle[1].vv1, 2);
+  EXPECT_EQ(m->Triangle[1].vv2, 1);
+  EXPECT_EQ(r.Liberacoes(), 1);
+
+  // Fewer than three points left: the library is not called and no triangle remains.
+  auto p = Modelo({{0, 0, 1}, {5, 5, 9}, {10, 0, 2}});
+  p->HowMany = 1;
+  p->Vertex[2].invalido = true;
+  p->MeshTriangleDll();
+  EXPECT_EQ(r.Chamadas(), 1);
+  EXPECT_EQ(p->HowMany, 0);
+  EXPECT_EQ(p->tPoints, 3);
+  EXPECT_TRUE(dialogs.texts().empty());
 }
