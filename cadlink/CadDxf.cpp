@@ -14,7 +14,21 @@ namespace cad {
 
 namespace {
 
-// UTF-8 to Windows-1252 bytes; characters outside Latin-1 as \U+XXXX.
+// Windows-1252 bytes 0x80 .. 0x9F (0: unassigned, read as the same code point).
+constexpr uint16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a code point; -1 when it has none.
+int ByteAnsi(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int k = 0; k < 32; ++k)
+    if (kCp1252[k] != 0 && kCp1252[k] == cp) return 0x80 + k;
+  return -1;
+}
+
+// UTF-8 to Windows-1252 bytes; other characters as \U+XXXX.
 std::string ParaAnsi(const std::string& s) {
   std::string r;
   for (size_t i = 0; i < s.size();) {
@@ -32,8 +46,8 @@ std::string ParaAnsi(const std::string& s) {
       n = 2;
     }
     i += n;
-    if (cp < 0x100) {
-      r += static_cast<char>(cp);
+    if (const int b = ByteAnsi(cp); b >= 0) {
+      r += static_cast<char>(b);
     } else {
       char buf[16];
       std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(cp));
@@ -61,7 +75,7 @@ void PoeUtf8(std::string& r, uint32_t cp) {
   }
 }
 
-// File text to UTF-8: bytes as Latin-1 unless the file is UTF-8 already; \U+XXXX decoded.
+// File text to UTF-8: bytes as Windows-1252 unless the file is UTF-8 already; \U+XXXX decoded.
 std::string DeArquivo(const std::string& s, bool utf8) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -82,10 +96,13 @@ std::string DeArquivo(const std::string& s, bool utf8) {
         continue;
       }
     }
+    const unsigned char b = static_cast<unsigned char>(s[i]);
     if (utf8)
       r += s[i];
+    else if (b >= 0x80 && b <= 0x9F && kCp1252[b - 0x80] != 0)
+      PoeUtf8(r, kCp1252[b - 0x80]);
     else
-      PoeUtf8(r, static_cast<unsigned char>(s[i]));
+      PoeUtf8(r, b);
   }
   return r;
 }

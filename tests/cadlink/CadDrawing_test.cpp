@@ -100,6 +100,10 @@ TEST(CadDrawingFile, WrittenAndReadBack) {
     ASSERT_TRUE(s.Gravar(&erro)) << erro;
     ASSERT_TRUE(s.Fechar(&erro));
   }
+  // Names and texts are stored in Windows-1252, as other programs read them.
+  const std::string bytes = testsupport::ReadFile(arq);
+  EXPECT_NE(bytes.find("Triangula\xE7\xE3o_Medic\xE3o"), std::string::npos);
+  EXPECT_NE(bytes.find("12.50 \x96 \xE7"), std::string::npos);
   // The file opened here is ours ("_bramolt" is added to other names): read, compare.
   cad::CadSession s2{"Teste.Application"};
   std::string erro;
