@@ -30,9 +30,12 @@ void ZeraEntradas() {
   _IOBufferLines = _IOBufferTextWidth = _GetIOBuffer = nullptr;
 }
 
+// An export under its plain name, or with the leading underscore of some C toolchains.
 template <class F>
-F Busca(const char* nome) {
-  return reinterpret_cast<F>(dlsym(dllHandle, nome));
+F Busca(const std::string& nome) {
+  void* p = dlsym(dllHandle, nome.c_str());
+  if (!p) p = dlsym(dllHandle, ("_" + nome).c_str());
+  return reinterpret_cast<F>(p);
 }
 
 // The library sits next to the program; a bare name is looked for there first, then
