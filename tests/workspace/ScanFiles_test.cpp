@@ -122,6 +122,16 @@ TEST_F(ScanFiles, PlyOpenedAndSavedAgain) {
   const io::PlyLoad again = io::parsePly(testsupport::ReadFile(dir.file("again.ply")));
   EXPECT_EQ(again.load.points.size(), 4u);
   EXPECT_EQ(again.load.triangles.size(), 1u);
+
+  // A PLY model has no neighbour table; the model-file writer must still cope with it.
+  dialogs.QueueSave(dir.file("m.mdt"));
+  w->Button34->click();
+  EXPECT_EQ(dialogs.texts().back(), "Arquivo gravado.");
+  dialogs.QueueOpen({dir.file("m.mdt")});
+  w->Button35->click();
+  EXPECT_EQ(Material->HowMany, 1);
+  const dTriangle& t = Material->Triangle[1];
+  EXPECT_EQ(Material->Vertex[t.vv0].z + Material->Vertex[t.vv1].z + Material->Vertex[t.vv2].z, 12.0);
 }
 
 TEST_F(ScanFiles, RefusedFilesLeaveModelCaptionAndFlagAsTheyWere) {
