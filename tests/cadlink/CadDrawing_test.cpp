@@ -16,10 +16,14 @@ using cad::Var;
 
 namespace {
 
+// A session with an empty drawing that is never stored.
 struct Sessao {
   cad::CadSession s{"Teste.Application"};
-  cad::Document& d;
-  Sessao() : d((s.NovoDesenho("/nao/usado.dxf"), *s.Desenho())) {}
+  cad::Document& d = Novo(s);
+  static cad::Document& Novo(cad::CadSession& s) {
+    s.NovoDesenho("");
+    return *s.Desenho();
+  }
 };
 
 }  // namespace
@@ -171,17 +175,16 @@ TEST(CadDrawingFile, UnreadableFilesLeaveTheDrawing) {
   const std::string ok = dir.path() + "/ok.dxf";
   ASSERT_TRUE(cad::EscreveDxf(x.d, ok, nullptr));
   const std::string texto = testsupport::ReadFile(ok);
+  const std::string cortado = dir.file("cortado.dxf");
+  testsupport::WriteFile(cortado, texto.substr(0, texto.size() / 2));
   const struct {
     const char* nome;
-    std::string conteudo;
-  } casos[] = {{"missing", ""}, {"cut before its end", texto.substr(0, texto.size() / 2)}};
+    std::string arquivo;
+  } casos[] = {{"missing", dir.file("nada.dxf")}, {"cut before its end", cortado}};
   for (const auto& c : casos) {
-    const std::string p = dir.path() + "/c.dxf";
-    if (*c.conteudo.c_str()) testsupport::WriteFile(p, c.conteudo);
     std::string erro;
-    EXPECT_FALSE(cad::LeDxf(x.d, std::string(c.nome) == std::string("missing") ? dir.path() + "/nada.dxf" : p, &erro))
-        << c.nome;
-    EXPECT_FALSE(erro.empty());
+    EXPECT_FALSE(cad::LeDxf(x.d, c.arquivo, &erro)) << c.nome;
+    EXPECT_FALSE(erro.empty()) << c.nome;
     EXPECT_EQ(x.d.Entities().size(), 1u) << c.nome;
   }
 }
