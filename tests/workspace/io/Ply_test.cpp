@@ -301,6 +301,8 @@ TEST(PlyReader, TruncationSweep) {
     EXPECT_EQ(p.load.points.size(), 4u);
     EXPECT_EQ(p.load.triangles.size(), 1u);
     EXPECT_EQ(p.load.translation.has_value(), len > 332) << len;
-    if (p.load.translation) EXPECT_EQ(p.load.translation->y, 7450000);
+    if (p.load.translation) {
+      EXPECT_EQ(p.load.translation->y, 7450000);
+    }
   }
 }

@@ -188,11 +188,11 @@ TEST(ScanReaders, IntoAModelReplacesItsPointsAndKeepsItsTranslation) {
   testsupport::WriteFile(dir.file("a.ixf"), IxfFile({IxfBlock(2, 2, kBlock1, 0), IxfBlock(2, 2, kBlock2, 0)}));
   for (bool pf : {true, false}) {
     TDelaunay m;
-    ASSERT_TRUE(m.InicializaMemoriaTodos(20));
-    for (int i = 0; i < 12; ++i) m.AddPoint(100 + i, 200, 300);
+    ASSERT_TRUE(m.InicializaMemoriaTodos(250));
+    for (int i = 0; i < 200; ++i) m.AddPoint(100 + i, 200, 300);
     m.TranslacaoX = 10000;
     m.TranslacaoY = 20000;
-    auto k = pf ? AbrirPifArquivo(m, dir.file("a.pf"), 0.0) : AbrirIxfArquivo(m, dir.file("a.ixf"), 0.0);
+    auto k = pf ? AbrirPifArquivo(m, dir.file("a.pf"), 1.0) : AbrirIxfArquivo(m, dir.file("a.ixf"), 1.0);
     ASSERT_TRUE(k);
     EXPECT_EQ(*k, pf ? 2 : 6);
     EXPECT_EQ(m.tPoints, *k + 1);
@@ -201,9 +201,10 @@ TEST(ScanReaders, IntoAModelReplacesItsPointsAndKeepsItsTranslation) {
     EXPECT_EQ(m.Vertex[2].z, 6);
     EXPECT_EQ(m.TranslacaoX, 10000);
     EXPECT_EQ(m.TranslacaoY, 20000);
-    // Sized from the file, with room for the enclosing vertices of a triangulation.
+    // Sized from the file (not from the 200 points held before), with room for the enclosing
+    // vertices of a triangulation.
     EXPECT_GE(m.Vertex.Count(), m.tPoints + 4);
-    EXPECT_LT(m.Vertex.Count(), 20);
+    EXPECT_LT(m.Vertex.Count(), 30);
   }
   TDelaunay m;
   EXPECT_FALSE(AbrirPifArquivo(m, dir.file("absent.pf"), 0.0));
