@@ -1,0 +1,187 @@
+// The 3D view drawn by OpenGL (run under Xvfb): a small model opened through the window,
+// the camera reset onto it, a frame grabbed and searched for the model and the area line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/view/SceneViewer.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+class ViewGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(platform::FixedFolder());
+    w = std::make_unique<TfrmVisualizaGL>();
+    // The lens widens with the view's pixels: a view under 800 pixels across would not hold
+    // the whole model after the reset, so the tabs make room for it.
+    w->PageControl1->hide();
+    w->showNormal();
+    w->resize(1200, 1000);
+    v = w->Viewer();
+    ASSERT_NE(v, nullptr) << "no OpenGL on this display";
+    QElapsedTimer t;
+    t.start();
+    while (!v->isValid() && t.elapsed() < 5000) QApplication::processEvents();
+    ASSERT_TRUE(v->isValid());
+
+    // A 5 x 5 grid, 10 m apart, rising to the north-east, triangulated.
+    std::string s;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j)
+        s += std::to_string(512000 + 10 * i) + " " + std::to_string(7456000 + 10 * j) + " " +
+             std::to_string(800 + i + j) + "\r\n";
+    WriteFile(dir.file("grid.txt"), s);
+    dialogs.QueueOpen({dir.file("grid.txt")});
+    w->Button35->click();
+    w->edTamTri->setText("20");
+    w->Button2->click();
+    w->ACSpectrum->trigger();  // rainbow colours: the file has none
+    UVolume::Area = UVolume::Tpontos();
+  }
+  void TearDown() override {
+    UVolume::Area = UVolume::Tpontos();
+    calculandoVolume = false;
+    w.reset();
+  }
+
+  QImage Quadro() {
+    QImage img = v->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(img.isNull());
+    return img;
+  }
+
+  static bool Laranja(QRgb c) {
+    return qRed(c) >= 240 && qGreen(c) >= 100 && qGreen(c) <= 180 && qBlue(c) <= 20;
+  }
+
+  // Pixel of a local scene point in the grabbed image (y from the top).
+  QPoint Pixel(const QVector3D& p, const QImage& img) {
+    const QVector3D s = v->camera.WorldToScreen(p, v->width(), v->height());
+    const double k = double(img.width()) / v->width();
+    return QPoint(int(s.x() * k), int((v->height() - s.y()) * k));
+  }
+
+  platform::ScopedScriptedDialogs dialogs;
+  TempDir dir;
+  std::unique_ptr<TfrmVisualizaGL> w;
+  view::TSceneViewer* v = nullptr;
+};
+
+TEST_F(ViewGL, ResetFramesTheModelAndTheFrameShowsItAndTheArea) {
+  ASSERT_GT(Material->HowMany, 1);
+  ASSERT_TRUE(arquivoaberto);
+  // The reset looks straight down at the middle of the model.
+  const QVector3D centro((Material->trixmin + Material->trixmax) / 2, (Material->triymin + Material->triymax) / 2,
+                         (Material->trizmin + Material->trizmax) / 2);
+  EXPECT_NEAR((w->LocalInicial - centro).length(), 0, 1e-3);
+  EXPECT_NEAR((v->camera.alvo - centro).length(), 0, 1e-3);
+  EXPECT_NEAR(v->camera.posicao.z() - centro.z(), 1.0726 * 40, 0.05);
+
+  // An area around the model, above it.
+  const float z = float(Material->trizmax);
+  const float x0 = float(Material->trixmin) - 3, x1 = float(Material->trixmax) + 3;
+  const float y0 = float(Material->triymin) - 3, y1 = float(Material->triymax) + 3;
+  UVolume::Area = UVolume::Tpontos{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+
+  const QImage img = Quadro();
+  const QPoint meio = Pixel(centro, img);
+  EXPECT_NE(img.pixel(meio) & 0xFFFFFF, 0u) << "model pixel at the centre";
+  EXPECT_EQ(img.pixel(2, 2) & 0xFFFFFF, 0u) << "background in the corner";
+
+  // The area line: orange pixels along its left side, none well inside the model.
+  const QPoint a = Pixel(QVector3D(x0, (y0 + y1) / 2, z), img);
+  int laranjas = 0;
+  for (int dx = -3; dx <= 3; ++dx) laranjas += Laranja(img.pixel(a.x() + dx, a.y()));
+  EXPECT_GT(laranjas, 0) << "area line near " << a.x() << "," << a.y();
+  EXPECT_FALSE(Laranja(img.pixel(meio)));
+
+  // The depth of the frame gives back the surface under the centre.
+  const QVector3D p = w->PontoSobMouse(v->width() / 2, v->height() / 2);
+  EXPECT_NEAR(p.x(), centro.x(), 0.5);
+  EXPECT_NEAR(p.y(), centro.y(), 0.5);
+  EXPECT_GE(p.z(), Material->trizmin - 0.1);
+  EXPECT_LE(p.z(), Material->trizmax + 0.1);
+
+  // While a model is being rebuilt nothing is drawn.
+  calculandoVolume = true;
+  const QImage vazio = Quadro();
+  EXPECT_EQ(vazio.pixel(meio) & 0xFFFFFF, 0u);
+  EXPECT_FALSE(Laranja(vazio.pixel(a)));
+}
+
+TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
+  const float d0 = v->camera.DistanciaAlvo();
+  const QPointF meio(v->width() / 2.0, v->height() / 2.0);
+  auto evento = [&](QEvent::Type t, QPointF pos, Qt::MouseButton b, Qt::MouseButtons bs) {
+    return QMouseEvent(t, pos, v->mapToGlobal(pos), b, bs, Qt::NoModifier);
+  };
+
+  // Nothing happens until the mouse is over the view.
+  QMouseEvent fora = evento(QEvent::MouseButtonPress, meio, Qt::RightButton, Qt::RightButton);
+  w->GLSceneViewerMouseDown(&fora);
+  EXPECT_EQ(w->MouseRect.Left, 0);
+
+  w->GLSceneViewerMouseEnter();
+  ASSERT_TRUE(editandoDesenho);
+  // Right button dragged 10 pixels up: zoom in by 1.2^(-20/120); the pivot stays unset.
+  QMouseEvent d = evento(QEvent::MouseButtonPress, meio, Qt::RightButton, Qt::RightButton);
+  w->GLSceneViewerMouseDown(&d);
+  EXPECT_EQ(w->PivotPointVector, QVector3D());
+  QMouseEvent m = evento(QEvent::MouseMove, meio - QPointF(0, 10), Qt::NoButton, Qt::RightButton);
+  w->GLSceneViewerMouseMove(&m);
+  EXPECT_NEAR(v->camera.DistanciaAlvo(), d0 * std::pow(1.2, -20.0 / 120), 1e-3);
+  EXPECT_EQ(stepview, ValStepView);
+  QMouseEvent u = evento(QEvent::MouseButtonRelease, meio - QPointF(0, 10), Qt::RightButton, Qt::NoButton);
+  w->GLSceneViewerMouseUp(&u);
+  EXPECT_EQ(stepview, stepview1);
+
+  // Left button: the pivot is picked on the model and the camera orbits about it.
+  QMouseEvent l = evento(QEvent::MouseButtonPress, meio, Qt::LeftButton, Qt::LeftButton);
+  w->GLSceneViewerMouseDown(&l);
+  const QVector3D pivo = w->PivotPointVector;
+  EXPECT_GE(pivo.z(), Material->trizmin - 0.1);
+  const float r = (v->camera.posicao - pivo).length();
+  QMouseEvent lm = evento(QEvent::MouseMove, meio - QPointF(0, 30), Qt::NoButton, Qt::LeftButton);
+  w->GLSceneViewerMouseMove(&lm);
+  EXPECT_NEAR((v->camera.posicao - pivo).length(), r, 1e-2);
+  EXPECT_NEAR((v->camera.alvo - pivo).length(), 0, 1e-4);
+  EXPECT_LT(v->camera.posicao.z() - pivo.z(), r * 0.99) << "pitched away from straight down";
+  QMouseEvent lu = evento(QEvent::MouseButtonRelease, meio - QPointF(0, 30), Qt::LeftButton, Qt::NoButton);
+  w->GLSceneViewerMouseUp(&lu);
+  EXPECT_EQ(w->PivotPointVector, QVector3D());
+
+  // One wheel notch over the view zooms at once; the timer ends the gesture.
+  const float d2 = v->camera.DistanciaAlvo();
+  EXPECT_TRUE(w->FormMouseWheel(120, v->mapToGlobal(meio.toPoint())));
+  EXPECT_NEAR(v->camera.DistanciaAlvo(), d2 * std::pow(1.2, -4.0), 1e-3);
+  EXPECT_TRUE(w->Timer1->isActive());
+  w->Timer1Timer();
+  EXPECT_FALSE(w->Timer1->isActive());
+  EXPECT_EQ(stepview, stepview1);
+  // Outside the view the wheel is ignored.
+  EXPECT_FALSE(w->FormMouseWheel(120, v->mapToGlobal(QPoint(-50, -50))));
+
+  // Leaving during a gesture returns to full detail.
+  stepview = 7;
+  w->GLSceneViewerMouseLeave();
+  EXPECT_EQ(stepview, stepview1);
+  EXPECT_FALSE(editandoDesenho);
+}
+
+}  // namespace
