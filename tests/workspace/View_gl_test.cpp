@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
@@ -177,11 +178,63 @@ TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
   // Outside the view the wheel is ignored.
   EXPECT_FALSE(w->FormMouseWheel(120, v->mapToGlobal(QPoint(-50, -50))));
 
+  // A zoom window drawn with Shift and the middle button: the camera closes in on its centre
+  // by the part of the view it covers.
+  const QPointF b1 = meio - QPointF(v->width() / 8.0, 10), b2 = meio + QPointF(v->width() / 8.0, 10);
+  QMouseEvent zd(QEvent::MouseButtonPress, b1, v->mapToGlobal(b1), Qt::MiddleButton, Qt::MiddleButton,
+                 Qt::ShiftModifier);
+  w->GLSceneViewerMouseDown(&zd);
+  QMouseEvent zm(QEvent::MouseMove, b2, v->mapToGlobal(b2), Qt::NoButton, Qt::MiddleButton, Qt::ShiftModifier);
+  w->GLSceneViewerMouseMove(&zm);
+  EXPECT_TRUE(w->ZoomJanela);
+  const float d3 = v->camera.DistanciaAlvo();
+  QMouseEvent zu(QEvent::MouseButtonRelease, b2, v->mapToGlobal(b2), Qt::MiddleButton, Qt::NoButton,
+                 Qt::ShiftModifier);
+  w->GLSceneViewerMouseUp(&zu);
+  EXPECT_FALSE(w->ZoomJanela);
+  EXPECT_LT(v->camera.DistanciaAlvo(), d3 * 0.3);
+
   // Leaving during a gesture returns to full detail.
   stepview = 7;
   w->GLSceneViewerMouseLeave();
   EXPECT_EQ(stepview, stepview1);
   EXPECT_FALSE(editandoDesenho);
+}
+
+TEST_F(ViewGL, ReadOutAndCentringOnTypedOrPastedCoordinates) {
+  Quadro();  // the read-out takes the depth of the last frame
+  w->GLSceneViewerMouseEnter();
+  const QPointF meio(v->width() / 2.0, v->height() / 2.0);
+  QMouseEvent m(QEvent::MouseMove, meio, v->mapToGlobal(meio), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  w->GLSceneViewerMouseMove(&m);
+  // World coordinates of the middle of the grid, thousands separated.
+  EXPECT_EQ(w->st1->PanelText(2).rfind("E=512,0", 0), 0u) << w->st1->PanelText(2);
+  EXPECT_EQ(w->st1->PanelText(3).rfind("N=7,456,0", 0), 0u) << w->st1->PanelText(3);
+  EXPECT_EQ(w->st1->PanelText(4).rfind("Z=   80", 0), 0u) << w->st1->PanelText(4);
+
+  const Extended tx = Material->TranslacaoX, ty = Material->TranslacaoY, tz = Material->TranslacaoZ;
+  w->Edit11->setText("512010");
+  w->Edit12->setText("7456030");
+  w->Edit13->setText("abc");  // not a number: local 0
+  w->Button28->click();
+  EXPECT_NEAR(v->camera.alvo.x(), double(512010 - tx), 1e-3);
+  EXPECT_NEAR(v->camera.alvo.y(), double(7456030 - ty), 1e-3);
+  EXPECT_NEAR(v->camera.alvo.z(), 0, 1e-6);
+  EXPECT_NEAR(v->camera.posicao.z(), 100, 1e-4);
+  EXPECT_FALSE(std::isnan(v->camera.Vista()(0, 0)));
+
+  QApplication::clipboard()->setText("X = 512020.000 Y = 7456010.000 Z = 0.000");
+  w->Button30->click();
+  EXPECT_EQ(w->Edit11->text(), "512020.000");
+  EXPECT_EQ(w->Edit12->text(), "7456010.000");
+  EXPECT_EQ(w->Edit13->text(), "1000.000");
+  EXPECT_NEAR(v->camera.alvo.x(), double(512020 - tx), 1e-3);
+  EXPECT_NEAR(v->camera.alvo.z(), double(1000 - tz), 1e-3);
+
+  QApplication::clipboard()->setText("nothing to centre on");
+  w->Button30->click();
+  EXPECT_EQ(w->Edit11->text(), "");
+  EXPECT_NEAR(v->camera.alvo.x(), double(512020 - tx), 1e-3);
 }
 
 }  // namespace
