@@ -65,6 +65,17 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const st
   // Records may carry extra bytes after the format's fields; step by the declared length.
   if (recordLength < kRecordSize[format]) Invalido();
   const int64_t stride = recordLength;
+  // Version 1.4 may leave the legacy count at 0 and give the count in 64 bits at 247.
+  if (n == 0 && h[24] == 1 && h[25] >= 4 && U16LE(h + 94) >= 255) {
+    uint8_t c[8] = {};
+    in.seekg(247);
+    in.read(reinterpret_cast<char*>(c), 8);
+    if (in.gcount() == 8) {
+      uint64_t wide = 0;
+      for (int i = 7; i >= 0; --i) wide = wide << 8 | c[i];
+      n = static_cast<int64_t>(std::min<uint64_t>(wide, static_cast<uint64_t>(size)));
+    }
+  }
   n = std::min(n, (size - offset) / stride);
 
   LasLoad out;

@@ -128,6 +128,14 @@ TEST(LasReader, PointFormatsAndColours) {
     EXPECT_EQ(Points(l), c.expected) << c.name;
     EXPECT_LE(l.records, 3) << c.name;
   }
+  // Version 1.4 with the legacy count at 0: the 64-bit count at 247 is used.
+  LasSpec v14{1, grey, 0, 0, 375 - 227};
+  std::string f14 = LasFile(v14);
+  f14[25] = 4;
+  Put<uint16_t>(f14, 94, 375);
+  Put<uint64_t>(f14, 247, 3);
+  EXPECT_EQ(Parse(f14).load.points.size(), 3u);
+
   // Half a record after the last whole one is left out.
   std::string half = LasFile({1, grey, 4});
   half += std::string(14, '\x55');
