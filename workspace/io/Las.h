@@ -39,9 +39,8 @@ struct LasLoad {
 // Reads the header and then the records in chunks from `in`, whose total length is `size`.
 // IoError(kTextoLasInvalido) for a file that is not LAS or whose header cannot be used,
 // IoError(TextoFormatoLas) for another point format. A file with fewer records than announced
-// (version 1.4: its 64-bit count when the legacy one is 0)
-// gives the whole records present. onStep runs each time the bytes read since the last step
-// exceed Round(size / 30).
+// gives the whole records present; a version 1.4 file whose legacy count is 0 is read by its
+// 64-bit count. onStep runs each time the bytes read since the last step exceed Round(size / 30).
 LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const std::function<void()>& onStep = {});
 
 int64_t LasCapacity(int64_t records, double factor);
