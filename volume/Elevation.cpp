@@ -60,6 +60,25 @@ bool NaCaixa(const tlimitTri& b, Extended x, Extended y) {
   return b.esq - ex <= x && x <= b.dir + ex && b.inf - ey <= y && y <= b.sup + ey;
 }
 
+// The point-in-triangle test accepts nothing farther than about 1e-10 from the triangle, so a
+// point well outside its box can be passed over without building the ring. Anything not
+// finite goes to the full test.
+bool LongeDaCaixa(const TDelaunay& model, const dTriangle& tri, Extended x, Extended y) {
+  const int32_t n = model.Vertex.Count();
+  if (tri.vv0 < 0 || tri.vv0 >= n || tri.vv1 < 0 || tri.vv1 >= n || tri.vv2 < 0 || tri.vv2 >= n) return false;
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  const dVertex& a = model.Vertex[tri.vv0];
+  const dVertex& b = model.Vertex[tri.vv1];
+  const dVertex& c = model.Vertex[tri.vv2];
+  for (const double v : {a.x, a.y, b.x, b.y, c.x, c.y})
+    if (!std::isfinite(v)) return false;
+  const Extended xmin = std::min({a.x, b.x, c.x}), xmax = std::max({a.x, b.x, c.x});
+  const Extended ymin = std::min({a.y, b.y, c.y}), ymax = std::max({a.y, b.y, c.y});
+  const Extended pad =
+      1e-6L * std::max({Extended{1}, std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax)});
+  return x < xmin - pad || x > xmax + pad || y < ymin - pad || y > ymax + pad;
+}
+
 }  // namespace
 
 bool ExtensaoX(const TDelaunay& model, int32_t t, Extended& xmin, Extended& xmax) {
@@ -189,8 +208,11 @@ int32_t IndiceTriangulo(const tptLinha& pt, const TDelaunay& model, int32_t lo, 
   TPonto p;
   p.x = pt.e;
   p.y = pt.n;
-  for (int32_t k = start; k >= 1; --k)
+  const bool filtrar = IndiceCaixasEmUso();
+  for (int32_t k = start; k >= 1; --k) {
+    if (filtrar && LongeDaCaixa(model, model.Triangle[k], p.x, p.y)) continue;
     if (PontoDentroTriangulo(model.Triangle[k], model.Vertex, p)) return k;
+  }
   return -1;
 }
 

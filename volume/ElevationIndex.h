@@ -80,8 +80,9 @@ bool NaJanela(const TDelaunay& model, int32_t t, Extended x);
 // The x-window search through the buckets; the same result and hint as Interpola without them.
 Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const TIndiceJanelas& indice);
 
-// Whether the volume calculation and the polygon elevations search through the grids (on by
-// default); off runs the full scans, for comparison.
+// Whether the volume calculation, the polygon elevations and the triangle search take the
+// faster paths (grids, a box test ahead of the point-in-triangle test; on by default); off
+// runs the straightforward scans, for comparison.
 void UsarIndiceCaixas(bool usar);
 bool IndiceCaixasEmUso();
 

@@ -34,8 +34,8 @@ struct Ponto {
 
 bool Iguais(Extended a, Extended b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// Every point answered through the grids exactly as by the full scans, both the box search and
-// the x-window search; returns how many the box search found.
+// Every point answered through the grids exactly as by the full scans: the box search, the
+// x-window search and the triangle search; returns how many the box search found.
 int Compara(const TDelaunay& m, const std::vector<Ponto>& pts) {
   const tlimitsTri caixas = Caixas(m);
   const TIndiceCaixas indice(m, caixas);
@@ -56,6 +56,18 @@ int Compara(const TDelaunay& m, const std::vector<Ponto>& pts) {
     const Extended z4 = Interpola(m, h4, p.x, p.y, janelas);
     EXPECT_EQ(h3, h4) << px << "," << py;
     EXPECT_TRUE(Iguais(z3, z4)) << px << "," << py;
+  }
+  // The triangle search with and without its box test, over the whole model and from a start.
+  UVolume::tptLinha q;
+  for (size_t i = 0; i < pts.size(); i += 13) {
+    q.e = pts[i].x;
+    q.n = pts[i].y;
+    for (const int32_t hi : {m.HowMany, m.HowMany / 2}) {
+      UsarIndiceCaixas(false);
+      const int32_t t1 = IndiceTriangulo(q, m, 1, hi);
+      UsarIndiceCaixas(true);
+      EXPECT_EQ(IndiceTriangulo(q, m, 1, hi), t1) << static_cast<double>(q.e) << "," << static_cast<double>(q.n);
+    }
   }
   return achados;
 }
