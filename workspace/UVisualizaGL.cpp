@@ -97,6 +97,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
           [this] { platform::Guard("Histrico1Click", [&] { Histrico1Click(); }); });
   ConectarAberturaArquivos();  // opening files
   ConectarVolumeSimples();     // simple volume
+  ConectarPlato();             // platform
   ConectarVista();             // view
   qApp->installEventFilter(this);
   platform::Guard("FormCreate", [&] { FormCreate(); });

@@ -11,6 +11,9 @@
 #include "forms/frmVisualizaGLLayout.h"
 
 class TDelaunay;
+namespace UVolume {
+class Tpontos;
+}
 class QKeyEvent;
 // ---- view ----
 #include <QVector3D>
@@ -233,6 +236,33 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void adCorClick();
   void cbCorSpectrumNormalClick();
   // ---- end view ----
+
+  // ---- platform ----
+ public:
+  void ConectarPlato();
+  // Re-levels the platform from its initial copy at the number in edCotaPlano2 and rebuilds
+  // its slopes.
+  void AtualizaCotaMaterial();
+  void InverteLadoPlanoRef();
+  // The slopes of the platform at the ratio in edTalx : edTaly.
+  void CalcularTaludes();
+  // An outline picked in the CAD program (world coordinates): the calculation area, and on the
+  // platform tab a flat platform over it.
+  void AreaSelecionada(UVolume::Tpontos P);
+ public slots:
+  void btSelecionaAutoCADClick();
+  void rgRef2Click();
+  void tbVolTalEnter();
+  void edCotaPlano2Change();
+  void edCotaPlano2Exit();
+  void edTalxExit();
+  void edTalyExit();
+  void Button12Click();
+  void Button8Click();
+  void cbCombinadoClick();
+ private:
+  void FocoPlato(QWidget* antes, QWidget* agora);
+  // ---- end platform ----
 
  protected:
   void showEvent(QShowEvent* e) override;

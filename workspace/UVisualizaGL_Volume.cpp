@@ -24,7 +24,7 @@ void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaD
 void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
 // The common area of the two borders; until it exists the area stays as it is.
 void AreaComumHook() {}
-void CalcularAreaTaludeHook(TfrmVisualizaGL&) {}
+void CalcularAreaTaludeHook(TfrmVisualizaGL& w) { w.CalcularTaludes(); }
 void GerarRelatorioHook(TfrmVisualizaGL&) {}
 // ---- end of the calls into later parts ----
 
@@ -222,6 +222,8 @@ void TfrmVisualizaGL::Button6Click() {
   UVolume::InterpolaCotaLinha(*Material, UVolume::Area);
   HabilitarBotaoCalcularVolume();
 
+  // The level box and the platform's level changes read its elevation range, kept with the copy.
+  Material->CalculaBoundingBoxTriang();
   Material->CopiaConteudoDelaunayPara(*MaterialInicial);
   UVolume::AreaMaterialInicial = UVolume::copiaArea(UVolume::areaMaterial);
 

@@ -1,0 +1,296 @@
+// The tab "Volume de Platô com Talude" end to end: a terrain and a platform opened from model
+// files through the window's buttons, level changes, "Calcular Volume", "Elevar e recalcular"
+// and the combined view, against volumes known in closed form.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/io/MdtFile.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// Grid of n x n cells of side h from (x0, y0), each cell split from its lower-left corner.
+std::string Grade(int n, double h, double x0, double y0, const std::function<double(double, double)>& z) {
+  std::vector<io::WorldPoint> pts;
+  std::vector<io::LoadedTriangle> tris;
+  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const double x = x0 + i * h, y = y0 + j * h;
+      pts.push_back({x, y, static_cast<long double>(z(x, y))});
+    }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      io::LoadedTriangle a, b;
+      a.vv = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
+      b.vv = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
+      tris.push_back(a);
+      tris.push_back(b);
+    }
+  return io::buildMdtV2(pts, tris);
+}
+
+// Flat terrain at 1 over [0,200]^2 and the square platform [90,110]^2 at 3.
+std::string TerrenoPlano() {
+  return Grade(20, 10, 0, 0, [](double, double) { return 1.0; });
+}
+std::string PlatoEm3() {
+  return Grade(2, 10, 90, 90, [](double, double) { return 3.0; });
+}
+
+std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
+
+class Platform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaMaterial, &UVolume::areaPlanoRef,
+                                &UVolume::AreaMaterialInicial, &UVolume::AreaPlanoRefInicial, &UVolume::AreaPlanoRefAux})
+      *p = UVolume::Tpontos();
+    w = std::make_unique<TfrmVisualizaGL>();
+    w->PageControl1->setCurrentWidget(w->tbVolTal);
+    w->tbVolTalEnter();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(dialogs.unhandled().empty());
+    w.reset();
+  }
+
+  void AbrirTerreno(const std::string& conteudo) {
+    WriteFile(dir.file("terreno.mdt"), conteudo);
+    dialogs.QueueOpen({dir.file("terreno.mdt")});
+    ASSERT_TRUE(w->Button10->isEnabled());
+    w->Button10->click();
+  }
+  // The platform from a file: its row of "Definição do Plano do Platô" first.
+  void AbrirPlato(const std::string& conteudo) {
+    WriteFile(dir.file("plato.mdt"), conteudo);
+    w->rgRef2->SetItemIndex(3);
+    ASSERT_TRUE(w->Button20->isEnabled());
+    dialogs.QueueOpen({dir.file("plato.mdt")});
+    w->Button20->click();
+  }
+  void Calcular() {
+    ASSERT_TRUE(w->Button12->isEnabled());
+    w->Button12->click();
+  }
+  void Nivel(const std::string& texto) {
+    w->edCotaPlano2->setText(QString::fromStdString(texto));
+    w->AtualizaCotaMaterial();
+  }
+
+  platform::ScopedScriptedDialogs dialogs;
+  TempDir dir;
+  std::unique_ptr<TfrmVisualizaGL> w;
+};
+
+}  // namespace
+
+TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
+  AbrirTerreno(TerrenoPlano());
+  AbrirPlato(PlatoEm3());
+  EXPECT_EQ(Txt(w->edCotaPlano2), "3.000");
+  const int32_t triangulos = Material->HowMany, vertices = Material->tPoints;
+  Calcular();
+  EXPECT_EQ(Txt(w->edVCorte), "0.000");
+  EXPECT_EQ(Txt(w->edVAterro), "970.667");
+  EXPECT_EQ(w->lbArea2->text().toStdString(), "576.00");
+  EXPECT_EQ(Txt(w->edUltCota), "3.000");
+
+  // Side a = 20, height h, run r per unit of height: a^2 h + 2 a r h^2 + 4 r^2 h^3 / 3.
+  struct Passo {
+    const char *nivel, *talx, *taly;
+    const char *corte, *aterro, *area;
+  } passos[] = {
+      {"4", "1", "1", "0.000", "1596.000", "676.00"},
+      {"3.000", "1", "1", "0.000", "970.667", "576.00"},  // back to the first level: the same numbers
+      {"3.000", "2", "1", "0.000", "1162.667", "784.00"},
+      {"3.000", "1", "1", "0.000", "970.667", "576.00"},
+      {"0", "1", "1", "441.333", "0.000", "484.00"},      // below the terrain: cut
+      {"abc", "1", "1", "441.333", "0.000", "484.00"},    // not a number: level 0, no message
+      {"   ", "1", "1", "441.333", "0.000", "484.00"},    // blanks likewise
+  };
+  for (const Passo& p : passos) {
+    SCOPED_TRACE(std::string(p.nivel) + " " + p.talx + ":" + p.taly);
+    w->edTalx->setText(p.talx);
+    w->edTaly->setText(p.taly);
+    Nivel(p.nivel);
+    EXPECT_EQ(Txt(w->edUltCota), p.nivel);
+    EXPECT_FALSE(calculandoVolume);
+    if (std::string(p.nivel) == "3.000" && std::string(p.talx) == "1") {
+      // No slopes stacked on the earlier ones.
+      EXPECT_EQ(Material->HowMany, triangulos);
+      EXPECT_EQ(Material->tPoints, vertices);
+    }
+    Calcular();
+    EXPECT_EQ(Txt(w->edVCorte), p.corte);
+    EXPECT_EQ(Txt(w->edVAterro), p.aterro);
+    EXPECT_EQ(w->lbArea2->text().toStdString(), p.area);
+  }
+  EXPECT_TRUE(dialogs.messages().empty());
+
+  // An empty box changes nothing but the last level shown.
+  const int32_t antes = Material->HowMany;
+  Nivel("");
+  EXPECT_EQ(Txt(w->edUltCota), "");
+  EXPECT_EQ(Material->HowMany, antes);
+}
+
+TEST_F(Platform, ElevarERecalcular) {
+  AbrirTerreno(TerrenoPlano());
+  AbrirPlato(PlatoEm3());
+  Calcular();
+  ASSERT_TRUE(w->cbCombinado->isChecked());
+
+  struct Passo {
+    const char *cota, *elevar;
+    const char *cotaDepois, *corte, *aterro;
+  } passos[] = {
+      {"3.000", "0.10", "3.100", "0.000", "1028.748"},
+      {"3.100", "-0.10", "3.000", "0.000", "970.667"},
+      // A step that cannot be made changes nothing and shows nothing.
+      {"3.000", "abc", "3.000", "0.000", "970.667"},
+      {"abc", "0.10", "abc", "0.000", "970.667"},
+  };
+  for (const Passo& p : passos) {
+    SCOPED_TRACE(std::string(p.cota) + " + " + p.elevar);
+    w->edCotaPlano2->setText(p.cota);
+    w->edElevar->setText(p.elevar);
+    w->Button8->click();
+    EXPECT_EQ(Txt(w->edCotaPlano2), p.cotaDepois);
+    EXPECT_EQ(Txt(w->edVCorte), p.corte);
+    EXPECT_EQ(Txt(w->edVAterro), p.aterro);
+    EXPECT_FALSE(elevando);
+    EXPECT_TRUE(w->Button8->isEnabled());
+    EXPECT_FALSE(w->pb1->Visible());
+  }
+  EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(Platform, CombinedViewTogglesBackToTheSameTerrain) {
+  AbrirTerreno(TerrenoPlano());
+  AbrirPlato(PlatoEm3());
+  Calcular();
+  ASSERT_TRUE(w->cbCombinado->isChecked());
+  auto foto = [] {
+    std::vector<double> r{static_cast<double>(PlanoRef->HowMany), static_cast<double>(PlanoRef->tPoints)};
+    for (int32_t t = 1; t <= PlanoRef->HowMany; ++t) {
+      const dTriangle& tri = PlanoRef->Triangle[t];
+      if (tri.Invalido) continue;
+      for (int32_t v : {tri.vv0, tri.vv1, tri.vv2})
+        for (double c : {PlanoRef->Vertex[v].x, PlanoRef->Vertex[v].y, PlanoRef->Vertex[v].z}) r.push_back(c);
+    }
+    return r;
+  };
+  const auto combinado = foto();
+  // The combined terrain has the hole of the slope line: none of its triangles lies inside.
+  w->cbCombinado->setChecked(false);
+  const auto calculo = foto();
+  EXPECT_NE(calculo, combinado);
+  w->cbCombinado->setChecked(true);
+  EXPECT_EQ(foto(), combinado);
+  w->cbCombinado->setChecked(false);
+  EXPECT_EQ(foto(), calculo);
+}
+
+TEST_F(Platform, EmptyRowsOfThePlatformChoice) {
+  struct Caso {
+    int linha, item;
+    bool arquivo;
+  } casos[] = {{1, 0, false}, {3, 2, true}, {0, 0, false}, {2, 2, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.linha);
+    w->rgRef2->SetItemIndex(c.linha);
+    EXPECT_EQ(w->rgRef2->ItemIndex(), c.item);
+    EXPECT_EQ(w->Edit6->isEnabled(), c.arquivo);
+    EXPECT_EQ(w->Button20->isEnabled(), c.arquivo);
+    EXPECT_EQ(w->Button21->isEnabled(), !c.arquivo);
+    EXPECT_EQ(w->rgRef->ItemIndex(), 3);
+    EXPECT_TRUE(editandoDesenho);
+  }
+}
+
+TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
+  // Corners of [100,110]^2 on the terrain at 10, 11, 12 and 13; the closing point counts twice.
+  const auto z = [](double x, double y) {
+    const double u = x - 100, v = y - 100;
+    return 10 + 0.1 * u + 0.3 * v - 0.02 * u * v;
+  };
+  AbrirTerreno(Grade(3, 10, 90, 90, z));
+  auto contorno = [](std::vector<std::pair<double, double>> cs) {
+    UVolume::Tpontos p;
+    for (auto [x, y] : cs) {
+      UVolume::TPonto q;
+      q.x = x;
+      q.y = y;
+      p.Append(q);
+    }
+    p.Append(p[0]);
+    return p;
+  };
+  w->AreaSelecionada(contorno({{100, 100}, {110, 100}, {110, 110}, {100, 110}}));
+  EXPECT_EQ(Txt(w->edCotaPlano2), "11.200");
+  EXPECT_EQ(w->rgRef2->ItemIndex(), 2);
+  EXPECT_FALSE(w->Button12->isEnabled());
+  EXPECT_EQ(w->lbArea2->text().toStdString(), "100.00");
+  EXPECT_EQ(Material->tPoints, 5);
+  int32_t validos = 0;
+  for (int32_t t = 1; t <= Material->HowMany; ++t) validos += !Material->Triangle[t].Invalido;
+  EXPECT_EQ(validos, 2);
+  for (int32_t v = 1; v < Material->tPoints; ++v) EXPECT_EQ(Material->Vertex[v].z, 11.2);
+  EXPECT_EQ(MaterialInicial->HowMany, Material->HowMany);
+  EXPECT_FALSE(calculandoVolume);
+
+  // Leaving the box levels the platform and builds the slopes.
+  w->edCotaPlano2->setText("12");
+  w->edCotaPlano2Exit();
+  EXPECT_EQ(w->rgRef2->ItemIndex(), 0);
+  EXPECT_GT(Material->HowMany, validos);
+  EXPECT_EQ(Txt(w->edUltCota), "12");
+
+  // Fewer than three distinct points is no pick at all.
+  const UVolume::Tpontos area = UVolume::Area;
+  w->AreaSelecionada(contorno({{100, 100}, {110, 100}, {100, 100}}));
+  EXPECT_TRUE(UVolume::Area.Shares(area));
+  EXPECT_TRUE(w->btAreaComum->isChecked());
+}
+
+TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
+  // The platform's triangulation re-bases coordinates west of the frame; the platform must
+  // stay where it was picked.
+  AbrirTerreno(Grade(3, 10, 0, 0, [](double, double) { return 5.0; }));
+  UVolume::Tpontos p;
+  for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}) {
+    UVolume::TPonto q;
+    q.x = x;
+    q.y = y;
+    p.Append(q);
+  }
+  w->AreaSelecionada(p);
+  EXPECT_EQ(Material->TranslacaoX, PlanoRef->TranslacaoX);
+  EXPECT_EQ(Material->TranslacaoY, PlanoRef->TranslacaoY);
+  ASSERT_EQ(Material->tPoints, 5);
+  for (int32_t v = 1; v < Material->tPoints; ++v) {
+    EXPECT_GE(Material->Vertex[v].x, -5);
+    EXPECT_LE(Material->Vertex[v].x, 20);
+  }
+  int32_t validos = 0;
+  for (int32_t t = 1; t <= Material->HowMany; ++t) validos += !Material->Triangle[t].Invalido;
+  EXPECT_EQ(validos, 2);
+}

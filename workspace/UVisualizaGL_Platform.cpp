@@ -1,0 +1,445 @@
+// The tab "Volume de Platô com Talude": the platform outline picked or opened, its level and
+// slopes, "Calcular Volume", and on the tab "Resultados " the step raise and the combined view.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "triangulation/Delaunay.h"
+#include "triangulation/DouglasPeuckers.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/core/Formatacao.h"
+
+namespace {
+
+// ---- calls into parts built later; each does nothing until its part exists ----
+// The polyline picked in the CAD program; nothing is picked until the CAD link exists.
+UVolume::Tpontos SelecionaLinhanoAutoCADHook() { return {}; }
+// Takes the model's translation off the picked points; the picks give local points until
+// the CAD link exists.
+void ReduzTranslacaoHook(TDelaunay&, UVolume::Tpontos&) {}
+// ---- end of the calls into later parts ----
+
+std::string Aparado(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string Texto(const QLineEdit* e) { return e->text().toStdString(); }
+
+QString Formata(Extended v, int32_t decimais) {
+  return QString::fromStdString(::arruma(platform::FloatToStr(v), 15, 0, decimais));
+}
+
+void Estado(TfrmVisualizaGL& w, const std::string& texto) {
+  w.st1->SetPanelText(0, texto);
+  w.st1->repaint();
+}
+
+// The window seen by the volume routines that cut the terrain around the platform.
+class HostPlato : public UVolume::IPipelineHost {
+ public:
+  explicit HostPlato(TfrmVisualizaGL& w) : w_(w) {}
+  platform::IProgressBar& pb1() override { return *w_.pb1; }
+  platform::IStatusBar& st1() override { return *w_.st1; }
+  std::string Texto(const std::string& c) override {
+    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) return e->text().toStdString();
+    return {};
+  }
+  void DefinirTexto(const std::string& c, const std::string& t) override {
+    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) e->setText(QString::fromStdString(t));
+  }
+  int32_t rgRefItemIndex() override { return w_.rgRef->ItemIndex(); }
+  bool AbaVolumeSimplesAtiva() override { return w_.PageControl1->currentWidget() == w_.tbVolSimples; }
+  bool cbQuebrarChecked() override { return w_.cbQuebrar->isChecked(); }
+  void MostrarResultados() override { w_.PageControl1->setCurrentWidget(w_.TabSheet3); }
+
+ private:
+  TfrmVisualizaGL& w_;
+};
+
+// Thins the outline in plan; only x and y are carried, the caller computes the elevations.
+void Simplifica(UVolume::Tpontos& P) {
+  if (P.Length() < 2) return;
+  std::vector<TPointFloat3D> pts(static_cast<size_t>(P.Length())), out;
+  for (int32_t i = 0; i < P.Length(); ++i) pts[static_cast<size_t>(i)] = {static_cast<double>(P[i].x),
+                                                                           static_cast<double>(P[i].y), 0};
+  const int32_t k = PolySimplifyFloat3D(0.0001, pts, out);
+  P.SetLength(k);
+  for (int32_t i = 0; i < k; ++i) {
+    P[i].x = out[static_cast<size_t>(i)].X;
+    P[i].y = out[static_cast<size_t>(i)].Y;
+  }
+}
+
+int32_t PontosDistintos(const UVolume::Tpontos& P) {
+  return UVolume::retirapontosduplicados(UVolume::copiaArea(P)).Length();
+}
+
+// Shifts every vertex of the model in plan.
+void Desloca(TDelaunay& m, Extended dx, Extended dy) {
+  const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+  for (int32_t i = 1; i <= last; ++i) {
+    m.Vertex[i].x = static_cast<double>(m.Vertex[i].x + dx);
+    m.Vertex[i].y = static_cast<double>(m.Vertex[i].y + dy);
+  }
+}
+
+}  // namespace
+
+// ---- the area pick ----
+
+void TfrmVisualizaGL::btSelecionaAutoCADClick() { AreaSelecionada(SelecionaLinhanoAutoCADHook()); }
+
+void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
+  using namespace UVolume;
+  QWidget* view = GLSceneViewer;
+  const bool tinhaCursor = view->testAttribute(Qt::WA_SetCursor);
+  const QCursor cursorVista = view->cursor();
+  bool ocupado = false;
+  struct Final {
+    TfrmVisualizaGL& w;
+    QWidget* view;
+    const bool& ocupado;
+    bool tinhaCursor;
+    QCursor cursor;
+    ~Final() {
+      platform::SetBusy(false);
+      if (ocupado && tinhaCursor) view->setCursor(cursor);
+      else view->unsetCursor();
+      calculandoVolume = false;
+      view->update();
+      w.HabilitarBotaoCalcularVolume();
+    }
+  } final{*this, view, ocupado, tinhaCursor, cursorVista};
+
+  // An outline of fewer than three distinct points spans no platform: a failed pick.
+  if (P.Length() < 3) {
+    btAreaComum->setChecked(true);
+    return;
+  }
+  Simplifica(P);
+  if (PontosDistintos(P) < 3) {
+    btAreaComum->setChecked(true);
+    return;
+  }
+  ocupado = true;
+  view->setCursor(Qt::WaitCursor);
+  calculandoVolume = true;
+  platform::SetBusy(true);
+  Area = P;
+
+  if (PageControl1->currentWidget() == tbVolSimples) {
+    ReduzTranslacaoHook(*Material, Area);
+    Estado(*this, "Ordenando triangulação...");
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    InterpolaCotaLinha(*Material, Area);
+    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+  } else {
+    ReduzTranslacaoHook(*PlanoRef, Area);
+    Estado(*this, "Ordenando triangulação...");
+    PlanoRef->OrdenarTrianguloseVizinhos(*PlanoRef, 1, PlanoRef->HowMany);
+    InterpolaCotaLinha(*PlanoRef, Area);
+    PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->HowMany);
+
+    edCotaPlano2->setEnabled(true);
+    BordaMaterial = Area;
+    areaMaterial = Area;
+
+    const int32_t n = Area.Length();
+    Material->InicializaMemoriaTodos(std::min(std::max(4 * n, 50000) + 10 * PlanoRef->tPoints, 1200000));
+    Material->InicializarTriangulos();
+    Material->tPoints = 1;
+    Material->HowMany = 1;
+
+    // The closing point repeats the first vertex, whose elevation so counts twice.
+    Extended soma = 0;
+    for (const TPonto& p : Area) soma += p.z;
+    edCotaPlano2->setText(Formata(soma / n, 3));
+    Button12->setEnabled(false);
+    const double c = static_cast<double>(platform::StrToFloat(Texto(edCotaPlano2)));
+
+    Extended xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
+    for (int32_t i = 0; i <= n - 2; ++i) {
+      Material->AddPoint(static_cast<double>(Area[i].x), static_cast<double>(Area[i].y), c);
+      xmin = std::min(xmin, Area[i].x);
+      xmax = std::max(xmax, Area[i].x);
+      ymin = std::min(ymin, Area[i].y);
+      ymax = std::max(ymax, Area[i].y);
+    }
+
+    Estado(*this, Traduz("Criando Modelo  ..."));
+    Material->SBar = st1;
+    Material->PBar = pb1;
+    Material->CalculaObrig = false;
+    // The platform's own triangles span at most its box's diagonal; the side limit of the
+    // measured surfaces must not switch them off.
+    const double distAnterior = Material->DistMaxima;
+    Material->DistMaxima = std::max(distAnterior, static_cast<double>(std::hypot(xmax - xmin, ymax - ymin)) + 1);
+    // The platform lies in the terrain's frame; a triangulation that re-bases it is undone, so
+    // the outline and the platform keep their place.
+    Material->TranslacaoX = PlanoRef->TranslacaoX;
+    Material->TranslacaoY = PlanoRef->TranslacaoY;
+    Material->TranslacaoZ = PlanoRef->TranslacaoZ;
+    Material->Mesh();
+    Material->DistMaxima = distAnterior;
+    Desloca(*Material, Material->TranslacaoX - PlanoRef->TranslacaoX, Material->TranslacaoY - PlanoRef->TranslacaoY);
+
+    RetiraPontosExcessoArea(*Material, Area);
+    AplicarCorPontos(*Material, 255, 0, 0);
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    CalculaNormaisTriangulos();
+    DefinirCores();
+
+    Material->TranslacaoX = PlanoRef->TranslacaoX;
+    Material->TranslacaoY = PlanoRef->TranslacaoY;
+    Material->TranslacaoZ = PlanoRef->TranslacaoZ;
+
+    Material->CopiaConteudoDelaunayPara(*MaterialInicial);
+    AreaMaterialInicial = copiaArea(areaMaterial);
+
+    pb1->SetPosition(0);
+    rgRef2->SetItemIndex(2);
+    InicializaDesenho(true);
+    btSelecionaAutoCAD->setChecked(true);
+    edCotaPlano2->setFocus();
+  }
+
+  const QString a = Formata(Calcula_Area(Area), 2);
+  lbArea->setText(a);
+  lbArea2->setText(a);
+  lbArea3->setText(a);
+  CalculaNormaisTriangulos();
+  Estado(*this, Traduz(""));
+}
+
+// ---- the platform's elevation ----
+
+void TfrmVisualizaGL::rgRef2Click() {
+  editandoDesenho = false;
+  const int32_t k = rgRef2->ItemIndex();
+  // The empty rows stand for the captioned row above them; the change runs this again.
+  if (k == 1) {
+    rgRef2->SetItemIndex(0);
+    return;
+  }
+  if (k == 3) {
+    rgRef2->SetItemIndex(2);
+    return;
+  }
+  if (k != 2) Edit6->setText(QString());
+  Edit6->setEnabled(k == 2);
+  Button20->setEnabled(k == 2);
+  Button21->setEnabled(k != 2);
+  HabilitarBotaoCalcularVolume();
+  rgRef->SetItemIndex(3);
+  editandoDesenho = true;
+}
+
+void TfrmVisualizaGL::tbVolTalEnter() { rgRef->SetItemIndex(3); }
+
+void TfrmVisualizaGL::edCotaPlano2Change() {
+  HabilitarBotaoCalcularVolume();
+  edCotaPlano->setText(edCotaPlano2->text());
+  Button21->setEnabled(!edCotaPlano2->text().isEmpty());
+}
+
+void TfrmVisualizaGL::edCotaPlano2Exit() {
+  if (!Aparado(Texto(edCotaPlano2)).empty()) rgRef2->SetItemIndex(0);
+  HabilitarBotaoCalcularVolume();
+  AtualizaCotaMaterial();
+  GLSceneViewer->update();
+  if (Button12->isEnabled() && PageControl1->currentWidget() == tbVolTal) Button12->setFocus();
+}
+
+void TfrmVisualizaGL::CalcularTaludes() {
+  UVolume::CalcularAreaTalude(*Material, *PlanoRef, Texto(edTalx), Texto(edTaly),
+                              [this] { CalculaNormaisTriangulos(); });
+}
+
+void TfrmVisualizaGL::AtualizaCotaMaterial() {
+  using namespace UVolume;
+  Button12->setEnabled(false);
+  bool ocupado = false;
+  const bool tinhaCursor = testAttribute(Qt::WA_SetCursor);
+  const QCursor cursorJanela = cursor();
+  // Runs on every way out, an error included; the error then goes on to the caller.
+  struct Final {
+    TfrmVisualizaGL& w;
+    const bool& ocupado;
+    bool tinhaCursor;
+    QCursor cursor;
+    ~Final() {
+      w.edUltCota->setText(w.edCotaPlano2->text());
+      w.HabilitarBotaoCalcularVolume();
+      if (ocupado) {
+        if (tinhaCursor) w.setCursor(cursor);
+        else w.unsetCursor();
+      }
+      platform::SetBusy(false);
+      calculandoVolume = false;
+      Estado(w, "");
+    }
+  } final{*this, ocupado, tinhaCursor, cursorJanela};
+
+  const std::string texto = Texto(edCotaPlano2);
+  if (texto.empty()) return;
+  Extended c = 0;
+  if (!platform::TryStrToFloat(texto, c)) c = 0;
+
+  platform::SetBusy(true);
+  setCursor(Qt::WaitCursor);
+  ocupado = true;
+  calculandoVolume = true;
+  Estado(*this, "Determinando borda dos taludes ...");
+
+  // Start from the platform and terrain as they were made, so slopes are never stacked.
+  if (MaterialInicial->HowMany > 0) {
+    // The terrain restored here replaces the combined view; left on, switching it off later
+    // would bring back the terrain cut to the previous slope line.
+    if (cbCombinado->isChecked()) {
+      const QSignalBlocker semHandler(cbCombinado);
+      cbCombinado->setChecked(false);
+    }
+    MaterialInicial->CopiaConteudoDelaunayPara(*Material);
+    areaMaterial = copiaArea(AreaMaterialInicial);
+    Area = copiaArea(AreaMaterialInicial);
+    PlanoRefInicial->CopiaConteudoDelaunayPara(*PlanoRef);
+    areaPlanoRef = copiaArea(AreaPlanoRefInicial);
+  }
+  if (Material->tPoints > 1) {
+    const int32_t last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+    if (rgRef2->ItemIndex() == 0) {
+      for (TPonto& p : areaMaterial) p.z = c;
+      for (int32_t i = 1; i <= last; ++i) Material->Vertex[i].z = static_cast<double>(c);
+    } else {
+      const double d = static_cast<double>(c) - (Material->trizmin + Material->trizmax) / 2;
+      for (TPonto& p : areaMaterial) p.z += d;
+      for (int32_t i = 1; i <= last; ++i) Material->Vertex[i].z += d;
+    }
+  }
+  CalcularTaludes();
+  DefinirCores();
+}
+
+void TfrmVisualizaGL::edTalxExit() {
+  AtualizaCotaMaterial();
+  GLSceneViewer->update();
+}
+
+void TfrmVisualizaGL::edTalyExit() {
+  AtualizaCotaMaterial();
+  GLSceneViewer->update();
+}
+
+// ---- calculation and the step raise ----
+
+void TfrmVisualizaGL::Button12Click() {
+  pb1->SetVisible(true);
+  edUltCota->setText(edCotaPlano2->text());
+  cbCombinado->setChecked(false);
+  Button5Click();
+}
+
+void TfrmVisualizaGL::Button8Click() {
+  pb1->SetVisible(true);
+  Button8->setEnabled(false);
+  try {
+    elevando = true;
+    const bool combinado = cbCombinado->isChecked();
+    cbCombinado->setChecked(false);
+    const Extended c = platform::StrToFloat(Texto(edCotaPlano2));
+    const Extended s = platform::StrToFloat(Texto(edElevar));
+    edCotaPlano2->setText(Formata(c + s, 3));
+    AtualizaCotaMaterial();
+    Button5Click();
+    if (combinado) cbCombinado->setChecked(true);
+    GLSceneViewer->update();
+  } catch (...) {
+    // A step raise that cannot be made is dropped without a message.
+  }
+  elevando = false;
+  Button8->setEnabled(true);
+  pb1->SetVisible(false);
+}
+
+// ---- the combined view ----
+
+void TfrmVisualizaGL::InverteLadoPlanoRef() {
+  using namespace UVolume;
+  PlanoRef->CopiaConteudoDelaunayPara(*PlanoRefAux);
+  AreaPlanoRefAux = copiaArea(areaPlanoRef);
+  PlanoRefInicial->CopiaConteudoDelaunayPara(*PlanoRef);
+  areaPlanoRef = copiaArea(AreaPlanoRefInicial);
+  HostPlato host(*this);
+  CriaModeloResidual(host, *PlanoRef);
+}
+
+void TfrmVisualizaGL::cbCombinadoClick() {
+  if (cbCombinado->isChecked()) {
+    struct Final {
+      TfrmVisualizaGL& w;
+      ~Final() {
+        w.GLSceneViewer->unsetCursor();
+        platform::SetBusy(false);
+        calculandoVolume = false;
+      }
+    } final{*this};
+    GLSceneViewer->setCursor(Qt::WaitCursor);
+    platform::SetBusy(true);
+    calculandoVolume = true;
+    InverteLadoPlanoRef();
+    CalculaNormaisTriangulos();
+    PlanoRef->ColorirTriangulacao(0, 255, 0);
+    DefinirCores();
+  } else {
+    PlanoRefAux->CopiaConteudoDelaunayPara(*PlanoRef);
+    UVolume::areaPlanoRef = UVolume::copiaArea(UVolume::AreaPlanoRefAux);
+  }
+  CalculaNormaisTriangulos();
+  if (!elevando) GLSceneViewer->update();
+}
+
+// ---- wiring ----
+
+// Leaving a box counts only when the focus moves to another control of this window; a
+// switch to another program or a dialog is no exit.
+void TfrmVisualizaGL::FocoPlato(QWidget* antes, QWidget* agora) {
+  if (!agora || agora->window() != this) return;
+  if (antes == edCotaPlano2) platform::Guard("edCotaPlano2Exit", [&] { edCotaPlano2Exit(); });
+  else if (antes == edTalx) platform::Guard("edTalxExit", [&] { edTalxExit(); });
+  else if (antes == edTaly) platform::Guard("edTalyExit", [&] { edTalyExit(); });
+  if (tbVolTal->isAncestorOf(agora) && !(antes && tbVolTal->isAncestorOf(antes)))
+    platform::Guard("tbVolTalEnter", [&] { tbVolTalEnter(); });
+}
+
+void TfrmVisualizaGL::ConectarPlato() {
+  auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
+    if (!b) return;
+    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+  };
+  ligar(Button21, "btSelecionaAutoCADClick", &TfrmVisualizaGL::btSelecionaAutoCADClick);
+  ligar(btSelecionaAutoCAD, "btSelecionaAutoCADClick", &TfrmVisualizaGL::btSelecionaAutoCADClick);
+  ligar(Button12, "Button12Click", &TfrmVisualizaGL::Button12Click);
+  ligar(Button8, "Button8Click", &TfrmVisualizaGL::Button8Click);
+  connect(rgRef2, &TRadioGroup::ItemIndexChanged, this,
+          [this] { platform::Guard("rgRef2Click", [&] { rgRef2Click(); }); });
+  connect(edCotaPlano2, &QLineEdit::textChanged, this,
+          [this] { platform::Guard("edCotaPlano2Change", [&] { edCotaPlano2Change(); }); });
+  connect(cbCombinado, &QCheckBox::toggled, this,
+          [this] { platform::Guard("cbCombinadoClick", [&] { cbCombinadoClick(); }); });
+  // Focus moves while the window is torn down too; only the living main window handles it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
+    if (frmVisualizaGL == this) FocoPlato(antes, agora);
+  });
+}
