@@ -283,6 +283,8 @@ TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
     p.Append(q);
   }
   w->AreaSelecionada(p);
+  // The three closing-side points off the terrain count at -1000.
+  EXPECT_EQ(Txt(w->edCotaPlano2), "-598.000");
   EXPECT_EQ(Material->TranslacaoX, PlanoRef->TranslacaoX);
   EXPECT_EQ(Material->TranslacaoY, PlanoRef->TranslacaoY);
   ASSERT_EQ(Material->tPoints, 5);
@@ -293,4 +295,34 @@ TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
   int32_t validos = 0;
   for (int32_t t = 1; t <= Material->HowMany; ++t) validos += !Material->Triangle[t].Invalido;
   EXPECT_EQ(validos, 2);
+}
+
+TEST_F(Platform, RatioNotANumberStopsAfterTheLevelChange) {
+  AbrirTerreno(TerrenoPlano());
+  AbrirPlato(PlatoEm3());
+  w->edTalx->setText("x");
+  w->edCotaPlano2->setText("4");
+  EXPECT_THROW(w->AtualizaCotaMaterial(), platform::EConvertError);
+  // The platform is re-levelled without slopes; the area is the outline as first opened.
+  EXPECT_EQ(Material->HowMany, MaterialInicial->HowMany);
+  for (int32_t v = 1; v < Material->tPoints; ++v) EXPECT_EQ(Material->Vertex[v].z, 4);
+  EXPECT_EQ(UVolume::Area.Length(), UVolume::AreaMaterialInicial.Length());
+  EXPECT_EQ(Txt(w->edUltCota), "4");
+  EXPECT_FALSE(calculandoVolume);
+}
+
+TEST_F(Platform, LeavingTheLevelBoxCountsOnlyWithinTheWindow) {
+  QLineEdit outraJanela;
+  struct Caso {
+    const char* nome;
+    QWidget* destino;
+    bool saida;
+  } casos[] = {{"another program", nullptr, false}, {"another window", &outraJanela, false}, {"edTalx", w->edTalx, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    w->edUltCota->setText("");
+    w->edCotaPlano2->setText("7");
+    emit qApp->focusChanged(w->edCotaPlano2, c.destino);
+    EXPECT_EQ(Txt(w->edUltCota), c.saida ? "7" : "");
+  }
 }
