@@ -106,7 +106,7 @@ class TfrmVisualizaGLLayout {
 
   // ---- 3D view area ----------------------------------------------------------------------
   QFrame* Panel1 = nullptr;           // client panel; takes the background colour
-  QWidget* GLSceneViewer = nullptr;   // placeholder until the view exists; fills Panel1
+  QWidget* GLSceneViewer = nullptr;   // 3D view: view::TSceneViewer given OpenGL; fills Panel1
 
   platform::TStatusBar* st1 = nullptr;
 
