@@ -273,8 +273,10 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
 
 TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
   // The platform's triangulation re-bases coordinates west of the frame; the platform must
-  // stay where it was picked.
+  // stay where it was picked. Its triangles are longer than the side limit of the surfaces,
+  // which must not switch them off.
   AbrirTerreno(Grade(3, 10, 0, 0, [](double, double) { return 5.0; }));
+  Material->DistMaxima = 20;
   UVolume::Tpontos p;
   for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}) {
     UVolume::TPonto q;
@@ -295,6 +297,7 @@ TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
   int32_t validos = 0;
   for (int32_t t = 1; t <= Material->HowMany; ++t) validos += !Material->Triangle[t].Invalido;
   EXPECT_EQ(validos, 2);
+  EXPECT_EQ(Material->DistMaxima, 20);
 }
 
 TEST_F(Platform, RatioNotANumberStopsAfterTheLevelChange) {
