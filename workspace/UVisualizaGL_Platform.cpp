@@ -205,6 +205,8 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     Material->TranslacaoY = PlanoRef->TranslacaoY;
     Material->TranslacaoZ = PlanoRef->TranslacaoZ;
 
+    // A level change by offset reads the elevation range kept with the copy.
+    Material->CalculaBoundingBoxTriang();
     Material->CopiaConteudoDelaunayPara(*MaterialInicial);
     AreaMaterialInicial = copiaArea(areaMaterial);
 

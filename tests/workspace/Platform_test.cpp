@@ -257,6 +257,11 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   EXPECT_EQ(MaterialInicial->HowMany, Material->HowMany);
   EXPECT_FALSE(calculandoVolume);
 
+  // A level change by offset (item 2) moves the platform to the typed level.
+  w->edCotaPlano2->setText("12.5");
+  w->AtualizaCotaMaterial();
+  for (int32_t v = 1; v <= 4; ++v) EXPECT_NEAR(Material->Vertex[v].z, 12.5, 1e-9);
+
   // Leaving the box levels the platform and builds the slopes.
   w->edCotaPlano2->setText("12");
   w->edCotaPlano2Exit();
