@@ -14,9 +14,6 @@ namespace UVolume {
 
 void ClearPendingExceptions() { std::feclearexcept(FE_ALL_EXCEPT); }
 
-// Nothing to merge with until the merging of triangulations exists.
-void QuebrarTriangulos(TDelaunay&, TDelaunay&) {}
-
 namespace {
 
 void Estado(platform::IStatusBar* st, const std::string& texto) {
@@ -150,7 +147,7 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
   }
   InterpolaCotaLinha(PlanoRef, Area);
   Material.CopiaConteudoDelaunayPara(MaterialAux);
-  if ((tipo == 0 || tipo == 3) && host.cbQuebrarChecked()) QuebrarTriangulos(Material, PlanoRef);
+  if ((tipo == 0 || tipo == 3) && host.cbQuebrarChecked()) QuebrarTriangulos(Material, PlanoRef, &pb, st);
   CalcularVolume(host, Material, PlanoRef, plano, cota);
 
   pb.SetVisible(false);

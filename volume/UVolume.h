@@ -245,10 +245,54 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
                                  TDelaunay& MaterialAux);
 // Cuts `Area` out of PlanoRef (the terrain around a platform).
 void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef);
-// Merging of the two triangulations along each other; does nothing until the merge exists.
-void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef);
 void ClearPendingExceptions();
 // ---- end clipping and pipeline ----
+
+// ---- common area of two borders ----
+// One side of a border: first end, second end; interp1/interp2 mark an end made by splitting
+// at a crossing; valida says whether the side takes part.
+struct tLinhaSimples {
+  Extended x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool interp1 = false, interp2 = false;
+  bool valida = true;
+};
+using tLinhasSimples = std::vector<tLinhaSimples>;
+struct tListaId {
+  int32_t id = 0;
+  Extended dist = 0;
+};
+// The region inside both closed borders, closed and counterclockwise with z = 0, or empty.
+Tpontos areacomum(const Tpontos& mat, const Tpontos& ref);
+// A border vertex moved 1.0 in +x that lies inside both borders; x = -9e99 when none does.
+TPonto PontoComum(const Tpontos& mat, const Tpontos& ref);
+// The open outline of the region of the sides' arrangement around the seed, or empty.
+Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides);
+// The next side of the walk (sharpest left turn) or -1; every candidate is used up.
+int32_t ProximoLadoPoligono(int32_t atual, tLinhasSimples& sides);
+// Counterclockwise angle from the way back along s1 to the way ahead along s2, in degrees.
+Extended AnguloEntreLinhas(const tLinhaSimples& s1, const tLinhaSimples& s2);
+// The crossing of two sides, or (kSemIntersecao, kSemIntersecao); sides sharing an end never cross.
+TPonto interslinha(const tLinhaSimples& s1, const tLinhaSimples& s2);
+tLinhaSimples InverteLadoLinha(const tLinhaSimples& s);
+// The valid, distinct sides; clears `valida` of the dropped ones in the array passed in.
+tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides);
+Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts);
+// ---- end common area ----
+
+// ---- merging of triangulations ----
+// Splits every measured triangle along the reference triangles it overlaps; the pieces keep
+// the measured elevations. Skipped when the measured surface has more than 500 times as many
+// valid triangles as the reference.
+void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef, platform::IProgressBar* pb = nullptr,
+                       platform::IStatusBar* st = nullptr);
+// The overlap points of measured triangle t and reference triangle r.
+void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Tpontos& L);
+bool AdicionaTrianguloVert(TDelaunay& model, double x0, double y0, double z0, double x1, double y1, double z1,
+                           double x2, double y2, double z2);
+void AdicionaTrianguloTriTri(TDelaunay& origem, TDelaunay& destino);
+// Straightforward candidate search of the merge (every reference triangle), kept for comparison.
+extern bool QuebrarSemIndice;
+// ---- end merging ----
 
 // ---- platform slopes ----
 // Turn at V from A->V to V->B in degrees, (-180, 180], positive clockwise.

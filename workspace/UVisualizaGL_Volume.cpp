@@ -22,8 +22,8 @@ namespace {
 void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
 void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
 void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
-// The common area of the two borders; until it exists the area stays as it is.
-void AreaComumHook() {}
+// The calculation area becomes the region inside both borders (empty when they do not overlap).
+void AreaComumHook() { UVolume::Area = UVolume::areacomum(UVolume::areaMaterial, UVolume::areaPlanoRef); }
 void CalcularAreaTaludeHook(TfrmVisualizaGL& w) { w.CalcularTaludes(); }
 void GerarRelatorioHook(TfrmVisualizaGL&) {}
 // ---- end of the calls into later parts ----

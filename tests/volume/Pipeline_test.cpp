@@ -148,8 +148,9 @@ TEST(Pipeline, StagesReportedInOrderAndBuiltReferenceInTheMeasuredFrame) {
   EXPECT_EQ(ref->TranslacaoY, 7450000);
   EXPECT_EQ(ref->TranslacaoZ, 800);
   EXPECT_EQ(host.texts["edVAterro"], "0.000");
-  // The cut measured surface is kept before any merge.
-  EXPECT_EQ(ContaTriangulos(*aux), ContaTriangulos(*mat));
+  // The cut measured surface is kept before the merge splits it along the built reference.
+  EXPECT_EQ(ContaTriangulos(*aux), 200);
+  EXPECT_GT(ContaTriangulos(*mat), 200);
 
   const std::vector<std::string> esperados = {
       "Retirando Pontos do Modelo ...",     "Reduzindo Modelo Digital 1 ...",     "Sort Tri ...",

@@ -309,3 +309,46 @@ TEST_F(SimpleVolume, ReferenceOpenedFirstGivesTheArea) {
   EXPECT_FALSE(calculandoVolume);
   EXPECT_FALSE(platform::IsBusy());
 }
+
+// "Área Comum" down: the calculation area is the region inside both borders, whichever
+// surface is opened first, and the volume over it is exact.
+TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
+  const auto plano5 = [](double, double) { return 5.0; };
+  struct Case {
+    const char* name;
+    Deslocamento ref;
+    bool referenciaPrimeiro;
+    const char *area, *aterro;
+  } cases[] = {
+      {"overlapping, measured first", {5, 5, 0}, false, "25.00", "56.250"},
+      {"overlapping, reference first", {5, 5, 0}, true, "25.00", "56.250"},
+      {"reference inside the measured surface", {0, 0, 0}, false, "100.00", "150.000"},
+      {"disjoint", {20, 0, 0}, false, "0.00", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    w.reset();
+    w = std::make_unique<TfrmVisualizaGL>();
+    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaMaterial, &UVolume::areaPlanoRef})
+      *p = UVolume::Tpontos();
+    ASSERT_TRUE(w->btAreaComum->isChecked());
+    w->PageControl1->setCurrentWidget(w->tbVolSimples);
+    if (k.referenciaPrimeiro) {
+      AbrirReferencia(Grade(5, plano5, k.ref));
+      AbrirMedido(Grade(10, Plano, {}));
+    } else {
+      AbrirMedido(Grade(10, Plano, {}));
+      AbrirReferencia(Grade(5, plano5, k.ref));
+    }
+    EXPECT_EQ(w->lbArea->text().toStdString(), k.area);
+    if (!k.aterro) {
+      EXPECT_TRUE(UVolume::Area.empty());
+      w->HabilitarBotaoCalcularVolume();
+      EXPECT_FALSE(w->Button5->isEnabled());
+      continue;
+    }
+    Calcular(3, "");
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), k.aterro);
+  }
+}
