@@ -150,9 +150,12 @@ TEST(Merge, PiecesCoverTheMeasuredAreaAndMatchTheFullScan) {
   };
   for (auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    platform::ScopedScriptedDialogs dialogs;
     auto M = c.medido();
     auto R = c.referencia();
     const long double area0 = AreaValida(*M);
+    // The measured model is sized for its own points only: the pieces need the arrays to grow.
+    ASSERT_LT(M->Vertex.Count(), 3 * ContaTriangulos(*M));
     QuebrarSemIndice = true;
     auto Mfull = c.medido();
     QuebrarTriangulos(*Mfull, *R);
@@ -160,6 +163,9 @@ TEST(Merge, PiecesCoverTheMeasuredAreaAndMatchTheFullScan) {
     QuebrarTriangulos(*M, *R);
 
     EXPECT_NEAR(AreaValida(*M), area0, 1e-9);
+    EXPECT_TRUE(dialogs.messages().empty());
+    for (int32_t t = 1; t <= M->HowMany; ++t)
+      for (int32_t v : {M->Triangle[t].vv0, M->Triangle[t].vv1, M->Triangle[t].vv2}) EXPECT_LT(v, M->tPoints);
     EXPECT_GT(ContaTriangulos(*M), ContaTriangulos(*c.medido()));
     for (int32_t t = 1; t <= M->HowMany; ++t) {
       if (M->Triangle[t].Invalido) continue;
