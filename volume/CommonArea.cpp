@@ -1,10 +1,14 @@
 // The region that lies inside two borders: their sides split at every crossing, loose pieces
 // pruned, and the region around a seed point walked by the sharpest left turn.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "volume/UVolume.h"
 
 namespace UVolume {
+
+bool AreaComumSemIndice = false;
 
 namespace {
 
@@ -42,9 +46,82 @@ tLinhaSimples Lado(const TPonto& a, const TPonto& b) {
   return s;
 }
 
+struct CaixaLado {
+  Extended xmin, xmax, ymin, ymax;
+};
+
+CaixaLado CaixaDe(const tLinhaSimples& s) {
+  // A crossing lies on both sides; the margin only absorbs rounding.
+  const Extended m = 1e-9L * (1 + std::fabs(s.x1) + std::fabs(s.y1) + std::fabs(s.x2) + std::fabs(s.y2));
+  return {std::min(s.x1, s.x2) - m, std::max(s.x1, s.x2) + m, std::min(s.y1, s.y2) - m, std::max(s.y1, s.y2) + m};
+}
+
+// A grid over the sides' boxes. Splitting only shortens a side or adds a piece inside it, so
+// a side stays listed in every cell it can reach.
+class GradeLados {
+ public:
+  explicit GradeLados(const tLinhasSimples& sides) {
+    bool primeiro = true;
+    for (const tLinhaSimples& s : sides) {
+      const CaixaLado c = CaixaDe(s);
+      if (primeiro) {
+        total_ = c;
+        primeiro = false;
+      } else {
+        total_ = {std::min(total_.xmin, c.xmin), std::max(total_.xmax, c.xmax), std::min(total_.ymin, c.ymin),
+                  std::max(total_.ymax, c.ymax)};
+      }
+    }
+    lado_ = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(sides.size()))));
+    celulas_.assign(static_cast<size_t>(lado_) * static_cast<size_t>(lado_), {});
+    for (size_t i = 0; i < sides.size(); ++i) Inserir(i, sides[i]);
+  }
+  void Inserir(size_t id, const tLinhaSimples& s) {
+    const CaixaLado c = CaixaDe(s);
+    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
+      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
+        celulas_[Indice(i, j)].push_back(id);
+    if (marca_.size() <= id) marca_.resize(id + 1, 0);
+  }
+  // The sides after `depois` whose cells meet the side's box, in increasing order.
+  const std::vector<size_t>& Depois(const tLinhaSimples& s, size_t depois) {
+    saida_.clear();
+    ++rodada_;
+    const CaixaLado c = CaixaDe(s);
+    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
+      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
+        for (size_t k : celulas_[Indice(i, j)]) {
+          if (k <= depois || marca_[k] == rodada_) continue;
+          marca_[k] = rodada_;
+          saida_.push_back(k);
+        }
+    std::sort(saida_.begin(), saida_.end());
+    return saida_;
+  }
+
+ private:
+  size_t Indice(int32_t i, int32_t j) const { return static_cast<size_t>(j) * static_cast<size_t>(lado_) + static_cast<size_t>(i); }
+  int32_t Celula(Extended v, Extended lo, Extended hi) const {
+    if (!(hi > lo)) return 0;
+    const Extended f = (v - lo) / (hi - lo) * lado_;
+    if (!(f > 0)) return 0;
+    return std::min<int32_t>(lado_ - 1, static_cast<int32_t>(f));
+  }
+  CaixaLado total_{0, 0, 0, 0};
+  int32_t lado_ = 1;
+  std::vector<std::vector<size_t>> celulas_;
+  std::vector<uint32_t> marca_;
+  uint32_t rodada_ = 0;
+  std::vector<size_t> saida_;
+};
+
 // Splits the sides at their crossings. A new pass starts at the side just split; sides
-// before it are not compared again.
+// before it are not compared again. Each pass finds the first crossing pair (t, k) in the
+// order of the sides; the grid only skips pairs whose boxes are apart.
 void Dividir(tLinhasSimples& sides) {
+  std::unique_ptr<GradeLados> grade;
+  if (!AreaComumSemIndice && !sides.empty()) grade = std::make_unique<GradeLados>(sides);
+  std::vector<size_t> todos;
   size_t inicio = 0;
   // A safety net only: every split shortens two sides, so the passes end long before this.
   const size_t limite = 10 * (sides.size() + 1) * (sides.size() + 1) + 100;
@@ -53,8 +130,12 @@ void Dividir(tLinhasSimples& sides) {
     const size_t n = sides.size();
     for (size_t t = inicio; t < n && !achou; ++t) {
       if (!sides[t].valida) continue;
-      for (size_t k = t + 1; k < n; ++k) {
-        if (!sides[k].valida) continue;
+      if (!grade) {
+        todos.clear();
+        for (size_t k = t + 1; k < n; ++k) todos.push_back(k);
+      }
+      for (size_t k : grade ? grade->Depois(sides[t], t) : todos) {
+        if (k >= n || !sides[k].valida) continue;
         const TPonto P = interslinha(sides[t], sides[k]);
         if (!Cruzou(P)) continue;
         tLinhaSimples ct = sides[t];
@@ -71,6 +152,10 @@ void Dividir(tLinhasSimples& sides) {
         sides[k].y2 = P.y;
         sides.push_back(ct);
         sides.push_back(ck);
+        if (grade) {
+          grade->Inserir(sides.size() - 2, ct);
+          grade->Inserir(sides.size() - 1, ck);
+        }
         inicio = t;
         achou = true;
         break;

@@ -277,6 +277,8 @@ tLinhaSimples InverteLadoLinha(const tLinhaSimples& s);
 // The valid, distinct sides; clears `valida` of the dropped ones in the array passed in.
 tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides);
 Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts);
+// Straightforward crossing search of the common area (every pair of sides), kept for comparison.
+extern bool AreaComumSemIndice;
 // ---- end common area ----
 
 // ---- merging of triangulations ----

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,4 +174,42 @@ TEST(CommonArea, SideCrossings) {
   EXPECT_NEAR(AnguloEntreLinhas(lado(0, 0, 1, 0), lado(1, 0, 2, 0)), 180, 1e-12);
   EXPECT_NEAR(AnguloEntreLinhas(lado(0, 0, 1, 0), lado(1, 0, 1, 1)), 270, 1e-12);
   EXPECT_NEAR(AnguloEntreLinhas(lado(0, 0, 1, 0), lado(1, 0, 1, -1)), 90, 1e-12);
+}
+
+// The grid over the sides' boxes finds the same crossings in the same order as comparing
+// every pair: random star-shaped borders and grid borders sharing lines.
+TEST(CommonArea, GridOfSidesGivesTheSameRegions) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto estrela = [&](Extended cx, Extended cy, int n) {
+    std::vector<double> ang;
+    for (int i = 0; i < n; ++i) ang.push_back(u(rng) * 2 * std::acos(-1.0));
+    std::sort(ang.begin(), ang.end());
+    Pts r;
+    for (double a : ang) {
+      const double raio = 3 + 5 * u(rng);
+      r.push_back({cx + raio * std::cos(a), cy + raio * std::sin(a)});
+    }
+    return r;
+  };
+  std::vector<std::pair<Pts, Pts>> pares;
+  for (int i = 0; i < 60; ++i)
+    pares.push_back({estrela(10, 10, 5 + i % 37), estrela(10 + 8 * u(rng), 10 + 8 * u(rng), 5 + (i * 7) % 41)});
+  for (int dx = 0; dx <= 6; dx += 3)
+    for (int dy = 1; dy <= 5; dy += 2) pares.push_back({QuadradoDenso(0, 0, 10, 1), QuadradoDenso(dx, dy, 8, 2)});
+  int naoVazios = 0;
+  for (const auto& [a, b] : pares) {
+    const Tpontos mat = Fechado(a), ref = Fechado(b);
+    AreaComumSemIndice = true;
+    const Tpontos esperado = areacomum(mat, ref);
+    AreaComumSemIndice = false;
+    const Tpontos r = areacomum(mat, ref);
+    ASSERT_EQ(r.Length(), esperado.Length());
+    for (int32_t i = 0; i < r.Length(); ++i) {
+      EXPECT_EQ(r[i].x, esperado[i].x);
+      EXPECT_EQ(r[i].y, esperado[i].y);
+    }
+    naoVazios += !r.empty();
+  }
+  EXPECT_GT(naoVazios, 40);
 }
