@@ -314,16 +314,20 @@ TEST_F(SimpleVolume, ReferenceOpenedFirstGivesTheArea) {
 // surface is opened first, and the volume over it is exact.
 TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
   const auto plano5 = [](double, double) { return 5.0; };
+  const auto plana = [&](Deslocamento d) { return Grade(5, plano5, d); };
   struct Case {
     const char* name;
+    std::function<std::string(Deslocamento)> referencia;
     Deslocamento ref;
     bool referenciaPrimeiro;
     const char *area, *aterro;
   } cases[] = {
-      {"overlapping, measured first", {5, 5, 0}, false, "25.00", "56.250"},
-      {"overlapping, reference first", {5, 5, 0}, true, "25.00", "56.250"},
-      {"reference inside the measured surface", {0, 0, 0}, false, "100.00", "150.000"},
-      {"disjoint", {20, 0, 0}, false, "0.00", nullptr},
+      {"overlapping, measured first", plana, {5, 5, 0}, false, "25.00", "56.250"},
+      {"overlapping, reference first", plana, {5, 5, 0}, true, "25.00", "56.250"},
+      {"same ground", plana, {0, 0, 0}, false, "100.00", "150.000"},
+      // The measured triangles are split along the pyramid's faces: 650 - 100 exactly.
+      {"pyramid reference", Piramide, {0, 0, 0}, false, "100.00", "550.000"},
+      {"disjoint", plana, {20, 0, 0}, false, "0.00", nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -334,11 +338,11 @@ TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
     ASSERT_TRUE(w->btAreaComum->isChecked());
     w->PageControl1->setCurrentWidget(w->tbVolSimples);
     if (k.referenciaPrimeiro) {
-      AbrirReferencia(Grade(5, plano5, k.ref));
+      AbrirReferencia(k.referencia(k.ref));
       AbrirMedido(Grade(10, Plano, {}));
     } else {
       AbrirMedido(Grade(10, Plano, {}));
-      AbrirReferencia(Grade(5, plano5, k.ref));
+      AbrirReferencia(k.referencia(k.ref));
     }
     EXPECT_EQ(w->lbArea->text().toStdString(), k.area);
     if (!k.aterro) {
