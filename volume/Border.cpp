@@ -1,6 +1,7 @@
 // Outer border of a triangulated surface as one closed polygon with elevations.
 #include <cmath>
 
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -65,9 +66,12 @@ void OrdenarLinhas(TDelaunay& model, Tpontos& border, bool pararSemProgresso) {
 
   const TPonto first = border[0];
   Acrescenta(border, static_cast<double>(first.x), static_cast<double>(first.y));
+  // The x buckets give the same triangle as the full scan, without a scan per border point.
+  TIndiceJanelas indice;
+  if (border.Length() >= 4 && IndiceCaixasEmUso()) indice = TIndiceJanelas(model);
   for (int32_t i = 0; i < border.Length(); ++i) {
     int32_t hint = -1;
-    border[i].z = Interpola(model, hint, border[i].x, border[i].y);
+    border[i].z = Interpola(model, hint, border[i].x, border[i].y, indice);
   }
 }
 
