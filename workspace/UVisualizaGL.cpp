@@ -99,6 +99,8 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarVolumeSimples();     // simple volume
   ConectarPlato();             // platform
   ConectarVista();             // view
+  ConectarExibicao();          // display
+  ConectarHistorico();         // view history (after the view: wraps its drawing)
   qApp->installEventFilter(this);
   platform::Guard("FormCreate", [&] { FormCreate(); });
 }

@@ -15,6 +15,10 @@ namespace UVolume {
 class Tpontos;
 }
 class QKeyEvent;
+// ---- display ----
+class QAction;
+#include <QImage>
+// ---- end display ----
 // ---- view ----
 #include <QVector3D>
 class QMouseEvent;
@@ -111,9 +115,68 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void Sobre2Click();
   void Histrico1Click();
 
-  // ---- Display settings and view actions ----
+  // ---- display ----
+ public:
+  void ConectarExibicao();
+  // Shade model and polygon mode from the view-mode actions; point view leaves them as they are.
+  void ApplyShadeModeToMaterial(bool& suave, bool& arame) const;
+  void ApplyShadeMode();
+  void ApplyFaceCull();
+  void ApplyFPS();
+  void ApplyFSAA();
+  // color: red + 256 * green + 65536 * blue, or a system colour constant.
   void ApplyBgColor(int32_t color);
-  // ---- end display settings ----
+  int32_t AmostrasFSAA = 0;  // multisampling chosen in "Antialiasing" (0: the platform default)
+  int32_t QuadrosDesdeReinicio = 0;  // frames drawn since the frame rate was last read
+ public slots:
+  void ACShadeSmoothExecute();
+  void ACFlatShadingExecute();
+  void ACWireframeExecute();
+  void AcPointViewExecute();
+  void ACCullFaceExecute();
+  void ACTexturingExecute();
+  void ACFPSExecute();
+  void ACLightingExecute();
+  void ActionBackgroundExecute();
+  void MIAADefaultClick(QAction* item);
+  void btOrthoClick();
+  void ACVerPilhaExecute();
+  void ACVerRefExecute();
+  // ---- end display ----
+
+  // ---- view history ----
+ public:
+  // Camera states of the finished movements; entry 0 is never recorded.
+  struct THistoricoVista {
+    static constexpr int32_t MaxUndo = 20;
+    std::array<TVetor3f, MaxUndo + 1> UltimoLocalCamera{}, UltimoUpCamera{}, UltimoLocalTarget{}, UltimoUpTarget{};
+    int32_t Undo = 0;
+    int32_t QuantUndo = 0;
+    bool redoHabilitado = false;  // the state of ViewRedo
+    // False when the camera stands where entry Undo has it (nothing recorded).
+    bool Registra(const TVetor3f& c, const TVetor3f& cu, const TVetor3f& t, const TVetor3f& tu);
+    // The entry to move the camera to, or -1 when there is none.
+    int32_t Desfaz();
+    int32_t Refaz();
+  };
+  THistoricoVista Historico;
+  void ConectarHistorico();
+  void SomaUndo();
+  void PosicionaCamera(const TVetor3f& c, const TVetor3f& cu, const TVetor3f& t, const TVetor3f& tu);
+  // The view rendered on white; a null image without an OpenGL view.
+  QImage ScreenShot();
+  void GLSceneViewerBeforeRender();
+  void GLSceneViewerPostRender();
+  void GLSceneViewerAfterRender();
+ public slots:
+  void ViewUndoExecute();
+  void ViewRedoExecute();
+  void Image1Click();
+  void Image2Click();
+  void Image3Click();
+  void Image4Click();
+  void TimerTimer();
+  // ---- end view history ----
 
   // ---- Selection editing ----
   void FormKeyUp(QKeyEvent* e);

@@ -19,12 +19,14 @@
 
 namespace {
 
+// View history and display settings.
+void SomaUndoHook(TfrmVisualizaGL& w) { w.SomaUndo(); }
+void ReiniciaUndoHook(TfrmVisualizaGL& w) { w.Historico.Undo = 0; }
+void ApplyFSAAHook(TfrmVisualizaGL& w) { w.ApplyFSAA(); }
+void ApplyFPSHook(TfrmVisualizaGL& w) { w.ApplyFPS(); }
+void ApplyShadeModeHook(TfrmVisualizaGL& w) { w.ApplyShadeMode(); }
+
 // ---- calls into parts of the window built later; each does nothing until its part exists ----
-void SomaUndoHook(TfrmVisualizaGL&) {}
-void ReiniciaUndoHook(TfrmVisualizaGL&) {}
-void ApplyFSAAHook(TfrmVisualizaGL&) {}
-void ApplyFPSHook(TfrmVisualizaGL&) {}
-void ApplyShadeModeHook(TfrmVisualizaGL&) {}
 void CurvasDeNivelHook(TfrmVisualizaGL&, view::TDrawSink&, const view::TFrustum&) {}
 uint32_t TexturaDaImagemHook(int32_t /*img*/) { return 0; }
 // Ctrl with the left button turns the selection tool on.

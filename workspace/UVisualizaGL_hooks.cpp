@@ -2,5 +2,4 @@
 // own file provides it (remove the line here then).
 #include "workspace/UVisualizaGL.h"
 
-void TfrmVisualizaGL::ApplyBgColor(int32_t) {}
 void TfrmVisualizaGL::FormKeyUp(QKeyEvent*) {}
