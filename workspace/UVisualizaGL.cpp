@@ -98,6 +98,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarAberturaArquivos();  // opening files
   ConectarVolumeSimples();     // simple volume
   ConectarPlato();             // platform
+  ConectarCad();               // CAD drawing commands
   ConectarVista();             // view
   ConectarExibicao();          // display
   ConectarHistorico();         // view history (after the view: wraps its drawing)

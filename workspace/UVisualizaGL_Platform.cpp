@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cadlink/CadCommands.h"
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -22,11 +23,10 @@
 namespace {
 
 // ---- calls into parts built later; each does nothing until its part exists ----
-// The polyline picked in the CAD program; nothing is picked until the CAD link exists.
-UVolume::Tpontos SelecionaLinhanoAutoCADHook() { return {}; }
-// Takes the model's translation off the picked points; the picks give local points until
-// the CAD link exists.
-void ReduzTranslacaoHook(TDelaunay&, UVolume::Tpontos&) {}
+// The polyline picked in the CAD program (world coordinates).
+UVolume::Tpontos SelecionaLinhanoAutoCADHook() { return SelecionaLinhanoAutoCAD(); }
+// Takes the model's translation off the picked points.
+void ReduzTranslacaoHook(TDelaunay& m, UVolume::Tpontos& a) { ReduzTranslacao(m, a); }
 // ---- end of the calls into later parts ----
 
 std::string Aparado(const std::string& s) {

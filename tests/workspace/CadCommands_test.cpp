@@ -1,0 +1,265 @@
+// The window's CAD buttons against a drawing of the stand-in CAD program, read back from the
+// stored file after each command.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <memory>
+
+#include "cadlink/CadCommands.h"
+#include "cadlink/CadDxf.h"
+#include "cadlink/CadSession.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+// A grid of n x n unit cells from the origin, z = x, translated to (500000, 7400000, 100).
+void Grade(TDelaunay& m, int n) {
+  ASSERT_TRUE(m.InicializaMemoriaTodos((n + 1) * (n + 1) + 2 * n * n + 16));
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) m.AddPoint(i, j, i);
+  Integer t = 0;
+  const auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      for (auto v : {std::array<Integer, 3>{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
+                     std::array<Integer, 3>{id(i, j), id(i + 1, j + 1), id(i, j + 1)}}) {
+        dTriangle& tr = m.Triangle[++t];
+        tr = dTriangle{};
+        tr.vv0 = v[0];
+        tr.vv1 = v[1];
+        tr.vv2 = v[2];
+      }
+    }
+  m.HowMany = t;
+  m.TranslacaoX = 500000;
+  m.TranslacaoY = 7400000;
+  m.TranslacaoZ = 100;
+}
+
+class CadCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cad::RevokeAllActiveObjects();
+    acad = tAcadParams{};
+    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaPlanoRef, &UVolume::AreaPlanoRefAux}) *p = {};
+    w = std::make_unique<TfrmVisualizaGL>();
+    Grade(*Material, 4);
+    Grade(*PlanoRef, 2);
+    Grade(*MaterialAux, 1);
+    w->SessaoCad().NovoDesenho(dir.file("d.dxf"));
+    cad::SetPickProvider([this](cad::Document&) { return escolha; });
+    cad::SetPointProvider([this](const std::string&) { return ponto; });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(dialogs.unhandled().empty());
+    w.reset();
+    cad::SetPickProvider(nullptr);
+    cad::SetPointProvider(nullptr);
+    cad::RevokeAllActiveObjects();
+    acad = tAcadParams{};
+  }
+  cad::Document& D() { return *w->SessaoCad().Desenho(); }
+  // The drawing as the command left it in its file.
+  cad::Document& Relido() {
+    lido = std::make_unique<cad::Application>("25.0", "x", "y", 1);
+    cad::Document& d = lido->DocumentsAdd();
+    std::string erro;
+    EXPECT_TRUE(cad::LeDxf(d, dir.file("d.dxf"), &erro)) << erro;
+    return d;
+  }
+  static std::vector<const cad::Entity*> DoTipo(const cad::Document& d, const std::string& tipo) {
+    std::vector<const cad::Entity*> r;
+    for (const auto& e : d.Entities())
+      if (e->type == tipo) r.push_back(e.get());
+    return r;
+  }
+  std::string Tri() { return testsupport::ReadFile(platform::FixedPath("c:\\tarvesso\\dtm.tri")); }
+
+  TempDir dir;
+  platform::ScopedScriptedDialogs dialogs;
+  std::unique_ptr<TfrmVisualizaGL> w;
+  std::unique_ptr<cad::Application> lido;
+  std::vector<int> escolha;
+  std::optional<cad::Pt> ponto;
+};
+
+}  // namespace
+
+TEST_F(CadCommands, PickedPolylineBecomesTheAreaInLocalCoordinates) {
+  // A square with a redundant midpoint on one side, in world coordinates.
+  escolha = {D().AddLightweightPolyline({500001, 7400001, 500002, 7400001, 500003, 7400001, 500003, 7400003,
+                                         500001, 7400003})
+                 .handle};
+  w->PageControl1->setCurrentWidget(w->tbVolSimples);
+  w->btSelecionaAutoCADClick();
+  const std::vector<std::pair<double, double>> esperado{{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}};
+  std::vector<std::pair<double, double>> area;
+  for (const auto& p : UVolume::Area) area.emplace_back(static_cast<double>(p.x), static_cast<double>(p.y));
+  EXPECT_EQ(area, esperado);
+  EXPECT_DOUBLE_EQ(static_cast<double>(UVolume::Area[1].z), 3);  // elevation on the model, z = x
+
+  // "Selecionar Polilinha no AutoCAD": the same pick unthinned; cancelling empties the area.
+  w->Button36->click();
+  EXPECT_EQ(UVolume::Area.Length(), 6);
+  EXPECT_EQ(UVolume::Area[2].x, 3);
+  escolha.clear();
+  w->Button36->click();
+  EXPECT_TRUE(UVolume::Area.empty());
+}
+
+TEST_F(CadCommands, ModelsAndOutlineDrawnAndStored) {
+  UVolume::Area = UVolume::Tpontos{};
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 0.0}}) {
+    UVolume::TPonto p;
+    p.x = x;
+    p.y = y;
+    UVolume::Area.Append(p);
+  }
+  w->BitBtn1->click();
+  cad::Document& d = Relido();
+  const auto faces = DoTipo(d, "3DFACE");
+  ASSERT_EQ(faces.size(), 32u + 8u);
+  EXPECT_EQ(faces[0]->pts, (std::vector<cad::Pt>{{500000, 7400000, 100}, {500001, 7400000, 101},
+                                                 {500001, 7400001, 101}, {500001, 7400001, 101}}));
+  EXPECT_EQ(faces[32]->layer, "Triangulação_Referencia");
+  ASSERT_EQ(DoTipo(d, "LWPOLYLINE").size(), 1u);
+  EXPECT_EQ(DoTipo(d, "LWPOLYLINE")[0]->Coordinates()[4], 500004);
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Triangulação desenhada com sucesso!!"});
+  EXPECT_FALSE(w->pb1->isVisible());
+
+  // The outline goes onto the current layer through the attachment just made.
+  w->Edit4->setText("2");
+  w->Button15->click();
+  const auto linhas = DoTipo(Relido(), "LWPOLYLINE");
+  ASSERT_EQ(linhas.size(), 2u);
+  const std::vector<double> c = linhas[1]->Coordinates();
+  EXPECT_EQ(c.front(), 500000);
+  EXPECT_EQ(c[1], 7400000);
+  EXPECT_EQ(Material->Vertex[2].x, 1);  // vertices not reordered
+}
+
+TEST_F(CadCommands, ContourExchangeFileAndCommand) {
+  {
+    const QSignalBlocker b(w->cbCombinado);
+    w->cbCombinado->setChecked(true);  // the reference is already the combined one
+  }
+  UVolume::Area = UVolume::Tpontos{};
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 0.0}}) {
+    UVolume::TPonto p;
+    p.x = x;
+    p.y = y;
+    UVolume::Area.Append(p);
+  }
+  const Integer triangulosRef = PlanoRef->HowMany;
+  D().Variables()["USERR1"] = 1000.0;
+  w->BitBtn2->setVisible(true);
+  w->BitBtn2->click();
+  const std::string esperado = ConteudoDtmTri(25, 1000, *PlanoRef, *MaterialAux, 500000, 7400000, 100);
+  EXPECT_EQ(Tri(), esperado);
+  EXPECT_EQ(esperado.substr(0, esperado.find("\r\n 5.0")), "25\r\n 1.00000000000000E+0003\r\n1\r\n-9999\r\n30");
+  EXPECT_EQ(D().commands, std::vector<std::string>{"_curvas V\r"});
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Curvas de Nível desenhadas no AutoCAD."});
+  EXPECT_TRUE(w->BitBtn2->isEnabled());
+  EXPECT_EQ(PlanoRef->HowMany, triangulosRef);
+  EXPECT_EQ(DoTipo(Relido(), "LWPOLYLINE").size(), 1u);
+
+  // 3D faces in the drawing: the question, answered No, then Yes.
+  D().Add3DFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0});
+  for (auto [resposta, comando] : {std::pair{platform::MsgResult::No, "_curvas N V\r"},
+                                   std::pair{platform::MsgResult::Yes, "_curvas S V\r"}}) {
+    dialogs.QueueAnswer(resposta);
+    w->BitBtn2->click();
+    EXPECT_EQ(D().commands.back(), comando);
+  }
+}
+
+TEST_F(CadCommands, ContourScaleQuestion) {
+  {
+    const QSignalBlocker b(w->cbCombinado);
+    w->cbCombinado->setChecked(true);
+  }
+  UVolume::Area = UVolume::Tpontos{};
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}}) {
+    UVolume::TPonto p;
+    p.x = x;
+    p.y = y;
+    UVolume::Area.Append(p);
+  }
+  const struct {
+    std::optional<std::string> resposta;
+    bool aceita;
+    double escala;
+  } casos[] = {{std::nullopt, true, 500}, {"-200", true, -200}, {"abc", false, 0}, {"0", false, 0}, {"", false, 0}};
+  for (const auto& c : casos) {
+    D().Variables()["USERR1"] = 0.0;
+    D().commands.clear();
+    std::remove(platform::FixedPath("c:\\tarvesso\\dtm.tri").c_str());
+    int perguntas = 0;
+    w->PerguntaEscala = [&] {
+      ++perguntas;
+      return c.resposta;
+    };
+    const size_t antes = dialogs.texts().size();
+    w->BitBtn2->click();
+    EXPECT_EQ(perguntas, 1);
+    ASSERT_EQ(dialogs.texts().size(), antes + 1);
+    EXPECT_TRUE(w->BitBtn2->isEnabled());
+    if (c.aceita) {
+      EXPECT_EQ(dialogs.texts().back(), "Curvas de Nível desenhadas no AutoCAD.");
+      const cad::Var u = D().GetVariable("USERR1");
+      EXPECT_EQ(std::holds_alternative<int>(u) ? std::get<int>(u) : std::get<double>(u), c.escala);
+      EXPECT_EQ(Tri().substr(4, 23), RealTri(c.escala));
+      EXPECT_EQ(D().commands.size(), 1u);
+    } else {
+      EXPECT_EQ(dialogs.texts().back(), "Escala inválida. Desenho abortado!!!");
+      EXPECT_TRUE(D().commands.empty());
+      EXPECT_TRUE(Tri().empty());
+    }
+  }
+}
+
+TEST_F(CadCommands, VolumeTableFromTheResultFields) {
+  {
+    const QSignalBlocker a(w->edVCorte), b(w->edVAterroEmp), c(w->edDifCorteAterro), e(w->edFator);
+    w->edVCorte->setText("12.5");
+    w->edVAterroEmp->setText("23");
+    w->edDifCorteAterro->setText("-10.5");
+    w->edFator->setText("1.0");
+    w->lbperc->setText("ATERRO -> 45 %");
+    w->lbArea3->setText("300.00");
+    w->edCotaPlano2->setText("101");
+    w->edTalx->setText("1");
+    w->edTaly->setText("2");
+  }
+  ponto = cad::Pt{1000, 500, 0};
+  w->BitBtn4->click();
+  const auto textos = DoTipo(Relido(), "TEXT");
+  ASSERT_EQ(textos.size(), 15u);
+  const std::vector<std::string> valores{"12.50 m3", "23.00 m3", "-10.50 m3 ATERRO -> 45 %", "1.0", "300.00",
+                                         "101.00",   "1/2"};
+  for (size_t i = 0; i < valores.size(); ++i) {
+    EXPECT_EQ(textos[8 + i]->text, valores[i]);
+    EXPECT_EQ(textos[8 + i]->alignmentPoint[1], 497);
+  }
+
+  // Platform tab hidden: five columns; a cancelled pick draws nothing more.
+  w->PageControl1->setTabVisible(w->PageControl1->indexOf(w->tbVolTal), false);
+  ponto = cad::Pt{0, 0, 0};
+  w->BitBtn4->click();
+  EXPECT_EQ(DoTipo(Relido(), "TEXT").size(), 15u + 11u);
+  ponto.reset();
+  w->BitBtn4->click();
+  EXPECT_EQ(DoTipo(Relido(), "TEXT").size(), 15u + 11u);
+}

@@ -1,0 +1,303 @@
+// The CAD drawing commands of the window: the models and the area, the contour lines through
+// the exchange file, the volume table, the picked polyline and the cloud outline; and the
+// drawing the CAD commands draw into.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QPointer>
+#include <QTabWidget>
+
+#include "cadlink/CadCommands.h"
+#include "cadlink/CadSession.h"
+#include "platform/DelphiNum.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/core/Formatacao.h"
+
+namespace {
+
+std::string Texto(const QLineEdit* e) { return e->text().toStdString(); }
+
+cad::HWND JanelaDe(const TfrmVisualizaGL* w) { return reinterpret_cast<cad::HWND>(w); }
+
+// The entities that have coordinates, listed for the user; the last polyline drawn comes
+// first in the choice.
+std::vector<int> EscolheEntidade(cad::Document& d) {
+  QStringList itens;
+  std::vector<int> handles;
+  int preferido = 0;
+  for (const auto& e : d.Entities()) {
+    if (e->type == "TEXT") continue;
+    const size_t n = e->pts.size();
+    itens << QStringLiteral("%1  %2  %3  (%4 vértices)")
+                 .arg(e->handle, 0, 16)
+                 .arg(QString::fromStdString(e->type), QString::fromStdString(e->layer))
+                 .arg(n);
+    handles.push_back(e->handle);
+    if (e->type == "LWPOLYLINE" || e->type == "POLYLINE") preferido = static_cast<int>(handles.size()) - 1;
+  }
+  if (handles.empty()) return {};
+  bool ok = false;
+  const QString escolha = QInputDialog::getItem(QApplication::activeWindow(), QStringLiteral("Selecionar no desenho"),
+                                                QStringLiteral("Entidade:"), itens, preferido, false, &ok);
+  if (!ok) return {};
+  const auto i = itens.indexOf(escolha);
+  return i < 0 ? std::vector<int>{} : std::vector<int>{handles[static_cast<size_t>(i)]};
+}
+
+std::optional<cad::Pt> PerguntaPonto(const std::string& prompt) {
+  QDialog dlg(QApplication::activeWindow());
+  dlg.setWindowTitle(QStringLiteral("Desenho CAD"));
+  auto* form = new QFormLayout(&dlg);
+  form->addRow(new QLabel(QString::fromStdString(prompt)));
+  auto* x = new QLineEdit(&dlg);
+  auto* y = new QLineEdit(&dlg);
+  form->addRow(QStringLiteral("X:"), x);
+  form->addRow(QStringLiteral("Y:"), y);
+  auto* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  form->addRow(bb);
+  QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  while (dlg.exec() == QDialog::Accepted) {
+    double vx = 0, vy = 0;
+    if (platform::TryStrToFloat(x->text().toStdString(), vx) && platform::TryStrToFloat(y->text().toStdString(), vy))
+      return cad::Pt{vx, vy, 0};
+  }
+  return std::nullopt;
+}
+
+double NumeroDe(const cad::Var& v) {
+  if (const double* d = std::get_if<double>(&v)) return *d;
+  if (const int* i = std::get_if<int>(&v)) return *i;
+  if (const std::string* s = std::get_if<std::string>(&v)) {
+    double d = 0;
+    return platform::TryStrToFloat(*s, d) ? d : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+cad::CadSession& TfrmVisualizaGL::SessaoCad() {
+  if (!sessaoCad_) sessaoCad_ = std::make_shared<cad::CadSession>("AutoCAD.Application");
+  return *sessaoCad_;
+}
+
+void TfrmVisualizaGL::GravaDesenhoCad() {
+  if (!sessaoCad_) return;
+  std::string erro;
+  if (!sessaoCad_->Gravar(&erro))
+    platform::Dialogs().MessageBox("Não foi possível gravar o desenho.\r" + erro, "Desenho CAD",
+                                   platform::MsgIcon::Error, platform::MsgButtons::Ok);
+}
+
+void TfrmVisualizaGL::AbrirDesenhoCad() {
+  platform::FileDialogRequest r;
+  r.title = "Abrir desenho";
+  r.filter = "Desenho DXF|*.dxf";
+  r.defaultExt = "dxf";
+  const auto res = platform::Dialogs().OpenFile(r);
+  if (res.files.empty()) return;
+  GravaDesenhoCad();
+  std::string erro;
+  if (!SessaoCad().AbrirDesenho(res.files[0], &erro))
+    platform::Dialogs().MessageBox("Não foi possível abrir o desenho.\r" + erro, "Desenho CAD",
+                                   platform::MsgIcon::Error, platform::MsgButtons::Ok);
+}
+
+void TfrmVisualizaGL::NovoDesenhoCad() {
+  platform::FileDialogRequest r;
+  r.title = "Novo desenho";
+  r.filter = "Desenho DXF|*.dxf";
+  r.defaultExt = "dxf";
+  const auto res = platform::Dialogs().SaveFile(r);
+  if (res.files.empty()) return;
+  GravaDesenhoCad();
+  SessaoCad().NovoDesenho(res.files[0]);
+  if (cad::Document* d = SessaoCad().Desenho()) d->dirty = true;
+  GravaDesenhoCad();
+}
+
+// ---- models and area ----
+
+void TfrmVisualizaGL::BitBtn1Click() {
+  struct Grava {
+    TfrmVisualizaGL& w;
+    ~Grava() { w.GravaDesenhoCad(); }
+  } grava{*this};
+  DesenhaModelosNoCad(*Material, *PlanoRef, UVolume::Area, *pb1, *st1, [this] { st1->repaint(); });
+}
+
+// ---- contour lines ----
+
+void TfrmVisualizaGL::BitBtn2Click() {
+  using namespace UVolume;
+  if (!abrecad()) return;
+  BitBtn2->setEnabled(false);
+  const QCursor cursorVista = GLSceneViewer->cursor();
+  GLSceneViewer->setCursor(Qt::WaitCursor);
+  platform::SetBusy(true);
+  const bool combinou = !cbCombinado->isChecked();
+  if (combinou) InverteLadoPlanoRef();
+
+  // Whatever ends the command, the reference goes back and the button and cursors come back:
+  // a combined reference left behind would have the platform cut out of the terrain.
+  struct Final {
+    TfrmVisualizaGL& w;
+    bool combinou;
+    QCursor cursor;
+    bool feito = false;
+    void operator()() {
+      if (feito) return;
+      feito = true;
+      if (combinou) {
+        PlanoRefAux->CopiaConteudoDelaunayPara(*PlanoRef);
+        areaPlanoRef = copiaArea(AreaPlanoRefAux);
+      }
+      w.CalculaNormaisTriangulos();
+      w.GLSceneViewer->setCursor(cursor);
+      platform::SetBusy(false);
+      w.BitBtn2->setEnabled(true);
+    }
+    ~Final() {
+      (*this)();
+      w.GravaDesenhoCad();
+    }
+  } final{*this, combinou, cursorVista};
+
+  cad::Document& d = acad.ole->ActiveDocument();
+  if (NumeroDe(d.GetVariable("USERR1")) == 0) {
+    std::optional<std::string> r;
+    if (PerguntaEscala) {
+      r = PerguntaEscala();
+    } else {
+      bool ok = false;
+      const QString t = QInputDialog::getText(this, QStringLiteral("Indique a escala do desenho"),
+                                              QStringLiteral("Escala 1/"), QLineEdit::Normal, QStringLiteral("500"), &ok);
+      if (ok) r = t.toStdString();
+    }
+    int32_t escala = 0;
+    if (!EscalaValida(r.value_or("500"), escala)) {
+      platform::ShowMessage("Escala inválida. Desenho abortado!!!");
+      return;
+    }
+    d.SetVariable("USERR1", escala);
+  }
+  const Extended valorEscala = NumeroDe(d.GetVariable("USERR1"));
+
+  const bool vazia = Cad_SelecionaCurvas().Count() == 0;
+  bool apagar = false;
+  if (!vazia)
+    apagar = platform::Dialogs().MessageBox("Deseja Apagar as Curvas e a Triangulacao Existentes?", "Curvas de Nível",
+                                            platform::MsgIcon::Question,
+                                            platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+  DesenhaAreaNoCad(*Material, *PlanoRef, Area);
+
+  const std::string conteudo = ConteudoDtmTri(acad.versao, valorEscala, *PlanoRef, *MaterialAux,
+                                              Material->TranslacaoX, Material->TranslacaoY, Material->TranslacaoZ);
+  const std::string arquivo = platform::FixedPath("c:\\tarvesso\\dtm.tri");
+  std::string erro;
+  if (!platform::EnsureFixedFolder() || !platform::AtomicWriteFile(arquivo, conteudo, &erro))
+    throw std::runtime_error("c:\\tarvesso\\dtm.tri: " + erro);
+
+  Cad_SendCommand(ComandoCurvas(vazia, apagar));
+  final();
+  acad.ole->ZoomExtents();
+  platform::ShowMessage("Curvas de Nível desenhadas no AutoCAD.");
+  MostraJanela(acad.hwnd);
+}
+
+// ---- volume table ----
+
+void TfrmVisualizaGL::BitBtn4Click() {
+  if (!abrecad()) return;
+  struct Grava {
+    TfrmVisualizaGL& w;
+    ~Grava() { w.GravaDesenhoCad(); }
+  } grava{*this};
+  const auto formatado = [](const QLineEdit* e) { return ::arruma(Texto(e), 15, 0, 2); };
+  ValoresTabela v;
+  v.corte = formatado(edVCorte) + " m3";
+  v.aterro = formatado(edVAterroEmp) + " m3";
+  v.diferenca = formatado(edDifCorteAterro) + " m3 " + lbperc->text().toStdString();
+  v.fator = Texto(edFator);
+  v.area = lbArea3->text().toStdString();
+  v.cota = formatado(edCotaPlano2);
+  v.rampa = Texto(edTalx) + "/" + Texto(edTaly);
+  v.comPlato = PageControl1->isTabVisible(PageControl1->indexOf(tbVolTal));
+  CAD_DesenhaTabelaVolumes(v);
+}
+
+// ---- picked polyline and cloud outline ----
+
+void TfrmVisualizaGL::Button36Click() {
+  using namespace UVolume;
+  Area = SelecionaLinhanoAutoCAD();
+  if (Area.Length() <= 2) return;
+  ReduzTranslacao(*Material, Area);
+  st1->SetPanelText(0, "Ordenando triangulação...");
+  st1->repaint();
+  Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+  InterpolaCotaLinha(*Material, Area);
+  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+  st1->SetPanelText(0, "");
+}
+
+void TfrmVisualizaGL::Button15Click() {
+  struct Grava {
+    TfrmVisualizaGL& w;
+    ~Grava() { w.GravaDesenhoCad(); }
+  } grava{*this};
+  const UVolume::Extended st = platform::StrToFloat(Texto(Edit4));
+  Cad_DesenhaPolilinha(ContornoNuvem(*Material, st), Material->TranslacaoX, Material->TranslacaoY);
+}
+
+// ---- wiring ----
+
+void TfrmVisualizaGL::ConectarCad() {
+  const auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
+    if (!b) return;
+    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+  };
+  ligar(BitBtn1, "BitBtn1Click", &TfrmVisualizaGL::BitBtn1Click);
+  ligar(BitBtn2, "BitBtn2Click", &TfrmVisualizaGL::BitBtn2Click);
+  ligar(BitBtn4, "BitBtn4Click", &TfrmVisualizaGL::BitBtn4Click);
+  ligar(Button15, "Button15Click", &TfrmVisualizaGL::Button15Click);
+  ligar(Button36, "Button36Click", &TfrmVisualizaGL::Button36Click);
+
+  // The CAD program here is the drawing opened or created through this menu.
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("Desenho CAD"));
+  menu->setObjectName(QStringLiteral("mnDesenhoCad"));
+  QAction* abrir = menu->addAction(QStringLiteral("Abrir desenho..."));
+  abrir->setObjectName(QStringLiteral("AbrirDesenhoCad"));
+  QAction* novo = menu->addAction(QStringLiteral("Novo desenho..."));
+  novo->setObjectName(QStringLiteral("NovoDesenhoCad"));
+  connect(abrir, &QAction::triggered, this, [this] { platform::Guard("AbrirDesenhoCad", [&] { AbrirDesenhoCad(); }); });
+  connect(novo, &QAction::triggered, this, [this] { platform::Guard("NovoDesenhoCad", [&] { NovoDesenhoCad(); }); });
+
+  DefinirJanelaAplicacao(JanelaDe(this));
+  // The desktop outlives a window (tests make several): a window gone is simply not there.
+  QPointer<TfrmVisualizaGL> janela(this);
+  DefinirTrazerParaFrente([janela](cad::HWND h) {
+    if (!janela || h != JanelaDe(janela)) return false;
+    if (janela->isMinimized()) janela->showNormal();
+    janela->raise();
+    janela->activateWindow();
+    return janela->isActiveWindow();
+  });
+  DefinirRestauraAplicacao([janela] {
+    if (janela && janela->isMinimized()) janela->showNormal();
+  });
+  cad::SetPickProvider(EscolheEntidade);
+  cad::SetPointProvider(PerguntaPonto);
+}
