@@ -7,6 +7,7 @@
 #include "cadlink/CadCommands.h"
 #include "cadlink/CadDxf.h"
 #include "cadlink/CadSession.h"
+#include "cadlink/CurvasCommand.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestFiles.h"
 
@@ -391,4 +392,55 @@ TEST_F(Comandos, VolumeTableFiveColumnsAndCancelledPick) {
     if (c[0] == c[2]) verticais.push_back(c[0]);
   }
   EXPECT_EQ(verticais, (std::vector<double>{0, 18, 36, 60, 80, 100}));
+}
+
+TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
+  // The plane z = x over [0, 10]^2: a contour at every whole x from 0 to 9 (10 is the top edge).
+  TDelaunay plano, vazio;
+  std::vector<std::array<double, 3>> v;
+  std::vector<std::array<Integer, 3>> t;
+  const auto id = [](int i, int j) { return j * 11 + i + 1; };
+  for (int j = 0; j <= 10; ++j)
+    for (int i = 0; i <= 10; ++i) v.push_back({double(i), double(j), double(i)});
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) {
+      t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  Modelo(plano, v, t);
+  plano.TranslacaoX = 1000;
+  const std::string arquivo = dir.file("dtm.tri");
+  testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, plano, vazio, 0, 0, 0));
+
+  std::string erro;
+  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
+  const auto curvas = DoTipo(D(), "LWPOLYLINE");
+  ASSERT_EQ(curvas.size(), 10u);
+  for (const cad::Entity* c : curvas) {
+    const double x = c->pts.front()[0];
+    EXPECT_EQ(c->elevation, x - 1000);
+    EXPECT_EQ(c->pts.size(), 11u);
+    for (const cad::Pt& p : c->pts) EXPECT_DOUBLE_EQ(p[0], x);
+    EXPECT_EQ(c->layer, std::fmod(c->elevation, 5) == 0 ? "CURVAS_MESTRAS" : "CURVAS_NORMAIS");
+    ASSERT_EQ(c->xdata.size(), 1u);
+    EXPECT_EQ(c->xdata[0].app, "CURVAS");
+  }
+  // The next selection finds them; "S" replaces them, "N" keeps them.
+  D().Add3DFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0});
+  ASSERT_TRUE(abrecad());
+  EXPECT_EQ(Cad_SelecionaCurvas().Count(), 11);
+  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas S V\r", arquivo, &erro));
+  EXPECT_EQ(D().Entities().size(), 10u);
+  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas N V\r", arquivo, &erro));
+  EXPECT_EQ(D().Entities().size(), 20u);
+
+  // A file cut short or missing changes nothing.
+  const std::string inteiro = testsupport::ReadFile(arquivo);
+  for (const std::string& ruim : {inteiro.substr(0, inteiro.size() - 6), inteiro.substr(0, 40), std::string()}) {
+    testsupport::WriteFile(arquivo, ruim);
+    EXPECT_FALSE(cad::ExecutaComandoCad(D(), "_curvas S V", arquivo, &erro));
+    EXPECT_EQ(D().Entities().size(), 20u);
+  }
+  EXPECT_FALSE(cad::ExecutaComandoCad(D(), "_curvas V", dir.file("nada.tri"), &erro));
+  EXPECT_TRUE(cad::ExecutaComandoCad(D(), "_outro", dir.file("nada.tri"), &erro));
 }
