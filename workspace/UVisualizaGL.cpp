@@ -98,8 +98,8 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarAberturaArquivos();  // opening files
   ConectarVolumeSimples();     // simple volume
   ConectarPlato();             // platform
-  ConectarCad();               // CAD drawing commands
   ConectarVista();             // view
+  ConectarFiltros();           // point filters
   ConectarExibicao();          // display
   ConectarHistorico();         // view history (after the view: wraps its drawing)
   qApp->installEventFilter(this);

@@ -28,14 +28,6 @@ class TDrawSink;
 struct TFrustum;
 }  // namespace view
 // ---- end view ----
-// ---- CAD ----
-#include <functional>
-#include <memory>
-#include <optional>
-namespace cad {
-class CadSession;
-}
-// ---- end CAD ----
 
 // ---- Records of the shared state -------------------------------------------------------
 
@@ -334,26 +326,25 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
  private:
   void FocoPlato(QWidget* antes, QWidget* agora);
   // ---- end platform ----
-  // ---- CAD ----
+
+  // ---- point filters ----
  public:
-  void ConectarCad();
-  // The drawing the CAD commands draw into, made on first use; the menu opens or creates it.
-  cad::CadSession& SessaoCad();
-  // Asks the drawing scale ("Escala 1/"); nullopt when cancelled. Tests replace it.
-  std::function<std::optional<std::string>()> PerguntaEscala;
+  void ConectarFiltros();
+  // The filters on Material with their progress, status texts and colours.
+  void filtrardtm(double raio, double rampa);
+  void FiltrarPtIsolado(double horizontal, double vertical);
+  void FiltraPontosAnguloLado(double angulo, double quant, double lado, double desnivel);
+  void FiltraPontosAnguloLado2(double angulo, double quant, double lado, double desnivel);
+  void filtrarmalharegular(double tamanho);
  public slots:
-  void BitBtn1Click();
-  void BitBtn2Click();
-  void BitBtn4Click();
-  void Button15Click();
-  void Button36Click();
-  void AbrirDesenhoCad();
-  void NovoDesenhoCad();
- private:
-  // Stores the drawing after a command; a failed write is shown.
-  void GravaDesenhoCad();
-  std::shared_ptr<cad::CadSession> sessaoCad_;
-  // ---- end CAD ----
+  void Button23Click();
+  void Button29Click();
+  void Button27Click();
+  void Button33Click();
+  void Button31Click();
+  void Button25Click();
+  void Button32Click();
+  // ---- end point filters ----
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -1,0 +1,333 @@
+#include "workspace/filters/PointFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <utility>
+
+#include "workspace/core/Formatacao.h"
+
+namespace filtros {
+
+namespace {
+
+// Vertex slots that exist both in the model's numbering and in its array.
+Integer UltimoVertice(const TDelaunay& m) {
+  if (!m.Vertex.Assigned()) return 0;
+  return std::min(m.tPoints, m.Vertex.Count() - 1);
+}
+
+Integer UltimoTriangulo(const TDelaunay& m) {
+  if (!m.Triangle.Assigned()) return 0;
+  return std::min(m.HowMany, m.Triangle.Count() - 1);
+}
+
+bool Selecionado(const dVertex& v) { return GetBit(v.Diversos, kBitSelecionado); }
+bool Escondido(uint8_t d) { return GetBit(d, kBitEscondido); }
+
+// Neither switched off, hidden nor selected; marks made during a run count at once.
+bool Usavel(const dVertex& v) { return !v.invalido && !Escondido(v.Diversos) && !Selecionado(v); }
+
+void Avanca(platform::IProgressBar* pb, Integer k, Integer n) {
+  if (pb && n > 0) pb->SetPosition(static_cast<int>(static_cast<int64_t>(k) * 30 / n));
+}
+
+// The square window of radius r around every usable vertex of an x-sorted model; `visita`
+// sees (k, i) for each usable neighbour i and returns false to stop the search of k.
+// `fim` runs after the search of each k with whether it was stopped.
+template <class Visita, class Fim>
+void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita visita, Fim fim) {
+  const Integer n = UltimoVertice(m);
+  Integer j = 1;
+  for (Integer k = 1; k <= n; ++k) {
+    Avanca(pb, k, n);
+    if (!Usavel(m.Vertex[k])) continue;
+    const double xk = m.Vertex[k].x, yk = m.Vertex[k].y;
+    while (j <= n && m.Vertex[j].x < xk - r) ++j;
+    bool parou = false;
+    for (Integer i = j; i <= n; ++i) {
+      const dVertex& vi = m.Vertex[i];
+      if (xk + r < vi.x) break;
+      if (i == k || !Usavel(vi) || vi.y < yk - r || vi.y > yk + r) continue;
+      if (!visita(k, i)) {
+        parou = true;
+        break;
+      }
+    }
+    fim(k, parou);
+  }
+}
+
+// Rise in percent from a to b; at one plan position the higher point is infinitely steep
+// and equal heights are no rise at all.
+double Rampa(double dz, Extended d) {
+  if (d == 0) {
+    if (dz > 0) return std::numeric_limits<double>::infinity();
+    if (dz < 0) return -std::numeric_limits<double>::infinity();
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return static_cast<double>(dz / d * 100);
+}
+
+Integer PontoExtremoTriangulo(const TDelaunay& m, Integer t, bool maisAlto, double& lado, double& desnivel) {
+  const dTriangle& tri = m.Triangle[t];
+  const Integer a = tri.vv0, b = tri.vv1, c = tri.vv2;
+  const dVertex &va = m.Vertex[a], &vb = m.Vertex[b], &vc = m.Vertex[c];
+  const auto passa = [&](double z, double atual) { return maisAlto ? z > atual : z < atual; };
+  // The current corner and the two sides that meet there.
+  Integer v = a;
+  const dVertex* s1a = &va;
+  const dVertex* s1b = &vb;
+  const dVertex* s2a = &vc;
+  const dVertex* s2b = &va;
+  double zAtual = va.z;
+  if (passa(vb.z, zAtual)) {
+    v = b;
+    zAtual = vb.z;
+    s1a = &va, s1b = &vb, s2a = &vb, s2b = &vc;
+  }
+  if (passa(vc.z, zAtual)) {
+    v = c;
+    s1a = &vc, s1b = &va, s2a = &vb, s2b = &vc;
+  }
+  const Extended l1 = distance(s1a->x, s1a->y, s1b->x, s1b->y);
+  const Extended l2 = distance(s2a->x, s2a->y, s2b->x, s2b->y);
+  lado = static_cast<float>(std::max(l1, l2));
+  desnivel = static_cast<float>(std::max(std::fabs(s1a->z - s1b->z), std::fabs(s2a->z - s2b->z)));
+  return v;
+}
+
+bool TrianguloValido(const TDelaunay& m, Integer t) {
+  const dTriangle& tri = m.Triangle[t];
+  if (tri.Invalido || Escondido(tri.Diversos)) return false;
+  const Integer nv = m.Vertex.Count();
+  return tri.vv0 >= 0 && tri.vv0 < nv && tri.vv1 >= 0 && tri.vv1 < nv && tri.vv2 >= 0 && tri.vv2 < nv;
+}
+
+// Slope of triangle t from its normal in degrees; a zero normal is vertical. False when the
+// triangle has no normal yet.
+bool Inclinacao(const std::vector<TNormalTri>& normais, Integer t, double& graus) {
+  if (t < 0 || static_cast<size_t>(t) >= normais.size()) return false;
+  const float nz = std::clamp(normais[static_cast<size_t>(t)][2], -1.0f, 1.0f);
+  graus = std::fabs(std::acos(static_cast<double>(nz))) * 180.0 / std::numbers::pi;
+  return true;
+}
+
+// Round with halves to even on the single-precision value; false when the result is no
+// integer cell number (not finite, or out of range).
+bool RoundSingle(Extended v, int64_t& out) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return false;
+  const double r = std::nearbyint(static_cast<double>(f));
+  if (r < -2147483648.0 || r > 2147483647.0) return false;
+  out = static_cast<int64_t>(r);
+  return true;
+}
+
+}  // namespace
+
+Extended distance(Extended x1, Extended y1, Extended x2, Extended y2) {
+  const Extended dx = static_cast<float>(x2 - x1);
+  const Extended dy = static_cast<float>(y2 - y1);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+void filtrardtm(TDelaunay& m, double raio, double rampa, platform::IProgressBar* pb) {
+  if (UltimoVertice(m) < 1) return;
+  double px = 0, py = 0;
+  Extended a = 0;
+  m.RotacionaPontosInicio(px, py, a);
+  m.QuickSortPontoseTriangulos();
+  JanelaVizinhos(
+      m, raio, pb,
+      [&](Integer k, Integer i) {
+        dVertex& vi = m.Vertex[i];
+        const dVertex& vk = m.Vertex[k];
+        const double s = Rampa(vi.z - vk.z, distance(vi.x, vi.y, vk.x, vk.y));
+        if (s >= rampa) SetBit(vi.Diversos, kBitSelecionado);
+        return true;
+      },
+      [](Integer, bool) {});
+  m.RotacionaPontos(px, py, a);
+}
+
+void FiltrarPtIsolado(TDelaunay& m, double horizontal, double vertical, platform::IProgressBar* pb) {
+  if (UltimoVertice(m) < 1) return;
+  m.QuickSortPontoseTriangulos();
+  JanelaVizinhos(
+      m, horizontal, pb,
+      [&](Integer k, Integer i) { return !(std::fabs(m.Vertex[i].z - m.Vertex[k].z) <= vertical); },
+      [&](Integer k, bool acompanhado) {
+        if (!acompanhado) SetBit(m.Vertex[k].Diversos, kBitSelecionado);
+      });
+}
+
+Integer PontoMaisAltoTriangulo(const TDelaunay& m, Integer t, double& lado, double& desnivel) {
+  return PontoExtremoTriangulo(m, t, true, lado, desnivel);
+}
+
+Integer PontoMaisBaixoTriangulo(const TDelaunay& m, Integer t, double& lado, double& desnivel) {
+  return PontoExtremoTriangulo(m, t, false, lado, desnivel);
+}
+
+void FiltraPontosAnguloLado(TDelaunay& m, const std::vector<TNormalTri>& normais, double angulo, double quant,
+                            double ladoMax, double desnivelMax, bool pontoMaisBaixo) {
+  if (UltimoVertice(m) < 1) return;
+  std::vector<Integer> contador(static_cast<size_t>(std::max(m.tPoints, 0)) + 100, 0);
+  const Integer nt = UltimoTriangulo(m);
+  for (Integer t = 1; t <= nt; ++t) {
+    if (!TrianguloValido(m, t)) continue;
+    double graus = 0;
+    if (!Inclinacao(normais, t, graus) || !(graus > angulo)) continue;
+    double lado = 0, desnivel = 0;
+    const Integer v = pontoMaisBaixo ? PontoMaisBaixoTriangulo(m, t, lado, desnivel)
+                                     : PontoMaisAltoTriangulo(m, t, lado, desnivel);
+    if (lado > ladoMax || desnivel > desnivelMax) continue;
+    if (static_cast<size_t>(v) >= contador.size()) contador.resize(static_cast<size_t>(v) + 1, 0);
+    if (++contador[static_cast<size_t>(v)] >= quant) SetBit(m.Vertex[v].Diversos, kBitSelecionado);
+  }
+}
+
+bool existeamplitude(const std::vector<double>& valores, double x) {
+  double max = -9e99, min = 9e99;
+  for (double v : valores) {
+    if (v > max) max = v;
+    if (v < min) min = v;
+  }
+  return max / min * 100 > x;
+}
+
+void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normais, double angulo, double quant,
+                             double ladoMax, double desnivelMax) {
+  const Integer n = UltimoVertice(m);
+  if (n < 1) return;
+  std::vector<tFiltro> listas(static_cast<size_t>(m.Vertex.Count()));
+  const Integer nt = UltimoTriangulo(m);
+  for (Integer t = 1; t <= nt; ++t) {
+    if (!TrianguloValido(m, t)) continue;
+    double graus = 0;
+    if (!Inclinacao(normais, t, graus)) continue;
+    double lado = 0, desnivel = 0;
+    const Integer v = PontoMaisAltoTriangulo(m, t, lado, desnivel);
+    if (lado > ladoMax || desnivel > desnivelMax) continue;
+    tFiltro& f = listas[static_cast<size_t>(v)];
+    f.angnormal.push_back(static_cast<float>(graus));
+    f.qt = static_cast<Integer>(f.angnormal.size());
+  }
+  for (Integer k = 1; k <= n; ++k) {
+    const tFiltro& f = listas[static_cast<size_t>(k)];
+    if (f.qt >= quant && existeamplitude(f.angnormal, angulo)) SetBit(m.Vertex[k].Diversos, kBitSelecionado);
+  }
+}
+
+void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* pb) {
+  const Integer n = UltimoVertice(m);
+  if (n < 1) return;
+  m.QuickSortPontoseTriangulos();
+  LimparSelecao(m, true, false);
+
+  double xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
+  for (Integer i = 1; i <= std::min(m.tPoints - 1, n); ++i) {
+    const dVertex& v = m.Vertex[i];
+    if (v.invalido || Escondido(v.Diversos)) continue;
+    xmin = std::min(xmin, v.x);
+    xmax = std::max(xmax, v.x);
+    ymin = std::min(ymin, v.y);
+    ymax = std::max(ymax, v.y);
+  }
+
+  std::vector<tMalha> tzmin;
+  int64_t bx = 0, by = 0, nx = 0, ny = 0;
+  // No point to span the grid, or a cell size that makes none: nothing is placed.
+  const bool grade = xmin <= xmax && RoundSingle(xmin / 10, bx) && RoundSingle(ymin / 10, by) &&
+                     RoundSingle((xmax - xmin) / tamanho, nx) && RoundSingle((ymax - ymin) / tamanho, ny);
+  if (grade) {
+    const double x0 = static_cast<double>(bx) * 10 - 10 - tamanho / 2;
+    const double y0 = static_cast<double>(by) * 10 - 10 - tamanho / 2;
+    nx += 100;
+    ny += 100;
+    // Cells are found by column and row; the list keeps them in order of creation.
+    std::map<std::pair<int64_t, int64_t>, size_t> indice;
+    for (Integer k = 1; k <= n; ++k) {
+      Avanca(pb, k, n);
+      const dVertex& v = m.Vertex[k];
+      if (!Usavel(v)) continue;
+      int64_t cx = 0, cy = 0;
+      if (!RoundSingle((v.x - x0) / tamanho, cx) || !RoundSingle((v.y - y0) / tamanho, cy)) continue;
+      if (cx < 0 || cx >= nx || cy < 0 || cy >= ny) continue;
+      auto [it, nova] = indice.try_emplace({cx, cy}, tzmin.size());
+      if (nova) tzmin.push_back({-1, static_cast<Integer>(cx), static_cast<Integer>(cy)});
+      tMalha& c = tzmin[it->second];
+      if (c.zmin < 0 || v.z < m.Vertex[c.zmin].z) c.zmin = k;
+    }
+  }
+  for (const tMalha& c : tzmin)
+    if (c.zmin >= 0) SetBit(m.Vertex[c.zmin].Diversos, kBitSelecionado);
+  InverterSelecao(m, true, false);
+}
+
+void LimparSelecao(TDelaunay& m, bool vertices, bool triangulos) {
+  if (vertices)
+    for (Integer i = 1; i <= UltimoVertice(m); ++i) ClearBit(m.Vertex[i].Diversos, kBitSelecionado);
+  if (triangulos)
+    for (Integer t = 1; t <= UltimoTriangulo(m); ++t) ClearBit(m.Triangle[t].Diversos, kBitSelecionado);
+}
+
+void InverterSelecao(TDelaunay& m, bool vertices, bool triangulos) {
+  if (vertices)
+    for (Integer i = 1; i <= UltimoVertice(m); ++i) InvertBit(m.Vertex[i].Diversos, kBitSelecionado);
+  if (triangulos)
+    for (Integer t = 1; t <= UltimoTriangulo(m); ++t) InvertBit(m.Triangle[t].Diversos, kBitSelecionado);
+}
+
+void ApagarSelecionados(TDelaunay& m, bool vertices, bool triangulos, bool apagaTriangulos) {
+  const Integer nv = UltimoVertice(m);
+  const Integer nt = UltimoTriangulo(m);
+  if (vertices) {
+    std::vector<bool> apagado(static_cast<size_t>(m.Vertex.Count()), false);
+    bool algum = false;
+    for (Integer i = 1; i <= nv; ++i) {
+      dVertex& v = m.Vertex[i];
+      if (!Selecionado(v)) continue;
+      ClearBit(v.Diversos, kBitSelecionado);
+      v.invalido = true;
+      apagado[static_cast<size_t>(i)] = true;
+      algum = true;
+    }
+    // One pass over the triangles for all deleted vertices.
+    if (apagaTriangulos && algum) {
+      const auto de = [&](Integer k) { return k >= 0 && static_cast<size_t>(k) < apagado.size() && apagado[static_cast<size_t>(k)]; };
+      for (Integer t = 1; t <= nt; ++t) {
+        dTriangle& tri = m.Triangle[t];
+        if (tri.Invalido) continue;
+        if (de(tri.vv0) || de(tri.vv1) || de(tri.vv2)) {
+          ClearBit(tri.Diversos, kBitSelecionado);
+          tri.Invalido = true;
+        }
+      }
+    }
+  }
+  if (triangulos)
+    for (Integer t = 1; t <= nt; ++t) {
+      dTriangle& tri = m.Triangle[t];
+      if (!GetBit(tri.Diversos, kBitSelecionado)) continue;
+      ClearBit(tri.Diversos, kBitSelecionado);
+      tri.Invalido = true;
+    }
+}
+
+Integer contapontosselecionados(const TDelaunay& m) {
+  Integer n = 0;
+  for (Integer i = 1; i <= UltimoVertice(m); ++i) n += Selecionado(m.Vertex[i]) ? 1 : 0;
+  return n;
+}
+
+Integer contapontosvalidos(const TDelaunay& m) {
+  Integer n = 0;
+  for (Integer i = 1; i <= UltimoVertice(m); ++i) n += m.Vertex[i].invalido ? 0 : 1;
+  return n;
+}
+
+}  // namespace filtros
