@@ -98,6 +98,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarAberturaArquivos();  // opening files
   ConectarVolumeSimples();     // simple volume
   ConectarPlato();             // platform
+  ConectarCad();               // CAD drawing commands
   ConectarVista();             // view
   ConectarFiltros();           // point filters
   ConectarExibicao();          // display

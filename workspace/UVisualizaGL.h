@@ -28,6 +28,14 @@ class TDrawSink;
 struct TFrustum;
 }  // namespace view
 // ---- end view ----
+// ---- CAD ----
+#include <functional>
+#include <memory>
+#include <optional>
+namespace cad {
+class CadSession;
+}
+// ---- end CAD ----
 
 // ---- Records of the shared state -------------------------------------------------------
 
@@ -345,6 +353,26 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void Button25Click();
   void Button32Click();
   // ---- end point filters ----
+  // ---- CAD ----
+ public:
+  void ConectarCad();
+  // The drawing the CAD commands draw into, made on first use; the menu opens or creates it.
+  cad::CadSession& SessaoCad();
+  // Asks the drawing scale ("Escala 1/"); nullopt when cancelled. Tests replace it.
+  std::function<std::optional<std::string>()> PerguntaEscala;
+ public slots:
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn4Click();
+  void Button15Click();
+  void Button36Click();
+  void AbrirDesenhoCad();
+  void NovoDesenhoCad();
+ private:
+  // Stores the drawing after a command; a failed write is shown.
+  void GravaDesenhoCad();
+  std::shared_ptr<cad::CadSession> sessaoCad_;
+  // ---- end CAD ----
 
  protected:
   void showEvent(QShowEvent* e) override;
