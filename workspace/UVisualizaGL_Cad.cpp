@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "cadlink/CadCommands.h"
 #include "cadlink/CadSession.h"
+#include "cadlink/CurvasCommand.h"
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -89,7 +91,21 @@ double NumeroDe(const cad::Var& v) {
 }  // namespace
 
 cad::CadSession& TfrmVisualizaGL::SessaoCad() {
-  if (!sessaoCad_) sessaoCad_ = std::make_shared<cad::CadSession>("AutoCAD.Application");
+  if (!sessaoCad_) {
+    sessaoCad_ = std::make_shared<cad::CadSession>("AutoCAD.Application");
+    // The CAD program runs a command line after the caller has moved on: the sender does
+    // not wait for it.
+    sessaoCad_->App().commandHandler = [this](cad::Document& d, const std::string& linha) {
+      QTimer::singleShot(0, this, [this, &d, linha] {
+        platform::Guard("ComandoCad", [&] {
+          std::string erro;
+          if (!cad::ExecutaComandoCad(d, linha, platform::FixedPath("c:\\tarvesso\\dtm.tri"), &erro))
+            platform::Dialogs().MessageBox(erro, "Desenho CAD", platform::MsgIcon::Error, platform::MsgButtons::Ok);
+          GravaDesenhoCad();
+        });
+      });
+    };
+  }
   return *sessaoCad_;
 }
 
@@ -148,7 +164,6 @@ void TfrmVisualizaGL::BitBtn2Click() {
   GLSceneViewer->setCursor(Qt::WaitCursor);
   platform::SetBusy(true);
   const bool combinou = !cbCombinado->isChecked();
-  if (combinou) InverteLadoPlanoRef();
 
   // Whatever ends the command, the reference goes back and the button and cursors come back:
   // a combined reference left behind would have the platform cut out of the terrain.
@@ -170,10 +185,15 @@ void TfrmVisualizaGL::BitBtn2Click() {
       w.BitBtn2->setEnabled(true);
     }
     ~Final() {
-      (*this)();
-      w.GravaDesenhoCad();
+      try {
+        (*this)();
+        w.GravaDesenhoCad();
+      } catch (...) {
+        // already unwinding from the command's own error, which is the one reported
+      }
     }
   } final{*this, combinou, cursorVista};
+  if (combinou) InverteLadoPlanoRef();
 
   cad::Document& d = acad.ole->ActiveDocument();
   if (NumeroDe(d.GetVariable("USERR1")) == 0) {

@@ -63,7 +63,7 @@ class CadCommands : public ::testing::Test {
     cad::SetPointProvider([this](const std::string&) { return ponto; });
   }
   void TearDown() override {
-    EXPECT_TRUE(dialogs.unhandled().empty());
+    EXPECT_EQ(dialogs.unhandled().size(), errosEsperados);
     w.reset();
     cad::SetPickProvider(nullptr);
     cad::SetPointProvider(nullptr);
@@ -93,6 +93,7 @@ class CadCommands : public ::testing::Test {
   std::unique_ptr<cad::Application> lido;
   std::vector<int> escolha;
   std::optional<cad::Pt> ponto;
+  size_t errosEsperados = 0;
 };
 
 }  // namespace
@@ -174,6 +175,11 @@ TEST_F(CadCommands, ContourExchangeFileAndCommand) {
   EXPECT_TRUE(w->BitBtn2->isEnabled());
   EXPECT_EQ(PlanoRef->HowMany, triangulosRef);
   EXPECT_EQ(DoTipo(Relido(), "LWPOLYLINE").size(), 1u);
+  // The CAD program draws the contours from the file once the command's turn comes.
+  QApplication::processEvents();
+  size_t curvas = 0;
+  for (const auto* e : DoTipo(Relido(), "LWPOLYLINE")) curvas += !e->xdata.empty() && e->xdata[0].app == "CURVAS";
+  EXPECT_GE(curvas, 2u);  // levels 100 and 101
 
   // 3D faces in the drawing: the question, answered No, then Yes.
   D().Add3DFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0});
@@ -262,4 +268,25 @@ TEST_F(CadCommands, VolumeTableFromTheResultFields) {
   ponto.reset();
   w->BitBtn4->click();
   EXPECT_EQ(DoTipo(Relido(), "TEXT").size(), 15u + 11u);
+}
+
+TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
+  // The box off: the command combines the platform into the reference and must put the
+  // reference back however it ends (here: a refused scale, then a failing area polyline).
+  Grade(*PlanoRefInicial, 2);
+  const Integer triangulos = PlanoRef->HowMany;
+  const double x2 = PlanoRef->Vertex[2].x;
+  D().Variables()["USERR1"] = 0.0;
+  w->PerguntaEscala = [] { return std::optional<std::string>("abc"); };
+  w->BitBtn2->click();
+  EXPECT_EQ(dialogs.texts().back(), "Escala inválida. Desenho abortado!!!");
+  D().Variables()["USERR1"] = 500.0;
+  UVolume::Area = UVolume::Tpontos{};  // no area: drawing its polyline fails
+  w->BitBtn2->click();
+  errosEsperados = 1;
+  EXPECT_EQ(dialogs.unhandled().size(), 1u);
+  EXPECT_TRUE(w->BitBtn2->isEnabled());
+  EXPECT_EQ(PlanoRef->HowMany, triangulos);
+  EXPECT_EQ(PlanoRef->Vertex[2].x, x2);
+  EXPECT_TRUE(D().commands.empty());
 }
