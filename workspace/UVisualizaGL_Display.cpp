@@ -220,10 +220,14 @@ void TfrmVisualizaGL::btOrthoClick() {
   if (!v) return;
   v->camera.ortogonal = btOrtho->isChecked();
   const float m = std::max({tamanho.x(), tamanho.y(), tamanho.z()});
+  const float d = v->camera.DistanciaAlvo();
   if (m > 0) {
-    const float d = v->camera.DistanciaAlvo();
-    if ((m < 1 || v->camera.ortogonal) && d > 0) v->camera.escala = 0.53f / d;
-    else v->camera.escala = 1;
+    // A camera standing on its target has no scale to derive; it keeps the one it has.
+    if (m < 1 || v->camera.ortogonal) {
+      if (d > 0) v->camera.escala = 0.53f / d;
+    } else {
+      v->camera.escala = 1;
+    }
   }
   v->update();
 }

@@ -13,6 +13,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "workspace/ViewFixture.h"
 #include "workspace/UVisualizaGL.h"
 
 namespace {
@@ -89,14 +91,30 @@ TEST_F(Display, MenuItemsRunTheirActionsAndTogglesFlipOnce) {
 
 TEST_F(Display, TexturingBeforeAnyImageKeepsTheFlagAndTurnsLightingAgainstIt) {
   auto w = Open();
+  delete Material;  // the window releases it
+  Material = viewtest::Modelo({{1, 2, 3}}).release();
+  Material->Vertex[1].r = 10;  // colour read from a file
   textura = false;
   w->ACTexturing->trigger();  // checked at start: now off
   EXPECT_FALSE(w->ACTexturing->isChecked());
   EXPECT_TRUE(w->ACLighting->isChecked());
   EXPECT_FALSE(textura);
+  EXPECT_EQ(Material->Vertex[1].r, 255);
+  EXPECT_EQ(Material->Vertex[1].g, 127);
+  EXPECT_EQ(Material->Vertex[1].b, 0);
   w->ACTexturing->trigger();
   EXPECT_FALSE(w->ACLighting->isChecked());
   EXPECT_FALSE(textura);  // no per-vertex textures yet
+  EXPECT_EQ(Material->Vertex[1].g, 127);
+  // With textures assigned the flag follows the action, and the model turns white.
+  ImTextura.assign(2, TTextura{});
+  w->Texturizao1->trigger();
+  EXPECT_FALSE(textura);
+  w->Texturizao1->trigger();
+  EXPECT_TRUE(textura);
+  EXPECT_EQ(Material->Vertex[1].g, 255);
+  ImTextura.clear();
+  textura = false;
 }
 
 TEST_F(Display, BackgroundFromTheSettingsFileAndFromTheDialog) {

@@ -117,6 +117,10 @@ TEST_F(SnapshotsGL, OrthographicToggleSetsTheSceneScale) {
     EXPECT_EQ(v->camera.ortogonal, k.ortogonal) << k.caso;
     EXPECT_FLOAT_EQ(v->camera.escala, k.escala) << k.caso;
   }
+  // A camera standing on its target keeps a finite scale.
+  v->camera.posicao = v->camera.alvo;
+  w->btOrtho->click();
+  EXPECT_FLOAT_EQ(v->camera.escala, 0.53f / d);
 }
 
 TEST_F(SnapshotsGL, CameraMovesAreRecordedAndUndone) {
