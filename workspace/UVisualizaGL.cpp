@@ -100,6 +100,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarPlato();             // platform
   ConectarCad();               // CAD drawing commands
   ConectarVista();             // view
+  ConectarCurvas();            // contour lines
   ConectarFiltros();           // point filters
   ConectarExibicao();          // display
   ConectarHistorico();         // view history (after the view: wraps its drawing)

@@ -335,6 +335,15 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void FocoPlato(QWidget* antes, QWidget* agora);
   // ---- end platform ----
 
+  // ---- report ----
+ public:
+  void ConectarCurvas();
+ public slots:
+  void GerarRelatorio();  // "Gerar Relatório": the report preview
+  void cbCurvasClick();
+  void CheckBox1Click();
+  // ---- end report ----
+
   // ---- point filters ----
  public:
   void ConectarFiltros();

@@ -13,6 +13,7 @@
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/Contornos.h"
 #include "workspace/view/Cores.h"
 #include "workspace/view/Navegacao.h"
 #include "workspace/view/SceneViewer.h"
@@ -27,7 +28,9 @@ void ApplyFPSHook(TfrmVisualizaGL& w) { w.ApplyFPS(); }
 void ApplyShadeModeHook(TfrmVisualizaGL& w) { w.ApplyShadeMode(); }
 
 // ---- calls into parts of the window built later; each does nothing until its part exists ----
-void CurvasDeNivelHook(TfrmVisualizaGL&, view::TDrawSink&, const view::TFrustum&) {}
+void CurvasDeNivelHook(TfrmVisualizaGL& w, view::TDrawSink& s, const view::TFrustum& f) {
+  view::desenhacurvasdenivel(s, f, Material, PlanoRef, w.cbCombinado && w.cbCombinado->isChecked());
+}
 uint32_t TexturaDaImagemHook(int32_t /*img*/) { return 0; }
 // Ctrl with the left button turns the selection tool on.
 void LigaSelecaoHook(TfrmVisualizaGL&) {}

@@ -25,7 +25,7 @@ void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangul
 // The calculation area becomes the region inside both borders (empty when they do not overlap).
 void AreaComumHook() { UVolume::Area = UVolume::areacomum(UVolume::areaMaterial, UVolume::areaPlanoRef); }
 void CalcularAreaTaludeHook(TfrmVisualizaGL& w) { w.CalcularTaludes(); }
-void GerarRelatorioHook(TfrmVisualizaGL&) {}
+void GerarRelatorioHook(TfrmVisualizaGL& w) { w.GerarRelatorio(); }
 // ---- end of the calls into later parts ----
 
 const char* const kFiltroVolume = "Arquivo de Modelo Digital (*mdt)|*.mdt|Arquivos de pontos XYZ *.txt|*.txt";

@@ -18,6 +18,7 @@
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
+#include "workspace/URelatorio.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/io/MdtFile.h"
 
@@ -266,10 +267,14 @@ TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
   w->rgRef->SetItemIndex(2);
   EXPECT_FALSE(w->Button7->isEnabled());
 
-  // The report counts the captured views.
+  // The report counts the captured views (its preview is not opened here).
   im1 = im3 = false;
   im2 = im4 = true;
+  platform::EnsureFixedFolder();
+  WriteFile(platform::FixedPath("c:\\tarvesso\\KELBRIN.INI"), "\r\nEmpresa\r\n");
+  TfrmRelatorio::Previa() = [](TfrmRelatorio& r) { EXPECT_EQ(r.pc(), 2); };
   w->Button1->click();
+  TfrmRelatorio::Previa() = nullptr;
   EXPECT_EQ(pc, 2);
   im2 = im4 = false;
 
