@@ -136,6 +136,7 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void ApplyBgColor(int32_t color);
   int32_t AmostrasFSAA = 0;  // multisampling chosen in "Antialiasing" (0: the platform default)
   int32_t QuadrosDesdeReinicio = 0;  // frames drawn since the frame rate was last read
+  int64_t ReinicioQuadrosMs = 0;     // when it was last read (milliseconds since the epoch)
  public slots:
   void ACShadeSmoothExecute();
   void ACFlatShadingExecute();

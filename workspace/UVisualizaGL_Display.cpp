@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDateTime>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -101,6 +102,7 @@ void TfrmVisualizaGL::ApplyFaceCull() {
 void TfrmVisualizaGL::ApplyFPS() {
   if (ACFPS->isChecked()) {
     QuadrosDesdeReinicio = 0;
+    ReinicioQuadrosMs = QDateTime::currentMSecsSinceEpoch();
     Timer->start();
     GLSceneViewer->update();  // the cadencer keeps redrawing from here on
   } else {

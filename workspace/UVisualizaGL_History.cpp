@@ -3,6 +3,7 @@
 // overlays of the gestures and the frame rate.
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTimer>
@@ -250,8 +251,11 @@ void TfrmVisualizaGL::GLSceneViewerAfterRender() {
 }
 
 void TfrmVisualizaGL::TimerTimer() {
-  // Frames counted over the timer's second.
-  const double fps = QuadrosDesdeReinicio * 1000.0 / std::max(1, Timer->interval());
+  // Over the time really passed: a busy event loop delivers the tick late.
+  const int64_t agora = QDateTime::currentMSecsSinceEpoch();
+  const int64_t ms = ReinicioQuadrosMs > 0 && agora > ReinicioQuadrosMs ? agora - ReinicioQuadrosMs : Timer->interval();
+  const double fps = QuadrosDesdeReinicio * 1000.0 / double(std::max<int64_t>(1, ms));
   st1->SetPanelText(1, platform::FloatToStrF(fps, 15, 1) + " FPS");
   QuadrosDesdeReinicio = 0;
+  ReinicioQuadrosMs = agora;
 }

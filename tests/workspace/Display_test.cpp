@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QTimer>
 #include <filesystem>
@@ -161,9 +162,11 @@ TEST_F(Display, FramesPerSecondAndAntialiasing) {
   EXPECT_FALSE(w->Timer->isActive());
   w->ACFPS->trigger();
   EXPECT_TRUE(w->Timer->isActive());
-  w->QuadrosDesdeReinicio = 25;
+  // Ten frames over the last two seconds, read a little late.
+  w->QuadrosDesdeReinicio = 10;
+  w->ReinicioQuadrosMs = QDateTime::currentMSecsSinceEpoch() - 2000;
   w->TimerTimer();
-  EXPECT_EQ(w->st1->PanelText(1), "25.0 FPS");
+  EXPECT_EQ(w->st1->PanelText(1), "5.0 FPS");
   EXPECT_EQ(w->QuadrosDesdeReinicio, 0);
   w->Mostrarquadrosporsegundo1->trigger();
   EXPECT_FALSE(w->Timer->isActive());
