@@ -100,6 +100,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarPlato();             // platform
   ConectarCad();               // CAD drawing commands
   ConectarVista();             // view
+  ConectarTexturas();          // draped images
   ConectarCurvas();            // contour lines
   ConectarFiltros();           // point filters
   ConectarExibicao();          // display

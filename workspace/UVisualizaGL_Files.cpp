@@ -34,7 +34,7 @@ void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
 void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
 void DoResetCameraHook(TfrmVisualizaGL& w) { w.DoResetCamera(); }
 void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
-void CalculaLocalDasTexturasHook(TfrmVisualizaGL&, TDelaunay&) {}
+void CalculaLocalDasTexturasHook(TfrmVisualizaGL& w, TDelaunay& m) { w.CalculaLocalDasTexturas(m); }
 void AcPointViewExecuteHook(TfrmVisualizaGL&) {}
 void ACShadeSmoothExecuteHook(TfrmVisualizaGL&) {}
 void AtualizarVisao3DHook(TfrmVisualizaGL& w) { w.GLSceneViewer->update(); }

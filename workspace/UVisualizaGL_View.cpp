@@ -17,6 +17,7 @@
 #include "workspace/view/Cores.h"
 #include "workspace/view/Navegacao.h"
 #include "workspace/view/SceneViewer.h"
+#include "workspace/view/Texturas.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ void ApplyShadeModeHook(TfrmVisualizaGL& w) { w.ApplyShadeMode(); }
 void CurvasDeNivelHook(TfrmVisualizaGL& w, view::TDrawSink& s, const view::TFrustum& f) {
   view::desenhacurvasdenivel(s, f, Material, PlanoRef, w.cbCombinado && w.cbCombinado->isChecked());
 }
-uint32_t TexturaDaImagemHook(int32_t /*img*/) { return 0; }
 // Ctrl with the left button turns the selection tool on.
 void LigaSelecaoHook(TfrmVisualizaGL&) {}
 // Rectangle selection, distance measuring and the profile points; false: none under way.
@@ -158,7 +158,7 @@ void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& 
   QWidget* pagina = PageControl1->currentWidget();
   e.pontosRef = pagina == TabSheet4 || pagina == TabSheet2;
   if (view::TSceneViewer* v = Viewer()) e.distanciaAlvo = v->camera.DistanciaAlvo();
-  e.texturaDaImagem = TexturaDaImagemHook;
+  e.texturaDaImagem = texturas::TexturaDaImagem;
   e.desenhaCurvas = cbCurvas->isChecked();
   e.curvas = [this](view::TDrawSink& s, const view::TFrustum& f) { CurvasDeNivelHook(*this, s, f); };
   const view::TCenaContagem c = view::PilhasRender(sink, e);
