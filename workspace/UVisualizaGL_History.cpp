@@ -191,11 +191,14 @@ void TfrmVisualizaGL::GLSceneViewerBeforeRender() {
     amostrasMax = v->context()->functions()->glGetError() == GL_NO_ERROR ? n : 0;
     v->doneCurrent();
   }
-  if (amostrasMax < 2) {
-    MIAADefault->setChecked(true);
-    MIAA2X->setEnabled(false);
-    MIAA4X->setEnabled(false);
-  }
+  AplicaSuporteMultiamostragem(amostrasMax);
+}
+
+void TfrmVisualizaGL::AplicaSuporteMultiamostragem(int32_t amostrasMax) {
+  if (amostrasMax >= 2) return;
+  MIAADefault->setChecked(true);
+  MIAA2X->setEnabled(false);
+  MIAA4X->setEnabled(false);
 }
 
 void TfrmVisualizaGL::GLSceneViewerPostRender() {

@@ -181,6 +181,17 @@ TEST_F(Display, FramesPerSecondAndAntialiasing) {
     EXPECT_TRUE(((*w).*k.item)->isChecked());
     EXPECT_EQ(w->AmostrasFSAA, k.amostras);
   }
+  // A driver with multisampling keeps the choice; one without it falls back to "Default".
+  w->MIAA4X->trigger();
+  w->AplicaSuporteMultiamostragem(4);
+  EXPECT_TRUE(w->MIAA4X->isChecked());
+  EXPECT_TRUE(w->MIAA2X->isEnabled());
+  w->AplicaSuporteMultiamostragem(1);
+  EXPECT_TRUE(w->MIAADefault->isChecked());
+  EXPECT_FALSE(w->MIAA2X->isEnabled());
+  EXPECT_FALSE(w->MIAA4X->isEnabled());
+  w->GLSceneViewerAfterRender();
+  EXPECT_EQ(w->AmostrasFSAA, 0);
 }
 
 }  // namespace
