@@ -311,6 +311,19 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void cbCorSpectrumNormalClick();
   // ---- end view ----
 
+  // ---- textures ----
+ public:
+  void ConectarTexturas();
+  // Reads image i with its world file into imags[i] and the view's texture i; false (after
+  // its message, imags[i] and the texture unchanged) when it was not imported.
+  bool ImportarImagemTextura(int32_t i, const std::string& arquivo);
+  // Texture coordinates of the model's vertices (ImTextura), then the lighting and the
+  // colours of a grey model.
+  void CalculaLocalDasTexturas(TDelaunay& model);
+ public slots:
+  void Button26Click();
+  // ---- end textures ----
+
   // ---- platform ----
  public:
   void ConectarPlato();
