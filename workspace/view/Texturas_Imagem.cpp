@@ -79,6 +79,12 @@ bool CarregaImagem(const std::string& arquivo, QImage& holder) {
   QImageReader leitor(QString::fromStdString(arquivo));
   // The world file addresses the pixels as stored.
   leitor.setAutoTransform(false);
+  // Orthophotos run past the readers' default allocation cap; allow them for this read.
+  struct Limite {
+    int anterior = QImageReader::allocationLimit();
+    Limite() { QImageReader::setAllocationLimit(4096); }
+    ~Limite() { QImageReader::setAllocationLimit(anterior); }
+  } limite;
   QImage imagem;
   if (!leitor.read(&imagem) || imagem.isNull()) {
     platform::ShowMessage("Erro ao carregar a imagem " + arquivo + ".");
