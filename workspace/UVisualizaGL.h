@@ -399,6 +399,17 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   std::shared_ptr<cad::CadSession> sessaoCad_;
   // ---- end CAD ----
 
+  // ---- smoothing and cloth filter ----
+ public:
+  void ConectarSuavizacao();
+  void SuavizarModelo(TDelaunay& model);
+  // 0 when the cloth filter can be called, 1 after its message.
+  int32_t CarregaCSF();
+ public slots:
+  void Button43Click();
+  void Button44Click();
+  // ---- end smoothing and cloth filter ----
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

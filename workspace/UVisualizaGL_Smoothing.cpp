@@ -1,0 +1,79 @@
+// "Suavizar" and "Cloth Simulation Filter" of the tab "Ferramentas".
+#include <QPushButton>
+
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "platform/qt/QtProgress.h"
+#include "triangulation/Delaunay.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/filters/Cloth.h"
+#include "workspace/filters/Smoothing.h"
+
+void TfrmVisualizaGL::ConectarSuavizacao() {
+  connect(Button43, &QPushButton::clicked, this, [this] { platform::Guard("Button43Click", [&] { Button43Click(); }); });
+  connect(Button44, &QPushButton::clicked, this, [this] { platform::Guard("Button44Click", [&] { Button44Click(); }); });
+}
+
+void TfrmVisualizaGL::Button43Click() { SuavizarModelo(*Material); }
+
+void TfrmVisualizaGL::SuavizarModelo(TDelaunay& model) {
+  // The view draws no model meanwhile; the remembered flag comes back even on an error.
+  struct Flag {
+    bool previous = calculandoVolume;
+    Flag() { calculandoVolume = true; }
+    ~Flag() { calculandoVolume = previous; }
+  } flag;
+  Button2->setEnabled(false);
+  model.Parar = false;
+  pb1->SetVisible(true);
+  platform::SetBusy(true);
+
+  filters::SuavizarVertices(model, pb1);
+
+  if (model.HowMany >= 1 && model.Triangle.Count() > model.HowMany)
+    model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.HowMany);
+  CalculaNormaisTriangulos();
+  CalculaLocalDasTexturas(model);
+  DefinirCores();
+
+  elevando = false;
+  pb1->SetPosition(0);
+  model.Parar = false;
+  Button2->setEnabled(true);
+  pb1->SetVisible(false);
+  if (GLSceneViewer) GLSceneViewer->update();
+  platform::SetBusy(false);
+}
+
+int32_t TfrmVisualizaGL::CarregaCSF() {
+  switch (cloth::CsfLibrary().Carregar()) {
+    case cloth::ICsfLibrary::TCarga::Ok:
+      return 0;
+    case cloth::ICsfLibrary::TCarga::SemBiblioteca:
+      platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\CSF.dll");
+      return 1;
+    case cloth::ICsfLibrary::TCarga::SemFuncoes:
+      platform::ShowMessage("Erro ao carregar funções do arquivo DLL");
+      return 1;
+  }
+  return 1;
+}
+
+void TfrmVisualizaGL::Button44Click() {
+  if (CarregaCSF() != 0) return;
+  cloth::ICsfLibrary& csf = cloth::CsfLibrary();
+  const int32_t indice = 0;
+  csf.CSF(&indice);
+
+  // tPoints records: vertex i goes to record i - 1 for i = 1 .. tPoints - 2, the rest stay
+  // at the origin.
+  const TDelaunay& m = *Material;
+  cloth::tcsfpointcloud pontos(static_cast<size_t>(std::max(m.tPoints, 0)));
+  for (int32_t i = 1; i <= m.tPoints - 2 && i < m.Vertex.Count(); ++i)
+    pontos[static_cast<size_t>(i - 1)] = {m.Vertex[i].x, m.Vertex[i].y, m.Vertex[i].z};
+  csf.setPointCloud(pontos);
+
+  cloth::tvetorint chao, foraDoChao;
+  csf.do_filtering(chao, foraDoChao, false);
+  // The classification is not applied: the model, its selection and the view stay as they are.
+}
