@@ -194,28 +194,30 @@ TEST(TextureCoordinates, FirstCoveringTriangleDecidesEachVertex) {
 struct Componente {
   uint32_t prec;
   bool sgnd;
+  uint32_t d = 1;  // sub-sampling in x and y
 };
 
 // A lossless JP2 image of w x h pixels; sample (c, x, y) from the function.
+// Samples of a sub-sampled component are addressed by its own x and y.
 void EscreveJp2(const std::string& path, uint32_t w, uint32_t h, const std::vector<Componente>& comps,
-                int (*amostra)(uint32_t c, uint32_t x, uint32_t y)) {
+                int (*amostra)(uint32_t c, uint32_t x, uint32_t y), bool ycc = false) {
   std::vector<opj_image_cmptparm_t> p(comps.size());
   for (size_t c = 0; c < comps.size(); ++c) {
     std::memset(&p[c], 0, sizeof p[c]);
-    p[c].dx = p[c].dy = 1;
-    p[c].w = w;
-    p[c].h = h;
+    p[c].dx = p[c].dy = comps[c].d;
+    p[c].w = (w + comps[c].d - 1) / comps[c].d;
+    p[c].h = (h + comps[c].d - 1) / comps[c].d;
     p[c].prec = comps[c].prec;
     p[c].sgnd = comps[c].sgnd;
   }
   opj_image_t* im = opj_image_create(static_cast<OPJ_UINT32>(comps.size()), p.data(),
-                                     comps.size() >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+                                     ycc ? OPJ_CLRSPC_SYCC : comps.size() >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
   ASSERT_NE(im, nullptr);
   im->x1 = w;
   im->y1 = h;
   for (uint32_t c = 0; c < comps.size(); ++c)
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) im->comps[c].data[y * w + x] = amostra(c, x, y);
+    for (uint32_t y = 0; y < p[c].h; ++y)
+      for (uint32_t x = 0; x < p[c].w; ++x) im->comps[c].data[y * p[c].w + x] = amostra(c, x, y);
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
   cp.numresolution = 1;
@@ -245,6 +247,7 @@ TEST_F(Jp2, DecodedThroughTheAdapterPixelByPixel) {
     std::vector<Componente> comps;
     int (*amostra)(uint32_t, uint32_t, uint32_t);
     QRgb (*esperado)(uint32_t, uint32_t);
+    bool ycc = false;
   } cases[] = {
       {"rgb", {{8, false}, {8, false}, {8, false}},
        [](uint32_t c, uint32_t x, uint32_t y) { return int(c * 80 + y * 30 + x * 7); },
@@ -267,10 +270,18 @@ TEST_F(Jp2, DecodedThroughTheAdapterPixelByPixel) {
          const int g = int(x * 50 + y);
          return qRgb(g, g, g);
        }},
+      // Luma per pixel, chroma at half resolution: red difference 50 on the right half.
+      {"ycc420", {{8, false}, {8, false, 2}, {8, false, 2}},
+       [](uint32_t c, uint32_t x, uint32_t) { return c == 0 ? int(100 + 10 * x) : c == 2 && x == 1 ? 178 : 128; },
+       [](uint32_t x, uint32_t) {
+         const QRgb k[4] = {qRgb(100, 100, 100), qRgb(110, 110, 110), qRgb(190, 84, 120), qRgb(200, 94, 130)};
+         return k[x];
+       },
+       true},
   };
   for (const Case& c : cases) {
     const std::string path = dir.file(std::string(c.name) + ".jp2");
-    EscreveJp2(path, 4, 2, c.comps, c.amostra);
+    EscreveJp2(path, 4, 2, c.comps, c.amostra, c.ycc);
     QImage holder;
     ASSERT_TRUE(texturas::CarregaImagemECW_NCS(path, holder)) << c.name;
     ASSERT_EQ(holder.size(), QSize(4, 2)) << c.name;
