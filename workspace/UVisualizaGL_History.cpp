@@ -8,6 +8,7 @@
 #include <QOpenGLFunctions>
 #include <QTimer>
 #include <GL/gl.h>
+#include <algorithm>
 
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
