@@ -266,6 +266,14 @@ TEST_F(SmoothingWindow, SuavizarSmoothsMaterialAndRestoresTheWindow) {
   EXPECT_TRUE(dialogs.texts().empty());
 }
 
+// Fewer triangles than progress steps: the progress still advances without a zero step.
+TEST_F(SmoothingWindow, SuavizarOnASingleTriangle) {
+  Montar(*Material, {{0, 0, 6}, {2, -1, 0}, {3, 2, 0}}, {{1, 2, 3}});
+  w->Button43->click();
+  EXPECT_DOUBLE_EQ(Material->Vertex[1].z, 3);
+  EXPECT_TRUE(w->Button2->isEnabled());
+}
+
 TEST_F(SmoothingWindow, SuavizarWithoutAModelDoesNothing) {
   const Estado antes = Foto(*Material);
   w->Button43->click();
