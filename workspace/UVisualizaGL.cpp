@@ -100,6 +100,7 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   ConectarPlato();             // platform
   ConectarCad();               // CAD drawing commands
   ConectarVista();             // view
+  ConectarSelecao();           // selection, measuring and the profile
   ConectarSuavizacao();        // smoothing and cloth filter
   ConectarTexturas();          // draped images
   ConectarCurvas();            // contour lines

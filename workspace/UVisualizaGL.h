@@ -192,6 +192,45 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   // ---- Selection editing ----
   void FormKeyUp(QKeyEvent* e);
   // ---- end selection editing ----
+  // ---- selection ----
+ public:
+  void ConectarSelecao();
+  // The mouse handlers' share: Ctrl with the left button, the press, the band, the release.
+  void LigaSelecao();
+  void IniciaSelecaoRetangulo();
+  void MedicaoNaPressao();
+  bool GestoComFaixa() const;
+  bool AguardaSegundoPontoDistancia() const { return medindo_distancia_p2; }
+  // True when the release ends there (the selection tool released at the press point).
+  bool ConcluiSelecaoRetangulo();
+  void MedicaoNaSoltura(int x, int y);
+  void Calcula_perfil();
+  // The selection operations on a model, each ending with the colours recomputed.
+  void LimparSelecao(TDelaunay& m, bool vertices, bool triangulos);
+  void SelecionarTudo(TDelaunay& m, bool vertices, bool triangulos);
+  void InverterSelecao(TDelaunay& m, bool vertices, bool triangulos);
+  void ApagarSelecionados(TDelaunay& m, bool vertices, bool triangulos);
+  void RecuperarApagados(TDelaunay& m, bool vertices, bool triangulos);
+  void EsconderSelecionados(TDelaunay& m, bool vertices, bool triangulos);
+  void RecuperarEscondidos(TDelaunay& m, bool vertices, bool triangulos);
+  bool selecionando = false;         // a selection rectangle is being dragged
+  bool Medir_Distancia = false;      // the distance tool is armed
+  bool Medindo_Distancia = false;    // a measurement is under way
+  bool medindo_distancia_p2 = false; // the second point is awaited
+  QVector3D p1_dist;
+  bool Medir_Perfil = false, Medir_Perfil2 = false;  // the profile's first / second point awaited
+  std::array<float, 4> pt_perfil_1{}, pt_perfil_2{};
+  QPoint mp;  // window start of the profile line
+  class TfrmDados* frmDados = nullptr;
+ public slots:
+  void sbSelClick();
+  void sbDistClick();
+  void Button3Click();
+  void Button4Click();
+  void Button14Click();
+  void Button16Click();
+  void Button19Click();
+  // ---- end selection ----
   // ---- opening files ----
  public:
   // What became of an open command: the dialog cancelled, the file read (or no reader for

@@ -33,15 +33,15 @@ void CurvasDeNivelHook(TfrmVisualizaGL& w, view::TDrawSink& s, const view::TFrus
   view::desenhacurvasdenivel(s, f, Material, PlanoRef, w.cbCombinado && w.cbCombinado->isChecked());
 }
 // Ctrl with the left button turns the selection tool on.
-void LigaSelecaoHook(TfrmVisualizaGL&) {}
+void LigaSelecaoHook(TfrmVisualizaGL& w) { w.LigaSelecao(); }
 // Rectangle selection, distance measuring and the profile points; false: none under way.
-void IniciaSelecaoRetanguloHook(TfrmVisualizaGL&) {}
-void MedicaoNaPressaoHook(TfrmVisualizaGL&) {}
-bool GestoComFaixaHook(const TfrmVisualizaGL&) { return false; }
-bool AguardaSegundoPontoDistanciaHook(const TfrmVisualizaGL&) { return false; }
+void IniciaSelecaoRetanguloHook(TfrmVisualizaGL& w) { w.IniciaSelecaoRetangulo(); }
+void MedicaoNaPressaoHook(TfrmVisualizaGL& w) { w.MedicaoNaPressao(); }
+bool GestoComFaixaHook(const TfrmVisualizaGL& w) { return w.GestoComFaixa(); }
+bool AguardaSegundoPontoDistanciaHook(const TfrmVisualizaGL& w) { return w.AguardaSegundoPontoDistancia(); }
 // True when the release ends there (a click of the selection tool at the press point).
-bool ConcluiSelecaoRetanguloHook(TfrmVisualizaGL&, int /*x*/, int /*y*/) { return false; }
-void MedicaoNaSolturaHook(TfrmVisualizaGL&) {}
+bool ConcluiSelecaoRetanguloHook(TfrmVisualizaGL& w, int /*x*/, int /*y*/) { return w.ConcluiSelecaoRetangulo(); }
+void MedicaoNaSolturaHook(TfrmVisualizaGL& w, int x, int y) { w.MedicaoNaSoltura(x, y); }
 // ---- end of the calls into later parts ----
 
 // Local coordinate of a typed world coordinate; a box without a number counts as local 0.
@@ -305,7 +305,7 @@ void TfrmVisualizaGL::GLSceneViewerMouseUp(QMouseEvent* e) {
   v->update();
   if (ConcluiSelecaoRetanguloHook(*this, x, y)) return;
   GLSceneViewer->setCursor(Qt::CrossCursor);
-  MedicaoNaSolturaHook(*this);
+  MedicaoNaSolturaHook(*this, x, y);
   PivotPointVector = QVector3D();
 }
 

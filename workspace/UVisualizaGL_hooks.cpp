@@ -2,4 +2,3 @@
 // own file provides it (remove the line here then).
 #include "workspace/UVisualizaGL.h"
 
-void TfrmVisualizaGL::FormKeyUp(QKeyEvent*) {}
