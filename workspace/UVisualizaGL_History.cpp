@@ -22,10 +22,13 @@
 namespace {
 
 // ---- calls into parts of the window built later; each does nothing until its part exists ----
-bool SelecaoRetanguloEmCursoHook(const TfrmVisualizaGL&) { return false; }
-bool MedicaoEmCursoHook(const TfrmVisualizaGL&) { return false; }
+bool SelecaoRetanguloEmCursoHook(const TfrmVisualizaGL& w) { return w.selecionando; }
+bool MedicaoEmCursoHook(const TfrmVisualizaGL& w) { return w.Medindo_Distancia; }
 // The profile's second point is awaited; mp: the profile start in window pixels.
-bool AguardaSegundoPontoPerfilHook(const TfrmVisualizaGL&, QPoint& /*mp*/) { return false; }
+bool AguardaSegundoPontoPerfilHook(const TfrmVisualizaGL& w, QPoint& mp) {
+  mp = w.mp;
+  return w.Medir_Perfil2;
+}
 // ---- end of the calls into later parts ----
 
 TVetor3f Vet(const QVector3D& v) { return {v.x(), v.y(), v.z()}; }

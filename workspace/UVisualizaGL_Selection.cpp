@@ -24,9 +24,6 @@ namespace {
 // Models before the first file have no arrays; the commands leave them alone.
 bool TemDados(const TDelaunay* m) { return m && m->Vertex.Assigned(); }
 
-// The shade mode of the view actions, once that part of the window is in.
-void ApplyShadeModeHook(TfrmVisualizaGL&) {}
-
 }  // namespace
 
 void TfrmVisualizaGL::ConectarSelecao() {
@@ -263,7 +260,7 @@ void TfrmVisualizaGL::Calcula_perfil() {
 void TfrmVisualizaGL::Button16Click() {
   if (TemDados(Material) && Material->HowMany > 1) RecuperarEscondidos(*Material, true, true);
   if (TemDados(PlanoRef) && PlanoRef->HowMany > 1) RecuperarEscondidos(*PlanoRef, true, true);
-  ApplyShadeModeHook(*this);
+  ApplyShadeMode();
   GLSceneViewer->update();
 }
 
