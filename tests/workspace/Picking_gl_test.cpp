@@ -113,6 +113,26 @@ TEST_F(PickingGL, CtrlDragSelectsTheVertexUnderTheRectangleAndTurnsTheToolOff) {
   EXPECT_FALSE(view::ExisteSelecionado(*Material, true, true));
 }
 
+// With part of the points shown the pass still draws everything, and the resting step comes
+// back as the nearest integer to ValStepView / 1.1.
+TEST_F(PickingGL, PartialViewPassRunsAtFullDetail) {
+  ValStepView = 5;
+  w->cbStepview->setChecked(true);
+  stepview1 = stepview = 5;
+  const QPoint c = Pixel(Canto() + QVector3D(20, 20, 0));
+  Mouse(QEvent::MouseButtonPress, c - QPoint(4, 4), Qt::LeftButton, Qt::ControlModifier);
+  Mouse(QEvent::MouseMove, c + QPoint(4, 4), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, c + QPoint(4, 4), Qt::LeftButton);
+  int triangulos = 0;
+  for (int i = 1; i <= Material->HowMany; ++i)
+    triangulos += !Material->Triangle[i].Invalido && GetBit(Material->Triangle[i].Diversos, kBitSelecionado);
+  EXPECT_GE(triangulos, 4);
+  EXPECT_EQ(stepview1, 5);
+  EXPECT_EQ(stepview, 5);
+  w->cbStepview->setChecked(false);
+  stepview1 = stepview = 1;
+}
+
 TEST_F(PickingGL, DistanceBetweenTwoPickedPoints) {
   const QVector3D a = Canto();
   const QPoint pa = Pixel(a + QVector3D(10, 10, 0)), pb = Pixel(a + QVector3D(40, 30, 0));
