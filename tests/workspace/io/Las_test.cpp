@@ -21,7 +21,7 @@ struct Rec {
   uint16_t r = 0, g = 0, b = 0;
 };
 
-struct LasSpec {
+struct LasConteudo {
   int format = 1;
   std::vector<Rec> recs;
   int64_t count = -1;         // the header's count; -1: the records given
@@ -39,7 +39,7 @@ void Put(std::string& s, size_t at, T v) {
 const int kSize[] = {20, 28, 26, 34};
 
 // A LAS 1.2 public header block of 227 bytes and the records, written field by field.
-std::string LasFile(const LasSpec& s) {
+std::string LasFile(const LasConteudo& s) {
   const int size = s.format <= 3 ? kSize[s.format] : 30;
   const int len = s.recordLength ? s.recordLength : size;
   std::string f(227 + s.vlrBytes, '\0');
@@ -111,7 +111,7 @@ TEST(LasReader, PointFormatsAndColours) {
   std::vector<Rec> rgb = {{4, 8, 12, 5, 2, 65280, 255, 256}};
   const struct {
     const char* name;
-    LasSpec spec;
+    LasConteudo conteudo;
     std::vector<Pt> expected;
   } cases[] = {
       {"format 0, grey from intensity", {0, grey}, {{1, 2, 3, 255, 255, 255}, {2, 2, 3, 100, 100, 100}, {3, 2, 3, 44, 44, 44}}},
@@ -124,12 +124,12 @@ TEST(LasReader, PointFormatsAndColours) {
       {"a count of 4e9 in a small file", {1, grey, 4000000000}, {{1, 2, 3, 255, 255, 255}, {2, 2, 3, 100, 100, 100}, {3, 2, 3, 44, 44, 44}}},
   };
   for (const auto& c : cases) {
-    LasLoad l = Parse(LasFile(c.spec));
+    LasLoad l = Parse(LasFile(c.conteudo));
     EXPECT_EQ(Points(l), c.expected) << c.name;
     EXPECT_LE(l.records, 3) << c.name;
   }
   // Version 1.4 with the legacy count at 0: the 64-bit count at 247 is used.
-  LasSpec v14{1, grey, 0, 0, 375 - 227};
+  LasConteudo v14{1, grey, 0, 0, 375 - 227};
   std::string f14 = LasFile(v14);
   f14[25] = 4;
   Put<uint16_t>(f14, 94, 375);
@@ -144,7 +144,7 @@ TEST(LasReader, PointFormatsAndColours) {
 
 TEST(LasReader, TranslationAndOffsets) {
   // World = record x scale + offset; the first record gives the translation, also when dropped.
-  LasSpec s{1, {{1, 2, 3, 10, 9}, {5, 6, 7, 10, 2}}};
+  LasConteudo s{1, {{1, 2, 3, 10, 9}, {5, 6, 7, 10, 2}}};
   s.offX = 512345.5;
   s.offY = 7456789.0;
   s.offZ = -12345.0;
@@ -256,7 +256,7 @@ TEST(LasReader, MalformedFilesLeaveTheModelAsItWas) {
 
 TEST(LasReader, IntoAModel) {
   testsupport::TempDir dir;
-  LasSpec s{2, {{4, 8, 12, 0, 2, 256, 65535, 512}, {-40, 8, 12, 0, 2, 1, 2, 3}}};
+  LasConteudo s{2, {{4, 8, 12, 0, 2, 256, 65535, 512}, {-40, 8, 12, 0, 2, 1, 2, 3}}};
   s.offX = 10000;
   testsupport::WriteFile(dir.file("a.las"), LasFile(s));
   TDelaunay m;
