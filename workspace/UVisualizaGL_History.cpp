@@ -254,7 +254,7 @@ void TfrmVisualizaGL::GLSceneViewerPostRender() {
 void TfrmVisualizaGL::GLSceneViewerAfterRender() {
   ApplyFSAA();
   // The screen cursor returns to the default after every frame.
-  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  platform::SetBusy(false);
 }
 
 void TfrmVisualizaGL::TimerTimer() {

@@ -126,7 +126,7 @@ void TfrmVisualizaGL::adCorClick() {
 
 void TfrmVisualizaGL::cbCorSpectrumNormalClick() {
   GLSceneViewer->update();
-  QApplication::restoreOverrideCursor();
+  platform::SetBusy(false);
 }
 
 // ---- drawing ----
@@ -352,7 +352,7 @@ void TfrmVisualizaGL::cbStepviewClick() {
   if (cbStepview->isChecked()) stepview1 = stepview = view::StepViewParcial(ValStepView);
   else stepview1 = stepview = 1;
   GLSceneViewer->update();
-  QApplication::restoreOverrideCursor();
+  platform::SetBusy(false);
 }
 
 void TfrmVisualizaGL::spPointSizeChange() { GLSceneViewer->update(); }
