@@ -220,21 +220,8 @@ TEST(ElevationIndex, AGridOfAnotherModelOrNonFinitePointsFallBackToTheScan) {
 
 namespace {
 
-class Host : public IPipelineHost {
- public:
-  platform::IProgressBar& pb1() override { return pb; }
-  platform::IStatusBar& st1() override { return st; }
-  std::string Texto(const std::string& c) override { return texts[c]; }
-  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
-  int32_t rgRefItemIndex() override { return 3; }
-  bool AbaVolumeSimplesAtiva() override { return true; }
-  bool cbQuebrarChecked() override { return false; }
-  void MostrarResultados() override {}
-
-  platform::MemoryProgressBar pb;
-  platform::MemoryStatusBar st;
-  std::map<std::string, std::string> texts{
-      {"Edit1", "m.mdt"}, {"Edit3", "r.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+struct Host : volumetest::PipelineHost {
+  Host() { quebrar = false; }
 };
 
 std::unique_ptr<TDelaunay> Superficie(int n, double h, double x0, double fase) {

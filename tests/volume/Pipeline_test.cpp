@@ -17,23 +17,11 @@ using volumetest::Modelo;
 
 namespace {
 
-class Host : public IPipelineHost {
- public:
-  platform::IProgressBar& pb1() override { return pb; }
-  platform::IStatusBar& st1() override { return st; }
-  std::string Texto(const std::string& c) override { return texts[c]; }
-  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
-  int32_t rgRefItemIndex() override { return rgRef; }
-  bool AbaVolumeSimplesAtiva() override { return simples; }
-  bool cbQuebrarChecked() override { return true; }
-  void MostrarResultados() override { resultados = true; }
-
-  platform::MemoryProgressBar pb;
-  platform::MemoryStatusBar st;
-  std::map<std::string, std::string> texts{{"Edit1", "m.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
-  int32_t rgRef = 2;
-  bool simples = true;
-  bool resultados = false;
+struct Host : volumetest::PipelineHost {
+  Host() {
+    texts = {{"Edit1", "m.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+    rgRef = 2;
+  }
 };
 
 TPonto P(Extended x, Extended y) {

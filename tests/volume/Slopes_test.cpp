@@ -17,21 +17,11 @@ using volumetest::Grade;
 
 namespace {
 
-class Host : public IPipelineHost {
- public:
-  platform::IProgressBar& pb1() override { return pb; }
-  platform::IStatusBar& st1() override { return st; }
-  std::string Texto(const std::string& c) override { return texts[c]; }
-  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
-  int32_t rgRefItemIndex() override { return 3; }
-  bool AbaVolumeSimplesAtiva() override { return false; }
-  bool cbQuebrarChecked() override { return true; }
-  void MostrarResultados() override {}
-
-  platform::MemoryProgressBar pb;
-  platform::MemoryStatusBar st;
-  std::map<std::string, std::string> texts{
-      {"Edit5", "t.mdt"}, {"Edit3", "t.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+struct Host : volumetest::PipelineHost {
+  Host() {
+    texts = {{"Edit5", "t.mdt"}, {"Edit3", "t.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+    simples = false;
+  }
 };
 
 TPonto P(Extended x, Extended y, Extended z = 0) {

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/Progress.h"
 #include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
 
 namespace volumetest {
 
@@ -61,5 +65,26 @@ inline std::unique_ptr<TDelaunay> Grade(int nx, int ny, double h, const std::fun
     }
   return Modelo(pts, tris);
 }
+
+// The window as the volume pipeline sees it: result fields as a map, in-memory bars.
+struct PipelineHost : UVolume::IPipelineHost {
+  platform::IProgressBar& pb1() override { return pb; }
+  platform::IStatusBar& st1() override { return st; }
+  std::string Texto(const std::string& c) override { return texts[c]; }
+  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
+  int32_t rgRefItemIndex() override { return rgRef; }
+  bool AbaVolumeSimplesAtiva() override { return simples; }
+  bool cbQuebrarChecked() override { return quebrar; }
+  void MostrarResultados() override { resultados = true; }
+
+  platform::MemoryProgressBar pb;
+  platform::MemoryStatusBar st;
+  std::map<std::string, std::string> texts{
+      {"Edit1", "m.mdt"}, {"Edit3", "r.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+  int32_t rgRef = 3;
+  bool simples = true;
+  bool quebrar = true;
+  bool resultados = false;
+};
 
 }  // namespace volumetest
