@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
+#include "tests/workspace/GlWindowFixture.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -20,20 +21,10 @@
 
 namespace {
 
-class PickingGL : public ::testing::Test {
+class PickingGL : public GlWindowTest {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(platform::FixedFolder());
-    w = std::make_unique<TfrmVisualizaGL>();
-    w->PageControl1->hide();
-    w->showNormal();
-    w->resize(1200, 1000);
-    v = w->Viewer();
-    ASSERT_NE(v, nullptr) << "no OpenGL on this display";
-    QElapsedTimer t;
-    t.start();
-    while (!v->isValid() && t.elapsed() < 5000) QApplication::processEvents();
-    ASSERT_TRUE(v->isValid());
+    ASSERT_NO_FATAL_FAILURE(AbreJanela(1200, 1000));
     // A flat 5 x 5 grid, 10 m apart, triangulated.
     std::string s;
     for (int i = 0; i < 5; ++i)
@@ -49,7 +40,7 @@ class PickingGL : public ::testing::Test {
   }
   void TearDown() override {
     editandoDesenho = false;
-    w.reset();
+    GlWindowTest::TearDown();
   }
   // Widget pixel (y from the top) of a local scene point.
   QPoint Pixel(const QVector3D& p) {
@@ -74,10 +65,6 @@ class PickingGL : public ::testing::Test {
     const dVertex& p = Material->Vertex[i];
     return QVector3D(float(p.x), float(p.y), float(p.z));
   }
-  platform::ScopedScriptedDialogs dialogs;
-  testsupport::TempDir dir;
-  std::unique_ptr<TfrmVisualizaGL> w;
-  view::TSceneViewer* v = nullptr;
 };
 
 TEST_F(PickingGL, CtrlDragSelectsTheVertexUnderTheRectangleAndTurnsTheToolOff) {

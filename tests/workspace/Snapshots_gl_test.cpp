@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
+#include "tests/workspace/GlWindowFixture.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -23,20 +24,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-class SnapshotsGL : public ::testing::Test {
+class SnapshotsGL : public GlWindowTest {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(platform::FixedFolder());
-    w = std::make_unique<TfrmVisualizaGL>();
-    w->PageControl1->hide();
-    w->showNormal();
-    w->resize(1000, 800);
-    v = w->Viewer();
-    ASSERT_NE(v, nullptr) << "no OpenGL on this display";
-    QElapsedTimer t;
-    t.start();
-    while (!v->isValid() && t.elapsed() < 5000) QApplication::processEvents();
-    ASSERT_TRUE(v->isValid());
+    ASSERT_NO_FATAL_FAILURE(AbreJanela(1000, 800));
   }
   // A 5 x 5 grid 40 m across, triangulated; the camera is reset onto it.
   void AbreModelo() {
@@ -51,16 +42,7 @@ class SnapshotsGL : public ::testing::Test {
     w->edTamTri->setText("20");
     w->Button2->click();
   }
-  void TearDown() override {
-    UVolume::Area = UVolume::Tpontos();
-    w.reset();
-  }
   QImage Quadro() { return v->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
-
-  platform::ScopedScriptedDialogs dialogs;
-  TempDir dir;
-  std::unique_ptr<TfrmVisualizaGL> w;
-  view::TSceneViewer* v = nullptr;
 };
 
 TEST_F(SnapshotsGL, PictureIsTakenOnWhiteAndTheViewKeepsItsBackground) {

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
+#include "tests/workspace/GlWindowFixture.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -24,22 +25,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-class ViewGL : public ::testing::Test {
+class ViewGL : public GlWindowTest {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(platform::FixedFolder());
-    w = std::make_unique<TfrmVisualizaGL>();
-    // The lens widens with the view's pixels: a view under 800 pixels across would not hold
-    // the whole model after the reset, so the tabs make room for it.
-    w->PageControl1->hide();
-    w->showNormal();
-    w->resize(1200, 1000);
-    v = w->Viewer();
-    ASSERT_NE(v, nullptr) << "no OpenGL on this display";
-    QElapsedTimer t;
-    t.start();
-    while (!v->isValid() && t.elapsed() < 5000) QApplication::processEvents();
-    ASSERT_TRUE(v->isValid());
+    ASSERT_NO_FATAL_FAILURE(AbreJanela(1200, 1000));
 
     // A 5 x 5 grid, 10 m apart, rising to the north-east, triangulated.
     std::string s;
@@ -56,9 +45,8 @@ class ViewGL : public ::testing::Test {
     UVolume::Area = UVolume::Tpontos();
   }
   void TearDown() override {
-    UVolume::Area = UVolume::Tpontos();
     calculandoVolume = false;
-    w.reset();
+    GlWindowTest::TearDown();
   }
 
   QImage Quadro() {
@@ -78,10 +66,6 @@ class ViewGL : public ::testing::Test {
     return QPoint(int(s.x() * k), int((v->height() - s.y()) * k));
   }
 
-  platform::ScopedScriptedDialogs dialogs;
-  TempDir dir;
-  std::unique_ptr<TfrmVisualizaGL> w;
-  view::TSceneViewer* v = nullptr;
 };
 
 TEST_F(ViewGL, ResetFramesTheModelAndTheFrameShowsItAndTheArea) {
