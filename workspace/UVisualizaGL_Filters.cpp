@@ -13,6 +13,7 @@
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/PointFilters.h"
+#include "workspace/view/PickingEdicao.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class Execucao {
 // The ground commands delete what each step marked; triangles go only when the user's
 // choice is on (the commands switch it off for their run).
 void Apagar(TfrmVisualizaGL& w, bool triangulos) {
-  filtros::ApagarSelecionados(*Material, true, triangulos, w.cbApagaT->isChecked());
+  view::ApagarSelecionados(*Material, true, triangulos, w.cbApagaT->isChecked());
   w.DefinirCores();
 }
 

@@ -1,4 +1,5 @@
 #include "workspace/filters/PointFilters.h"
+#include "workspace/view/PickingEdicao.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,7 +227,7 @@ void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* p
   const Integer n = UltimoVertice(m);
   if (n < 1) return;
   m.QuickSortPontoseTriangulos();
-  LimparSelecao(m, true, false);
+  view::LimparSelecao(m, true, false);
 
   double xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
   for (Integer i = 1; i <= std::min(m.tPoints - 1, n); ++i) {
@@ -265,57 +266,7 @@ void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* p
   }
   for (const tMalha& c : tzmin)
     if (c.zmin >= 0) SetBit(m.Vertex[c.zmin].Diversos, kBitSelecionado);
-  InverterSelecao(m, true, false);
-}
-
-void LimparSelecao(TDelaunay& m, bool vertices, bool triangulos) {
-  if (vertices)
-    for (Integer i = 1; i <= UltimoVertice(m); ++i) ClearBit(m.Vertex[i].Diversos, kBitSelecionado);
-  if (triangulos)
-    for (Integer t = 1; t <= UltimoTriangulo(m); ++t) ClearBit(m.Triangle[t].Diversos, kBitSelecionado);
-}
-
-void InverterSelecao(TDelaunay& m, bool vertices, bool triangulos) {
-  if (vertices)
-    for (Integer i = 1; i <= UltimoVertice(m); ++i) InvertBit(m.Vertex[i].Diversos, kBitSelecionado);
-  if (triangulos)
-    for (Integer t = 1; t <= UltimoTriangulo(m); ++t) InvertBit(m.Triangle[t].Diversos, kBitSelecionado);
-}
-
-void ApagarSelecionados(TDelaunay& m, bool vertices, bool triangulos, bool apagaTriangulos) {
-  const Integer nv = UltimoVertice(m);
-  const Integer nt = UltimoTriangulo(m);
-  if (vertices) {
-    std::vector<bool> apagado(static_cast<size_t>(m.Vertex.Count()), false);
-    bool algum = false;
-    for (Integer i = 1; i <= nv; ++i) {
-      dVertex& v = m.Vertex[i];
-      if (!Selecionado(v)) continue;
-      ClearBit(v.Diversos, kBitSelecionado);
-      v.invalido = true;
-      apagado[static_cast<size_t>(i)] = true;
-      algum = true;
-    }
-    // One pass over the triangles for all deleted vertices.
-    if (apagaTriangulos && algum) {
-      const auto de = [&](Integer k) { return k >= 0 && static_cast<size_t>(k) < apagado.size() && apagado[static_cast<size_t>(k)]; };
-      for (Integer t = 1; t <= nt; ++t) {
-        dTriangle& tri = m.Triangle[t];
-        if (tri.Invalido) continue;
-        if (de(tri.vv0) || de(tri.vv1) || de(tri.vv2)) {
-          ClearBit(tri.Diversos, kBitSelecionado);
-          tri.Invalido = true;
-        }
-      }
-    }
-  }
-  if (triangulos)
-    for (Integer t = 1; t <= nt; ++t) {
-      dTriangle& tri = m.Triangle[t];
-      if (!GetBit(tri.Diversos, kBitSelecionado)) continue;
-      ClearBit(tri.Diversos, kBitSelecionado);
-      tri.Invalido = true;
-    }
+  view::InverterSelecao(m, true, false);
 }
 
 Integer contapontosselecionados(const TDelaunay& m) {

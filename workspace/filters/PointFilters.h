@@ -60,12 +60,7 @@ void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normai
 // other vertex marked. Leaves the vertices sorted by x.
 void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* pb = nullptr);
 
-// ---- selection helpers over vertices 1 .. tPoints and triangles 1 .. HowMany ----
-void LimparSelecao(TDelaunay& m, bool vertices, bool triangulos);
-void InverterSelecao(TDelaunay& m, bool vertices, bool triangulos);
-// Marked vertices are switched off (with their triangles when `apagaTriangulos`), marked
-// triangles too; the marks are cleared.
-void ApagarSelecionados(TDelaunay& m, bool vertices, bool triangulos, bool apagaTriangulos);
+// ---- counts over vertices 1 .. tPoints (the selection commands are in view/PickingEdicao.h) ----
 Integer contapontosselecionados(const TDelaunay& m);
 Integer contapontosvalidos(const TDelaunay& m);
 
