@@ -18,6 +18,14 @@ Tpontos AreaPlanoRefAux;
 tVia listaMat;
 tVia ListaRef;
 
+void LimparPoligonos() {
+  for (Tpontos* p : {&Area, &areaMaterial, &areaPlanoRef, &BordaMaterial, &BordaRef, &areaTalude,
+                     &AreaMaterialInicial, &AreaPlanoRefInicial, &AreaPlanoRefAux})
+    *p = Tpontos();
+  listaMat = tVia();
+  ListaRef = tVia();
+}
+
 namespace {
 
 const Extended kPi = std::acos(-1.0L);

@@ -106,6 +106,9 @@ extern Tpontos AreaPlanoRefInicial;
 extern Tpontos AreaPlanoRefAux;
 extern tVia listaMat;
 extern tVia ListaRef;
+// Empties every polygon and list above, as at program start (they describe the models of one
+// main window).
+void LimparPoligonos();
 
 // ---- plane geometry ----
 Extended Calcula_Area(const Tpontos& P);

@@ -1,6 +1,7 @@
 // The main window's lifecycle: creation with the six models, the settings file read on the
 // first show and written on close, the key preview, the hidden tool tabs and the "Sobre" menu.
 #include "workspace/UVisualizaGL.h"
+#include "volume/UVolume.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -128,6 +129,8 @@ void TfrmVisualizaGL::FormCreate() {
     delete *m;
     *m = nullptr;
   }
+  // Nor the polygons that described them.
+  UVolume::LimparPoligonos();
   Material = new TDelaunay();
   SetOptions(Material, this, false);
   MaterialInicial = new TDelaunay();

@@ -31,10 +31,7 @@ class GlWindowTest : public ::testing::Test {
     while (!v->isValid() && t.elapsed() < 5000) QApplication::processEvents();
     ASSERT_TRUE(v->isValid());
   }
-  void TearDown() override {
-    UVolume::Area = UVolume::Tpontos();
-    w.reset();
-  }
+  void TearDown() override { w.reset(); }
 
   platform::ScopedScriptedDialogs dialogs;
   testsupport::TempDir dir;

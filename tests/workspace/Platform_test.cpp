@@ -59,9 +59,6 @@ std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
 class Platform : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaMaterial, &UVolume::areaPlanoRef,
-                                &UVolume::AreaMaterialInicial, &UVolume::AreaPlanoRefInicial, &UVolume::AreaPlanoRefAux})
-      *p = UVolume::Tpontos();
     w = std::make_unique<TfrmVisualizaGL>();
     w->PageControl1->setCurrentWidget(w->tbVolTal);
     w->tbVolTalEnter();

@@ -85,10 +85,6 @@ std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
 class SimpleVolume : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The volume unit's polygons outlive a window; start as a fresh program does.
-    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaMaterial, &UVolume::areaPlanoRef,
-                                &UVolume::AreaMaterialInicial, &UVolume::AreaPlanoRefInicial})
-      *p = UVolume::Tpontos();
     w = std::make_unique<TfrmVisualizaGL>();
     QApplication::processEvents();
   }
@@ -338,8 +334,6 @@ TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
     SCOPED_TRACE(k.name);
     w.reset();
     w = std::make_unique<TfrmVisualizaGL>();
-    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaMaterial, &UVolume::areaPlanoRef})
-      *p = UVolume::Tpontos();
     ASSERT_TRUE(w->btAreaComum->isChecked());
     w->PageControl1->setCurrentWidget(w->tbVolSimples);
     if (k.referenciaPrimeiro) {
