@@ -10,27 +10,14 @@
 #include "volume/UVolume.h"
 
 using namespace UVolume;
+using volumetest::P;
+using volumetest::Poligono;
 using volumetest::Grade;
 using volumetest::Modelo;
 
 namespace {
 
 double Plano(double x, double y) { return 0.1 * x + 0.2 * y + 5; }
-
-TPonto P(Extended x, Extended y) {
-  TPonto p;
-  p.x = x;
-  p.y = y;
-  return p;
-}
-
-// A closed polygon from its corners.
-Tpontos Poligono(const std::vector<std::pair<Extended, Extended>>& cs) {
-  Tpontos r;
-  for (auto [x, y] : cs) r.Append(P(x, y));
-  r.Append(P(cs.front().first, cs.front().second));
-  return r;
-}
 
 Tpontos Rodado(const Tpontos& pol, int k) {
   std::vector<std::pair<Extended, Extended>> cs;

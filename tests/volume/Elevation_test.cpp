@@ -5,6 +5,7 @@
 #include "volume/UVolume.h"
 
 using namespace UVolume;
+using volumetest::P;
 using volumetest::Grade;
 using volumetest::Modelo;
 
@@ -18,13 +19,6 @@ UVolume::tptLinha Pt(Extended e, Extended n) {
   UVolume::tptLinha p;
   p.e = e;
   p.n = n;
-  return p;
-}
-
-TPonto P(Extended x, Extended y) {
-  TPonto p;
-  p.x = x;
-  p.y = y;
   return p;
 }
 

@@ -4,19 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/volume/VolumeModels.h"
 #include "volume/UVolume.h"
 
 using namespace UVolume;
+using volumetest::P;
 
 namespace {
-
-TPonto P(Extended x, Extended y, Extended z = 0) {
-  TPonto p;
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  return p;
-}
 
 UVolume::tptLinha L(Extended e, Extended n) {
   UVolume::tptLinha p;

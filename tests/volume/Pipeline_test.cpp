@@ -12,6 +12,8 @@
 #include "volume/UVolume.h"
 
 using namespace UVolume;
+using volumetest::P;
+using volumetest::Poligono;
 using volumetest::Grade;
 using volumetest::Modelo;
 
@@ -23,20 +25,6 @@ struct Host : volumetest::PipelineHost {
     rgRef = 2;
   }
 };
-
-TPonto P(Extended x, Extended y) {
-  TPonto p;
-  p.x = x;
-  p.y = y;
-  return p;
-}
-
-Tpontos Poligono(const std::vector<std::pair<Extended, Extended>>& cs) {
-  Tpontos r;
-  for (auto [x, y] : cs) r.Append(P(x, y));
-  r.Append(P(cs.front().first, cs.front().second));
-  return r;
-}
 
 // A surface as the window leaves it after opening: sorted, neighbours built, with its border
 // as the calculation area.

@@ -7,16 +7,9 @@
 #include "volume/UVolume.h"
 
 using namespace UVolume;
+using volumetest::P;
 
 namespace {
-
-TPonto P(Extended x, Extended y, Extended z = 0) {
-  TPonto p;
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  return p;
-}
 
 Tpontos Lista(std::initializer_list<std::pair<double, double>> xy) {
   Tpontos r;

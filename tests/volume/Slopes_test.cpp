@@ -14,6 +14,7 @@
 
 using namespace UVolume;
 using volumetest::Grade;
+using volumetest::P;
 
 namespace {
 
@@ -23,14 +24,6 @@ struct Host : volumetest::PipelineHost {
     simples = false;
   }
 };
-
-TPonto P(Extended x, Extended y, Extended z = 0) {
-  TPonto p;
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  return p;
-}
 
 Tpontos Contorno(const std::vector<std::pair<Extended, Extended>>& cs, Extended z) {
   Tpontos r;

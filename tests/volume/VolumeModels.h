@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Progress.h"
@@ -64,6 +65,23 @@ inline std::unique_ptr<TDelaunay> Grade(int nx, int ny, double h, const std::fun
       tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
     }
   return Modelo(pts, tris);
+}
+
+// A polygon or list point.
+inline UVolume::TPonto P(UVolume::Extended x, UVolume::Extended y, UVolume::Extended z = 0) {
+  UVolume::TPonto p;
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  return p;
+}
+
+// A closed polygon from its corners.
+inline UVolume::Tpontos Poligono(const std::vector<std::pair<UVolume::Extended, UVolume::Extended>>& cs) {
+  UVolume::Tpontos r;
+  for (auto [x, y] : cs) r.Append(P(x, y));
+  r.Append(P(cs.front().first, cs.front().second));
+  return r;
 }
 
 // The window as the volume pipeline sees it: result fields as a map, in-memory bars.
