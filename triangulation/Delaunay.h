@@ -6,6 +6,7 @@
 // Every array is addressed by the model's own numbers: an array of n records has the slots
 // 0 .. n-1, the model uses them from 1, and slot 0 is scratch space.
 #include <cassert>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -279,6 +280,10 @@ class TDelaunay {
   bool InicializaMemoriaCorExtra(Integer n);
   bool InicializaMemoriaTodos(Integer n);
   Integer CalcNumTri() const;
+  // The last vertex slot (`tPoints`) and the last triangle (`HowMany`) a loop over the model may
+  // touch: never past the arrays, 0 or less when they are absent.
+  Integer UltimoVertice() const { return std::min(tPoints, Vertex.Count() - 1); }
+  Integer UltimoTriangulo() const { return std::min(HowMany, Triangle.Count() - 1); }
   void InicializarTriangulos();
   void ValidarTriangulos();
   void InicializarPontos();

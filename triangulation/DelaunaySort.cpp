@@ -157,7 +157,7 @@ void TDelaunay::QuickSortPontoseTriangulos() {
   const auto map = [&](Integer k) {
     return (k >= 0 && k < Vertex.Count()) ? novo[static_cast<size_t>(k)] : k;
   };
-  const Integer last = std::min(HowMany, Triangle.Count() - 1);
+  const Integer last = UltimoTriangulo();
   for (Integer t = 1; t <= last; ++t) {
     Triangle[t].vv0 = map(Triangle[t].vv0);
     Triangle[t].vv1 = map(Triangle[t].vv1);

@@ -103,7 +103,7 @@ void RetiraPontosDentroArea(TDelaunay& model, const Tpontos& polygon) {
 }
 
 void AplicarCorPontos(TDelaunay& model, uint8_t r, uint8_t g, uint8_t b) {
-  const int32_t last = std::min(model.tPoints, model.Vertex.Count() - 1);
+  const int32_t last = model.UltimoVertice();
   for (int32_t i = 1; i <= last; ++i) {
     model.Vertex[i].r = r;
     model.Vertex[i].g = g;

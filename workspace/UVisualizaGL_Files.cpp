@@ -226,7 +226,7 @@ void TfrmVisualizaGL::IgualaTranslacao() {
   const Extended dx = Material->TranslacaoX - PlanoRef->TranslacaoX;
   const Extended dy = Material->TranslacaoY - PlanoRef->TranslacaoY;
   // A reference never loaded has no vertex array at all.
-  const Integer last = std::min(PlanoRef->tPoints, PlanoRef->Vertex.Count() - 1);
+  const Integer last = PlanoRef->UltimoVertice();
   for (Integer i = 1; i <= last; ++i) {
     dVertex& v = PlanoRef->Vertex[i];
     v.x = static_cast<double>(v.x - dx);

@@ -269,7 +269,7 @@ void TfrmVisualizaGL::Button19Click() {
   frmDados->m1->clear();
   if (TemDados(Material) && Material->Triangle.Assigned()) {
     const TDelaunay& m = *Material;
-    const Integer last = std::min(m.HowMany, m.Triangle.Count() - 1);
+    const Integer last = m.UltimoTriangulo();
     const Integer nv = m.Vertex.Count();
     for (Integer i = 1; i <= last; ++i) {
       const dTriangle& t = m.Triangle[i];

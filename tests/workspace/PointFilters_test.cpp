@@ -33,7 +33,7 @@ std::unique_ptr<TDelaunay> Nuvem(const std::vector<P>& pts) {
 // Numbers of the marked points (the free slot after the last point carries no number).
 Tags Marcados(const TDelaunay& m) {
   Tags r;
-  const Integer last = std::min(m.tPoints, m.Vertex.Count() - 1);
+  const Integer last = m.UltimoVertice();
   for (Integer i = 1; i <= last; ++i)
     if (GetBit(m.Vertex[i].Diversos, kBitSelecionado) && m.Vertex[i].alt >= 1) r.insert(static_cast<int>(m.Vertex[i].alt));
   return r;

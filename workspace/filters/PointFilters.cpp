@@ -14,17 +14,6 @@ namespace filtros {
 
 namespace {
 
-// Vertex slots that exist both in the model's numbering and in its array.
-Integer UltimoVertice(const TDelaunay& m) {
-  if (!m.Vertex.Assigned()) return 0;
-  return std::min(m.tPoints, m.Vertex.Count() - 1);
-}
-
-Integer UltimoTriangulo(const TDelaunay& m) {
-  if (!m.Triangle.Assigned()) return 0;
-  return std::min(m.HowMany, m.Triangle.Count() - 1);
-}
-
 bool Selecionado(const dVertex& v) { return GetBit(v.Diversos, kBitSelecionado); }
 bool Escondido(uint8_t d) { return GetBit(d, kBitEscondido); }
 
@@ -40,7 +29,7 @@ void Avanca(platform::IProgressBar* pb, Integer k, Integer n) {
 // `fim` runs after the search of each k with whether it was stopped.
 template <class Visita, class Fim>
 void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita visita, Fim fim) {
-  const Integer n = UltimoVertice(m);
+  const Integer n = m.UltimoVertice();
   Integer j = 1;
   for (Integer k = 1; k <= n; ++k) {
     Avanca(pb, k, n);
@@ -136,7 +125,7 @@ Extended distance(Extended x1, Extended y1, Extended x2, Extended y2) {
 }
 
 void filtrardtm(TDelaunay& m, double raio, double rampa, platform::IProgressBar* pb) {
-  if (UltimoVertice(m) < 1) return;
+  if (m.UltimoVertice() < 1) return;
   double px = 0, py = 0;
   Extended a = 0;
   m.RotacionaPontosInicio(px, py, a);
@@ -155,7 +144,7 @@ void filtrardtm(TDelaunay& m, double raio, double rampa, platform::IProgressBar*
 }
 
 void FiltrarPtIsolado(TDelaunay& m, double horizontal, double vertical, platform::IProgressBar* pb) {
-  if (UltimoVertice(m) < 1) return;
+  if (m.UltimoVertice() < 1) return;
   m.QuickSortPontoseTriangulos();
   JanelaVizinhos(
       m, horizontal, pb,
@@ -175,9 +164,9 @@ Integer PontoMaisBaixoTriangulo(const TDelaunay& m, Integer t, double& lado, dou
 
 void FiltraPontosAnguloLado(TDelaunay& m, const std::vector<TNormalTri>& normais, double angulo, double quant,
                             double ladoMax, double desnivelMax, bool pontoMaisBaixo) {
-  if (UltimoVertice(m) < 1) return;
+  if (m.UltimoVertice() < 1) return;
   std::vector<Integer> contador(static_cast<size_t>(std::max(m.tPoints, 0)) + 100, 0);
-  const Integer nt = UltimoTriangulo(m);
+  const Integer nt = m.UltimoTriangulo();
   for (Integer t = 1; t <= nt; ++t) {
     if (!TrianguloValido(m, t)) continue;
     double graus = 0;
@@ -202,10 +191,10 @@ bool existeamplitude(const std::vector<double>& valores, double x) {
 
 void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normais, double angulo, double quant,
                              double ladoMax, double desnivelMax) {
-  const Integer n = UltimoVertice(m);
+  const Integer n = m.UltimoVertice();
   if (n < 1) return;
   std::vector<tFiltro> listas(static_cast<size_t>(m.Vertex.Count()));
-  const Integer nt = UltimoTriangulo(m);
+  const Integer nt = m.UltimoTriangulo();
   for (Integer t = 1; t <= nt; ++t) {
     if (!TrianguloValido(m, t)) continue;
     double graus = 0;
@@ -224,7 +213,7 @@ void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normai
 }
 
 void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* pb) {
-  const Integer n = UltimoVertice(m);
+  const Integer n = m.UltimoVertice();
   if (n < 1) return;
   m.QuickSortPontoseTriangulos();
   view::LimparSelecao(m, true, false);
@@ -271,13 +260,13 @@ void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* p
 
 Integer contapontosselecionados(const TDelaunay& m) {
   Integer n = 0;
-  for (Integer i = 1; i <= UltimoVertice(m); ++i) n += Selecionado(m.Vertex[i]) ? 1 : 0;
+  for (Integer i = 1; i <= m.UltimoVertice(); ++i) n += Selecionado(m.Vertex[i]) ? 1 : 0;
   return n;
 }
 
 Integer contapontosvalidos(const TDelaunay& m) {
   Integer n = 0;
-  for (Integer i = 1; i <= UltimoVertice(m); ++i) n += m.Vertex[i].invalido ? 0 : 1;
+  for (Integer i = 1; i <= m.UltimoVertice(); ++i) n += m.Vertex[i].invalido ? 0 : 1;
   return n;
 }
 

@@ -90,7 +90,7 @@ int32_t Contagem(std::string_view header, std::string_view what) {
 std::string buildPly(const TDelaunay& m) {
   const int64_t n = std::max<Integer>(m.tPoints, 0);
   int64_t f = 0;
-  const Integer lastTri = std::min(m.HowMany, m.Triangle.Count() - 1);
+  const Integer lastTri = m.UltimoTriangulo();
   for (Integer i = 1; i <= lastTri; ++i)
     if (!m.Triangle[i].Invalido) ++f;
 

@@ -16,8 +16,6 @@ constexpr uint8_t kSelecionado = 2;  // Diversos bit 1
 constexpr uint8_t kOculto = 4;       // Diversos bit 2
 constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4: no reference elevation found
 
-int32_t UltimoVertice(const TDelaunay& m, int32_t n) { return std::min(n, m.Vertex.Count() - 1); }
-
 bool TrianguloValido(const TDelaunay& m, const dTriangle& t) {
   const int32_t nv = m.Vertex.Count();
   return t.vv0 >= 0 && t.vv1 >= 0 && t.vv2 >= 0 && t.vv0 < nv && t.vv1 < nv && t.vv2 < nv;
@@ -113,7 +111,7 @@ struct Desenho {
       s.Disable(TEstadoGL::Texture2D);
     }
     uint32_t ligada = 0;
-    const int32_t last = std::min(m.HowMany, m.Triangle.Count() - 1);
+    const int32_t last = m.UltimoTriangulo();
     for (int32_t i = 1; i <= last; ++i) {
       const dTriangle& t = m.Triangle[i];
       if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido || (t.Diversos & kOculto))
@@ -164,11 +162,11 @@ struct Desenho {
     if (e.stepview == 1) {
       if (m.HowMany > 1 && !e.pointView) TriangulosMaterial(m);
       if ((e.pointView || e.selecionando) && m.tPoints > 3) {
-        const int32_t last = UltimoVertice(m, m.tPoints);
+        const int32_t last = m.UltimoVertice();
         for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
       }
     } else if (m.tPoints > 3) {
-      const int32_t last = UltimoVertice(m, m.tPoints);
+      const int32_t last = m.UltimoVertice();
       int32_t k = 0;
       for (int32_t i = 1; i <= last; ++i) {
         if (++k < e.stepview) continue;
@@ -185,7 +183,7 @@ struct Desenho {
     s.PointSize(float(e.stepview == 1 ? e.pointSize : 2 * e.pointSize));
     if (e.stepview == 1) {
       if (m.HowMany > 1 && !e.pointView) {
-        const int32_t last = std::min(m.HowMany, m.Triangle.Count() - 1);
+        const int32_t last = m.UltimoTriangulo();
         for (int32_t i = 1; i <= last; ++i) {
           const dTriangle& t = m.Triangle[i];
           if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido ||
@@ -202,11 +200,11 @@ struct Desenho {
         }
       }
       if ((e.pointView || e.selecionando || e.pontosRef) && m.tPoints > 3) {
-        const int32_t last = UltimoVertice(m, m.tPoints);
+        const int32_t last = m.UltimoVertice();
         for (int32_t i = 1; i <= last; ++i) PontoRef(m, i);
       }
     } else if (m.tPoints - 1 > 0) {
-      const int32_t last = UltimoVertice(m, m.tPoints - 1);
+      const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
       int32_t k = 0;
       for (int32_t i = 1; i <= last; ++i) {
         if (++k < e.stepview) continue;

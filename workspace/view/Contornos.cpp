@@ -36,7 +36,7 @@ bool Cruza(const Ponto& a, const Ponto& b, float c, Ponto& p) {
 }
 
 void DesenhaTriangulos(TDrawSink& s, const TFrustum& f, const TDelaunay& m, TLinhasCurva& linhas) {
-  const int32_t ultimo = std::min(m.HowMany, m.Triangle.Count() - 1);
+  const int32_t ultimo = m.UltimoTriangulo();
   for (int32_t i = 1; i <= ultimo; ++i) {
     const dTriangle& t = m.Triangle[i];
     if (TrianguloInvisivel(m, i, f) || t.Invalido || (t.Diversos & kOculto)) continue;

@@ -98,7 +98,7 @@ QVector3D PontoMaisProximo2D(const TDelaunay& m, const TDelaunay& r, const QVect
   double melhor = 9e99;
   std::optional<QVector3D> escolhido;
   auto varre = [&](const TDelaunay& d) {
-    const int32_t last = std::min(d.tPoints, d.Vertex.Count() - 1);
+    const int32_t last = d.UltimoVertice();
     for (int32_t i = 1; i <= last; ++i) {
       const dVertex& v = d.Vertex[i];
       const QVector3D p(float(v.x), float(v.y), float(v.z));

@@ -9,20 +9,12 @@ namespace view {
 
 namespace {
 
-Integer UltimoVertice(const TDelaunay& m) {
-  return m.Vertex.Assigned() ? std::min(m.tPoints, m.Vertex.Count() - 1) : 0;
-}
-
-Integer UltimoTriangulo(const TDelaunay& m) {
-  return m.Triangle.Assigned() ? std::min(m.HowMany, m.Triangle.Count() - 1) : 0;
-}
-
 template <class F>
 void ParaCada(TDelaunay& m, bool vertices, bool triangulos, F f) {
   if (vertices)
-    for (Integer i = 1, n = UltimoVertice(m); i <= n; ++i) f(m.Vertex[i].Diversos);
+    for (Integer i = 1, n = m.UltimoVertice(); i <= n; ++i) f(m.Vertex[i].Diversos);
   if (triangulos)
-    for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i) f(m.Triangle[i].Diversos);
+    for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) f(m.Triangle[i].Diversos);
 }
 
 bool Usa(const dTriangle& t, Integer k) { return t.vv0 == k || t.vv1 == k || t.vv2 == k; }
@@ -37,7 +29,7 @@ template <class F>
 void ParaTriangulosDosVertices(TDelaunay& m, const std::vector<char>& marca, F f) {
   const Integer nv = static_cast<Integer>(marca.size());
   auto marcado = [&](Integer k) { return k >= 0 && k < nv && marca[size_t(k)]; };
-  for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i) {
+  for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) {
     dTriangle& t = m.Triangle[i];
     if (marcado(t.vv0) || marcado(t.vv1) || marcado(t.vv2)) f(t);
   }
@@ -59,16 +51,16 @@ void InverterSelecao(TDelaunay& m, bool v, bool t) {
 
 bool ExisteSelecionado(const TDelaunay& m, bool v, bool t) {
   if (v)
-    for (Integer i = 1, n = UltimoVertice(m); i <= n; ++i)
+    for (Integer i = 1, n = m.UltimoVertice(); i <= n; ++i)
       if (GetBit(m.Vertex[i].Diversos, kBitSelecionado)) return true;
   if (t)
-    for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i)
+    for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i)
       if (GetBit(m.Triangle[i].Diversos, kBitSelecionado)) return true;
   return false;
 }
 
 void ApagaTrianguloPontoIndice(TDelaunay& m, Integer k) {
-  for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i) {
+  for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) {
     dTriangle& t = m.Triangle[i];
     if (!t.Invalido && Usa(t, k)) {
       ClearBit(t.Diversos, kBitSelecionado);
@@ -78,7 +70,7 @@ void ApagaTrianguloPontoIndice(TDelaunay& m, Integer k) {
 }
 
 void RecuperaTrianguloApagadoPontoIndice(TDelaunay& m, Integer k) {
-  for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i) {
+  for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) {
     dTriangle& t = m.Triangle[i];
     if (Usa(t, k) && SobrePontos(m, t)) {
       ClearBit(t.Diversos, kBitSelecionado);
@@ -89,7 +81,7 @@ void RecuperaTrianguloApagadoPontoIndice(TDelaunay& m, Integer k) {
 
 void ApagarSelecionados(TDelaunay& m, bool v, bool t, bool apagaTriangulos) {
   if (v) {
-    const Integer n = UltimoVertice(m);
+    const Integer n = m.UltimoVertice();
     std::vector<char> apagados(size_t(n) + 1, 0);
     bool algum = false;
     for (Integer i = 1; i <= n; ++i) {
@@ -107,7 +99,7 @@ void ApagarSelecionados(TDelaunay& m, bool v, bool t, bool apagaTriangulos) {
       });
   }
   if (t)
-    for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i) {
+    for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) {
       dTriangle& tr = m.Triangle[i];
       if (!GetBit(tr.Diversos, kBitSelecionado)) continue;
       ClearBit(tr.Diversos, kBitSelecionado);
@@ -119,7 +111,7 @@ void RecuperarApagados(TDelaunay& m, bool v, bool t) {
   // Vertices first: their triangles come back unselected, triangles deleted on their own
   // come back selected.
   if (v) {
-    const Integer n = UltimoVertice(m);
+    const Integer n = m.UltimoVertice();
     std::vector<char> revividos(size_t(n) + 1, 0);
     bool algum = false;
     for (Integer i = 1; i <= n; ++i) {
@@ -137,7 +129,7 @@ void RecuperarApagados(TDelaunay& m, bool v, bool t) {
       });
   }
   if (t)
-    for (Integer i = 1, n = UltimoTriangulo(m); i <= n; ++i) {
+    for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) {
       dTriangle& tr = m.Triangle[i];
       if (!tr.Invalido || !SobrePontos(m, tr)) continue;
       SetBit(tr.Diversos, kBitSelecionado);

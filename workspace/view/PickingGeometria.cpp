@@ -81,7 +81,7 @@ std::vector<TPontoF> FaixaPerfil(const QVector3D& p1, const QVector3D& p2, doubl
 
 void AplicaFaixaPerfil(TDelaunay& m, const std::vector<TPontoF>& faixa) {
   if (m.tPoints <= 10 || !m.Vertex.Assigned()) return;
-  const Integer last = std::min(m.tPoints, m.Vertex.Count() - 1);
+  const Integer last = m.UltimoVertice();
   for (Integer i = 1; i <= last; ++i) {
     dVertex& v = m.Vertex[i];
     const TPontoF p{float(v.x), float(v.y), 0};

@@ -107,7 +107,7 @@ int32_t CalculaLocalDasTexturas(const TDelaunay& model, const TImagensArray& ima
   if (model.HowMany <= 3) return -1;
   ImTextura.assign(static_cast<size_t>(std::max(model.tPoints, 0)) + 10, TTextura{});
   int32_t cobertos = 0;
-  const int32_t last = std::min(model.HowMany, model.Triangle.Count() - 1);
+  const int32_t last = model.UltimoTriangulo();
   for (int32_t t = 1; t <= last; ++t) {
     const T2f r = DeterminaTexturaTriangulo(model, t, images);
     if (r.img == -1) continue;
