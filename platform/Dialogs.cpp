@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 namespace platform {
@@ -15,6 +17,32 @@ IDialogs& Dialogs() { return g_dialogs ? *g_dialogs : Fallback(); }
 void SetDialogs(IDialogs* d) { g_dialogs = d; }
 
 void ShowMessage(const std::string& text) { Dialogs().MessageBox(text, "", MsgIcon::None, MsgButtons::Ok); }
+
+namespace {
+std::string WithDefaultExt(const std::string& name, const std::string& ext) {
+  const size_t slash = name.rfind('/');
+  const size_t dot = name.rfind('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return ext.empty() || hasExt ? name : name + "." + ext;
+}
+}  // namespace
+
+std::string AskSaveFileName(FileDialogRequest req, int* filterIndex) {
+  for (;;) {
+    const FileDialogResult r = Dialogs().SaveFile(req);
+    if (!r.accepted || r.files.empty()) return {};
+    const std::string name = WithDefaultExt(r.files.front(), req.defaultExt);
+    struct stat st {};
+    const bool exists = ::stat(name.c_str(), &st) == 0;
+    if (!exists || Dialogs().MessageBox(name + " já existe.\nDeseja substituí-lo?", "Confirmar Salvar como",
+                                        MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes) {
+      if (filterIndex) *filterIndex = r.filterIndex;
+      return name;
+    }
+    req.fileName = name;
+    req.filterIndex = r.filterIndex;
+  }
+}
 
 std::vector<std::pair<std::string, std::string>> ParseFilter(const std::string& filter) {
   std::vector<std::string> parts;

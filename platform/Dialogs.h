@@ -25,7 +25,6 @@ struct FileDialogRequest {
   std::string initialDir;
   std::string fileName;
   bool multiSelect = false;
-  bool overwritePrompt = false;  // save dialogs replace an existing file without asking unless set
 };
 
 struct FileDialogResult {
@@ -50,6 +49,11 @@ class IDialogs {
 // The dialogs in use (never null: a scripted instance that fails on any dialog until set).
 IDialogs& Dialogs();
 void SetDialogs(IDialogs* d);
+
+// A save dialog with the platform's usual confirmation: the chosen name gets the default
+// extension when it has none, an existing file is replaced only when the user says Yes, and
+// No opens the dialog again. The name to write, or "" when the user cancelled.
+std::string AskSaveFileName(FileDialogRequest req, int* filterIndex = nullptr);
 
 // The plain message box of the original (no title, OK button).
 void ShowMessage(const std::string& text);

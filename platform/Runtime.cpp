@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/Dialogs.h"
 
@@ -94,18 +95,92 @@ std::string getversioninfo(const std::string& file) {
 
 std::string LastSystemErrorText() { return std::strerror(errno); }
 
-bool AtomicWriteFile(const std::string& path, const std::string& bytes, std::string* error) {
-  fs::path target(path);
+namespace {
+
+// The file a write lands on: a symbolic link is followed to its target, so the link stays.
+std::string ResolveLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    fs::path to = fs::read_symlink(p, ec);
+    if (ec) return p;
+    p = to.is_absolute() ? to.string() : (fs::path(p).parent_path() / to).string();
+  }
+  return p;
+}
+
+struct WriteTarget {
+  std::string real;  // after the links
+  bool exists = false;
+  struct stat st {};
+};
+
+// A target that exists must be a regular file the user may write. Write permission is read
+// from the mode bits, not from access(): for root access() says yes to a read-only file,
+// and a file without any write bit is treated as read-only for root too.
+bool CheckTarget(const std::string& path, WriteTarget& t, std::string* error) {
+  t.real = ResolveLinks(path);
+  if (::stat(t.real.c_str(), &t.st) != 0) {
+    if (errno == ENOENT) return true;
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  t.exists = true;
+  if (!S_ISREG(t.st.st_mode)) {
+    if (error) *error = "o destino não é um arquivo comum";
+    return false;
+  }
+  const bool readOnly = (t.st.st_mode & 0222) == 0 || (::geteuid() != 0 && ::access(t.real.c_str(), W_OK) != 0);
+  if (readOnly) {
+    if (error) *error = "o arquivo é somente leitura";
+    return false;
+  }
+  return true;
+}
+
+// A new, uniquely named file beside the target; its descriptor, or -1.
+int CreateTemp(const WriteTarget& t, std::string& tmpName, std::string* error) {
+  fs::path target(t.real);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  const int fd = ::mkstemp(name.data());
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
+    return -1;
+  }
+  tmpName = name.data();
+  return fd;
+}
+
+// Gives the written temporary file the mode (and, for root, the owner) of the file it
+// replaces and renames it over the target; on failure the temporary file goes.
+bool CommitTemp(const WriteTarget& t, const std::string& tmpName, std::string* error) {
+  ::chmod(tmpName.c_str(), t.exists ? (t.st.st_mode & 07777) : 0644);
+  if (t.exists && ::geteuid() == 0 && ::chown(tmpName.c_str(), t.st.st_uid, t.st.st_gid) != 0) {
+    // the new file stays root's; the content is what matters
+  }
+  if (::rename(tmpName.c_str(), t.real.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(tmpName.c_str());
+    if (error) *error = std::strerror(saved);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool AtomicWriteFile(const std::string& path, const std::string& bytes, std::string* error) {
+  WriteTarget t;
+  if (!CheckTarget(path, t, error)) return false;
+  std::string tmpName;
+  const int fd = CreateTemp(t, tmpName, error);
+  if (fd < 0) return false;
   const char* p = bytes.data();
   size_t left = bytes.size();
   bool ok = true;
@@ -125,18 +200,27 @@ bool AtomicWriteFile(const std::string& path, const std::string& bytes, std::str
     ok = false;
     saved = errno;
   }
-  // Keep the permissions of the file being replaced, or the usual ones for a new file.
-  struct stat st {};
-  if (ok) ::chmod(name.data(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  if (ok && ::rename(name.data(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
   if (!ok) {
-    ::unlink(name.data());
+    ::unlink(tmpName.c_str());
     if (error) *error = std::strerror(saved);
+    return false;
   }
-  return ok;
+  return CommitTemp(t, tmpName, error);
+}
+
+bool AtomicWriteWith(const std::string& path, const std::function<bool(const std::string&, std::string*)>& write,
+                     std::string* error) {
+  WriteTarget t;
+  if (!CheckTarget(path, t, error)) return false;
+  std::string tmpName;
+  const int fd = CreateTemp(t, tmpName, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (!write(tmpName, error)) {
+    ::unlink(tmpName.c_str());
+    return false;
+  }
+  return CommitTemp(t, tmpName, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

@@ -44,9 +44,15 @@ std::string getversioninfo(const std::string& file);
 // The system's message for the last error (errno).
 std::string LastSystemErrorText();
 
-// Writes the bytes to a temporary file in the same folder and renames it over `path`.
-// On failure the old file is kept and `error` says why.
+// Writes the bytes to a uniquely named temporary file in the target's folder and renames it
+// over `path`; a symbolic link is written through, onto its target. A target that is not a
+// regular file or that the user cannot write (no write bit, for root too) is refused. On
+// failure the old file is kept and `error` says why.
 bool AtomicWriteFile(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+// The same for a writer that fills the file by name: `write` gets the temporary file's
+// name and returns false with the reason when it could not write it all.
+bool AtomicWriteWith(const std::string& path, const std::function<bool(const std::string&, std::string*)>& write,
+                     std::string* error = nullptr);
 
 // Whole file as bytes; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

@@ -68,7 +68,8 @@ FileDialogResult QtDialogs::Run(const FileDialogRequest& req, bool save) {
     int idx = req.filterIndex - 1;
     if (idx >= 0 && idx < filters.size()) dlg.selectNameFilter(filters[idx]);
   }
-  if (save && !req.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  // The confirmation before replacing a file is asked by AskSaveFileName, through the dialogs.
+  if (save) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!req.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(req.defaultExt));
   if (!req.fileName.empty()) dlg.selectFile(FromBytes(req.fileName));
   FileDialogResult res;

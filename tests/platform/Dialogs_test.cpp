@@ -8,6 +8,7 @@
 #include "platform/Runtime.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtProgress.h"
+#include "support/TestFiles.h"
 
 using namespace platform;
 
@@ -102,4 +103,34 @@ TEST(Runtime, BusyCursorIsAnAssignment) {
   EXPECT_FALSE(IsBusy());
   EXPECT_EQ(calls, 2);
   SetBusyHook(nullptr);
+}
+
+// The usual confirmation of a save dialog: a new name is taken at once; an existing file is
+// replaced on Yes, and No returns to the dialog with the name chosen.
+TEST(ScriptedDialogs, SaveAsksBeforeReplacingAFile) {
+  ScopedScriptedDialogs dlg;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("a.txt"), "x");
+  FileDialogRequest req;
+  req.defaultExt = "txt";
+
+  dlg.QueueSave(dir.file("novo"));
+  EXPECT_EQ(AskSaveFileName(req), dir.file("novo.txt"));
+  EXPECT_TRUE(dlg.messages().empty());
+
+  dlg.QueueSave(dir.file("a"));
+  dlg.QueueAnswer(MsgResult::Yes);
+  EXPECT_EQ(AskSaveFileName(req), dir.file("a.txt"));
+  ASSERT_EQ(dlg.messages().size(), 1u);
+  EXPECT_EQ(dlg.messages()[0].text, dir.file("a.txt") + " já existe.\nDeseja substituí-lo?");
+  EXPECT_EQ(dlg.messages()[0].buttons, MsgButtons::YesNo);
+
+  dlg.clear();
+  dlg.QueueSave(dir.file("a.txt"));
+  dlg.QueueAnswer(MsgResult::No);
+  dlg.QueueCancel();
+  EXPECT_EQ(AskSaveFileName(req), "");
+  ASSERT_EQ(dlg.fileRequests().size(), 2u);
+  EXPECT_EQ(dlg.fileRequests()[1].fileName, dir.file("a.txt"));
+  EXPECT_EQ(dlg.pending(), 0u);
 }

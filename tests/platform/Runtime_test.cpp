@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
@@ -48,4 +50,67 @@ TEST(Runtime, AtomicWriteReplacesOrKeepsTheOldFile) {
   EXPECT_FALSE(AtomicWriteFile(dir.file("missing/b.txt"), "x", &err));
   EXPECT_EQ(testsupport::ReadFile(f), "new\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+}
+
+// What a write does with the target it finds: a read-only file (no write bit, which holds
+// for root too) is refused and kept; a link is written through onto its target and stays a
+// link; a folder is refused. Each leaves no temporary file behind.
+TEST(Runtime, AtomicWriteTargets) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  const std::string outra = dir.file("outra");
+  fs::create_directory(outra);
+  testsupport::WriteFile(dir.file("ro.txt"), "old");
+  chmod(dir.file("ro.txt").c_str(), 0444);
+  testsupport::WriteFile(outra + "/real.txt", "old");
+  chmod((outra + "/real.txt").c_str(), 0640);
+  fs::create_symlink("outra/real.txt", dir.file("link.txt"));
+  fs::create_symlink(outra + "/novo.txt", dir.file("solto.txt"));  // target not there yet
+  fs::create_directory(dir.file("pasta"));
+
+  struct Caso {
+    std::string alvo, real;
+    bool ok;
+    std::string depois;
+  } casos[] = {
+      {dir.file("ro.txt"), dir.file("ro.txt"), false, "old"},
+      {dir.file("link.txt"), outra + "/real.txt", true, "new"},
+      {dir.file("solto.txt"), outra + "/novo.txt", true, "new"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.alvo);
+    std::string err;
+    EXPECT_EQ(AtomicWriteFile(c.alvo, "new", &err), c.ok);
+    EXPECT_EQ(err.empty(), c.ok) << err;
+    EXPECT_EQ(testsupport::ReadFile(c.real), c.depois);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+  EXPECT_EQ(fs::status(outra + "/real.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::string err;
+  EXPECT_FALSE(AtomicWriteFile(dir.file("pasta"), "x", &err));
+  EXPECT_TRUE(fs::is_directory(dir.file("pasta")));
+
+  // A writer that fills the file by name goes through the same checks and the same rename.
+  const auto escreve = [](const std::string& f, std::string*) {
+    testsupport::WriteFile(f, "by name");
+    return true;
+  };
+  const auto falha = [](const std::string&, std::string* e) {
+    *e = "incompleto";
+    return false;
+  };
+  EXPECT_TRUE(AtomicWriteWith(dir.file("link.txt"), escreve, &err)) << err;
+  EXPECT_EQ(testsupport::ReadFile(outra + "/real.txt"), "by name");
+  EXPECT_FALSE(AtomicWriteWith(dir.file("link.txt"), falha, &err));
+  EXPECT_EQ(err, "incompleto");
+  EXPECT_FALSE(AtomicWriteWith(dir.file("ro.txt"), escreve, &err));
+  EXPECT_EQ(testsupport::ReadFile(outra + "/real.txt"), "by name");
+  EXPECT_EQ(testsupport::ReadFile(dir.file("ro.txt")), "old");
+
+  std::vector<std::string> nomes;
+  for (const fs::path& d : {fs::path(dir.path()), fs::path(outra)})
+    for (const auto& e : fs::directory_iterator(d)) nomes.push_back(e.path().filename().string());
+  std::sort(nomes.begin(), nomes.end());
+  EXPECT_EQ(nomes, (std::vector<std::string>{"link.txt", "novo.txt", "outra", "pasta", "real.txt", "ro.txt", "solto.txt"}));
 }
