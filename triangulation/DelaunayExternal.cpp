@@ -51,6 +51,9 @@ void TDelaunay::MeshTriangleDll() {
       t.vv1 = c1 + 1;
       t.vv2 = c2 + 1;
       t.Invalido = false;
+      // A new triangle is neither hidden nor selected, whatever the slot held before.
+      t.id = 0;
+      t.Diversos = 0;
     }
   }
   iMaxTriangles = std::max(iMaxTriangles, Triangle.Count());

@@ -94,14 +94,11 @@ void SetRealArray(PRealArray list, int32_t k, double value) { list[k] = value; }
 
 bool ExecTriangulate(const char* switches, PTriangulateIO in, PTriangulateIO out,
                      PTriangulateIO vorout) {
-  int32_t r = -1;
+  // The library's result is not looked at: only a call that raises is an error, and the
+  // model then takes whatever triangles the output holds.
   try {
-    r = _Triangulate(switches, in, out, vorout);
+    _Triangulate(switches, in, out, vorout);
   } catch (...) {
-    r = -1;
-  }
-  // The library reports a failure it caught itself by a non-zero result.
-  if (r != 0) {
     platform::ShowMessage("Erro na triangulação.");
     return false;
   }

@@ -66,6 +66,7 @@ void DefinirBibliotecaTriangulacao(const std::string& nome);
 // Gives rec.PointList n zeroed doubles; false when memory is exhausted.
 bool NewRealArray(TTriangulateIO& rec, int32_t n);
 void SetRealArray(PRealArray list, int32_t k, double value);
-// Runs the entry point; a failure inside it shows "Erro na triangulação.". False then.
+// Runs the entry point, whose result is not looked at; a call that raises shows
+// "Erro na triangulação." and gives False.
 bool ExecTriangulate(const char* switches, PTriangulateIO in, PTriangulateIO out,
                      PTriangulateIO vorout);

@@ -113,22 +113,6 @@ TEST_F(External, SwitchedOffPointsAreRemovedFirst) {
   EXPECT_TRUE(dialogs.texts().empty());
 }
 
-TEST_F(External, LibraryFailureIsReportedAndLeavesNoTriangles) {
-  platform::ScopedScriptedDialogs dialogs;
-  ASSERT_TRUE(TriangulateLoadDLL());
-  double xy[] = {0, 0, 1, 0, 0, 1};
-  int32_t seg[] = {0, 7};  // names a point that does not exist
-  TTriangulateIO io{};
-  io.PointList = xy;
-  io.NumberOfPoints = 3;
-  io.SegmentList = seg;
-  io.NumberOfSegments = 1;
-  TTriangulateIO vor{};
-  EXPECT_FALSE(ExecTriangulate("pzQ", &io, &io, &vor));
-  EXPECT_EQ(io.TriangleList, nullptr);
-  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Erro na triangulação."});
-}
-
 TEST_F(External, UnavailableLibraryFallsBackToTheOwnPath) {
   struct Caso {
     const char* nome;
@@ -174,6 +158,7 @@ struct Registro {
     return reinterpret_cast<F>(dlsym(h, n));
   }
   int Chamadas() const { return Fn<int (*)()>("registro_chamadas")(); }
+  void Modo(int m) const { Fn<void (*)(int)>("registro_modo")(m); }
   int Liberacoes() const { return Fn<int (*)()>("registro_liberacoes")(); }
   std::string Switches() const { return Fn<const char* (*)()>("registro_switches")(); }
   std::vector<double> Pontos() const {
@@ -195,6 +180,9 @@ TEST_F(External, WhatTheLibraryReceivesAndWhatIsKept) {
   auto m = Modelo({{0, 0, 1}, {5, 5, 9}, {10, 0, 2}, {7, 7, 9}, {5, 10, 3}});
   m->Vertex[2].invalido = true;
   m->Vertex[4].invalido = true;
+  // The slot held a hidden, selected triangle of an earlier triangulation.
+  m->Triangle[1].id = 7;
+  m->Triangle[1].Diversos = 3;
   m->MeshTriangleDll();
   EXPECT_EQ(r.Chamadas(), 1);
   EXPECT_EQ(r.Switches(), "pczBPNIOQY");
@@ -208,6 +196,8 @@ TEST_F(External, WhatTheLibraryReceivesAndWhatIsKept) {
   EXPECT_EQ(m->Triangle[1].vv0, 3);
   EXPECT_EQ(m->Triangle[1].vv1, 2);
   EXPECT_EQ(m->Triangle[1].vv2, 1);
+  EXPECT_EQ(m->Triangle[1].id, 0);
+  EXPECT_EQ(m->Triangle[1].Diversos, 0);
   EXPECT_EQ(r.Liberacoes(), 1);
 
   // Fewer than three points left: the library is not called and no triangle remains.
@@ -219,4 +209,28 @@ TEST_F(External, WhatTheLibraryReceivesAndWhatIsKept) {
   EXPECT_EQ(p->HowMany, 0);
   EXPECT_EQ(p->tPoints, 3);
   EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(External, OnlyACallThatRaisesIsReported) {
+  DefinirBibliotecaTriangulacao(BRAMOLT_TRIANGULAR_REGISTRO_PATH);
+  ASSERT_TRUE(TriangulateLoadDLL());
+  Registro r;
+  ASSERT_NE(r.h, nullptr);
+  struct Caso {
+    int modo;
+    Integer triangulos;
+    std::vector<std::string> mensagens;
+  };
+  // A non-zero result is not looked at: the answer is kept, silently.
+  const Caso casos[] = {{0, 1, {}}, {1, 1, {}}, {2, 0, {"Erro na triangulação."}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.modo);
+    platform::ScopedScriptedDialogs dialogs;
+    r.Modo(c.modo);
+    auto m = Modelo({{0, 0, 1}, {10, 0, 2}, {5, 10, 3}});
+    m->MeshTriangleDll();
+    EXPECT_EQ(m->HowMany, c.triangulos);
+    EXPECT_EQ(dialogs.texts(), c.mensagens);
+  }
+  r.Modo(0);
 }
