@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "cadlink/CadDxf.h"
+#include "platform/Runtime.h"
 
 namespace cad {
 
@@ -37,7 +38,15 @@ Document* CadSession::Desenho() {
   return app_->Active();
 }
 
+bool CadSession::GuardaAtual(std::string* erro) {
+  std::string motivo;
+  if (Gravar(&motivo)) return true;
+  if (erro) *erro = "O desenho atual não pôde ser gravado em " + saida_ + ": " + motivo + "\rEle foi mantido, sem gravar.";
+  return false;
+}
+
 bool CadSession::AbrirDesenho(const std::string& path, std::string* erro) {
+  if (!GuardaAtual(erro)) return false;
   Document& d = app_->Active() ? *app_->Active() : app_->DocumentsAdd();
   if (!LeDxf(d, path, erro)) return false;
   const std::string fim = "_bramolt.dxf";
@@ -56,18 +65,26 @@ bool CadSession::AbrirDesenho(const std::string& path, std::string* erro) {
   return true;
 }
 
-void CadSession::NovoDesenho(const std::string& path) {
+bool CadSession::NovoDesenho(const std::string& path, std::string* erro) {
+  if (!GuardaAtual(erro)) return false;
   Document& d = app_->Active() ? *app_->Active() : app_->DocumentsAdd();
   d.ClearDrawing();
   saida_ = path;
   RegisterActiveObject(classe_, app_);
   registrado_ = true;
+  return true;
 }
 
 bool CadSession::Gravar(std::string* erro) {
   Document* d = Desenho();
   if (!d || !d->dirty || saida_.empty()) return true;
-  if (!EscreveDxf(*d, saida_, erro)) return false;
+  const auto escreve = [d](const std::string& temporario, std::string* motivo) {
+    if (EscreveDxf(*d, temporario, motivo)) return true;
+    // The folder and the target were checked before: what is left is a write cut short.
+    if (motivo) *motivo = "a gravação ficou incompleta (o disco pode estar cheio)";
+    return false;
+  };
+  if (!platform::AtomicWriteWith(saida_, escreve, erro)) return false;
   d->dirty = false;
   return true;
 }

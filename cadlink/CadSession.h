@@ -19,10 +19,13 @@ class CadSession {
   // Opens a drawing file. The file itself is never written: what is drawn goes to
   // ArquivoSaida(), "<name>_bramolt.dxf" beside it, because the reader keeps only the
   // entities it knows. A file already ending so is written back in place.
+  // Both this and NovoDesenho first store the drawing in hand; when that fails they change
+  // nothing, so the unsaved drawing stays, and `erro` says why.
   bool AbrirDesenho(const std::string& path, std::string* erro);
   // An empty drawing stored at `path`.
-  void NovoDesenho(const std::string& path);
-  // Writes the drawing when it changed; true when nothing needed writing or it was written.
+  bool NovoDesenho(const std::string& path, std::string* erro = nullptr);
+  // Writes the drawing when it changed, through a uniquely named file beside it; true when
+  // nothing needed writing or it was written. On failure the old file is kept.
   bool Gravar(std::string* erro);
   // Stops answering; the drawing is written first when it changed.
   bool Fechar(std::string* erro);
@@ -33,6 +36,7 @@ class CadSession {
   const std::string& ArquivoSaida() const { return saida_; }
 
  private:
+  bool GuardaAtual(std::string* erro);
   std::string classe_;
   std::shared_ptr<Application> app_;
   std::string saida_;

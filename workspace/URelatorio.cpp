@@ -290,12 +290,10 @@ void TfrmRelatorio::SalvarComo() const {
   req.title = "Salvar Relatório";
   req.filter = "Arquivo PDF (*.pdf)|*.pdf";
   req.defaultExt = "pdf";
-  req.overwritePrompt = true;
-  const platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
-  if (!r.accepted || r.files.empty()) return;
+  const std::string nome = platform::AskSaveFileName(req);
+  if (nome.empty()) return;
   std::string erro;
-  if (!SalvarPdf(r.files.front(), &erro))
-    platform::ShowMessage("Não foi possível gravar o arquivo " + r.files.front() + ": " + erro);
+  if (!SalvarPdf(nome, &erro)) platform::ShowMessage("Não foi possível gravar o arquivo " + nome + ": " + erro);
 }
 
 void TfrmRelatorio::Imprime() {

@@ -196,9 +196,10 @@ void TfrmVisualizaGL::SalvaIni() {
   for (TAlignEdit* e : {edFator, edDen, edTalx, edTaly}) out += platform::ToBytes(e->text()) + "\r\n";
   // The folder stands for the program's own folder, which on this system may not exist yet.
   platform::EnsureFixedFolder();
+  const std::string path = platform::FixedPath(kIniFile);
   std::string error;
-  if (!platform::AtomicWriteFile(platform::FixedPath(kIniFile), out, &error))
-    throw std::runtime_error(std::string("Não foi possível gravar ") + kIniFile + ": " + error);
+  if (!platform::AtomicWriteFile(path, out, &error))
+    platform::ShowMessage("Não foi possível gravar " + path + ": " + error);
 }
 
 void TfrmVisualizaGL::closeEvent(QCloseEvent* e) {
@@ -208,7 +209,7 @@ void TfrmVisualizaGL::closeEvent(QCloseEvent* e) {
 
 void TfrmVisualizaGL::FormClose() {
   arquivoaberto = false;
-  // A settings file that cannot be written is reported; the window still closes.
+  // A settings file that cannot be written is reported with its reason; the window still closes.
   platform::Guard("FormClose", [&] { SalvaIni(); });
   // The two working models are released with the window, after the message loop: events
   // still delivered before the loop ends (timers, repaints) must not find them gone.

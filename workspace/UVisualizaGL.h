@@ -249,6 +249,9 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   bool SalvarModeloDigital(TDelaunay& model, const std::string& name);
   bool GravarTXTVertex(TDelaunay& model, const std::string& name);
   bool GravarPLSVertex(TDelaunay& model, const std::string& name);
+  // The save dialog of the writers: asks before replacing a file and never proposes a file
+  // a model was opened from. The name to write, or "" when cancelled.
+  std::string NomeParaSalvar(platform::FileDialogRequest req);
   void LerFeaCor();
   void ColorirPorCodigos();
   void ConectarAberturaArquivos();
@@ -456,4 +459,5 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
 
  private:
   bool shown_ = false;
+  std::vector<std::string> arquivosAbertos_;  // every file a model was read from
 };

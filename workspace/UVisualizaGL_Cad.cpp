@@ -124,7 +124,7 @@ void TfrmVisualizaGL::AbrirDesenhoCad() {
   r.defaultExt = "dxf";
   const auto res = platform::Dialogs().OpenFile(r);
   if (res.files.empty()) return;
-  GravaDesenhoCad();
+  // The session stores the drawing in hand first and keeps it when that fails.
   std::string erro;
   if (!SessaoCad().AbrirDesenho(res.files[0], &erro))
     platform::Dialogs().MessageBox("Não foi possível abrir o desenho.\r" + erro, "Desenho CAD",
@@ -136,10 +136,14 @@ void TfrmVisualizaGL::NovoDesenhoCad() {
   r.title = "Novo desenho";
   r.filter = "Desenho DXF|*.dxf";
   r.defaultExt = "dxf";
-  const auto res = platform::Dialogs().SaveFile(r);
-  if (res.files.empty()) return;
-  GravaDesenhoCad();
-  SessaoCad().NovoDesenho(res.files[0]);
+  const std::string nome = platform::AskSaveFileName(r);
+  if (nome.empty()) return;
+  std::string erro;
+  if (!SessaoCad().NovoDesenho(nome, &erro)) {
+    platform::Dialogs().MessageBox("Não foi possível criar o desenho.\r" + erro, "Desenho CAD",
+                                   platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    return;
+  }
   if (cad::Document* d = SessaoCad().Desenho()) d->dirty = true;
   GravaDesenhoCad();
 }

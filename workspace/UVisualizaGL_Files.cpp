@@ -114,6 +114,7 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
   if (!r.accepted || r.files.empty()) return TResultadoAbertura::Cancelado;
   od1.fileName = r.files.back();
   od1.filterIndex = r.filterIndex;
+  arquivosAbertos_.insert(arquivosAbertos_.end(), r.files.begin(), r.files.end());
 
   for (const std::string& file : r.files) {
     const std::string key = io::ChaveArquivo(file);
@@ -238,7 +239,18 @@ void TfrmVisualizaGL::IgualaTranslacao() {
 
 // ---- triangulation with the typed maximum side ----
 
+namespace {
+// A maximum side of zero or below would switch every triangle off.
+constexpr const char* kLadoInvalido = "Dist Max Lado inválida: informe um valor maior que zero.";
+}  // namespace
+
 void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
+  double maximo = 0;
+  if (!platform::TryStrToFloat(edTamTri->text().toStdString(), maximo)) maximo = 20.0;
+  if (maximo <= 0) {
+    platform::ShowMessage(std::string(kLadoInvalido) + " Triangulação abortada!!!");
+    return;
+  }
   // The view draws no model while this runs; the caller's flag comes back even on an error.
   struct Flag {
     bool previous = calculandoVolume;
@@ -249,8 +261,7 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
   model.Parar = false;
   pb1->SetVisible(true);
   Ampulheta ampulheta;
-  double maximo = 0;
-  model.DistMaxima = platform::TryStrToFloat(edTamTri->text().toStdString(), maximo) ? maximo : 20.0;
+  model.DistMaxima = maximo;
   const auto inicio = Relogio::now();
   if (model.UsarDll) rotate = false;
   TriangularRotacionado(model, rotate);
@@ -275,8 +286,13 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
 void TfrmVisualizaGL::edTamTriChange() {
   double maximo = 0;
   if (!platform::TryStrToFloat(edTamTri->text().toStdString(), maximo)) return;
+  const auto refiltra = [](const TDelaunay* m) { return m && m->HowMany > 3; };
+  if (maximo <= 0) {
+    if (refiltra(Material) || refiltra(PlanoRef)) platform::ShowMessage(kLadoInvalido);
+    return;
+  }
   for (TDelaunay* m : {Material, PlanoRef}) {
-    if (!m || m->HowMany <= 3) continue;
+    if (!refiltra(m)) continue;
     m->DistMaxima = maximo;
     m->ValidarTriangulos();
     m->AplicarDistanciaMaximaeEliminarBordas(m->HowMany);
@@ -297,7 +313,18 @@ void TfrmVisualizaGL::Button2Click() {
 
 void TfrmVisualizaGL::Button35Click() { Abrir_Arquivo(*Material, 0.0); }
 
+namespace {
+// The two point sorts move vertices without their triangles: on a triangulated model every
+// triangle would point at other vertices, so they run on point clouds only.
+bool SomentePontos(const TDelaunay& m) {
+  if (m.HowMany <= 0) return true;
+  platform::ShowMessage("O modelo está triangulado: os pontos não podem ser reordenados. Operação abortada!!!");
+  return false;
+}
+}  // namespace
+
 void TfrmVisualizaGL::Button37Click() {
+  if (!SomentePontos(*Material)) return;
   Material->QuickSortPontos(Material->Vertex, 1, Material->tPoints - 1);
   RetiraPontosDuplicados(Material->Vertex, 1, Material->tPoints - 1);
   platform::ShowMessage("RETIRADOS OS PONTOS DUPLICADOS.");
@@ -346,6 +373,7 @@ void TfrmVisualizaGL::Button41Click() {
 }
 
 void TfrmVisualizaGL::Button42Click() {
+  if (!SomentePontos(*Material)) return;
   Material->QuickSortPontosDwyer(Material->Vertex, 1, Material->tPoints - 1);
 }
 
@@ -360,11 +388,24 @@ bool TfrmVisualizaGL::SalvarModeloDigital(TDelaunay& model, const std::string& n
   return ok;
 }
 
+std::string TfrmVisualizaGL::NomeParaSalvar(platform::FileDialogRequest req) {
+  const auto mesmo = [](const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+  };
+  for (const std::string& aberto : arquivosAbertos_) {
+    if (req.fileName.empty() || !mesmo(ComExtensaoPadrao(req.fileName, req.defaultExt), aberto)) continue;
+    // Offer the folder only: a save must not start from the survey's own file.
+    req.initialDir = std::filesystem::path(aberto).parent_path().string();
+    req.fileName.clear();
+  }
+  return platform::AskSaveFileName(req);
+}
+
 void TfrmVisualizaGL::Button34Click() {
   sd1.filter = "Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply";
-  platform::FileDialogResult r = platform::Dialogs().SaveFile(sd1);
-  if (!r.accepted || r.files.empty()) return;
-  const std::string name = ComExtensaoPadrao(r.files.front(), sd1.defaultExt);
+  const std::string name = NomeParaSalvar(sd1);
+  if (name.empty()) return;
   sd1.fileName = name;
   const std::string key = io::ChaveArquivo(name);
   bool gravado = false;
@@ -378,13 +419,12 @@ void TfrmVisualizaGL::BitBtn3Click() {
   // Model files only here: a name typed bare must not become ".ply" holding model text.
   platform::FileDialogRequest req = sd1;
   req.defaultExt = "mdt";
-  platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
-  if (!r.accepted || r.files.empty()) return;
-  bool ok = SalvarModeloDigital(*Material, ComExtensaoPadrao(r.files.front(), req.defaultExt));
+  const std::string name = NomeParaSalvar(req);
+  if (name.empty()) return;
+  bool ok = SalvarModeloDigital(*Material, name);
   if (PlanoRef->HowMany > 3) {
-    platform::FileDialogResult r2 = platform::Dialogs().SaveFile(req);
-    if (r2.accepted && !r2.files.empty())
-      ok = SalvarModeloDigital(*PlanoRef, ComExtensaoPadrao(r2.files.front(), req.defaultExt)) && ok;
+    const std::string ref = NomeParaSalvar(req);
+    if (!ref.empty()) ok = SalvarModeloDigital(*PlanoRef, ref) && ok;
   }
   if (ok) platform::ShowMessage("Arquivos gravados.");
 }
@@ -430,18 +470,16 @@ void TfrmVisualizaGL::Button17Click() {
   platform::FileDialogRequest req = od1;
   req.filterIndex = 2;
   req.fileName = NomeSugerido(od1.fileName, "pls");
-  platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
-  if (!r.accepted || r.files.empty()) return;
-  GravarPLSVertex(*Material, r.files.front());
+  const std::string name = NomeParaSalvar(req);
+  if (!name.empty()) GravarPLSVertex(*Material, name);
 }
 
 void TfrmVisualizaGL::Button18Click() {
   platform::FileDialogRequest req = od1;
   req.filterIndex = 1;
   req.fileName = NomeSugerido(od1.fileName, "txt");
-  platform::FileDialogResult r = platform::Dialogs().SaveFile(req);
-  if (!r.accepted || r.files.empty()) return;
-  GravarTXTVertex(*Material, r.files.front());
+  const std::string name = NomeParaSalvar(req);
+  if (!name.empty()) GravarTXTVertex(*Material, name);
 }
 
 // ---- colours and codes by feature ----

@@ -40,6 +40,15 @@ std::string Aparado(const std::string& s) {
 
 bool Numero(const std::string& s, Extended& v) { return platform::TryStrToFloat(Aparado(s), v); }
 
+// A negative swell factor or density makes no volume: refused with a message. A text that is
+// not a number stays as the calculation treats it.
+bool FatorValido(const QLineEdit* e, const std::string& nome, const std::string& fim = "") {
+  Extended v;
+  if (!Numero(e->text().toStdString(), v) || v >= 0) return true;
+  platform::ShowMessage(nome + " inválido: informe um valor maior ou igual a zero." + fim);
+  return false;
+}
+
 std::string Formata(Extended v, int32_t decimais) {
   return UVolume::arruma(platform::FloatToStr(v), 15, 0, decimais);
 }
@@ -323,6 +332,9 @@ void TfrmVisualizaGL::Button5Click() {
     platform::ShowMessage("A cota de referência não foi informada! Cálculo do volume abortado");
     return;
   }
+  const std::string abortado = " Cálculo do volume abortado";
+  if (!FatorValido(edFator, "Fator de Empolamento", abortado) || !FatorValido(edDen, "Fator da Densidade", abortado))
+    return;
   Ocupado ocupado(GLSceneViewer, true);
   struct Final {
     TfrmVisualizaGL& w;
@@ -372,6 +384,7 @@ void TfrmVisualizaGL::edFatorChange() {
   if (edFator->text().isEmpty() || edVAterro->text().isEmpty()) return;
   Extended f, a;
   if (!Numero(Texto(edFator), f) || !Numero(Texto(edVAterro), a)) return;
+  if (!FatorValido(edFator, "Fator de Empolamento")) return;
   edVAterroEmp->setText(QString::fromStdString(Formata(f * a, 3)));
 }
 
@@ -379,6 +392,7 @@ void TfrmVisualizaGL::edDenChange() {
   if (edDen->text().isEmpty() || edVAterro->text().isEmpty()) return;
   Extended d, a;
   if (!Numero(Texto(edDen), d) || !Numero(Texto(edVAterro), a)) return;
+  if (!FatorValido(edDen, "Fator da Densidade")) return;
   edTon->setText(QString::fromStdString(Formata(d * a, 2)));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <string>
 
@@ -197,16 +198,22 @@ TEST(CadDrawingFile, FailedWriteKeepsTheOldFileAndSaysSo) {
   s.Desenho()->AddLightweightPolyline({0, 0, 1, 1});
   std::string erro;
   EXPECT_FALSE(s.Gravar(&erro));
-  EXPECT_FALSE(erro.empty());
+  EXPECT_EQ(erro, "No such file or directory");
   EXPECT_TRUE(s.Desenho()->dirty);  // still to be written
-  // A busy program does not stop its own drawing from being stored.
+  // Neither a new drawing nor another file replaces the one not yet stored.
   const std::string bom = dir.path() + "/bom.dxf";
-  s.NovoDesenho(bom);
-  s.Desenho()->AddLightweightPolyline({0, 0, 1, 1});
+  EXPECT_FALSE(s.NovoDesenho(bom, &erro));
+  EXPECT_NE(erro.find("No such file or directory"), std::string::npos) << erro;
+  EXPECT_FALSE(s.AbrirDesenho(bom, &erro));
+  EXPECT_EQ(s.Desenho()->Entities().size(), 1u);
+  EXPECT_EQ(s.ArquivoSaida(), arq);
+
+  // A busy program does not stop its own drawing from being stored.
+  std::filesystem::create_directory(dir.path() + "/sem");
   s.App().SetBusyUntil(cad::Clock() + 600000);
   EXPECT_TRUE(s.Gravar(&erro)) << erro;
   s.App().SetBusyUntil(0);
   cad::CadSession s2{"Outro.Application"};
-  ASSERT_TRUE(s2.AbrirDesenho(bom, &erro)) << erro;
+  ASSERT_TRUE(s2.AbrirDesenho(arq, &erro)) << erro;
   EXPECT_EQ(s2.Desenho()->Entities().size(), 1u);
 }

@@ -8,6 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "cadlink/CadCommands.h"
@@ -289,4 +294,63 @@ TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
   EXPECT_EQ(PlanoRef->HowMany, triangulos);
   EXPECT_EQ(PlanoRef->Vertex[2].x, x2);
   EXPECT_TRUE(D().commands.empty());
+}
+
+// A drawing that cannot be stored is kept, with the reason: opening another drawing or
+// starting a new one waits until it can be written.
+TEST_F(CadCommands, UnsavedDrawingIsKeptWhenItCannotBeStored) {
+  std::filesystem::create_directory(dir.file("d.dxf.tmp"));  // the old fixed temporary name, taken
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 0.0}}) {
+    UVolume::TPonto p;
+    p.x = x;
+    p.y = y;
+    UVolume::Area.Append(p);
+  }
+  w->BitBtn1->click();
+  ASSERT_EQ(DoTipo(Relido(), "3DFACE").size(), 40u);
+  dialogs.clear();
+
+  chmod(dir.file("d.dxf").c_str(), 0444);
+  w->BitBtn1->click();
+  const size_t desenhadas = D().Entities().size();
+  EXPECT_EQ(desenhadas, 80u + 2u);
+  ASSERT_EQ(dialogs.texts().size(), 2u);
+  EXPECT_EQ(dialogs.texts()[1], "Não foi possível gravar o desenho.\ro arquivo é somente leitura");
+
+  testsupport::WriteFile(dir.file("outro.dxf"), testsupport::ReadFile(dir.file("d.dxf")));
+  struct Caso {
+    const char* nome;
+    std::function<void()> comando;
+    std::string mensagem;
+  } casos[] = {
+      {"abrir", [&] { dialogs.QueueOpen({dir.file("outro.dxf")}); w->AbrirDesenhoCad(); },
+       "Não foi possível abrir o desenho."},
+      {"novo", [&] { dialogs.QueueSave(dir.file("novo.dxf")); w->NovoDesenhoCad(); },
+       "Não foi possível criar o desenho."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    dialogs.clear();
+    c.comando();
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0], c.mensagem + "\rO desenho atual não pôde ser gravado em " + dir.file("d.dxf") +
+                                      ": o arquivo é somente leitura\rEle foi mantido, sem gravar.");
+    EXPECT_EQ(D().Entities().size(), desenhadas);
+    EXPECT_EQ(w->SessaoCad().ArquivoSaida(), dir.file("d.dxf"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("novo.dxf")));
+
+  // Writable again: the drawing in hand is stored before the new one starts.
+  chmod(dir.file("d.dxf").c_str(), 0644);
+  dialogs.clear();
+  dialogs.QueueSave(dir.file("novo.dxf"));
+  w->NovoDesenhoCad();
+  EXPECT_TRUE(dialogs.texts().empty());
+  EXPECT_EQ(DoTipo(Relido(), "3DFACE").size(), 80u);
+  EXPECT_EQ(w->SessaoCad().ArquivoSaida(), dir.file("novo.dxf"));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("novo.dxf")));
+  std::vector<std::string> nomes;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) nomes.push_back(e.path().filename().string());
+  std::sort(nomes.begin(), nomes.end());
+  EXPECT_EQ(nomes, (std::vector<std::string>{"d.dxf", "d.dxf.tmp", "novo.dxf", "outro.dxf"}));
 }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/DelphiNum.h"
@@ -150,12 +151,31 @@ TEST_F(MainWindow, SettingsFileVariants) {
 }
 
 TEST_F(MainWindow, UnwritableSettingsAreReportedAndTheWindowStillCloses) {
-  testsupport::WriteFile(platform::FixedFolder(), "a file where the folder should be");
-  auto w = Open();
-  w->close();
-  EXPECT_EQ(dialogs.unhandled().size(), 1u);
-  EXPECT_FALSE(w->isVisible());
-  fs::remove(platform::FixedFolder());
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string reason;
+  } cases[] = {
+      {"a file where the folder should be",
+       [] { testsupport::WriteFile(platform::FixedFolder(), "x"); }, "Not a directory"},
+      {"a read-only settings file",
+       [&] {
+         WriteIni("255\r\n");
+         fs::permissions(IniPath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "o arquivo é somente leitura"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    c.prepare();
+    auto w = Open();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(dialogs.unhandled().empty());
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Não foi possível gravar " + IniPath() + ": " + c.reason});
+    fs::remove_all(platform::FixedFolder());
+  }
 }
 
 TEST_F(MainWindow, DoubleClickOnLabel46ShowsTheToolTabs) {

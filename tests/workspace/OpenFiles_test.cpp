@@ -211,7 +211,9 @@ TEST_F(OpenFiles, PointWritersRoundTrip) {
   Material->Vertex[2].nome.clear();  // written under its number
   dialogs.QueueSave(dir.file("b.pls"));
   w->Button17->click();
-  EXPECT_EQ(dialogs.fileRequests().back().fileName, dir.file("a.pls"));
+  // The file the points came from is never offered: only its folder.
+  EXPECT_EQ(dialogs.fileRequests().back().fileName, "");
+  EXPECT_EQ(dialogs.fileRequests().back().initialDir, dir.path());
   EXPECT_EQ(ReadFile(dir.file("b.pls")), "P1;7456000.25;512000.5;800.125;12;3.200;arvore;arvore\r\n"
                                          "2;7456001.25;512001.5;801.125;13;0.000;poste alto;poste alto\r\n"
                                          "P3;7456002.25;512002.5;802.125;7;1.500;;\r\n");
@@ -295,4 +297,103 @@ TEST_F(OpenFiles, ImportButtons) {
   dialogs.QueueCancel();  // cancelled: still no fault
   w->Button13->click();
   EXPECT_TRUE(dialogs.unhandled().empty());
+}
+
+// Every save button asks before it replaces a file: No goes back to the dialog and keeps the
+// file, Yes writes it. The file the model was opened from is never the name offered.
+TEST_F(OpenFiles, SavesAskBeforeReplacingAFile) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  w->Button2->click();
+  ASSERT_EQ(ValidTriangles(*Material), 32);
+
+  struct Caso {
+    const char* nome;
+    QPushButton* botao;
+    std::string oferecido;  // the name the dialog offers
+    std::string alvo;
+  } casos[] = {
+      {"Salvar PLS", w->Button17, dir.file("grid.pls"), dir.file("alvo.pls")},
+      {"Salvar TXT", w->Button18, "", dir.file("alvo.txt")},  // grid.txt is the survey itself
+      {"Salvar Modelo Triangulado", w->Button34, "", dir.file("alvo.mdt")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string& alvo = c.alvo;
+    WriteFile(alvo, "old");
+    dialogs.clear();
+    dialogs.QueueSave(alvo);
+    dialogs.QueueAnswer(platform::MsgResult::No);
+    dialogs.QueueCancel();
+    c.botao->click();
+    EXPECT_EQ(ReadFile(alvo), "old");
+    ASSERT_EQ(dialogs.fileRequests().size(), 2u);
+    EXPECT_EQ(dialogs.fileRequests()[0].fileName, c.oferecido);
+    EXPECT_EQ(dialogs.fileRequests()[1].fileName, alvo);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{alvo + " já existe.\nDeseja substituí-lo?"});
+
+    dialogs.QueueSave(alvo);
+    dialogs.QueueAnswer(platform::MsgResult::Yes);
+    c.botao->click();
+    EXPECT_NE(ReadFile(alvo), "old");
+    EXPECT_EQ(dialogs.pending(), 0u);
+  }
+  // The model file saved and opened: the next save does not offer it back.
+  dialogs.QueueSave(dir.file("grid.mdt"));
+  w->Button34->click();
+  dialogs.QueueOpen({dir.file("grid.mdt")});
+  w->Button35->click();
+  dialogs.QueueCancel();
+  w->Button34->click();
+  EXPECT_EQ(dialogs.fileRequests().back().fileName, "");
+  EXPECT_EQ(ReadFile(dir.file("grid.txt")), GridFile());
+  EXPECT_TRUE(dialogs.unhandled().empty());
+}
+
+// The point sorts would leave every triangle pointing at other vertices: on a triangulated
+// model they are refused and change nothing.
+TEST_F(OpenFiles, PointSortsRefuseATriangulatedModel) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  w->Button2->click();
+  const std::vector<dVertex> vertices(&Material->Vertex[1], &Material->Vertex[1] + 25);
+  for (QPushButton* b : {w->Button37, w->Button42}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    dialogs.clear();
+    b->click();
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"O modelo está triangulado: os pontos não podem ser reordenados. Operação abortada!!!"});
+    for (Integer i = 1; i <= 25; ++i) EXPECT_EQ(Material->Vertex[i].x, vertices[i - 1].x);
+    EXPECT_EQ(ValidTriangles(*Material), 32);
+  }
+  // A cloud is sorted as before.
+  dialogs.clear();
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  w->Button37->click();
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"RETIRADOS OS PONTOS DUPLICADOS."});
+}
+
+// A maximum side of zero or below would switch every triangle off: refused, nothing changes.
+TEST_F(OpenFiles, MaximumSideOfZeroOrBelowIsRefused) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  w->Button2->click();
+  ASSERT_EQ(ValidTriangles(*Material), 32);
+  const std::string aviso = "Dist Max Lado inválida: informe um valor maior que zero.";
+  for (const char* texto : {"0", "-5"}) {
+    SCOPED_TRACE(texto);
+    dialogs.clear();
+    w->edTamTri->setText(texto);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{aviso});
+    EXPECT_EQ(ValidTriangles(*Material), 32);
+    EXPECT_EQ(Material->DistMaxima, 20.0);
+    w->Button2->click();
+    EXPECT_EQ(dialogs.texts().back(), aviso + " Triangulação abortada!!!");
+    EXPECT_EQ(ValidTriangles(*Material), 32);
+    EXPECT_TRUE(w->Button2->isEnabled());
+  }
 }
