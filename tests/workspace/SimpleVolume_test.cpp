@@ -254,6 +254,43 @@ TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
   }
 }
 
+// A negative swell factor or density makes no volume: refused before anything is cut, and
+// typed after a calculation it leaves the derived field as it was.
+TEST_F(SimpleVolume, NegativeFactorOrDensityIsRefused) {
+  AbrirMedido(Grade(10, Plano, {}));
+  const int32_t triangulos = UVolume::ContaTriangulos(*Material);
+  struct Case {
+    const char *fator, *densidade, *mensagem;
+    TAlignEdit* campo;
+    TAlignEdit* derivado;
+  } cases[] = {
+      {"-1", "1.08", "Fator de Empolamento inválido: informe um valor maior ou igual a zero.", w->edFator,
+       w->edVAterroEmp},
+      {"1.00", "-0.5", "Fator da Densidade inválido: informe um valor maior ou igual a zero.", w->edDen, w->edTon},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mensagem);
+    w->edVAterro->setText("");
+    w->edFator->setText(k.fator);
+    w->edDen->setText(k.densidade);
+    dialogs.clear();
+    Calcular(2, "6.5");
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(k.mensagem) + " Cálculo do volume abortado"});
+    EXPECT_EQ(UVolume::ContaTriangulos(*Material), triangulos);
+    EXPECT_EQ(Txt(w->edVAterro), "");
+    EXPECT_TRUE(w->Button5->isEnabled());
+
+    w->edFator->setText("1.00");
+    w->edDen->setText("1.08");
+    Calcular(2, "6.5");
+    const std::string antes = Txt(k.derivado);
+    dialogs.clear();
+    k.campo->setText(k.campo == w->edFator ? k.fator : k.densidade);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{k.mensagem});
+    EXPECT_EQ(Txt(k.derivado), antes);
+  }
+}
+
 TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
   // The empty fifth item stands for the reference file.
   w->rgRef->SetItemIndex(4);
