@@ -90,6 +90,16 @@ class CadCommands : public ::testing::Test {
       if (e->type == tipo) r.push_back(e.get());
     return r;
   }
+  // A closed triangle over the measured grid as the area.
+  static void AreaTriangular() {
+    UVolume::Area = UVolume::Tpontos{};
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 0.0}}) {
+      UVolume::TPonto p;
+      p.x = x;
+      p.y = y;
+      UVolume::Area.Append(p);
+    }
+  }
   std::string Tri() { return testsupport::ReadFile(platform::FixedPath("c:\\tarvesso\\dtm.tri")); }
 
   TempDir dir;
@@ -126,13 +136,7 @@ TEST_F(CadCommands, PickedPolylineBecomesTheAreaInLocalCoordinates) {
 }
 
 TEST_F(CadCommands, ModelsAndOutlineDrawnAndStored) {
-  UVolume::Area = UVolume::Tpontos{};
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 0.0}}) {
-    UVolume::TPonto p;
-    p.x = x;
-    p.y = y;
-    UVolume::Area.Append(p);
-  }
+  AreaTriangular();
   w->BitBtn1->click();
   cad::Document& d = Relido();
   const auto faces = DoTipo(d, "3DFACE");
@@ -300,12 +304,7 @@ TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
 // starting a new one waits until it can be written.
 TEST_F(CadCommands, UnsavedDrawingIsKeptWhenItCannotBeStored) {
   std::filesystem::create_directory(dir.file("d.dxf.tmp"));  // the old fixed temporary name, taken
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 0.0}}) {
-    UVolume::TPonto p;
-    p.x = x;
-    p.y = y;
-    UVolume::Area.Append(p);
-  }
+  AreaTriangular();
   w->BitBtn1->click();
   ASSERT_EQ(DoTipo(Relido(), "3DFACE").size(), 40u);
   dialogs.clear();

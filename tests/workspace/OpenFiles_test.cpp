@@ -42,6 +42,14 @@ class OpenFiles : public ::testing::Test {
     return s;
   }
 
+  // The grid opened as a survey and triangulated with the box's maximum side of 20.
+  void AbrirGradeTriangulada() {
+    WriteFile(dir.file("grid.txt"), GridFile());
+    dialogs.QueueOpen({dir.file("grid.txt")});
+    w->Button35->click();
+    w->Button2->click();
+  }
+
   int ValidTriangles(const TDelaunay& m) {
     int n = 0;
     for (Integer i = 1; i <= m.HowMany; ++i) n += m.Triangle[i].Invalido ? 0 : 1;
@@ -302,10 +310,7 @@ TEST_F(OpenFiles, ImportButtons) {
 // Every save button asks before it replaces a file: No goes back to the dialog and keeps the
 // file, Yes writes it. The file the model was opened from is never the name offered.
 TEST_F(OpenFiles, SavesAskBeforeReplacingAFile) {
-  WriteFile(dir.file("grid.txt"), GridFile());
-  dialogs.QueueOpen({dir.file("grid.txt")});
-  w->Button35->click();
-  w->Button2->click();
+  AbrirGradeTriangulada();
   ASSERT_EQ(ValidTriangles(*Material), 32);
 
   struct Caso {
@@ -354,10 +359,7 @@ TEST_F(OpenFiles, SavesAskBeforeReplacingAFile) {
 // The point sorts would leave every triangle pointing at other vertices: on a triangulated
 // model they are refused and change nothing.
 TEST_F(OpenFiles, PointSortsRefuseATriangulatedModel) {
-  WriteFile(dir.file("grid.txt"), GridFile());
-  dialogs.QueueOpen({dir.file("grid.txt")});
-  w->Button35->click();
-  w->Button2->click();
+  AbrirGradeTriangulada();
   const std::vector<dVertex> vertices(&Material->Vertex[1], &Material->Vertex[1] + 25);
   for (QPushButton* b : {w->Button37, w->Button42}) {
     SCOPED_TRACE(b->objectName().toStdString());
@@ -378,10 +380,7 @@ TEST_F(OpenFiles, PointSortsRefuseATriangulatedModel) {
 
 // A maximum side of zero or below would switch every triangle off: refused, nothing changes.
 TEST_F(OpenFiles, MaximumSideOfZeroOrBelowIsRefused) {
-  WriteFile(dir.file("grid.txt"), GridFile());
-  dialogs.QueueOpen({dir.file("grid.txt")});
-  w->Button35->click();
-  w->Button2->click();
+  AbrirGradeTriangulada();
   ASSERT_EQ(ValidTriangles(*Material), 32);
   const std::string aviso = "Dist Max Lado inválida: informe um valor maior que zero.";
   for (const char* texto : {"0", "-5"}) {
