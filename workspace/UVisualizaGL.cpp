@@ -203,6 +203,12 @@ void TfrmVisualizaGL::SalvaIni() {
 }
 
 void TfrmVisualizaGL::closeEvent(QCloseEvent* e) {
+  bool fechar = true;
+  platform::Guard("FormCloseQuery", [&] { fechar = PodeFecharDesenhoCad(); });
+  if (!fechar) {
+    e->ignore();
+    return;
+  }
   FormClose();
   e->accept();
 }

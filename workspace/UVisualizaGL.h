@@ -438,6 +438,8 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
  private:
   // Stores the drawing after a command; a failed write is shown.
   void GravaDesenhoCad();
+  // On closing: stores the drawing; when that fails, asks before its changes are lost.
+  bool PodeFecharDesenhoCad();
   std::shared_ptr<cad::CadSession> sessaoCad_;
   // ---- end CAD ----
 

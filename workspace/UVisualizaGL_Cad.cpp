@@ -148,6 +148,16 @@ void TfrmVisualizaGL::NovoDesenhoCad() {
   GravaDesenhoCad();
 }
 
+bool TfrmVisualizaGL::PodeFecharDesenhoCad() {
+  if (!sessaoCad_) return true;
+  std::string erro;
+  if (sessaoCad_->Gravar(&erro)) return true;
+  return platform::Dialogs().MessageBox("Não foi possível gravar o desenho.\r" + erro +
+                                            "\rFechar assim mesmo e perder o que não foi gravado?",
+                                        "Desenho CAD", platform::MsgIcon::Warning,
+                                        platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+}
+
 // ---- models and area ----
 
 void TfrmVisualizaGL::BitBtn1Click() {

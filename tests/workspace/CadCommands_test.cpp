@@ -339,6 +339,16 @@ TEST_F(CadCommands, UnsavedDrawingIsKeptWhenItCannotBeStored) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("novo.dxf")));
 
+  // Closing the window asks before the unsaved drawing goes: No keeps the window open.
+  w->show();
+  dialogs.clear();
+  dialogs.QueueAnswer(platform::MsgResult::No);
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(dialogs.messages().at(0).text, "Não foi possível gravar o desenho.\ro arquivo é somente leitura\r"
+                                           "Fechar assim mesmo e perder o que não foi gravado?");
+  EXPECT_EQ(D().Entities().size(), desenhadas);
+
   // Writable again: the drawing in hand is stored before the new one starts.
   chmod(dir.file("d.dxf").c_str(), 0644);
   dialogs.clear();
