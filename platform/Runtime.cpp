@@ -132,9 +132,12 @@ bool CheckTarget(const std::string& path, WriteTarget& t, std::string* error) {
     if (error) *error = "o destino não é um arquivo comum";
     return false;
   }
-  const bool readOnly = (t.st.st_mode & 0222) == 0 || (::geteuid() != 0 && ::access(t.real.c_str(), W_OK) != 0);
-  if (readOnly) {
+  if ((t.st.st_mode & 0222) == 0) {
     if (error) *error = "o arquivo é somente leitura";
+    return false;
+  }
+  if (::geteuid() != 0 && ::access(t.real.c_str(), W_OK) != 0) {
+    if (error) *error = std::strerror(errno);
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <algorithm>
@@ -113,4 +115,28 @@ TEST(Runtime, AtomicWriteTargets) {
     for (const auto& e : fs::directory_iterator(d)) nomes.push_back(e.path().filename().string());
   std::sort(nomes.begin(), nomes.end());
   EXPECT_EQ(nomes, (std::vector<std::string>{"link.txt", "novo.txt", "outra", "pasta", "real.txt", "ro.txt", "solto.txt"}));
+}
+
+// Another user's file in a folder anyone may write: the rename alone would replace it, so
+// the user's own write permission decides. Run as an unprivileged user in a child process.
+TEST(Runtime, AtomicWriteRefusesAnotherUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  testsupport::TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  const std::string f = dir.file("deles.txt");
+  testsupport::WriteFile(f, "old");
+  chmod(f.c_str(), 0644);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    std::string err;
+    const bool ok = AtomicWriteFile(f, "new", &err);
+    _exit(!ok && err == "Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(testsupport::ReadFile(f), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
 }
