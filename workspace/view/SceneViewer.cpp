@@ -158,7 +158,8 @@ void TSceneViewer::paintGL() {
       multiamostra_ = std::make_unique<QOpenGLFramebufferObject>(pixels, f);
       multiamostraPedidas_ = amostras_;
     }
-    multiamostra_->bind();
+    // A driver that cannot give it leaves the frame drawn without antialiasing.
+    if (!multiamostra_->isValid() || !multiamostra_->bind()) multiamostra_.reset();
   } else {
     multiamostra_.reset();
   }

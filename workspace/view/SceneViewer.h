@@ -50,7 +50,6 @@ class TSceneViewer : public QOpenGLWidget {
   // into the widget. The widget itself stays single-sampled, so the depth of the last frame
   // can always be read back for picking.
   void SetAmostras(int amostras);
-  int Amostras() const { return amostras_; }
 
  protected:
   void paintGL() override;
