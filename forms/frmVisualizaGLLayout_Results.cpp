@@ -140,6 +140,9 @@ void TfrmVisualizaGLLayout::BuildResultTabs() {
       auto* img = new TClickLabel(panel);
       img->setObjectName(QStringLiteral("Image%1").arg(i + 1));
       img->setScaledContents(true);  // stretched to its panel
+      // The panel sets the size, never the picture: a picture as large as the view would
+      // otherwise widen the tab and squeeze the view.
+      img->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
       img->setMinimumSize(80, 60);
       img->setCursor(Qt::PointingHandCursor);
       pl->addWidget(img);

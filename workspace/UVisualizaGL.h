@@ -327,6 +327,8 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void PilhasRender(view::TDrawSink& sink, const view::TFrustum& frustum);
   // The 3D point under a viewer pixel: depth pick, elevation window, nearest vertex.
   QVector3D PontoSobMouse(int x, int y);
+  // The depth pick under a viewer pixel when it shows a model inside the elevation window.
+  std::optional<QVector3D> PickProfundidade(int x, int y);
   // True when the wheel turned over the viewer and was handled.
   bool FormMouseWheel(int delta, const QPoint& screenPos);
   QVector3D LocalInicial, tamanho, PivotPointVector;

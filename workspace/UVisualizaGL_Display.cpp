@@ -115,6 +115,7 @@ void TfrmVisualizaGL::ApplyFSAA() {
   if (MIAA4X->isChecked()) AmostrasFSAA = 4;
   else if (MIAA2X->isChecked()) AmostrasFSAA = 2;
   else AmostrasFSAA = 0;
+  if (view::TSceneViewer* v = Viewer()) v->SetAmostras(AmostrasFSAA);
 }
 
 void TfrmVisualizaGL::ApplyBgColor(int32_t color) {

@@ -29,17 +29,6 @@
 
 namespace {
 
-// ---- calls into parts of the window built later; each does nothing until its part exists ----
-void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
-void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
-void DoResetCameraHook(TfrmVisualizaGL& w) { w.DoResetCamera(); }
-void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
-void CalculaLocalDasTexturasHook(TfrmVisualizaGL& w, TDelaunay& m) { w.CalculaLocalDasTexturas(m); }
-void AcPointViewExecuteHook(TfrmVisualizaGL&) {}
-void ACShadeSmoothExecuteHook(TfrmVisualizaGL&) {}
-void AtualizarVisao3DHook(TfrmVisualizaGL& w) { w.GLSceneViewer->update(); }
-// ---- end of the calls into later parts ----
-
 using Relogio = std::chrono::steady_clock;
 
 int64_t Decorrido(Relogio::time_point inicio) {
@@ -138,17 +127,17 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
     }
     model.EqualizaTudo();
     if (leitor != io::Leitor::Ply && leitor != io::Leitor::Mdt) {
-      InicializaDesenhoHook(*this, true);
+      InicializaDesenho(true);
       setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromStdString(file));
       arquivoaberto = true;
     } else {
       arquivoaberto = true;
-      InicializaDesenhoHook(*this, true);
+      InicializaDesenho(true);
       st1->SetPanelText(0, st1->PanelText(0) + ">t=" + std::to_string(model.HowMany));
-      DoResetCameraHook(*this);
+      DoResetCamera();
     }
   }
-  DefinirCoresHook(*this);
+  DefinirCores();
   return TResultadoAbertura::Carregado;
 }
 
@@ -196,7 +185,7 @@ void TfrmVisualizaGL::Abrir_Mdt(TDelaunay& model, const std::string& name, doubl
   auto lido = io::AbrirMdtArquivo(model, name, factor, st1, pb1);
   if (!lido) return;
   if (!lido->erroRegravacao.empty()) platform::ShowMessage(lido->erroRegravacao);
-  CalculaNormaisTriangulosHook(*this);
+  CalculaNormaisTriangulos();
   st1->SetPanelText(0, "");
   pb1->SetPosition(0);
   st1->SetPanelText(0, io::TextoCarregadoModelo(Decorrido(inicio), label));
@@ -271,16 +260,16 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
 
   elevando = true;
   model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.HowMany);
-  CalculaNormaisTriangulosHook(*this);
-  CalculaLocalDasTexturasHook(*this, model);
-  DefinirCoresHook(*this);
+  CalculaNormaisTriangulos();
+  CalculaLocalDasTexturas(model);
+  DefinirCores();
   elevando = false;
 
   pb1->SetPosition(0);
   model.Parar = false;
   Button2->setEnabled(true);
   pb1->SetVisible(false);
-  AtualizarVisao3DHook(*this);
+  GLSceneViewer->update();
 }
 
 void TfrmVisualizaGL::edTamTriChange() {
@@ -298,7 +287,7 @@ void TfrmVisualizaGL::edTamTriChange() {
     m->AplicarDistanciaMaximaeEliminarBordas(m->HowMany);
   }
   pb1->SetPosition(0);
-  AtualizarVisao3DHook(*this);
+  GLSceneViewer->update();
 }
 
 void TfrmVisualizaGL::edTamTriDblClick() { Button2->setEnabled(true); }
@@ -308,7 +297,7 @@ void TfrmVisualizaGL::edTamTriDblClick() { Button2->setEnabled(true); }
 void TfrmVisualizaGL::Button2Click() {
   Material->UsarDll = true;
   TriangularModelo(*Material, false);
-  ACShadeSmoothExecuteHook(*this);
+  ACShadeSmoothExecute();
 }
 
 void TfrmVisualizaGL::Button35Click() { Abrir_Arquivo(*Material, 0.0); }
@@ -332,7 +321,7 @@ void TfrmVisualizaGL::Button37Click() {
 
 void TfrmVisualizaGL::Button11Click() {
   if (TBLighting) TBLighting->setChecked(true);
-  AcPointViewExecuteHook(*this);
+  AcPointViewExecute();
   Material->UsarMemoriaSomenteparaPontos = true;
   if (AbrirArquivo(*Material, 0.0) == TResultadoAbertura::Falhou) return;
   if (Material->tPoints > 3 && Material->Vertex.Count() > 1) {
@@ -341,34 +330,34 @@ void TfrmVisualizaGL::Button11Click() {
                                                   Extensao(od1.fileName), v1.r, v1.g, v1.b);
     if (cor.pintar) Material->ColorirTriangulacao(cor.r, cor.g, cor.b);
   }
-  DefinirCoresHook(*this);
+  DefinirCores();
 }
 
 void TfrmVisualizaGL::Button13Click() {
   if (AbrirArquivo(*PlanoRef, 1.0) == TResultadoAbertura::Falhou) return;
   IgualaTranslacao();
   if (PlanoRef->tPoints > 3) PlanoRef->ColorirTriangulacao(0, 255, 0);
-  DefinirCoresHook(*this);
+  DefinirCores();
 }
 
 void TfrmVisualizaGL::Button40Click() {
   Material->ColorirTriangulacao(255, 255, 255);
-  DefinirCoresHook(*this);
+  DefinirCores();
 }
 
 void TfrmVisualizaGL::Button41Click() {
   Material->MeshTriangleDll();
   Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
-  CalculaNormaisTriangulosHook(*this);
-  CalculaLocalDasTexturasHook(*this, *Material);
-  DefinirCoresHook(*this);
+  CalculaNormaisTriangulos();
+  CalculaLocalDasTexturas(*Material);
+  DefinirCores();
   elevando = false;
   calculandoVolume = false;
   pb1->SetPosition(0);
   pb1->SetVisible(false);
   Material->Parar = false;
   Button2->setEnabled(true);
-  AtualizarVisao3DHook(*this);
+  GLSceneViewer->update();
   platform::SetBusy(false);
 }
 
@@ -383,7 +372,7 @@ bool TfrmVisualizaGL::SalvarModeloDigital(TDelaunay& model, const std::string& n
   st1->SetSimpleText(Traduz("Exportando Modelo Digital . . ."));
   std::string erro;
   const bool ok = io::SalvarModeloDigitalArquivo(model, name, &erro);
-  CalculaNormaisTriangulosHook(*this);  // the triangle order changed
+  CalculaNormaisTriangulos();  // the triangle order changed
   if (!ok) platform::ShowMessage(erro);
   return ok;
 }
@@ -506,8 +495,8 @@ void TfrmVisualizaGL::ColorirPorCodigos() {
       v.r = 255, v.g = 127, v.b = 0;
     }
   }
-  DefinirCoresHook(*this);
-  AtualizarVisao3DHook(*this);
+  DefinirCores();
+  GLSceneViewer->update();
 }
 
 void TfrmVisualizaGL::edFeaAfterDialog() { ColorirPorCodigos(); }

@@ -199,12 +199,20 @@ void TfrmVisualizaGL::DoResetCamera() {
 
 void TfrmVisualizaGL::ACResetViewExecute() { DoResetCamera(); }
 
+std::optional<QVector3D> TfrmVisualizaGL::PickProfundidade(int x, int y) {
+  view::TSceneViewer* v = Viewer();
+  if (!v) return std::nullopt;
+  const float d = v->DepthAt(x, y);
+  const QVector3D p = v->PontoNaProfundidade(x, y, d);
+  const auto janela = view::JanelaCota(*Material, !tbPilha->isChecked(), *PlanoRef, !tbRef->isChecked());
+  if (!view::DentroJanela(janela, d, p.z())) return std::nullopt;
+  return p;
+}
+
 QVector3D TfrmVisualizaGL::PontoSobMouse(int x, int y) {
   view::TSceneViewer* v = Viewer();
   if (!v) return {};
-  const QVector3D p = v->PixelRayToWorld(x, y);
-  const auto janela = view::JanelaCota(*Material, !tbPilha->isChecked(), *PlanoRef, !tbRef->isChecked());
-  if (view::DentroJanela(janela, p.z())) return p;
+  if (const auto p = PickProfundidade(x, y)) return *p;
   return view::PontoMaisProximo2D(*Material, *PlanoRef, v->PontoNaProfundidade(x, y, 0.0f),
                                   v->PontoNaProfundidade(x, y, 1.0f));
 }
@@ -251,12 +259,10 @@ void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
   view::TSceneViewer* v = Viewer();
   if (!v) return;
   const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
-  const QVector3D p = v->PixelRayToWorld(x, y);
-  const auto janela = view::JanelaCota(*Material, !tbPilha->isChecked(), *PlanoRef, !tbRef->isChecked());
-  if (view::DentroJanela(janela, p.z())) {
-    st1->SetPanelText(2, "E=" + view::FormatoN(static_cast<double>(p.x() + Material->TranslacaoX)));
-    st1->SetPanelText(3, "N=" + view::FormatoN(static_cast<double>(p.y() + Material->TranslacaoY)));
-    st1->SetPanelText(4, "Z=" + view::FormatoN(static_cast<double>(p.z() + Material->TranslacaoZ)));
+  if (const auto p = PickProfundidade(x, y)) {
+    st1->SetPanelText(2, "E=" + view::FormatoN(static_cast<double>(p->x() + Material->TranslacaoX)));
+    st1->SetPanelText(3, "N=" + view::FormatoN(static_cast<double>(p->y() + Material->TranslacaoY)));
+    st1->SetPanelText(4, "Z=" + view::FormatoN(static_cast<double>(p->z() + Material->TranslacaoZ)));
   } else {
     st1->SetPanelText(2, "E=");
     st1->SetPanelText(3, "N=");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <filesystem>
 #include <memory>
 
@@ -32,6 +33,15 @@ class GlWindowTest : public ::testing::Test {
     ASSERT_TRUE(v->isValid());
   }
   void TearDown() override { w.reset(); }
+
+  // A press, move or release at a widget pixel, handed to the window's mouse handlers.
+  void Mouse(QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const Qt::MouseButtons bs = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
+    QMouseEvent e(t, QPointF(p), v->mapToGlobal(QPointF(p)), b, bs, mods);
+    if (t == QEvent::MouseButtonPress) w->GLSceneViewerMouseDown(&e);
+    else if (t == QEvent::MouseMove) w->GLSceneViewerMouseMove(&e);
+    else w->GLSceneViewerMouseUp(&e);
+  }
 
   platform::ScopedScriptedDialogs dialogs;
   testsupport::TempDir dir;

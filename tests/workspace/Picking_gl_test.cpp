@@ -47,13 +47,6 @@ class PickingGL : public GlWindowTest {
     const QVector3D s = v->camera.WorldToScreen(p, v->width(), v->height());
     return QPoint(int(std::lround(s.x())), v->height() - int(std::lround(s.y())));
   }
-  void Mouse(QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    const Qt::MouseButtons bs = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
-    QMouseEvent e(t, QPointF(p), v->mapToGlobal(QPointF(p)), b, bs, mods);
-    if (t == QEvent::MouseButtonPress) w->GLSceneViewerMouseDown(&e);
-    else if (t == QEvent::MouseMove) w->GLSceneViewerMouseMove(&e);
-    else w->GLSceneViewerMouseUp(&e);
-  }
   // The grid's south-west corner.
   QVector3D Canto() {
     QVector3D c = Vertice(1);

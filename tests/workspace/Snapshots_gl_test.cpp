@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -59,6 +60,30 @@ TEST_F(SnapshotsGL, PictureIsTakenOnWhiteAndTheViewKeepsItsBackground) {
   EXPECT_NE(foto.pixel(foto.width() / 2, foto.height() / 2) & 0xFFFFFF, 0xFFFFFFu) << "the model is in it";
   EXPECT_EQ(v->fundo, QColor(Qt::black));
   EXPECT_EQ(Quadro().pixel(2, 2) & 0xFFFFFF, 0u);
+}
+
+// Each picture fills its panel at the panel's size; neither the panels nor the view move.
+TEST_F(SnapshotsGL, PicturesDoNotMoveTheLayout) {
+  AbreModelo();
+  w->PageControl1->show();
+  w->PageControl1->setCurrentWidget(w->tbRelatorios);
+  w->resize(1260, 1000);
+  QApplication::processEvents();
+  const int largura = v->width();
+  ASSERT_GT(largura, 500);
+  const std::vector<TClickLabel*> imagens{w->Image1, w->Image2, w->Image3, w->Image4};
+  std::vector<QSize> paineis;
+  for (TClickLabel* imagem : imagens) paineis.push_back(imagem->size());
+  for (size_t k = 0; k < imagens.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    TClickLabel* imagem = imagens[k];
+    const QSize tamanhoFoto = v->size();
+    imagem->Click();
+    QApplication::processEvents();
+    EXPECT_EQ(v->width(), largura);
+    for (size_t i = 0; i < imagens.size(); ++i) EXPECT_EQ(imagens[i]->size(), paineis[i]) << "Imagem " << i + 1;
+    EXPECT_EQ(imagem->pixmap().size(), tamanhoFoto * v->devicePixelRatio()) << "the report gets the whole view";
+  }
 }
 
 TEST_F(SnapshotsGL, ZoomWindowFrameIsDrawnOverTheScene) {

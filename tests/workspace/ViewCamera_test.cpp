@@ -200,9 +200,19 @@ TEST(ViewCamera, ElevationWindowOfAPick) {
       EXPECT_EQ(j->zmax, k.zmax) << k.caso;
     }
   }
-  EXPECT_TRUE(view::DentroJanela(std::nullopt, 1e9f));
-  EXPECT_TRUE(view::DentroJanela(view::TJanelaCota{0, 10}, 10.9f));
-  EXPECT_FALSE(view::DentroJanela(view::TJanelaCota{0, 10}, 11.1f));
+  // A background pixel (depth 1) never stands, with or without a window.
+  const struct {
+    std::optional<view::TJanelaCota> janela;
+    float profundidade, z;
+    bool aceito;
+  } picks[] = {
+      {std::nullopt, 0.5f, 1e9f, true},        {std::nullopt, 1.0f, -125.0f, false},
+      {view::TJanelaCota{0, 10}, 0.5f, 10.9f, true}, {view::TJanelaCota{0, 10}, 0.5f, 11.1f, false},
+      {view::TJanelaCota{0, 10}, 1.0f, 5.0f, false},
+  };
+  for (const auto& k : picks)
+    EXPECT_EQ(view::DentroJanela(k.janela, k.profundidade, k.z), k.aceito)
+        << k.janela.has_value() << " " << k.profundidade << " " << k.z;
 }
 
 TEST(ViewCamera, NearestVertexToThePickRay) {

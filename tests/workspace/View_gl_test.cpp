@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -108,6 +110,43 @@ TEST_F(ViewGL, ResetFramesTheModelAndTheFrameShowsItAndTheArea) {
   const QImage vazio = Quadro();
   EXPECT_EQ(vazio.pixel(meio) & 0xFFFFFF, 0u);
   EXPECT_FALSE(Laranja(vazio.pixel(a)));
+}
+
+// The model drawn white and unlit on black, turned so that its outline runs slanted: pixels
+// between black and white appear only along the outline, and only with antialiasing on, in
+// steps of a quarter with four samples. Mesa's software driver gives four samples when two are
+// asked for, so "FSAA 2X" is held to blends in quarter steps as well.
+TEST_F(ViewGL, AntialiasingBlendsTheOutline) {
+  w->ACSpectrum->trigger();
+  w->Button40->click();
+  if (w->ACLighting->isChecked()) w->ACLighting->trigger();
+  v->camera.RotateCamera(v->camera.alvo, 20);
+  const std::set<int> quartos{2, 4, 6};  // in eighths of white
+  const struct {
+    QAction* TfrmVisualizaGL::*item;
+    bool suavizado;
+    bool todosOsQuartos;
+  } casos[] = {{&TfrmVisualizaGL::MIAADefault, false, false},
+               {&TfrmVisualizaGL::MIAA2X, true, false},
+               {&TfrmVisualizaGL::MIAA4X, true, true},
+               {&TfrmVisualizaGL::MIAADefault, false, false}};
+  for (const auto& k : casos) {
+    const std::string caso = ((*w).*k.item)->text().toStdString();
+    ((*w).*k.item)->trigger();
+    const QImage img = Quadro();
+    ASSERT_EQ(img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFF, 0xFFFFFFu) << caso;
+    std::set<int> niveis;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const int g = qGreen(img.pixel(x, y));
+        if (g > 0 && g < 255) niveis.insert(int(std::lround(g * 8 / 255.0)));
+      }
+    EXPECT_EQ(!niveis.empty(), k.suavizado) << caso;
+    EXPECT_TRUE(std::includes(quartos.begin(), quartos.end(), niveis.begin(), niveis.end())) << caso;
+    if (k.todosOsQuartos) EXPECT_EQ(niveis, quartos) << caso;
+    // The depth of the frame is still there for the mouse tools.
+    EXPECT_LT(v->DepthAt(v->width() / 2, v->height() / 2), 1.0f) << caso;
+  }
 }
 
 TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {

@@ -87,7 +87,10 @@ std::optional<TJanelaCota> JanelaCota(const TDelaunay& m, bool mv, const TDelaun
   return j;
 }
 
-bool DentroJanela(const std::optional<TJanelaCota>& j, float z) {
+bool DentroJanela(const std::optional<TJanelaCota>& j, float profundidade, float z) {
+  // Background lies at the far end of the view, never on a model: on a point cloud (no rule
+  // applies) it would otherwise stand as a point hundreds of metres below the survey.
+  if (!(profundidade < 1.0f)) return false;
   // No rule applies: the depth pick stands as it is.
   if (!j) return true;
   return z >= j->zmin - 1 && z <= j->zmax + 1;

@@ -34,7 +34,9 @@ struct TJanelaCota {
 };
 std::optional<TJanelaCota> JanelaCota(const TDelaunay& material, bool materialVisivel, const TDelaunay& planoRef,
                                       bool refVisivel);
-bool DentroJanela(const std::optional<TJanelaCota>& j, float z);
+// Whether a depth pick stands: the pixel shows the scene (depth 1, the far end of the view, is
+// background) and the point's elevation lies in the window.
+bool DentroJanela(const std::optional<TJanelaCota>& j, float profundidade, float z);
 
 // Vertex nearest to the line through perto and longe; longe when none is chosen.
 QVector3D PontoMaisProximo2D(const TDelaunay& material, const TDelaunay& planoRef, const QVector3D& perto,

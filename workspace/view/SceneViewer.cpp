@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 #include <GL/gl.h>
@@ -125,13 +127,43 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
   setFocusPolicy(Qt::ClickFocus);
 }
 
+TSceneViewer::~TSceneViewer() {
+  if (!multiamostra_) return;
+  // The framebuffer belongs to the view's context.
+  makeCurrent();
+  multiamostra_.reset();
+  doneCurrent();
+}
+
+void TSceneViewer::SetAmostras(int amostras) {
+  amostras = amostras >= 2 ? amostras : 0;
+  if (amostras == amostras_) return;
+  amostras_ = amostras;
+  update();
+}
+
 TFrustum TSceneViewer::FrustumAtual() const {
   return TFrustum::DeMatriz(camera.Projecao(width(), height()) * camera.Vista());
 }
 
 void TSceneViewer::paintGL() {
   const qreal dpr = devicePixelRatioF();
-  glViewport(0, 0, static_cast<GLsizei>(width() * dpr), static_cast<GLsizei>(height() * dpr));
+  const QSize pixels(static_cast<int>(width() * dpr), static_cast<int>(height() * dpr));
+  if (amostras_ >= 2) {
+    // Recreated when the choice of samples or the size of the view changes.
+    if (!multiamostra_ || multiamostra_->size() != pixels || multiamostraPedidas_ != amostras_) {
+      QOpenGLFramebufferObjectFormat f;
+      f.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+      f.setSamples(amostras_);
+      multiamostra_ = std::make_unique<QOpenGLFramebufferObject>(pixels, f);
+      multiamostraPedidas_ = amostras_;
+    }
+    // A driver that cannot give it leaves the frame drawn without antialiasing.
+    if (!multiamostra_->isValid() || !multiamostra_->bind()) multiamostra_.reset();
+  } else {
+    multiamostra_.reset();
+  }
+  glViewport(0, 0, pixels.width(), pixels.height());
   glClearColor(fundo.redF(), fundo.greenF(), fundo.blueF(), 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -161,6 +193,14 @@ void TSceneViewer::paintGL() {
     platform::Guard("PilhasRender", [&] { onRender(sink, FrustumAtual()); });
   }
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (multiamostra_) {
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, multiamostra_->handle());
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    f->glBlitFramebuffer(0, 0, pixels.width(), pixels.height(), 0, 0, pixels.width(), pixels.height(),
+                         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  }
 }
 
 float TSceneViewer::DepthAt(int x, int y) {

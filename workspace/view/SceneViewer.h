@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <functional>
+#include <memory>
 
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
 
 class QMouseEvent;
+class QOpenGLFramebufferObject;
 class QWheelEvent;
 
 namespace view {
@@ -19,7 +21,7 @@ class TSceneViewer : public QOpenGLWidget {
   Q_OBJECT
  public:
   explicit TSceneViewer(QWidget* parent = nullptr);
-
+  ~TSceneViewer() override;
 
   TViewCamera camera;
   QColor fundo = Qt::black;
@@ -43,6 +45,12 @@ class TSceneViewer : public QOpenGLWidget {
 
   TFrustum FrustumAtual() const;
 
+  // Antialiasing: with 2 or more samples a frame is drawn into a multisample framebuffer of
+  // that many samples and resolved, colour and depth, into the widget's own; 0 draws straight
+  // into the widget. The widget itself stays single-sampled, so the depth of the last frame
+  // can always be read back for picking.
+  void SetAmostras(int amostras);
+
  protected:
   void paintGL() override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -51,6 +59,11 @@ class TSceneViewer : public QOpenGLWidget {
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  int amostras_ = 0;
+  int multiamostraPedidas_ = 0;
+  std::unique_ptr<QOpenGLFramebufferObject> multiamostra_;
 };
 
 }  // namespace view

@@ -1,0 +1,153 @@
+// A point cloud in the window (run under Xvfb): what the view shows after "Importar Terreno"
+// and "Triangular", and the picks of the mouse tools between the points of a cloud.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <cmath>
+#include <string>
+
+#include "support/TestFiles.h"
+#include "tests/workspace/GlWindowFixture.h"
+#include "triangulation/Delaunay.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/view/SceneViewer.h"
+
+namespace {
+
+constexpr int kLado = 7;  // a 7 x 7 cloud, 10 m apart
+constexpr int kPontos = kLado * kLado;
+
+class NuvemGL : public GlWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(AbreJanela(1200, 1000));
+    w->Label46DblClick();  // the tool tabs: their frames report what they drew
+    w->spPointSize->setValue(5);
+    std::string s;
+    for (int i = 0; i < kLado; ++i)
+      for (int j = 0; j < kLado; ++j)
+        s += std::to_string(512000 + 10 * i) + " " + std::to_string(7456000 + 10 * j) + " " +
+             std::to_string(800 + i) + "\r\n";
+    testsupport::WriteFile(dir.file("nuvem.txt"), s);
+  }
+  void TearDown() override {
+    editandoDesenho = false;
+    GlWindowTest::TearDown();
+  }
+
+  void Importa() {
+    dialogs.QueueOpen({dir.file("nuvem.txt")});
+    w->Button11->click();
+  }
+  // Status panel 5 after a frame.
+  std::string Contagem() {
+    v->grabFramebuffer();
+    return w->st1->PanelText(5);
+  }
+  std::string Linha(int pontosVisiveis, int triangulosVisiveis) {
+    return "MatPt: Tot=" + std::to_string(Material->tPoints) + " Vis=" + std::to_string(pontosVisiveis) +
+           " MatTri: Tot=" + std::to_string(Material->HowMany) + " Vis=" + std::to_string(triangulosVisiveis) +
+           " RefPt: Tot=" + std::to_string(PlanoRef->tPoints) + " Vis=0";
+  }
+
+  QVector3D Vertice(int i) {
+    const dVertex& p = Material->Vertex[i];
+    return QVector3D(float(p.x), float(p.y), float(p.z));
+  }
+  // The vertex at grid position (i, j) (east, north).
+  QVector3D No(int i, int j) {
+    const QVector3D alvo(float(512000 + 10 * i - Material->TranslacaoX), float(7456000 + 10 * j - Material->TranslacaoY),
+                         float(800 + i - Material->TranslacaoZ));
+    for (int k = 1; k < Material->tPoints; ++k)
+      if ((Vertice(k) - alvo).length() < 1e-3f) return Vertice(k);
+    ADD_FAILURE() << "no vertex at " << i << "," << j;
+    return alvo;
+  }
+  // Widget pixel (y from the top) of a local scene point.
+  QPoint Pixel(const QVector3D& p) {
+    const QVector3D s = v->camera.WorldToScreen(p, v->width(), v->height());
+    return QPoint(int(std::floor(s.x())), v->height() - 1 - int(std::floor(s.y())));
+  }
+};
+
+TEST_F(NuvemGL, ImportShowsThePointsAndTriangulatingShowsTheTriangles) {
+  Importa();
+  ASSERT_EQ(Material->tPoints, kPontos + 1);
+  EXPECT_TRUE(w->AcPointView->isChecked());
+  EXPECT_FALSE(w->ACShadeSmooth->isChecked());
+  EXPECT_FALSE(w->ACLighting->isChecked());
+  EXPECT_EQ(Contagem(), Linha(kPontos, 0));
+
+  w->edTamTri->setText("20");
+  w->Button2->click();
+  ASSERT_GT(Material->HowMany, 60);
+  EXPECT_TRUE(w->ACShadeSmooth->isChecked());
+  EXPECT_TRUE(w->ACLighting->isChecked());
+  EXPECT_FALSE(w->AcPointView->isChecked());
+  int validos = 0;
+  for (int i = 1; i <= Material->HowMany; ++i) validos += !Material->Triangle[i].Invalido;
+  EXPECT_EQ(Contagem(), Linha(0, validos));
+}
+
+// Between the points of a cloud the view shows background: such a pixel is no point of the
+// model, so each tool takes the vertex nearest to the ray under the mouse instead.
+TEST_F(NuvemGL, PicksBetweenThePointsTakeTheNearestVertex) {
+  Importa();
+  w->GLSceneViewerMouseEnter();
+  v->grabFramebuffer();
+  const QVector3D a = No(3, 3), b = No(4, 3);
+  // A third of the way from a to its eastern neighbour: background, nearest to a.
+  const QPoint fundo = Pixel(a + (b - a) / 3);
+  ASSERT_EQ(v->DepthAt(fundo.x(), fundo.y()), 1.0f);
+
+  // Picks and the coordinate read-out.
+  const struct {
+    const char* caso;
+    QPoint pixel;
+    QVector3D esperado;
+    float tolerancia;
+    bool leitura;
+  } picks[] = {
+      {"on a point", Pixel(a), a, 0.2f, true},
+      {"on background", fundo, a, 0.0f, false},
+  };
+  for (const auto& k : picks) {
+    EXPECT_LE((w->PontoSobMouse(k.pixel.x(), k.pixel.y()) - k.esperado).length(), k.tolerancia) << k.caso;
+    Mouse(QEvent::MouseMove, k.pixel, Qt::NoButton);
+    EXPECT_EQ(w->st1->PanelText(4).size() > 2, k.leitura) << k.caso << ": " << w->st1->PanelText(4);
+  }
+
+  // Orbit from background turns about the nearest vertex and keeps the cloud in view.
+  Mouse(QEvent::MouseButtonPress, fundo, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, fundo + QPoint(5, 5), Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, fundo + QPoint(5, 5), Qt::LeftButton);
+  EXPECT_LE((v->camera.alvo - a).length(), 1e-3f);
+  EXPECT_EQ(Contagem(), Linha(kPontos, 0));
+
+  // A zoom window drawn over background zooms toward the vertex nearest to its centre.
+  w->ACResetView->trigger();
+  v->grabFramebuffer();
+  const QPoint c = Pixel(a + (b - a) / 3), d = c + QPoint(200, 160);
+  Mouse(QEvent::MouseButtonPress, c - (d - c), Qt::MiddleButton, Qt::ShiftModifier);
+  Mouse(QEvent::MouseMove, d, Qt::MiddleButton, Qt::ShiftModifier);
+  Mouse(QEvent::MouseButtonRelease, d, Qt::MiddleButton, Qt::ShiftModifier);
+  EXPECT_LE((v->camera.alvo - a).length(), 1e-3f);
+  const std::string depois = Contagem();
+  EXPECT_EQ(depois.find("MatPt: Tot=" + std::to_string(kPontos + 1) + " Vis=0 "), std::string::npos) << depois;
+
+  // The distance tool between two background pixels next to neighbouring points.
+  w->ACResetView->trigger();
+  v->grabFramebuffer();
+  const QPoint pa = Pixel(a + (b - a) / 4), pb = Pixel(b - (b - a) / 4);
+  ASSERT_EQ(v->DepthAt(pb.x(), pb.y()), 1.0f);
+  w->sbDist->setChecked(true);
+  w->sbDistClick();
+  for (QPoint p : {pa, pb}) {
+    Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
+  }
+  ASSERT_EQ(dialogs.texts().size(), 1u);
+  EXPECT_EQ(dialogs.texts()[0], "Distancia Plana=    10.000\nDistancia Inclinada=    10.050\nDesnivel=     1.000");
+}
+
+}  // namespace
