@@ -225,4 +225,25 @@ TEST(ModelFiles, Capacity) {
   EXPECT_EQ(MdtCapacity(3, 1, 999.0), 1200000);
   EXPECT_EQ(MdtCapacity(2000000, 10, 999.0), 2000002);
   EXPECT_EQ(MdtCapacity(3, 200000, 2.0), 200000 + 3 + 400000);
+  EXPECT_EQ(MdtCapacity(3, 2400017, 999.0), 2400020);  // never fewer triangle slots than the file's
+}
+
+// The volume tab opens models with factor 999, whose fixed capacity holds 2,400,016
+// triangles: one more once wrote past the triangle array (the older format takes the same
+// capacity when it is converted).
+TEST(ModelFiles, Factor999HoldsEveryTriangleOfTheFile) {
+  constexpr int t = 2400017;
+  std::string v2 = "Modelo Digital V-2\n3\n" + std::to_string(t) + "\n0 0 0\n1 0 0\n0 1 0\n";
+  v2.reserve(v2.size() + 15u * t);
+  for (int i = 0; i < t; ++i) v2 += "1 2 3 -1 -1 -1\n";
+  TempDir dir;
+  WriteFile(dir.file("m.mdt"), v2);
+  TDelaunay m;
+  platform::ScopedScriptedDialogs dialogs;
+  ASSERT_TRUE(AbrirMdtArquivo(m, dir.file("m.mdt"), 999.0, nullptr, nullptr));
+  EXPECT_GE(m.Triangle.Count(), t + 1);
+  EXPECT_EQ(m.tPoints, 4);
+  int validos = 0;
+  for (Integer i = 1; i <= m.HowMany; ++i) validos += m.Triangle[i].Invalido ? 0 : 1;
+  EXPECT_EQ(validos, 1);  // the repeats are switched off
 }
