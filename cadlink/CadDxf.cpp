@@ -146,14 +146,15 @@ bool Mantido(std::string_view tipo) {
   return kTipos.count(tipo) != 0;
 }
 
-enum class TipoValor { Texto, Inteiro, Real };
+enum class TipoValor { Texto, Inteiro, Inteiro64, Real };
 
 // The value type of a group code (the DXF reference's ranges).
 TipoValor TipoDoGrupo(int c) {
   if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
       (c >= 1010 && c <= 1059))
     return TipoValor::Real;
-  if ((c >= 60 && c <= 99) || (c >= 160 && c <= 179) || (c >= 270 && c <= 299) || (c >= 370 && c <= 389) ||
+  if (c >= 160 && c <= 169) return TipoValor::Inteiro64;
+  if ((c >= 60 && c <= 99) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) || (c >= 370 && c <= 389) ||
       (c >= 400 && c <= 409) || (c >= 420 && c <= 459) || (c >= 1060 && c <= 1071))
     return TipoValor::Inteiro;
   return TipoValor::Texto;
@@ -166,6 +167,10 @@ bool LeInteiro(std::string_view s, long long& v) {
 }
 
 bool ValorValido(TipoValor t, std::string_view s) {
+  if (t == TipoValor::Inteiro64) {
+    long long v = 0;
+    return LeInteiro(s, v);
+  }
   if (t == TipoValor::Inteiro) {
     long long v = 0;
     return LeInteiro(s, v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
@@ -282,6 +287,9 @@ bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& m
     saida += '\n';
     saida += val;
     saida += '\n';
+    // dxflib keeps the vertices of the last light polyline and gives them to one that has no
+    // count of its own: every one starts with a count of 0.
+    if (c == 0 && tipo == "LWPOLYLINE") saida += "90\n0\n";
   }
   motivo = inicio ? "o arquivo não é um desenho DXF" : "o arquivo termina antes do fim do desenho";
   return false;

@@ -249,6 +249,19 @@ TEST(CadDrawingFile, MalformedDrawingsAreRefusedWithTheReason) {
   }
 }
 
+// A light polyline without a vertex count does not take the vertices of the one before it.
+TEST(CadDrawingFile, PolylineWithoutCountHasNoVertices) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("d.dxf"), "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n2\n10\n1\n20\n2\n10\n3\n20\n4\n"
+                                             "0\nLWPOLYLINE\n70\n0\n0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  ASSERT_EQ(x.d.Entities().size(), 2u);
+  EXPECT_EQ(x.d.Entities()[0]->pts.size(), 2u);
+  EXPECT_TRUE(x.d.Entities()[1]->pts.empty());
+}
+
 // Contour lines keep their height and 3D polylines the height of every vertex, through a
 // write and a read, and a 3D polyline from another program's drawing is written back whole.
 TEST(CadDrawingFile, PolylineHeightsSurviveTheFile) {
