@@ -95,7 +95,7 @@ struct Layout {
 // The header's lines against the one layout the reader takes (the writer's, with or without
 // colours, in either byte order; comments allowed); any other layout is refused before a
 // byte of data is read, since reading it as this one gives garbage points.
-Layout LayoutDoCabecalho(std::string_view header) {
+Layout LayoutDoCabecalho(std::string_view header, int32_t n, int32_t f) {
   std::vector<std::vector<std::string_view>> linhas;
   for (size_t at = 0; at < header.size();) {
     size_t lf = header.find('\n', at);
@@ -124,7 +124,13 @@ Layout LayoutDoCabecalho(std::string_view header) {
   if (linhas[1][1] == "binary_big_endian") l.big = true;
   else if (linhas[1][1] != "binary_little_endian") Formato();
   size_t i = 2;
-  if (i >= linhas.size() || linhas[i].size() != 3 || linhas[i][0] != "element" || linhas[i][1] != "vertex") Formato();
+  // The counts were taken where the text first names them; a comment may not stand in for them.
+  const auto elemento = [&](std::string_view nome, int32_t quantos) {
+    int32_t lido = -1;
+    return i < linhas.size() && linhas[i].size() == 3 && linhas[i][0] == "element" && linhas[i][1] == nome &&
+           platform::TryStrToInt(linhas[i][2], lido) && lido == quantos;
+  };
+  if (!elemento("vertex", n)) Formato();
   ++i;
   for (const char* eixo : {"x", "y", "z"})
     if (!propriedade(i++, eixo, "float", "float32")) Formato();
@@ -134,7 +140,7 @@ Layout LayoutDoCabecalho(std::string_view header) {
     for (const char* cor : {"green", "blue"})
       if (!propriedade(i++, cor, "uchar", "uint8")) Formato();
   }
-  if (i >= linhas.size() || linhas[i].size() != 3 || linhas[i][0] != "element" || linhas[i][1] != "face") Formato();
+  if (!elemento("face", f)) Formato();
   ++i;
   if (i >= linhas.size() || linhas[i].size() != 5 || linhas[i][0] != "property" || linhas[i][1] != "list" ||
       !tipo(linhas[i][2], "uchar", "uint8") || !tipo(linhas[i][3], "int", "int32") ||
@@ -217,7 +223,7 @@ PlyLoad parsePly(std::string_view bytes, const std::function<void()>& onStep) {
   const int32_t n = Contagem(header, "element vertex");
   const int32_t f = Contagem(header, "element face");
   if (n < 0 || f < 0) Invalido();
-  const Layout layout = LayoutDoCabecalho(header);
+  const Layout layout = LayoutDoCabecalho(header, n, f);
   out.colour = layout.colour;
   const bool big = layout.big;
 

@@ -288,6 +288,9 @@ TEST(PlyReader, MalformedFilesLeaveTheModelAsItWas) {
        header("4", xyz + "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n") +
            goodBody + face(0, 1, 2),
        false, kTextoPlyFormato},
+      {"count in a comment before the element", std::string(kHeader4x1).insert(36, "comment element vertex 3\n") +
+                                                    goodBody + face(0, 1, 2),
+       false, kTextoPlyFormato},
       {"another element", std::string(kHeader4x1).insert(std::strlen(kHeader4x1) - 11, "element edge 0\n") +
                               goodBody + face(0, 1, 2),
        false, kTextoPlyFormato},
@@ -327,6 +330,14 @@ TEST(PlyReader, MalformedFilesLeaveTheModelAsItWas) {
     }
     ExpectSame(StateOf(m), before);
   }
+}
+
+TEST(PlyReader, CommentLinesAreSkipped) {
+  TDelaunay m;
+  SmallModel(m);
+  std::string f = buildPly(m);
+  f.insert(36, "comment made elsewhere\n");
+  EXPECT_EQ(parsePly(f).load.points.size(), 4u);
 }
 
 TEST(PlyReader, TruncationSweep) {
