@@ -195,7 +195,7 @@ std::string_view Aparada(std::string_view s) {
 // false with the reason in `motivo` when the file is not a sound drawing.
 bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& motivo) {
   constexpr size_t kMaiorLinha = DL_DXF_MAXLINE - 2;
-  size_t pos = 0, linha = 0;
+  size_t pos = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0, linha = 0;  // a UTF-8 mark before the first line
   const auto proxima = [&](std::string_view& s) {
     if (pos >= bytes.size()) return false;
     size_t fim = bytes.find('\n', pos);

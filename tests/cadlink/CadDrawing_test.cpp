@@ -214,6 +214,7 @@ TEST(CadDrawingFile, MalformedDrawingsAreRefusedWithTheReason) {
       {"count that is not a number", ent + "0\nLWPOLYLINE\n90\nmuitos\n" + fim, "linha 8: valor inválido no grupo 90"},
       {"comment naming the library", "999\ndxflib\nEOF", "não é um desenho"},
       {"comment naming the library, then a drawing", "999\ndxflib\n" + ent + fim, ""},
+      {"drawing after a UTF-8 mark", "\xEF\xBB\xBF" + ent + fim, ""},
       {"text holding the end marker", "this is not a drawing EOF\n", "não é um desenho"},
       {"empty file", "", "não é um desenho"},
       {"binary drawing", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "não é um desenho"},
