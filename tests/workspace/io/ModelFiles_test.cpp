@@ -232,18 +232,18 @@ TEST(ModelFiles, Capacity) {
 // triangles: one more once wrote past the triangle array (the older format takes the same
 // capacity when it is converted).
 TEST(ModelFiles, Factor999HoldsEveryTriangleOfTheFile) {
-  constexpr int t = 2400017;
-  std::string v2 = "Modelo Digital V-2\n3\n" + std::to_string(t) + "\n0 0 0\n1 0 0\n0 1 0\n";
+  // 40,000 points: the repeated-triangle pass (for smaller models) stays out of the way.
+  constexpr int n = 40000, t = 2400017;
+  std::string v2 = "Modelo Digital V-2\n" + std::to_string(n) + "\n" + std::to_string(t) + "\n";
+  for (int i = 0; i < n; ++i) v2 += std::to_string(i % 200) + " " + std::to_string(i / 200) + " 0\n";
   v2.reserve(v2.size() + 15u * t);
-  for (int i = 0; i < t; ++i) v2 += "1 2 3 -1 -1 -1\n";
+  for (int i = 0; i < t; ++i) v2 += "1 2 201 -1 -1 -1\n";
   TempDir dir;
   WriteFile(dir.file("m.mdt"), v2);
   TDelaunay m;
   platform::ScopedScriptedDialogs dialogs;
   ASSERT_TRUE(AbrirMdtArquivo(m, dir.file("m.mdt"), 999.0, nullptr, nullptr));
   EXPECT_GE(m.Triangle.Count(), t + 1);
-  EXPECT_EQ(m.tPoints, 4);
-  int validos = 0;
-  for (Integer i = 1; i <= m.HowMany; ++i) validos += m.Triangle[i].Invalido ? 0 : 1;
-  EXPECT_EQ(validos, 1);  // the repeats are switched off
+  EXPECT_EQ(m.tPoints, n + 1);
+  EXPECT_EQ(m.HowMany, t);
 }
