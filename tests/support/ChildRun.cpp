@@ -9,6 +9,14 @@
 #include <exception>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define COM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COM_ASAN 1
+#endif
+#endif
+
+#if defined(COM_ASAN)
 // The sanitizer's allocator interface (g++ ships no header for it).
 extern "C" {
 size_t __sanitizer_get_allocated_size(const volatile void* p);
@@ -23,7 +31,7 @@ namespace {
 
 std::atomic<int64_t> vivos{0}, pico{0};
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(COM_ASAN)
 void AoAlocar(const volatile void*, size_t n) {
   const int64_t v = vivos.fetch_add(static_cast<int64_t>(n)) + static_cast<int64_t>(n);
   int64_t p = pico.load();
@@ -43,7 +51,7 @@ ChildResult RunInChild(const std::function<int()>& f) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(COM_ASAN)
     __sanitizer_install_malloc_and_free_hooks(AoAlocar, AoLiberar);
 #endif
     int code = -1;
@@ -53,7 +61,7 @@ ChildResult RunInChild(const std::function<int()>& f) {
       code = -2;
     }
     int64_t r[2] = {code, pico.load()};
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(COM_ASAN)
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     r[1] = static_cast<int64_t>(u.ru_maxrss) * 1024;
