@@ -145,6 +145,7 @@ T& Named<T>::Insert(const std::string& name) {
   if (T* t = Find(name)) return *t;
   items_.push_back(std::make_unique<T>());
   items_.back()->name = name;
+  porNome_.emplace(Upper(name), items_.back().get());
   return *items_.back();
 }
 
@@ -157,10 +158,8 @@ T& Named<T>::Item(const std::string& name) {
 
 template <class T>
 T* Named<T>::Find(const std::string& name) {
-  const std::string u = Upper(name);
-  for (auto& t : items_)
-    if (Upper(t->name) == u) return t.get();
-  return nullptr;
+  const auto it = porNome_.find(Upper(name));
+  return it == porNome_.end() ? nullptr : it->second;
 }
 
 template class Named<Layer>;

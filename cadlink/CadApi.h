@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -95,11 +96,16 @@ class Named {
   T& Insert(const std::string& name);
   T* Find(const std::string& name);
   const std::vector<std::unique_ptr<T>>& All() const { return items_; }
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    porNome_.clear();
+  }
 
  private:
   Application* app_;
   std::vector<std::unique_ptr<T>> items_;
+  // The items by their upper-case name: a drawing file may hold very many layers.
+  std::unordered_map<std::string, T*> porNome_;
 };
 
 class SelectionSet {

@@ -3,12 +3,17 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace cad {
 
@@ -124,6 +129,172 @@ int DeAlinhamento(int h, int v) {
 
 constexpr double kGrau = 180.0 / std::numbers::pi;
 
+// ---- the group pairs dxflib is given ----
+//
+// dxflib trusts the file: a vertex count sizes an array before the vertices are seen (a
+// wrong count takes gigabytes or frees the array twice), a line longer than its buffer
+// stalls the stream, a comment naming the library is cut past its end and a number that
+// does not parse leaves the value undefined. So the pairs are checked here first, and
+// dxflib sees only the sound pairs of the objects the drawing keeps.
+
+// The objects the drawing keeps (ATTRIB is read as a text), and the structure around them.
+bool Mantido(std::string_view tipo) {
+  static const std::set<std::string_view> kTipos{"SECTION", "ENDSEC", "TABLE",  "ENDTAB",     "BLOCK",
+                                                 "ENDBLK",  "LAYER",  "STYLE",  "3DFACE",     "LINE",
+                                                 "TEXT",    "ATTRIB", "VERTEX", "LWPOLYLINE", "POLYLINE",
+                                                 "SEQEND"};
+  return kTipos.count(tipo) != 0;
+}
+
+enum class TipoValor { Texto, Inteiro, Inteiro64, Real };
+
+// The value type of a group code (the DXF reference's ranges).
+TipoValor TipoDoGrupo(int c) {
+  if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
+      (c >= 1010 && c <= 1059))
+    return TipoValor::Real;
+  if (c >= 160 && c <= 169) return TipoValor::Inteiro64;
+  if ((c >= 60 && c <= 99) || (c >= 170 && c <= 179) || (c >= 270 && c <= 299) || (c >= 370 && c <= 389) ||
+      (c >= 400 && c <= 409) || (c >= 420 && c <= 459) || (c >= 1060 && c <= 1071))
+    return TipoValor::Inteiro;
+  return TipoValor::Texto;
+}
+
+bool LeInteiro(std::string_view s, long long& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  const auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && ec == std::errc() && fim == s.data() + s.size();
+}
+
+bool ValorValido(TipoValor t, std::string_view s) {
+  if (t == TipoValor::Inteiro64) {
+    long long v = 0;
+    return LeInteiro(s, v);
+  }
+  if (t == TipoValor::Inteiro) {
+    long long v = 0;
+    return LeInteiro(s, v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+  }
+  if (t == TipoValor::Real) {
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    double v = 0;
+    const auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && ec == std::errc() && fim == s.data() + s.size() && std::isfinite(v);
+  }
+  return true;
+}
+
+// A line as dxflib reads it: blanks and tabs cut at both ends, the line end removed.
+std::string_view Aparada(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// Checks the pairs of `bytes` up to the end marker and writes the kept ones to `saida`;
+// false with the reason in `motivo` when the file is not a sound drawing.
+bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& motivo) {
+  constexpr size_t kMaiorLinha = DL_DXF_MAXLINE - 2;
+  size_t pos = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0, linha = 0;  // a UTF-8 mark before the first line
+  const auto proxima = [&](std::string_view& s) {
+    if (pos >= bytes.size()) return false;
+    size_t fim = bytes.find('\n', pos);
+    if (fim == std::string::npos) fim = bytes.size();
+    s = Aparada(std::string_view(bytes).substr(pos, fim - pos));
+    pos = fim + 1;
+    ++linha;
+    return true;
+  };
+  const auto naLinha = [&](size_t n, const std::string& texto) {
+    motivo = "linha " + std::to_string(n) + ": " + texto;
+    return false;
+  };
+
+  // The counts an object declares (group 90 of a light polyline, 72 to 74 of a spline, 76
+  // of a leader) against the groups that follow: dxflib sizes arrays from them.
+  struct Contagem {
+    const char* tipo;
+    int grupo, item;
+  };
+  static constexpr Contagem kContagens[] = {
+      {"LWPOLYLINE", 90, 10}, {"SPLINE", 72, 40}, {"SPLINE", 73, 10}, {"SPLINE", 74, 11}, {"LEADER", 76, 10}};
+  constexpr size_t nContagens = std::size(kContagens);
+  bool inicio = true, manter = false;
+  std::string_view tipo;
+  size_t linhaObjeto = 0;
+  size_t vezes[nContagens] = {}, itens[nContagens] = {};
+  long long declarados[nContagens] = {};
+  const auto fechaObjeto = [&]() {
+    for (size_t k = 0; k < nContagens; ++k) {
+      if (tipo != kContagens[k].tipo) continue;
+      if (vezes[k] > 1) return naLinha(linhaObjeto, "contagem repetida no objeto " + std::string(tipo));
+      if (vezes[k] == 1 && (declarados[k] < 0 || declarados[k] > static_cast<long long>(itens[k])))
+        return naLinha(linhaObjeto, std::string(tipo) + " declara " + std::to_string(declarados[k]) +
+                                        " elementos e traz " + std::to_string(itens[k]));
+    }
+    // A light polyline is read from its count: it must hold exactly what it declares.
+    if (tipo == "LWPOLYLINE" && itens[0] != static_cast<size_t>(vezes[0] ? declarados[0] : 0))
+      return naLinha(linhaObjeto, "LWPOLYLINE declara " + std::to_string(vezes[0] ? declarados[0] : 0) +
+                                      " vértices e traz " + std::to_string(itens[0]));
+    return true;
+  };
+
+  std::string_view cod, val;
+  while (proxima(cod)) {
+    const size_t linhaCodigo = linha;
+    if (cod.empty() && pos >= bytes.size()) break;  // the line end after the last line
+    long long c = -1;
+    if (!LeInteiro(cod, c) || c < 0 || c > 1071) {
+      if (inicio) {
+        motivo = "o arquivo não é um desenho DXF";
+        return false;
+      }
+      return naLinha(linhaCodigo, "código de grupo inválido");
+    }
+    if (!proxima(val)) break;
+    if (val.size() > kMaiorLinha) return naLinha(linha, "linha longa demais");
+    if (c == 999) continue;  // comments are not kept
+    if (inicio && (c != 0 || val != "SECTION")) {
+      motivo = "o arquivo não é um desenho DXF";
+      return false;
+    }
+    inicio = false;
+    if (c == 0) {
+      if (!fechaObjeto()) return false;
+      if (val == "EOF") {
+        saida += "0\nEOF\n";
+        return true;
+      }
+      tipo = val;
+      manter = Mantido(tipo);
+      linhaObjeto = linhaCodigo;
+      std::fill(std::begin(vezes), std::end(vezes), 0);
+      std::fill(std::begin(itens), std::end(itens), 0);
+    }
+    for (size_t k = 0; k < nContagens; ++k) {
+      if (tipo != kContagens[k].tipo) continue;
+      if (c == kContagens[k].grupo) {
+        ++vezes[k];
+        if (!LeInteiro(val, declarados[k])) return naLinha(linha, "valor inválido no grupo " + std::to_string(c));
+      } else if (c == kContagens[k].item) {
+        ++itens[k];
+      }
+    }
+    if (!manter) continue;
+    if (!ValorValido(TipoDoGrupo(static_cast<int>(c)), val))
+      return naLinha(linha, "valor inválido no grupo " + std::to_string(c));
+    saida += std::to_string(c);
+    saida += '\n';
+    saida += val;
+    saida += '\n';
+    // dxflib keeps the vertices of the last light polyline and gives them to one that has no
+    // count of its own: every one starts with a count of 0.
+    if (c == 0 && tipo == "LWPOLYLINE") saida += "90\n0\n";
+  }
+  motivo = inicio ? "o arquivo não é um desenho DXF" : "o arquivo termina antes do fim do desenho";
+  return false;
+}
+
 class Leitor : public DL_CreationAdapter {
  public:
   struct Camada {
@@ -208,6 +379,13 @@ class Leitor : public DL_CreationAdapter {
   std::vector<XData> xdata_;
   bool emPolilinha_ = false;
 };
+
+void EscreveXData(DL_WriterA& dw, const Entity& e) {
+  for (const XData& x : e.xdata) {
+    dw.dxfString(1001, ParaAnsi(x.app));
+    for (double r : x.reals) dw.dxfReal(1040, r);
+  }
+}
 
 }  // namespace
 
@@ -307,13 +485,34 @@ bool EscreveDxf(const Document& d, const std::string& path, std::string* erro) {
         dxf.write3dFace(*dw, DL_3dFaceData(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0],
                                            p[2][1], p[2][2], p[3][0], p[3][1], p[3][2], 0.0),
                         at);
-      } else if ((e.type == "LWPOLYLINE" || e.type == "POLYLINE") && !e.pts.empty()) {
-        // R2000 has the light polyline only; a 3D polyline keeps the elevation of its
-        // first vertex.
-        const double elev = e.type == "LWPOLYLINE" ? e.elevation : e.pts[0][2];
-        dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(e.pts.size()), 0, 0, e.closed ? 1 : 0, elev), at);
+      } else if (e.type == "LWPOLYLINE" && !e.pts.empty()) {
+        dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(e.pts.size()), 0, 0, e.closed ? 1 : 0), at);
+        dw->dxfReal(38, e.elevation);
         for (const Pt& p : e.pts) dxf.writeVertex(*dw, DL_VertexData(p[0], p[1], 0.0, 0.0));
         dxf.writePolylineEnd(*dw);
+      } else if (e.type == "POLYLINE" && !e.pts.empty()) {
+        // A 3D polyline keeps the height of every vertex; dxflib writes light polylines only.
+        dw->entity("POLYLINE");
+        dw->dxfString(100, "AcDbEntity");
+        dw->entityAttributes(at);
+        dw->dxfString(100, "AcDb3dPolyline");
+        dw->dxfInt(66, 1);
+        dw->coord(10, 0.0, 0.0, 0.0);
+        dw->dxfInt(70, 8 | (e.closed ? 1 : 0));
+        EscreveXData(*dw, e);
+        for (const Pt& p : e.pts) {
+          dw->entity("VERTEX");
+          dw->dxfString(100, "AcDbEntity");
+          dw->entityAttributes(at);
+          dw->dxfString(100, "AcDbVertex");
+          dw->dxfString(100, "AcDb3dPolylineVertex");
+          dw->coord(10, p[0], p[1], p[2]);
+          dw->dxfInt(70, 32);
+        }
+        dw->entity("SEQEND");
+        dw->dxfString(100, "AcDbEntity");
+        dw->entityAttributes(at);
+        continue;
       } else if (e.type == "LINE" && e.pts.size() == 2) {
         dxf.writeLine(*dw, DL_LineData(e.pts[0][0], e.pts[0][1], e.pts[0][2], e.pts[1][0], e.pts[1][1], e.pts[1][2]), at);
       } else if (e.type == "TEXT" && !e.pts.empty()) {
@@ -326,10 +525,7 @@ bool EscreveDxf(const Document& d, const std::string& path, std::string* erro) {
       } else {
         continue;
       }
-      for (const XData& x : e.xdata) {
-        dw->dxfString(1001, ParaAnsi(x.app));
-        for (double r : x.reals) dw->dxfReal(1040, r);
-      }
+      EscreveXData(*dw, e);
     }
     dw->sectionEnd();
     dxf.writeObjects(*dw);
@@ -367,16 +563,28 @@ bool LeDxf(Document& d, const std::string& path, std::string* erro) {
     if (erro) *erro = "não foi possível abrir " + path;
     return false;
   }
-  std::stringstream conteudo;
-  conteudo << f.rdbuf();
-  if (conteudo.str().find("EOF") == std::string::npos) {
-    if (erro) *erro = "arquivo DXF incompleto: " + path;
+  std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  if (f.bad()) {
+    if (erro) *erro = "não foi possível ler " + path;
+    return false;
+  }
+  std::string pares, motivo;
+  const bool sao = ParesDoDesenho(bytes, pares, motivo);
+  bytes = std::string();
+  if (!sao) {
+    if (erro) *erro = motivo + ": " + path;
     return false;
   }
   Leitor l;
-  DL_Dxf dxf;
-  if (!dxf.in(conteudo, &l)) {
-    if (erro) *erro = "arquivo DXF inválido: " + path;
+  try {
+    std::stringstream conteudo(std::move(pares));
+    DL_Dxf dxf;
+    if (!dxf.in(conteudo, &l)) {
+      if (erro) *erro = "arquivo DXF inválido: " + path;
+      return false;
+    }
+  } catch (const std::exception& e) {
+    if (erro) *erro = std::string("arquivo DXF inválido (") + e.what() + "): " + path;
     return false;
   }
   const bool utf8 = !l.versao.empty() && l.versao >= "AC1021";

@@ -9,6 +9,7 @@
 #include "cadlink/CadApi.h"
 #include "cadlink/CadDxf.h"
 #include "cadlink/CadSession.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TestFiles.h"
 
 using cad::CadError;
@@ -188,6 +189,123 @@ TEST(CadDrawingFile, UnreadableFilesLeaveTheDrawing) {
     EXPECT_FALSE(erro.empty()) << c.nome;
     EXPECT_EQ(x.d.Entities().size(), 1u) << c.nome;
   }
+}
+
+// Files that once crashed the reader, took gigabytes or read as an empty drawing: each is
+// refused with its reason, within a bounded memory, and the open drawing stays.
+TEST(CadDrawingFile, MalformedDrawingsAreRefusedWithTheReason) {
+  testsupport::TempDir dir;
+  const std::string ent = "0\nSECTION\n2\nENTITIES\n";
+  const std::string fim = "0\nENDSEC\n0\nEOF\n";
+  const std::string lw2 = "0\nLWPOLYLINE\n8\n0\n90\n2\n10\n0\n20\n0\n10\n1\n20\n1\n";
+  const struct {
+    const char* nome;
+    std::string bytes;
+    const char* motivo;
+  } casos[] = {
+      {"count of 600000000 after one of 2", ent + "0\nLWPOLYLINE\n90\n2\n90\n600000000\n" + fim, "contagem repetida"},
+      {"spline knot count", ent + "0\nSPLINE\n72\n2\n72\n600000000\n" + fim, "contagem repetida"},
+      {"spline control point count", ent + "0\nSPLINE\n73\n600000000\n" + fim, "SPLINE declara 600000000"},
+      {"spline fit point count", ent + "0\nSPLINE\n74\n-1\n" + fim, "SPLINE declara -1"},
+      {"leader vertex count", ent + "0\nLEADER\n76\n600000000\n" + fim, "LEADER declara 600000000"},
+      {"count of 321474647 with no vertex", "\nLWPOLYLINE\n90\n321474647EOF", "não é um desenho"},
+      {"count larger than its vertices", ent + "0\nLWPOLYLINE\n90\n321474647\n10\n0\n20\n0\n" + fim,
+       "LWPOLYLINE declara 321474647 elementos e traz 1"},
+      {"vertices without their count", ent + "0\nLWPOLYLINE\n10\n0\n20\n0\n" + fim, "LWPOLYLINE declara 0 vértices e traz 1"},
+      {"count that is not a number", ent + "0\nLWPOLYLINE\n90\nmuitos\n" + fim, "linha 8: valor inválido no grupo 90"},
+      {"comment naming the library", "999\ndxflib\nEOF", "não é um desenho"},
+      {"comment naming the library, then a drawing", "999\ndxflib\n" + ent + fim, ""},
+      {"drawing after a UTF-8 mark", "\xEF\xBB\xBF" + ent + fim, ""},
+      {"text holding the end marker", "this is not a drawing EOF\n", "não é um desenho"},
+      {"empty file", "", "não é um desenho"},
+      {"binary drawing", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "não é um desenho"},
+      {"group code that is not a number", ent + "x\nLINE\n" + fim, "linha 5: código de grupo inválido"},
+      {"group code out of range", ent + "5000\nLINE\n" + fim, "linha 5: código de grupo inválido"},
+      {"coordinate that is not a number", ent + "0\nLINE\n10\n1,5\n" + fim, "linha 8: valor inválido no grupo 10"},
+      {"infinite coordinate", ent + "0\nLINE\n20\n1e400\n" + fim, "valor inválido no grupo 20"},
+      {"NaN coordinate", ent + "0\nLINE\n30\nnan\n" + fim, "valor inválido no grupo 30"},
+      {"colour past the integers", ent + "0\nLINE\n62\n99999999999\n" + fim, "valor inválido no grupo 62"},
+      {"line longer than the reader's buffer", ent + "0\nTEXT\n1\n" + std::string(5000, 'a') + "\n" + fim,
+       "linha longa demais"},
+      {"cut before its end marker", ent + lw2, "termina antes do fim"},
+      {"last group without its value", ent + lw2 + "0\n", "termina antes do fim"},
+  };
+  for (const auto& c : casos) {
+    const std::string arq = dir.file("d.dxf");
+    testsupport::WriteFile(arq, c.bytes);
+    const auto r = testsupport::RunInChild([&] {
+      cad::CadSession s{"Teste.Application"};
+      s.NovoDesenho("");
+      cad::Document& d = *s.Desenho();
+      d.AddLightweightPolyline({0, 0, 1, 1});
+      std::string erro;
+      const bool lido = cad::LeDxf(d, arq, &erro);
+      if (*c.motivo == 0) return lido && d.Entities().empty() ? 0 : 1;
+      if (lido) return 2;
+      if (erro.find(c.motivo) == std::string::npos || erro.find(arq) == std::string::npos) return 3;
+      return d.Entities().size() == 1 ? 0 : 4;
+    });
+    EXPECT_TRUE(r.exited) << c.nome;
+    EXPECT_EQ(r.code, 0) << c.nome;
+    EXPECT_LT(r.peakBytes, 64u << 20) << c.nome;
+  }
+}
+
+// A light polyline without a vertex count does not take the vertices of the one before it.
+TEST(CadDrawingFile, PolylineWithoutCountHasNoVertices) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("d.dxf"), "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n2\n10\n1\n20\n2\n10\n3\n20\n4\n"
+                                             "0\nLWPOLYLINE\n70\n0\n0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  ASSERT_EQ(x.d.Entities().size(), 2u);
+  EXPECT_EQ(x.d.Entities()[0]->pts.size(), 2u);
+  EXPECT_TRUE(x.d.Entities()[1]->pts.empty());
+}
+
+// Contour lines keep their height and 3D polylines the height of every vertex, through a
+// write and a read, and a 3D polyline from another program's drawing is written back whole.
+TEST(CadDrawingFile, PolylineHeightsSurviveTheFile) {
+  testsupport::TempDir dir;
+  const std::string outro = dir.file("outro.dxf");
+  testsupport::WriteFile(outro,
+                         "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nEIXO\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n"
+                         "0\r\n70\r\n9\r\n0\r\nVERTEX\r\n8\r\nEIXO\r\n10\r\n1\r\n20\r\n2\r\n30\r\n3.25\r\n70\r\n32\r\n"
+                         "0\r\nVERTEX\r\n8\r\nEIXO\r\n10\r\n4\r\n20\r\n5\r\n30\r\n-6.5\r\n70\r\n32\r\n0\r\nSEQEND\r\n"
+                         "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, outro, &erro)) << erro;
+  cad::Entity& curva = x.d.AddLightweightPolyline({0, 0, 9, 9, 9, 0});
+  curva.elevation = 105.5;
+  curva.xdata.push_back({"CURVAS", {105.5}});
+  x.d.Entities()[0]->xdata.push_back({"EIXO", {1}});
+  const std::string arq = dir.file("d.dxf");
+  ASSERT_TRUE(cad::EscreveDxf(x.d, arq, &erro)) << erro;
+
+  Sessao y;
+  ASSERT_TRUE(cad::LeDxf(y.d, arq, &erro)) << erro;
+  const auto& es = y.d.Entities();
+  ASSERT_EQ(es.size(), 2u);
+  EXPECT_EQ(es[0]->type, "POLYLINE");
+  EXPECT_EQ(es[0]->layer, "EIXO");
+  EXPECT_TRUE(es[0]->closed);
+  EXPECT_EQ(es[0]->Coordinates(), (std::vector<double>{1, 2, 3.25, 4, 5, -6.5}));
+  ASSERT_EQ(es[0]->xdata.size(), 1u);
+  EXPECT_EQ(es[0]->xdata[0].app, "EIXO");
+  EXPECT_EQ(es[1]->type, "LWPOLYLINE");
+  EXPECT_EQ(es[1]->elevation, 105.5);
+  for (const Pt& p : es[1]->pts) EXPECT_EQ(p[2], 105.5);
+  ASSERT_EQ(es[1]->xdata.size(), 1u);
+  EXPECT_EQ(es[1]->xdata[0].reals, std::vector<double>{105.5});
+  // Read and written again, the file is the same.
+  const std::string arq2 = dir.file("d2.dxf");
+  ASSERT_TRUE(cad::EscreveDxf(y.d, arq2, &erro)) << erro;
+  Sessao z;
+  ASSERT_TRUE(cad::LeDxf(z.d, arq2, &erro)) << erro;
+  EXPECT_EQ(z.d.Entities()[0]->Coordinates(), es[0]->Coordinates());
+  EXPECT_EQ(z.d.Entities()[1]->elevation, 105.5);
 }
 
 TEST(CadDrawingFile, FailedWriteKeepsTheOldFileAndSaysSo) {

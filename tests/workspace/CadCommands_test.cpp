@@ -26,6 +26,7 @@
 #include "workspace/UVisualizaGL.h"
 
 using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -187,7 +188,14 @@ TEST_F(CadCommands, ContourExchangeFileAndCommand) {
   // The CAD program draws the contours from the file once the command's turn comes.
   QApplication::processEvents();
   size_t curvas = 0;
-  for (const auto* e : DoTipo(Relido(), "LWPOLYLINE")) curvas += !e->xdata.empty() && e->xdata[0].app == "CURVAS";
+  for (const auto* e : DoTipo(Relido(), "LWPOLYLINE")) {
+    if (e->xdata.empty() || e->xdata[0].app != "CURVAS") continue;
+    ++curvas;
+    // Each contour keeps its level in the stored drawing.
+    ASSERT_EQ(e->xdata[0].reals.size(), 1u);
+    EXPECT_EQ(e->elevation, e->xdata[0].reals[0]);
+    for (const cad::Pt& p : e->pts) EXPECT_EQ(p[2], e->elevation);
+  }
   EXPECT_GE(curvas, 2u);  // levels 100 and 101
 
   // 3D faces in the drawing: the question, answered No, then Yes.
@@ -198,6 +206,22 @@ TEST_F(CadCommands, ContourExchangeFileAndCommand) {
     w->BitBtn2->click();
     EXPECT_EQ(D().commands.back(), comando);
   }
+}
+
+// A drawing file that is not sound is refused with the reason; the open drawing stays.
+TEST_F(CadCommands, UnsoundDrawingFileIsRefusedWithItsReason) {
+  D().AddLightweightPolyline({0, 0, 5, 5});
+  WriteFile(dir.file("ruim.dxf"),
+            "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n2\n90\n600000000\n0\nENDSEC\n0\nEOF\n");
+  dialogs.QueueOpen({dir.file("ruim.dxf")});
+  w->AbrirDesenhoCad();
+  const std::vector<std::string> textos = dialogs.texts();
+  ASSERT_EQ(textos.size(), 1u);
+  const std::string& texto = textos[0];
+  EXPECT_EQ(texto.rfind("Não foi possível abrir o desenho.", 0), 0u) << texto;
+  EXPECT_NE(texto.find("linha 5: contagem repetida no objeto LWPOLYLINE"), std::string::npos) << texto;
+  ASSERT_EQ(D().Entities().size(), 1u);
+  EXPECT_EQ(D().Entities()[0]->Coordinates(), (std::vector<double>{0, 0, 5, 5}));
 }
 
 TEST_F(CadCommands, ContourScaleQuestion) {

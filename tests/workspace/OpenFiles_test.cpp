@@ -115,6 +115,30 @@ TEST_F(OpenFiles, TextFileTriangulatedAndModelFileSavedAgain) {
   EXPECT_TRUE(dialogs.unhandled().empty());
 }
 
+// A triangulated model saved as PLY, opened and saved again gives the same bytes: the unused
+// slot no longer carries the enclosing vertex that made the reload re-base the model.
+TEST_F(OpenFiles, PlySavedOpenedAndSavedAgainIsTheSame) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  w->edTamTri->setText("20");
+  w->Button2->click();
+  ASSERT_EQ(ValidTriangles(*Material), 32);
+  dialogs.QueueSave(dir.file("a.ply"));
+  w->Button34->click();
+  dialogs.QueueOpen({dir.file("a.ply")});
+  w->Button35->click();
+  EXPECT_EQ(Material->TranslacaoX, 510000);
+  EXPECT_EQ(Material->TranslacaoY, 7450000);
+  dialogs.QueueSave(dir.file("b.ply"));
+  w->Button34->click();
+  EXPECT_EQ(dialogs.texts().back(), "Arquivo gravado.");
+  const std::string a = ReadFile(dir.file("a.ply"));
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(a == ReadFile(dir.file("b.ply")));
+  EXPECT_TRUE(dialogs.unhandled().empty());
+}
+
 TEST_F(OpenFiles, RefusedFileLeavesModelCaptionAndTranslation) {
   WriteFile(dir.file("grid.txt"), GridFile());
   dialogs.QueueOpen({dir.file("grid.txt")});

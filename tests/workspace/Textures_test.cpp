@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "support/ChildRun.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
@@ -360,6 +361,30 @@ TEST_F(Jp2, FailuresKeepTheHolderAndSayWhy) {
     EXPECT_FALSE(texturas::CarregaImagemECW_NCS(dir.file("cortado.jp2"), holder)) << n;
     EXPECT_EQ(dialogs.texts().size(), 1u) << n;
   }
+}
+
+// A 180-byte code stream whose header claims 30000 x 30000 pixels in three bands once took
+// 3.8 GB before its decode failed: it is refused from the header, within a bounded memory.
+TEST_F(Jp2, HugeHeaderIsRefusedBeforeAllocating) {
+  static const char kCabecalho[] =
+      "\xFF\x4F"                                                                  // start of code stream
+      "\xFF\x51\x00\x2F\x00\x00\x00\x00\x75\x30\x00\x00\x75\x30\x00\x00\x00\x00\x00\x00\x00\x00"  // size
+      "\x00\x00\x75\x30\x00\x00\x75\x30\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x07\x01\x01\x07\x01\x01\x07\x01\x01"
+      "\xFF\x52\x00\x0C\x00\x00\x00\x01\x00\x03\x04\x04\x00\x01"                  // coding style
+      "\xFF\x5C\x00\x0D\x40\x40\x48\x48\x50\x48\x48\x50\x48\x48\x50"              // quantisation
+      "\xFF\x90\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x01\xFF\x93";                  // tile, its data
+  const std::string cabecalho(kCabecalho, sizeof kCabecalho - 1);
+  const std::string arq = dir.file("grande.jp2");
+  WriteFile(arq, cabecalho + std::string(40, '\x55') + "\xFF\xD9");
+  const auto r = testsupport::RunInChild([&] {
+    QImage holder(1, 1, QImage::Format_RGB32);
+    if (texturas::CarregaImagemECW_NCS(arq, holder)) return 1;
+    const std::vector<std::string> want{"A imagem " + arq + " é grande demais: 30000 x 30000 pixels."};
+    return dialogs.texts() == want && holder.size() == QSize(1, 1) ? 0 : 2;
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_LT(r.peakBytes, 64u << 20);
 }
 
 // ---- the window ----

@@ -142,62 +142,49 @@ ModelLoad parseMdtV2(std::string_view bytes) {
   return load;
 }
 
-std::vector<int32_t> IndiceCantos(const std::vector<WorldPoint>& corners) {
-  std::vector<int32_t> idx(corners.size());
-  std::vector<int32_t> firsts;
-  for (size_t k = 0; k < corners.size(); ++k) {
-    int32_t found = static_cast<int32_t>(k);
-    for (int32_t j : firsts) {
-      if (Near(corners[static_cast<size_t>(j)], corners[k])) {
-        found = j;
-        break;
-      }
-    }
-    if (found == static_cast<int32_t>(k)) firsts.push_back(found);
-    idx[k] = found;
-  }
-  return idx;
-}
-
 std::vector<int32_t> IndiceCantosGrade(const std::vector<WorldPoint>& corners) {
-  // Cells twice the tolerance wide, so two corners within it always sit in neighbouring cells
-  // even after the division's rounding; very large coordinates take the plain search.
-  constexpr long double kCell = 2e-6L;
-  constexpr long double kLimit = 1e9L;
-  for (const WorldPoint& p : corners) {
-    if (!(std::fabs(p.x) < kLimit && std::fabs(p.y) < kLimit && std::fabs(p.z) < kLimit)) return IndiceCantos(corners);
-  }
+  // Cells four times the tolerance wide. A cell is floor(v / kCell) in long double, monotone
+  // in v at every magnitude, so the cells of every coordinate within the tolerance of v lie
+  // between the cells of v - 1.5e-6 and v + 1.5e-6 (rounded monotonically too; the margin
+  // covers the rounding of the distance): one or two cells per axis, whether the coordinate
+  // is 800 or 1e12, where a fixed integer grid would overflow.
+  constexpr long double kCell = 4e-6L, kMargem = 1.5e-6L;
   struct Key {
-    int64_t x, y, z;
+    long double x, y, z;
     bool operator==(const Key&) const = default;
   };
   struct Hash {
+    static uint64_t Um(long double c) {
+      if (c > -4e18L && c < 4e18L) return static_cast<uint64_t>(static_cast<int64_t>(c));
+      return std::hash<long double>{}(c);
+    }
     size_t operator()(const Key& k) const {
-      uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
-      h ^= static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-      h ^= static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+      uint64_t h = Um(k.x) * 0x9E3779B97F4A7C15ull;
+      h ^= Um(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+      h ^= Um(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
       return static_cast<size_t>(h);
     }
   };
-  auto keyOf = [&](const WorldPoint& p) {
-    return Key{static_cast<int64_t>(std::floor(p.x / kCell)), static_cast<int64_t>(std::floor(p.y / kCell)),
-               static_cast<int64_t>(std::floor(p.z / kCell))};
-  };
+  const auto cell = [](long double v) { return std::floor(v / kCell) + 0.0L; };  // -0 as 0
+  // The next cell: the next whole number, or the next long double where those are apart.
+  const auto next = [](long double c) { return c + 1 > c ? c + 1 : std::nextafter(c, HUGE_VALL); };
   std::unordered_map<Key, std::vector<int32_t>, Hash> grid;
+  grid.reserve(corners.size());
   std::vector<int32_t> idx(corners.size());
   for (size_t k = 0; k < corners.size(); ++k) {
-    Key key = keyOf(corners[k]);
+    const WorldPoint& p = corners[k];
     int32_t found = static_cast<int32_t>(k);
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          auto it = grid.find(Key{key.x + dx, key.y + dy, key.z + dz});
+    for (long double cx = cell(p.x - kMargem), hx = cell(p.x + kMargem); cx <= hx; cx = next(cx))
+      for (long double cy = cell(p.y - kMargem), hy = cell(p.y + kMargem); cy <= hy; cy = next(cy))
+        for (long double cz = cell(p.z - kMargem), hz = cell(p.z + kMargem); cz <= hz; cz = next(cz)) {
+          auto it = grid.find(Key{cx, cy, cz});
           if (it == grid.end()) continue;
           for (int32_t j : it->second) {
-            if (j < found && Near(corners[static_cast<size_t>(j)], corners[k])) found = j;
+            if (j >= found) break;  // each cell lists its corners in order
+            if (Near(corners[static_cast<size_t>(j)], p)) found = j;
           }
         }
-    if (found == static_cast<int32_t>(k)) grid[key].push_back(found);
+    if (found == static_cast<int32_t>(k)) grid[Key{cell(p.x), cell(p.y), cell(p.z)}].push_back(found);
     idx[k] = found;
   }
   return idx;

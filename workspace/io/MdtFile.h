@@ -41,9 +41,8 @@ struct OldMdt {
 OldMdt parseOldMdt(std::string_view bytes);
 
 // For each corner (0-based), the 0-based number of the first earlier first-occurrence corner
-// that lies within 1e-6 on every axis; itself when there is none.
-std::vector<int32_t> IndiceCantos(const std::vector<WorldPoint>& corners);
-// The same by a grid of 1e-6 cells; its result equals IndiceCantos.
+// that lies within 1e-6 on every axis; itself when there is none. Found through a grid of
+// cells, in time proportional to the corners at any magnitude of the coordinates.
 std::vector<int32_t> IndiceCantosGrade(const std::vector<WorldPoint>& corners);
 
 // Message of a model file that cannot be read.

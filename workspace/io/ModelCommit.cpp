@@ -111,8 +111,10 @@ std::string PointLines(const TDelaunay& m, const std::function<void()>& onStep, 
 }  // namespace
 
 int64_t MdtCapacity(int64_t n, int64_t t, double factor) {
+  // 999 asks for a large fixed capacity, but never less than the file holds: the triangle
+  // arrays are sized from the vertex capacity.
   int64_t cap = factor == 999.0
-                    ? 1200000
+                    ? std::max<int64_t>(1200000, t + 3)
                     : t + 3 + std::max<int64_t>(platform::Round(static_cast<platform::Extended>(t) * factor), 100000);
   return std::max(cap, n + 2);
 }
@@ -126,6 +128,7 @@ bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
 
 bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
   capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
+  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.triangles.size()) + 3);
   const bool onlyPoints = m.UsarMemoriaSomenteparaPontos;
   m.UsarMemoriaSomenteparaPontos = false;  // the model reader always keeps a neighbour table
   if (!SizeAside(m, capacity)) {

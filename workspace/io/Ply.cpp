@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
@@ -85,6 +86,71 @@ int32_t Contagem(std::string_view header, std::string_view what) {
   return platform::StrToInt(header.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from));
 }
 
+[[noreturn]] void Formato() { throw IoError(kTextoPlyFormato); }
+
+struct Layout {
+  bool big = false, colour = false;
+};
+
+// The header's lines against the one layout the reader takes (the writer's, with or without
+// colours, in either byte order; comments allowed); any other layout is refused before a
+// byte of data is read, since reading it as this one gives garbage points.
+Layout LayoutDoCabecalho(std::string_view header, int32_t n, int32_t f) {
+  std::vector<std::vector<std::string_view>> linhas;
+  for (size_t at = 0; at < header.size();) {
+    size_t lf = header.find('\n', at);
+    if (lf == std::string_view::npos) lf = header.size();
+    std::vector<std::string_view> palavras;
+    for (size_t w = at; w < lf;) {
+      while (w < lf && header[w] == ' ') ++w;
+      size_t e = w;
+      while (e < lf && header[e] != ' ') ++e;
+      if (e > w) palavras.push_back(header.substr(w, e - w));
+      w = e;
+    }
+    if (!palavras.empty() && palavras[0] != "comment" && palavras[0] != "obj_info") linhas.push_back(palavras);
+    at = lf + 1;
+  }
+  using P = std::vector<std::string_view>;
+  const auto tipo = [](std::string_view t, std::string_view a, std::string_view b) { return t == a || t == b; };
+  const auto propriedade = [&](size_t i, std::string_view nome, std::string_view t1, std::string_view t2) {
+    return i < linhas.size() && linhas[i].size() == 3 && linhas[i][0] == "property" && tipo(linhas[i][1], t1, t2) &&
+           linhas[i][2] == nome;
+  };
+  Layout l;
+  if (linhas.size() < 2 || linhas[0] != P{"ply"} || linhas[1].size() != 3 || linhas[1][0] != "format" ||
+      linhas[1][2] != "1.0")
+    Formato();
+  if (linhas[1][1] == "binary_big_endian") l.big = true;
+  else if (linhas[1][1] != "binary_little_endian") Formato();
+  size_t i = 2;
+  // The counts were taken where the text first names them; a comment may not stand in for them.
+  const auto elemento = [&](std::string_view nome, int32_t quantos) {
+    int32_t lido = -1;
+    return i < linhas.size() && linhas[i].size() == 3 && linhas[i][0] == "element" && linhas[i][1] == nome &&
+           platform::TryStrToInt(linhas[i][2], lido) && lido == quantos;
+  };
+  if (!elemento("vertex", n)) Formato();
+  ++i;
+  for (const char* eixo : {"x", "y", "z"})
+    if (!propriedade(i++, eixo, "float", "float32")) Formato();
+  if (propriedade(i, "red", "uchar", "uint8")) {
+    l.colour = true;
+    ++i;
+    for (const char* cor : {"green", "blue"})
+      if (!propriedade(i++, cor, "uchar", "uint8")) Formato();
+  }
+  if (!elemento("face", f)) Formato();
+  ++i;
+  if (i >= linhas.size() || linhas[i].size() != 5 || linhas[i][0] != "property" || linhas[i][1] != "list" ||
+      !tipo(linhas[i][2], "uchar", "uint8") || !tipo(linhas[i][3], "int", "int32") ||
+      !tipo(linhas[i][4], "vertex_indices", "vertex_index"))
+    Formato();
+  ++i;
+  if (i + 1 != linhas.size() || linhas[i] != P{"end_header"}) Formato();
+  return l;
+}
+
 }  // namespace
 
 std::string buildPly(const TDelaunay& m) {
@@ -104,9 +170,18 @@ std::string buildPly(const TDelaunay& m) {
   std::memcpy(out.data(), header.data(), header.size());
   size_t at = header.size();
 
+  // The last slot is the model's unused one: after a triangulation it holds an enclosing
+  // vertex some 100 km away, which a reader would take for a point (and the window re-base
+  // by it). It is written as zeros unless a face uses it (a file from elsewhere).
+  bool ultimoUsado = false;
+  for (Integer i = 1; i <= lastTri && !ultimoUsado; ++i) {
+    const dTriangle& t = m.Triangle[i];
+    ultimoUsado = !t.Invalido && (t.vv0 == n || t.vv1 == n || t.vv2 == n);
+  }
+  const int64_t escritos = ultimoUsado ? n : n - 1;
   for (int64_t i = 1; i <= n; ++i) {
     // A slot the arrays do not hold is written as zeros.
-    if (i < m.Vertex.Count()) {
+    if (i <= escritos && i < m.Vertex.Count()) {
       const dVertex& v = m.Vertex[static_cast<Integer>(i)];
       PutU32LE(out, at, std::bit_cast<uint32_t>(static_cast<float>(v.x)));
       PutU32LE(out, at + 4, std::bit_cast<uint32_t>(static_cast<float>(v.y)));
@@ -143,15 +218,14 @@ PlyLoad parsePly(std::string_view bytes, const std::function<void()>& onStep) {
     }
   if (end == std::string_view::npos) Invalido();
   const std::string_view header = bytes.substr(0, end + 1);
-  // Only the binary layout is read; text data read as binary would give garbage points.
-  if (header.find("format ascii") != std::string_view::npos) Invalido();
 
   PlyLoad out;
-  out.colour = header.find("blue") != std::string_view::npos;
-  const bool big = header.find("binary_big_endian") != std::string_view::npos;
   const int32_t n = Contagem(header, "element vertex");
   const int32_t f = Contagem(header, "element face");
   if (n < 0 || f < 0) Invalido();
+  const Layout layout = LayoutDoCabecalho(header, n, f);
+  out.colour = layout.colour;
+  const bool big = layout.big;
 
   const uint8_t* p = Bytes(bytes);
   const int64_t size = static_cast<int64_t>(bytes.size());
@@ -175,6 +249,7 @@ PlyLoad parsePly(std::string_view bytes, const std::function<void()>& onStep) {
     } else {
       v.r = v.g = v.b = 1;
     }
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) Invalido();
     at += rec;
     if (++since > step) {
       since = 0;

@@ -38,9 +38,12 @@ std::array<uint8_t, 10> ExtendedBytes(long double v);
 std::optional<long double> ExtendedFromBytes(const uint8_t* p);
 
 inline constexpr const char* kTextoPlyInvalido = "Arquivo PLY inválido ou incompleto.";
+inline constexpr const char* kTextoPlyFormato =
+    "Formato PLY não suportado: só o PLY binário com vértices x, y, z (float), cores opcionais (uchar) e faces "
+    "(lista uchar int) é lido.";
 
-// The whole file: header (LF line ends), tPoints vertex records, the valid faces, the trailer,
-// zeros up to a multiple of 1024 bytes.
+// The whole file: header (LF line ends), tPoints vertex records (the unused last slot as zeros
+// unless a face uses it), the valid faces, the trailer, zeros up to a multiple of 1024 bytes.
 std::string buildPly(const TDelaunay& m);
 
 struct PlyLoad {
@@ -49,8 +52,9 @@ struct PlyLoad {
 };
 
 // Parses a whole file. Throws platform::EConvertError when a vertex or face count is missing or
-// not a number, IoError(kTextoPlyInvalido) when the header has no end, the data are shorter
-// than the counts or a face names a vertex the file does not hold. onStep runs each time the
+// not a number, IoError(kTextoPlyFormato) when the header describes another layout than the
+// writer's, IoError(kTextoPlyInvalido) when the header has no end, the data are shorter than
+// the counts, a coordinate is not finite or a face names a vertex the file does not hold. onStep runs each time the
 // vertices read since the last step exceed Round(N / 30).
 PlyLoad parsePly(std::string_view bytes, const std::function<void()>& onStep = {});
 

@@ -17,6 +17,12 @@ namespace texturas {
 
 namespace ecw = io::ecw;
 
+namespace {
+// The image readers' allocation limit for draped images, in MiB (orthophotos run past their
+// default); a JPEG 2000 decode is held to the same limit.
+constexpr int kLimiteImagemMiB = 4096;
+}  // namespace
+
 int32_t CarregaECW() {
   const ecw::TNcsApi* api = ecw::ApiAtual();
   if (!api) {
@@ -50,6 +56,14 @@ bool CarregaImagemECW_NCS(const std::string& arquivo, QImage& holder) {
     return false;
   }
   const uint32_t w = info->nSizeX, h = info->nSizeY, b = info->nBands;
+  // A header can claim any size: what the decode takes (the image at 4 bytes a pixel, the
+  // decoder's RGB lines at 3, its samples at 4 a band) is checked before any of it is asked for.
+  if (uint64_t{w} * h * (7 + 4 * uint64_t{b}) > (uint64_t{kLimiteImagemMiB} << 20)) {
+    platform::ShowMessage("A imagem " + arquivo + " é grande demais: " + std::to_string(w) + " x " +
+                          std::to_string(h) + " pixels.");
+    api.NCSCloseFileView(view);
+    return false;
+  }
   QImage bmp(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
   if (bmp.isNull()) {
     platform::ShowMessage("Memória insuficiente para a imagem " + arquivo + ".");
@@ -82,7 +96,7 @@ bool CarregaImagem(const std::string& arquivo, QImage& holder) {
   // Orthophotos run past the readers' default allocation cap; allow them for this read.
   struct Limite {
     int anterior = QImageReader::allocationLimit();
-    Limite() { QImageReader::setAllocationLimit(4096); }
+    Limite() { QImageReader::setAllocationLimit(kLimiteImagemMiB); }
     ~Limite() { QImageReader::setAllocationLimit(anterior); }
   } limite;
   QImage imagem;

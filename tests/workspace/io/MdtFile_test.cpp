@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "workspace/io/MdtFile.h"
@@ -158,18 +160,83 @@ TEST(MdtOld, EarlyEndAndErrors) {
   for (const char* text : bad) EXPECT_THROW(parseOldMdt(text), IoError) << text;
 }
 
+namespace {
+
+// The straightforward merge: each corner against every earlier first occurrence.
+std::vector<int32_t> IndiceCantosSimples(const std::vector<WorldPoint>& corners) {
+  const auto near = [](const WorldPoint& a, const WorldPoint& b) {
+    return std::fabs(a.x - b.x) < 1e-6L && std::fabs(a.y - b.y) < 1e-6L && std::fabs(a.z - b.z) < 1e-6L;
+  };
+  std::vector<int32_t> idx(corners.size());
+  std::vector<int32_t> firsts;
+  for (size_t k = 0; k < corners.size(); ++k) {
+    int32_t found = static_cast<int32_t>(k);
+    for (int32_t j : firsts)
+      if (near(corners[static_cast<size_t>(j)], corners[k])) {
+        found = j;
+        break;
+      }
+    if (found == static_cast<int32_t>(k)) firsts.push_back(found);
+    idx[k] = found;
+  }
+  return idx;
+}
+
+}  // namespace
+
 TEST(MdtOld, GridMergeEqualsPlainSearch) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> cell(0, 30);
   std::uniform_int_distribution<int> jitter(-9, 9);
-  for (int round = 0; round < 20; ++round) {
-    std::vector<WorldPoint> corners;
-    for (int i = 0; i < 600; ++i) {
-      // Points on a coarse lattice, nudged by up to 0.9e-6: many near matches and misses.
-      long double base = 7450000.0L + cell(rng) * 1e-6L * 1.5L;
-      corners.push_back({510000.0L + cell(rng) * 1.5e-6L + jitter(rng) * 1e-7L, base + jitter(rng) * 1e-7L,
-                         100.0L + (cell(rng) % 3) * 1e-7L});
+  std::uniform_int_distribution<int> pick(0, 5);
+  // Bases from survey magnitudes to where a long double's step passes the tolerance.
+  const long double bases[] = {0.0L, -3.0L, 510000.0L, 1e9L, -7.3e12L, 1.7e13L, 3e14L, 1e300L};
+  for (long double base : bases) {
+    for (int round = 0; round < 6; ++round) {
+      std::vector<WorldPoint> corners;
+      for (int i = 0; i < 600; ++i) {
+        WorldPoint p;
+        switch (round) {
+          case 0:  // a coarse lattice nudged by up to 0.9e-6: many near matches and misses
+          case 1:
+            p = {base + cell(rng) * 1.5e-6L + jitter(rng) * 1e-7L, 7450000.0L + cell(rng) * 1.5e-6L + jitter(rng) * 1e-7L,
+                 100.0L + (cell(rng) % 3) * 1e-7L};
+            break;
+          case 2:  // a grid of whole metres: duplicates only
+            p = {base + cell(rng) % 8, 7450000.0L + cell(rng) % 8, 800.0L};
+            break;
+          case 3:  // centimetre-quantised, three values on one axis
+            p = {base + cell(rng) * 0.01L, (cell(rng) % 3) * 0.01L, cell(rng) * 0.01L};
+            break;
+          case 4:  // steps of one long double near the base, around zero and its sign
+            p = {std::nextafter(base, pick(rng) % 2 ? HUGE_VALL : -HUGE_VALL),
+                 (pick(rng) - 2) * 4e-7L, pick(rng) == 0 ? -0.0L : 0.0L};
+            break;
+          default:  // the same corner, and one coordinate far away among ordinary ones
+            p = i % 50 == 0 ? WorldPoint{base, base, base} : WorldPoint{510000.0L + cell(rng), 0, 0};
+        }
+        corners.push_back(p);
+      }
+      EXPECT_EQ(IndiceCantosGrade(corners), IndiceCantosSimples(corners)) << static_cast<double>(base) << " " << round;
     }
-    EXPECT_EQ(IndiceCantosGrade(corners), IndiceCantos(corners)) << round;
   }
+}
+
+// A coordinate of 1e9 once made the merge quadratic (the grid gave way to the plain search):
+// 30,000 triangles took half a minute. The merge is the same either way.
+TEST(MdtOld, FarCoordinateKeepsTheMergeFast) {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> u(0, 1000);
+  const auto fixo = [](double v, int casas) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", casas, v);
+    return std::string(b);
+  };
+  std::string text = "30000\r\n";
+  for (int k = 0; k < 90000; ++k)
+    text += fixo(k == 0 ? 1e9 : u(rng), 6) + "\r\n" + fixo(u(rng), 6) + "\r\n" + fixo(u(rng) / 10, 3) + "\r\n";
+  OldMdt old = parseOldMdt(text);
+  EXPECT_EQ(old.triangles.size(), 30000u);
+  EXPECT_EQ(old.points.size(), 90000u);  // random corners: nothing to merge
+  EXPECT_EQ(old.points[0].x, 1e9L);
 }

@@ -225,4 +225,25 @@ TEST(ModelFiles, Capacity) {
   EXPECT_EQ(MdtCapacity(3, 1, 999.0), 1200000);
   EXPECT_EQ(MdtCapacity(2000000, 10, 999.0), 2000002);
   EXPECT_EQ(MdtCapacity(3, 200000, 2.0), 200000 + 3 + 400000);
+  EXPECT_EQ(MdtCapacity(3, 2400017, 999.0), 2400020);  // never fewer triangle slots than the file's
+}
+
+// The volume tab opens models with factor 999, whose fixed capacity holds 2,400,016
+// triangles: one more once wrote past the triangle array (the older format takes the same
+// capacity when it is converted).
+TEST(ModelFiles, Factor999HoldsEveryTriangleOfTheFile) {
+  // 40,000 points: the repeated-triangle pass (for smaller models) stays out of the way.
+  constexpr int n = 40000, t = 2400017;
+  std::string v2 = "Modelo Digital V-2\n" + std::to_string(n) + "\n" + std::to_string(t) + "\n";
+  for (int i = 0; i < n; ++i) v2 += std::to_string(i % 200) + " " + std::to_string(i / 200) + " 0\n";
+  v2.reserve(v2.size() + 15u * t);
+  for (int i = 0; i < t; ++i) v2 += "1 2 201 -1 -1 -1\n";
+  TempDir dir;
+  WriteFile(dir.file("m.mdt"), v2);
+  TDelaunay m;
+  platform::ScopedScriptedDialogs dialogs;
+  ASSERT_TRUE(AbrirMdtArquivo(m, dir.file("m.mdt"), 999.0, nullptr, nullptr));
+  EXPECT_GE(m.Triangle.Count(), t + 1);
+  EXPECT_EQ(m.tPoints, n + 1);
+  EXPECT_EQ(m.HowMany, t);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/DelphiNum.h"
@@ -131,11 +132,12 @@ TEST(PlyWriter, GoldenBytes) {
   ASSERT_EQ(std::strlen(kHeader4x1), 229u);
   EXPECT_EQ(f.substr(0, 229), kHeader4x1);
   std::string verts;
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= 3; ++i) {
     const dVertex& v = m.Vertex[i];
     verts += FloatLE(static_cast<float>(v.x)) + FloatLE(static_cast<float>(v.y)) + FloatLE(static_cast<float>(v.z));
     verts += std::string{static_cast<char>(v.r), static_cast<char>(v.g), static_cast<char>(v.b)};
   }
+  verts += std::string(15, '\0');  // the unused slot, which no face uses
   EXPECT_EQ(Hex(f.substr(229, 60)), Hex(verts));
   // Only the valid triangle, 0-based.
   EXPECT_EQ(Hex(f.substr(289, 13)), "03 00 00 00 00 01 00 00 00 02 00 00 00");
@@ -171,7 +173,9 @@ TEST(PlyReader, RoundTripThroughAFile) {
   EXPECT_EQ(r.Triangle[1].vv1, 2);
   EXPECT_EQ(r.Triangle[1].vv2, 3);
   EXPECT_FALSE(r.Triangle[1].Invalido);
-  for (int i = 1; i <= 4; ++i) {
+  EXPECT_EQ(r.Vertex[4].x, 0);
+  EXPECT_EQ(r.Vertex[4].y, 0);
+  for (int i = 1; i <= 3; ++i) {
     EXPECT_EQ(r.Vertex[i].x, static_cast<float>(m.Vertex[i].x)) << i;
     EXPECT_EQ(r.Vertex[i].y, static_cast<float>(m.Vertex[i].y)) << i;
     EXPECT_EQ(r.Vertex[i].z, static_cast<float>(m.Vertex[i].z)) << i;
@@ -192,6 +196,17 @@ TEST(PlyReader, RoundTripThroughAFile) {
 
   EXPECT_FALSE(AbrirPlyArquivo(r, dir.file("absent.ply"), 0.0));
   EXPECT_EQ(r.tPoints, 4);
+}
+
+// A file from elsewhere puts its last vertex in the unused slot; a face that uses it keeps
+// it through a save.
+TEST(PlyWriter, UnusedSlotKeptWhenAFaceUsesIt) {
+  TDelaunay m;
+  SmallModel(m);
+  m.Triangle[2] = dTriangle{1, 2, 4, 0, false, 0};
+  PlyLoad p = parsePly(buildPly(m));
+  EXPECT_EQ(p.load.points[3].x, static_cast<float>(m.Vertex[4].x));
+  EXPECT_EQ(p.load.points[3].y, static_cast<float>(m.Vertex[4].y));
 }
 
 TEST(PlyReader, BigEndianColourAndLongFace) {
@@ -244,14 +259,45 @@ TEST(PlyReader, MalformedFilesLeaveTheModelAsItWas) {
   for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, 1, '\r');
   std::string noFace = kHeader4x1;
   noFace.replace(noFace.find("element face 1"), 14, "elemento      ");
-  const std::string big = "ply\nformat binary_little_endian 1.0\nelement vertex 2147483647\nproperty uchar blue\n"
-                          "element face 0\nend_header\n0123456789";
+  const auto header = [](const std::string& n, const std::string& props) {
+    return "ply\nformat binary_little_endian 1.0\nelement vertex " + n + "\n" + props +
+           "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  };
+  const std::string xyz = "property float x\nproperty float y\nproperty float z\n";
+  const std::string big = header("2147483647", xyz) + "0123456789";
+  const auto naoFinito = [&](float v) {
+    return header("3", xyz) + FloatLE(1) + FloatLE(2) + FloatLE(3) + FloatLE(4) + FloatLE(v) + FloatLE(6) +
+           std::string(12, '\0') + face(0, 1, 2);
+  };
   const struct {
     const char* name;
     std::string bytes;
     bool conversion;  // the platform's conversion error instead of the file message
+    const char* text = kTextoPlyInvalido;
   } cases[] = {
       {"empty", "", false},
+      {"NaN coordinate", naoFinito(std::numeric_limits<float>::quiet_NaN()), false},
+      {"infinite coordinate", naoFinito(-std::numeric_limits<float>::infinity()), false},
+      {"normals among the vertex properties",
+       header("4", xyz + "property float nx\nproperty float ny\nproperty float nz\n") + goodBody + face(0, 1, 2),
+       false, kTextoPlyFormato},
+      {"double coordinates",
+       header("4", "property double x\nproperty double y\nproperty double z\n") + goodBody + face(0, 1, 2), false,
+       kTextoPlyFormato},
+      {"alpha after the colours",
+       header("4", xyz + "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n") +
+           goodBody + face(0, 1, 2),
+       false, kTextoPlyFormato},
+      {"count in a comment before the element", std::string(kHeader4x1).insert(36, "comment element vertex 3\n") +
+                                                    goodBody + face(0, 1, 2),
+       false, kTextoPlyFormato},
+      {"another element", std::string(kHeader4x1).insert(std::strlen(kHeader4x1) - 11, "element edge 0\n") +
+                              goodBody + face(0, 1, 2),
+       false, kTextoPlyFormato},
+      {"faces with short indices",
+       std::string(kHeader4x1).replace(std::string(kHeader4x1).find("uchar int"), 9, "uchar short") + goodBody +
+           face(0, 1, 2),
+       false, kTextoPlyFormato},
       {"no header end", "ply\nformat binary_little_endian 1.0\nelement vertex 0\nelement face 0\n", false},
       {"CR LF header", crlf + goodBody + face(0, 1, 2), false},
       {"no face count", noFace + goodBody + face(0, 1, 2), true},
@@ -264,7 +310,7 @@ TEST(PlyReader, MalformedFilesLeaveTheModelAsItWas) {
       {"negative face index", std::string(kHeader4x1) + goodBody + face(-1, 1, 2), false},
       {"long face cut short", std::string(kHeader4x1) + goodBody + "\x09" + face(0, 1, 2).substr(1), false},
       {"text data", "ply\nformat ascii 1.0\nelement vertex 1\nelement face 0\nend_header\n1 2 3 4 5 6 7 8 9 0 1 2 3\n",
-       false},
+       false, kTextoPlyFormato},
   };
   testsupport::TempDir dir;
   TDelaunay m;
@@ -279,11 +325,19 @@ TEST(PlyReader, MalformedFilesLeaveTheModelAsItWas) {
         AbrirPlyArquivo(m, dir.file("bad.ply"), 0.0);
         ADD_FAILURE() << c.name << ": accepted";
       } catch (const IoError& e) {
-        EXPECT_STREQ(e.what(), kTextoPlyInvalido) << c.name;
+        EXPECT_STREQ(e.what(), c.text) << c.name;
       }
     }
     ExpectSame(StateOf(m), before);
   }
+}
+
+TEST(PlyReader, CommentLinesAreSkipped) {
+  TDelaunay m;
+  SmallModel(m);
+  std::string f = buildPly(m);
+  f.insert(36, "comment made elsewhere\n");
+  EXPECT_EQ(parsePly(f).load.points.size(), 4u);
 }
 
 TEST(PlyReader, TruncationSweep) {
