@@ -1,6 +1,10 @@
 // Cleanup, compaction, copying and rotation of the surface model.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
@@ -165,21 +169,91 @@ bool SameCorner(const dVertex& a, const dVertex& b) {
   return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
 }
 
+bool MesmosCantos(const TDVertex& v, const dTriangle& A, const dTriangle& I) {
+  return SameCorner(v[I.vv0], v[A.vv0]) && SameCorner(v[I.vv1], v[A.vv1]) &&
+         SameCorner(v[I.vv2], v[A.vv2]);
+}
+
 }  // namespace
 
+// Each valid triangle switches off the later ones whose corners, slot by slot, lie within
+// 1e-6 of its own, looking no further than the first valid one whose first corner lies
+// more than 1 m to the right.
 void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer Low,
                                            Integer High) {
   High = std::min(High, t.Count() - 1);
-  for (Integer a = std::max(Low, 0); a < High; ++a) {
-    if (t[a].Invalido || !Usable(t, v, a)) continue;
-    for (Integer i = a + 1; i <= High; ++i) {
-      if (t[i].Invalido || !Usable(t, v, i)) continue;
-      const dTriangle& A = t[a];
-      const dTriangle& I = t[i];
-      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
-      if (SameCorner(v[I.vv0], v[A.vv0]) && SameCorner(v[I.vv1], v[A.vv1]) &&
-          SameCorner(v[I.vv2], v[A.vv2]))
-        t[i].Invalido = true;
+  const Integer lo = std::max(Low, 0);
+  if (High <= lo) return;
+  // In x order of the first corners (as sorted triangles are) a repeat always lies before
+  // that limit, so a triangle is switched off exactly when an earlier survivor has its
+  // corners: the survivors are found by their first corner in cells of 1/1024 m.
+  constexpr double kCelulas = 1024;
+  constexpr double kMaior = 1e12;  // beyond this the cell numbers would not be exact
+  bool emOrdem = true;
+  double anterior = -std::numeric_limits<double>::infinity();
+  for (Integer i = lo; i <= High && emOrdem; ++i) {
+    if (!Usable(t, v, i)) continue;
+    const dVertex& p = v[t[i].vv0];
+    if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior))
+      emOrdem = false;
+    anterior = p.x;
+  }
+  if (!emOrdem) {
+    // Out of order the limit decides which repeats are seen: the scan itself.
+    for (Integer a = lo; a < High; ++a) {
+      if (t[a].Invalido || !Usable(t, v, a)) continue;
+      for (Integer i = a + 1; i <= High; ++i) {
+        if (t[i].Invalido || !Usable(t, v, i)) continue;
+        const dTriangle& A = t[a];
+        const dTriangle& I = t[i];
+        if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
+        if (MesmosCantos(v, A, I)) t[i].Invalido = true;
+      }
+    }
+    return;
+  }
+  struct Celula {
+    int64_t x, y;
+    bool operator==(const Celula&) const = default;
+  };
+  struct Hash {
+    size_t operator()(const Celula& c) const {
+      return std::hash<int64_t>()(c.x * 0x9E3779B97F4A7C15LL ^ c.y);
+    }
+  };
+  std::unordered_map<Celula, Integer, Hash> primeiro;  // cell -> latest survivor in it
+  primeiro.reserve(static_cast<size_t>(High - lo + 1));
+  std::vector<Integer> seguinte(static_cast<size_t>(High - lo + 1), -1);  // chain in a cell
+  const auto vizinhas = [](double c, int64_t& k, int& de, int& ate) {
+    const double s = c * kCelulas, f = std::floor(s);
+    k = static_cast<int64_t>(f);
+    de = s - f < 0.01 ? -1 : 0;
+    ate = s - f > 0.99 ? 1 : 0;
+  };
+  for (Integer i = lo; i <= High; ++i) {
+    if (t[i].Invalido || !Usable(t, v, i)) continue;
+    const dTriangle& I = t[i];
+    const dVertex& p = v[I.vv0];
+    int64_t cx, cy;
+    int x0, x1, y0, y1;
+    vizinhas(p.x, cx, x0, x1);
+    vizinhas(p.y, cy, y0, y1);
+    bool repetido = false;
+    for (int dx = x0; dx <= x1 && !repetido; ++dx)
+      for (int dy = y0; dy <= y1 && !repetido; ++dy) {
+        const auto it = primeiro.find({cx + dx, cy + dy});
+        if (it == primeiro.end()) continue;
+        for (Integer a = it->second; a != -1 && !repetido; a = seguinte[static_cast<size_t>(a - lo)])
+          repetido = MesmosCantos(v, t[a], I);
+      }
+    if (repetido) {
+      t[i].Invalido = true;
+      continue;
+    }
+    auto [it, novo] = primeiro.try_emplace({cx, cy}, i);
+    if (!novo) {
+      seguinte[static_cast<size_t>(i - lo)] = it->second;
+      it->second = i;
     }
   }
 }
