@@ -87,18 +87,18 @@ void RetiraPontosForadaArea(TDelaunay& model, const Tpontos& polygon) {
 
 void RetiraPontosExcessoArea(TDelaunay& model, const Tpontos& polygon) {
   RetiraPontosForadaArea(model, polygon);
-  const int32_t n = polygon.Length() - 1;
+  const TIndicePoligono area(polygon, polygon.Length() - 1);
   for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
     if (!Valido(model, t)) continue;
-    if (!pontointerno(polygon, IncentroDe(model, t), n)) model.Triangle[t].Invalido = true;
+    if (!area.Interno(IncentroDe(model, t))) model.Triangle[t].Invalido = true;
   }
 }
 
 void RetiraPontosDentroArea(TDelaunay& model, const Tpontos& polygon) {
-  const int32_t n = polygon.Length() - 1;
+  const TIndicePoligono area(polygon, polygon.Length() - 1);
   for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
     if (!Valido(model, t)) continue;
-    if (pontointerno(polygon, IncentroDe(model, t), n)) model.Triangle[t].Invalido = true;
+    if (area.Interno(IncentroDe(model, t))) model.Triangle[t].Invalido = true;
   }
 }
 

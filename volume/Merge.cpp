@@ -3,9 +3,11 @@
 // under each piece is one plane and its prism volume is exact.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/DelphiNum.h"
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 #include "workspace/core/Formatacao.h"
 
@@ -244,6 +246,36 @@ void AdicionaTrianguloTriTri(TDelaunay& origem, TDelaunay& destino) {
   }
 }
 
+namespace {
+
+// Beyond every tolerance of the inside test (1e-10) and of the crossings kept (1e-7 plus a
+// relative part): a point farther than this from a triangle's box is not in the triangle, and
+// two edges whose boxes are farther apart give no crossing.
+Extended Margem(std::initializer_list<TPonto> ps) {
+  Extended m = 0;
+  for (const TPonto& p : ps) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+  return 1e-6L + 1e-10L * m;
+}
+
+bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended g) {
+  return amin - g > bmax || bmin - g > amax;
+}
+
+bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3]) {
+  const Extended g = Margem({p, T[0], T[1], T[2]});
+  const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
+  const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
+  return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
+}
+
+bool LadosLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d) {
+  const Extended g = Margem({a, b, c, d});
+  return Longe(std::min(a.x, b.x), std::max(a.x, b.x), std::min(c.x, d.x), std::max(c.x, d.x), g) ||
+         Longe(std::min(a.y, b.y), std::max(a.y, b.y), std::min(c.y, d.y), std::max(c.y, d.y), g);
+}
+
+}  // namespace
+
 void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Tpontos& L) {
   L = Tpontos();
   const dTriangle& tm = Material.Triangle[t];
@@ -251,12 +283,15 @@ void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r
   if (tm.Invalido || tr.Invalido) return;
   const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
   const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
+  // The box tests only skip tests that cannot succeed.
+  const bool caixas = IndiceCaixasEmUso();
   for (const TPonto& p : R)
-    if (PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
+    if (!(caixas && LongeDoTriangulo(p, M)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
   for (const TPonto& p : M)
-    if (PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
+    if (!(caixas && LongeDoTriangulo(p, R)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
+      if (caixas && LadosLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3])) continue;
       // The overload that also reports crossings at equal fractions of both edges, so no
       // corner of the overlap is lost.
       const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);

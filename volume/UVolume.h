@@ -124,6 +124,21 @@ Extended retapt(const tptLinha& A, const tptLinha& B, const tptLinha& P);
 Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P);
 // Even-odd test over the edges P[i]->P[i+1], i = 0 .. n-1 (half-open in y).
 bool pontointerno(const Tpontos& P, const TPonto& pt, int32_t n);
+// pontointerno(P, pt, n) for many points against one polygon, through rows across y. The
+// polygon must stay as it is while the index is used.
+class TIndicePoligono {
+ public:
+  TIndicePoligono(const Tpontos& P, int32_t n);
+  bool Interno(const TPonto& pt) const;
+
+ private:
+  int32_t Linha(Extended y) const;
+  Tpontos P_;
+  int32_t n_ = 0, linhas_ = 1;
+  bool pronto_ = false;
+  Extended y0_ = 0, altura_ = 1;
+  std::vector<int32_t> inicio_, itens_;  // per row: edges i >= 0, corners as -1 - i
+};
 bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt);
 tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D);
 TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
