@@ -315,6 +315,37 @@ TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& 
   return ComoPonto(Cruza(A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y));
 }
 
+Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) {
+  const Extended dx = b.x - a.x, dy = b.y - a.y;
+  const Extended l2 = dx * dx + dy * dy;
+  Extended u = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+  u = std::clamp<Extended>(u, 0, 1);
+  return distance(p.x, p.y, a.x + u * dx, a.y + u * dy);
+}
+
+Extended MargemLados(std::initializer_list<TPonto> ps) {
+  Extended m = 0;
+  for (const TPonto& p : ps) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+  return 1e-6L + 1e-10L * m;
+}
+
+bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g) {
+  const auto longe = [g](Extended p0, Extended p1, Extended q0, Extended q1) {
+    return std::min(p0, p1) - g > std::max(q0, q1) || std::min(q0, q1) - g > std::max(p0, p1);
+  };
+  return longe(a.x, b.x, c.x, d.x) || longe(a.y, b.y, c.y, d.y);
+}
+
+TPonto intersNosLados(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D) {
+  const Extended g = MargemLados({A, B, C, D});
+  // A crossing within g of both sides needs boxes within 2 g.
+  if (IndiceCaixasEmUso() && CaixasLonge(A, B, C, D, 3 * g)) return ComoPonto(Crossing{});
+  const TPonto c = inters(A, B, C, D);
+  if (c.fora && !(DistanciaAoSegmento(c, A, B) <= g && DistanciaAoSegmento(c, C, D) <= g))
+    return ComoPonto(Crossing{});
+  return c;
+}
+
 // ---- triangle centres ----
 
 TPonto Incenter(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3) {

@@ -194,14 +194,6 @@ TPonto XY(const dVertex& v) {
   return p;
 }
 
-Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) {
-  const Extended dx = b.x - a.x, dy = b.y - a.y;
-  const Extended l2 = dx * dx + dy * dy;
-  Extended u = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
-  u = std::clamp<Extended>(u, 0, 1);
-  return distance(p.x, p.y, a.x + u * dx, a.y + u * dy);
-}
-
 // Two edges that run along one line (both surfaces cut along one border side) meet at a
 // point the line equations cannot place: it may land off both edges and drag a piece outside
 // the reference. A crossing counts only when it lies on both edges; the ends of such a shared
@@ -249,29 +241,17 @@ void AdicionaTrianguloTriTri(TDelaunay& origem, TDelaunay& destino) {
 namespace {
 
 // Beyond every tolerance of the inside test (1e-10) and of the crossings kept (1e-7 plus a
-// relative part): a point farther than this from a triangle's box is not in the triangle, and
-// two edges whose boxes are farther apart give no crossing.
-Extended Margem(std::initializer_list<TPonto> ps) {
-  Extended m = 0;
-  for (const TPonto& p : ps) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
-  return 1e-6L + 1e-10L * m;
-}
-
+// relative part): a point farther than MargemLados from a triangle's box is not in the
+// triangle, and two edges whose boxes are farther apart give no crossing.
 bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended g) {
   return amin - g > bmax || bmin - g > amax;
 }
 
 bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3]) {
-  const Extended g = Margem({p, T[0], T[1], T[2]});
+  const Extended g = MargemLados({p, T[0], T[1], T[2]});
   const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
   const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
   return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
-}
-
-bool LadosLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d) {
-  const Extended g = Margem({a, b, c, d});
-  return Longe(std::min(a.x, b.x), std::max(a.x, b.x), std::min(c.x, d.x), std::max(c.x, d.x), g) ||
-         Longe(std::min(a.y, b.y), std::max(a.y, b.y), std::min(c.y, d.y), std::max(c.y, d.y), g);
 }
 
 }  // namespace
@@ -291,7 +271,9 @@ void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r
     if (!(caixas && LongeDoTriangulo(p, R)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
-      if (caixas && LadosLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3])) continue;
+      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3],
+                                MargemLados({M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]})))
+        continue;
       // The overload that also reports crossings at equal fractions of both edges, so no
       // corner of the overlap is lost.
       const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);

@@ -143,6 +143,16 @@ bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto&
 tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D);
 TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
+// Distance from p to the closed segment a-b.
+Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b);
+// A margin far above the rounding of the crossing tests and below any survey detail:
+// 1e-6 plus 1e-10 of the largest coordinate.
+Extended MargemLados(std::initializer_list<TPonto> ps);
+// Whether the boxes of a-b and c-d lie more than g apart along x or y.
+bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g);
+// The crossing of A-B with C-D as inters finds it, kept only when it lies within MargemLados of
+// both sides: for nearly collinear sides the line equations can place it far off both.
+TPonto intersNosLados(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 TPonto Incenter(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3);
 TPonto Centroid(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3);
 using ::SetBit;
