@@ -172,3 +172,33 @@ TEST(FastPaths, VolumeOfRandomSurfacesIsTheSameWithoutThem) {
       EXPECT_NE(textos[1]["edVAterro"], "ERRO");
     }
 }
+
+TEST(FastPaths, CrossingsOffBothSidesAreNotTaken) {
+  // Two sides along one line: the line equations put their "crossing" 6.6 mm off both, and
+  // it used to be taken as a cut point of the area.
+  struct Caso {
+    const char* nome;
+    TPonto a, b, c, d;
+    bool cruza;
+  } casos[] = {
+      {"nearly collinear, overlapping", P(295.46915301290773, 835.87605239398431), P(260.18383883774658, 516.3572462887596),
+       P(282.35325073600887, 717.10773377553801), P(293.93374022460887, 821.97244199786951), false},
+      {"a proper crossing", P(0, 0), P(2, 2), P(0, 2), P(2, 0), true},
+      {"ends 5e-8 apart", P(0, 0), P(1, 1), P(1 + 5e-8, 1), P(3, 0), true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const TPonto plano = inters(c.a, c.b, c.c, c.d);
+    EXPECT_TRUE(plano.fora);
+    for (const bool grade : {true, false}) {
+      UsarIndiceCaixas(grade);
+      const TPonto r = intersNosLados(c.a, c.b, c.c, c.d);
+      UsarIndiceCaixas(true);
+      EXPECT_EQ(r.fora, c.cruza);
+      if (c.cruza) {
+        EXPECT_EQ(r.x, plano.x);
+        EXPECT_EQ(r.y, plano.y);
+      }
+    }
+  }
+}
