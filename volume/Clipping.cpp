@@ -90,9 +90,7 @@ Extended FolgaLados(const TDelaunay& model, const tVia& list, const Tpontos& pol
     const dTriangle& tri = model.Triangle[t];
     for (int32_t v : {tri.vv0, tri.vv1, tri.vv2}) mais(model.Vertex[v].x, model.Vertex[v].y);
   }
-  TPonto p;
-  p.x = m;
-  return 3 * MargemLados({p});
+  return 3 * MargemDe(m);
 }
 
 TCaixa CaixaDoTriangulo(const TDelaunay& model, int32_t t, Extended folga) {

@@ -323,10 +323,11 @@ Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) 
   return distance(p.x, p.y, a.x + u * dx, a.y + u * dy);
 }
 
-Extended MargemLados(std::initializer_list<TPonto> ps) {
-  Extended m = 0;
-  for (const TPonto& p : ps) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
-  return 1e-6L + 1e-10L * m;
+Extended MargemDe(Extended maior) { return 1e-6L + 1e-10L * maior; }
+
+Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d) {
+  return MargemDe(std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(c.x),
+                            std::fabs(c.y), std::fabs(d.x), std::fabs(d.y)}));
 }
 
 bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g) {
@@ -337,7 +338,7 @@ bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto
 }
 
 TPonto intersNosLados(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D) {
-  const Extended g = MargemLados({A, B, C, D});
+  const Extended g = MargemLados(A, B, C, D);
   // A crossing within g of both sides needs boxes within 2 g.
   if (IndiceCaixasEmUso() && CaixasLonge(A, B, C, D, 3 * g)) return ComoPonto(Crossing{});
   const TPonto c = inters(A, B, C, D);

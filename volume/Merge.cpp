@@ -3,7 +3,6 @@
 // under each piece is one plane and its prism volume is exact.
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <memory>
 
 #include "platform/DelphiNum.h"
@@ -247,8 +246,7 @@ bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended 
   return amin - g > bmax || bmin - g > amax;
 }
 
-bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3]) {
-  const Extended g = MargemLados({p, T[0], T[1], T[2]});
+bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3], Extended g) {
   const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
   const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
   return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
@@ -263,17 +261,17 @@ void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r
   if (tm.Invalido || tr.Invalido) return;
   const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
   const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
-  // The box tests only skip tests that cannot succeed.
+  // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
+  // at least that of any four of them.
   const bool caixas = IndiceCaixasEmUso();
+  const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
   for (const TPonto& p : R)
-    if (!(caixas && LongeDoTriangulo(p, M)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
+    if (!(caixas && LongeDoTriangulo(p, M, g)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
   for (const TPonto& p : M)
-    if (!(caixas && LongeDoTriangulo(p, R)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
+    if (!(caixas && LongeDoTriangulo(p, R, g)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
-      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3],
-                                MargemLados({M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]})))
-        continue;
+      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], g)) continue;
       // The overload that also reports crossings at equal fractions of both edges, so no
       // corner of the overlap is lost.
       const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
@@ -294,7 +292,8 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   if (st) st->SetPanelText(0, Traduz("Mesclando Triangulações ..."));
   auto W1 = std::make_unique<TDelaunay>();
   auto W2 = std::make_unique<TDelaunay>();
-  PrepararTrabalho(*W1, 3 * std::max(R.HowMany, 1), M);
+  // W1 holds the pieces of one measured triangle at a time and grows when they need more room.
+  PrepararTrabalho(*W1, 5000, M);
   PrepararTrabalho(*W2, 5000, M);
 
   const int32_t n = Ultimo(M);

@@ -146,8 +146,9 @@ TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& 
 // Distance from p to the closed segment a-b.
 Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b);
 // A margin far above the rounding of the crossing tests and below any survey detail:
-// 1e-6 plus 1e-10 of the largest coordinate.
-Extended MargemLados(std::initializer_list<TPonto> ps);
+// 1e-6 plus 1e-10 of the largest coordinate (of the four points).
+Extended MargemDe(Extended maior);
+Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d);
 // Whether the boxes of a-b and c-d lie more than g apart along x or y.
 bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g);
 // The crossing of A-B with C-D as inters finds it, kept only when it lies within MargemLados of
