@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
@@ -212,18 +210,20 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
     }
     return;
   }
-  struct Celula {
-    int64_t x, y;
-    bool operator==(const Celula&) const = default;
+  // An open-addressing table from cell to the latest survivor in it, chained through seguinte.
+  const size_t n = static_cast<size_t>(High - lo + 1);
+  size_t capacidade = 16;
+  while (capacidade < 2 * n) capacidade *= 2;
+  std::vector<int64_t> celX(capacidade), celY(capacidade);
+  std::vector<Integer> cabeca(capacidade, -1);  // -1: free slot
+  std::vector<Integer> seguinte(n, -1);
+  const auto slot = [&](int64_t x, int64_t y) {
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
+    h ^= h >> 29;
+    size_t k = static_cast<size_t>(h) & (capacidade - 1);
+    while (cabeca[k] != -1 && (celX[k] != x || celY[k] != y)) k = (k + 1) & (capacidade - 1);
+    return k;
   };
-  struct Hash {
-    size_t operator()(const Celula& c) const {
-      return std::hash<int64_t>()(c.x * 0x9E3779B97F4A7C15LL ^ c.y);
-    }
-  };
-  std::unordered_map<Celula, Integer, Hash> primeiro;  // cell -> latest survivor in it
-  primeiro.reserve(static_cast<size_t>(High - lo + 1));
-  std::vector<Integer> seguinte(static_cast<size_t>(High - lo + 1), -1);  // chain in a cell
   const auto vizinhas = [](double c, int64_t& k, int& de, int& ate) {
     const double s = c * kCelulas, f = std::floor(s);
     k = static_cast<int64_t>(f);
@@ -241,20 +241,18 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
     bool repetido = false;
     for (int dx = x0; dx <= x1 && !repetido; ++dx)
       for (int dy = y0; dy <= y1 && !repetido; ++dy) {
-        const auto it = primeiro.find({cx + dx, cy + dy});
-        if (it == primeiro.end()) continue;
-        for (Integer a = it->second; a != -1 && !repetido; a = seguinte[static_cast<size_t>(a - lo)])
+        for (Integer a = cabeca[slot(cx + dx, cy + dy)]; a != -1 && !repetido; a = seguinte[static_cast<size_t>(a - lo)])
           repetido = MesmosCantos(v, t[a], I);
       }
     if (repetido) {
       t[i].Invalido = true;
       continue;
     }
-    auto [it, novo] = primeiro.try_emplace({cx, cy}, i);
-    if (!novo) {
-      seguinte[static_cast<size_t>(i - lo)] = it->second;
-      it->second = i;
-    }
+    const size_t k = slot(cx, cy);
+    seguinte[static_cast<size_t>(i - lo)] = cabeca[k];
+    cabeca[k] = i;
+    celX[k] = cx;
+    celY[k] = cy;
   }
 }
 

@@ -54,12 +54,18 @@ void OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High)
   }
 }
 
+// The keys are read once into an array that travels with the triangles: the same
+// comparisons and exchanges, without a vertex lookup at each comparison.
 void SortTriangulosPorX(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
                         TDComplete* flags) {
+  if (High <= Low) return;
+  std::vector<double> chave(static_cast<size_t>(High - Low + 1));
+  for (Integer k = Low; k <= High; ++k) chave[static_cast<size_t>(k - Low)] = v[t[k].vv0].x;
   QuickSortBy(
-      Low, High, [&](Integer k) { return v[t[k].vv0].x; },
+      Low, High, [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; },
       [&](Integer a, Integer b) {
         std::swap(t[a], t[b]);
+        std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
         if (flags) std::swap((*flags)[a], (*flags)[b]);
       });
 }
