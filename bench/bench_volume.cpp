@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -22,7 +23,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this thread: the machine is shared, and both sides of a ratio are
+// single-threaded work.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+  }
+};
 
 // Panel texts with the time spent under each.
 class StatusComRelogio : public platform::MemoryStatusBar {

@@ -167,6 +167,20 @@ bool SameCorner(const dVertex& a, const dVertex& b) {
   return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
 }
 
+// Each valid triangle a (valid when its turn comes) with the later valid ones, up to the
+// first whose first corner lies more than 1 m right of a's.
+template <class F>
+void ParesNaJanela(const TDTriangle& t, const TDVertex& v, Integer lo, Integer High, F f) {
+  for (Integer a = lo; a < High; ++a) {
+    if (t[a].Invalido || !Usable(t, v, a)) continue;
+    for (Integer i = a + 1; i <= High; ++i) {
+      if (t[i].Invalido || !Usable(t, v, i)) continue;
+      if (v[t[i].vv0].x - 1.0 > v[t[a].vv0].x) break;
+      f(a, i);
+    }
+  }
+}
+
 bool MesmosCantos(const TDVertex& v, const dTriangle& A, const dTriangle& I) {
   return SameCorner(v[I.vv0], v[A.vv0]) && SameCorner(v[I.vv1], v[A.vv1]) &&
          SameCorner(v[I.vv2], v[A.vv2]);
@@ -198,16 +212,9 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
   }
   if (!emOrdem) {
     // Out of order the limit decides which repeats are seen: the scan itself.
-    for (Integer a = lo; a < High; ++a) {
-      if (t[a].Invalido || !Usable(t, v, a)) continue;
-      for (Integer i = a + 1; i <= High; ++i) {
-        if (t[i].Invalido || !Usable(t, v, i)) continue;
-        const dTriangle& A = t[a];
-        const dTriangle& I = t[i];
-        if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
-        if (MesmosCantos(v, A, I)) t[i].Invalido = true;
-      }
-    }
+    ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
+      if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
+    });
     return;
   }
   // An open-addressing table from cell to the latest survivor in it, chained through seguinte.
@@ -259,18 +266,12 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
 void TDelaunay::RetiraTriangulosSobreTriangulo(TDTriangle& t, TDVertex& v, Integer Low,
                                                Integer High) {
   High = std::min(High, t.Count() - 1);
-  for (Integer a = std::max(Low, 0); a < High; ++a) {
-    if (t[a].Invalido || !Usable(t, v, a)) continue;
-    for (Integer i = a + 1; i <= High; ++i) {
-      if (t[i].Invalido || !Usable(t, v, i)) continue;
-      const dTriangle& A = t[a];
-      const dTriangle& I = t[i];
-      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
-      // The earlier triangle goes, and the scan for it goes on.
-      for (Integer q : {I.vv0, I.vv1, I.vv2})
-        if (pontointernotriangulo(v[A.vv0], v[A.vv1], v[A.vv2], v[q])) t[a].Invalido = true;
-    }
-  }
+  ParesNaJanela(t, v, std::max(Low, 0), High, [&](Integer a, Integer i) {
+    const dTriangle& A = t[a];
+    // The earlier triangle goes, and the scan for it goes on.
+    for (Integer q : {t[i].vv0, t[i].vv1, t[i].vv2})
+      if (pontointernotriangulo(v[A.vv0], v[A.vv1], v[A.vv2], v[q])) t[a].Invalido = true;
+  });
 }
 
 // ---- copying ----

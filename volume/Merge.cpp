@@ -305,6 +305,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   }
   if (st) st->SetPanelText(0, "Mesclando triangulações . . .");
 
+  const bool caixas = IndiceCaixasEmUso();
   std::unique_ptr<IndiceReferencia> indice;
   std::vector<int32_t> todos;
   bool referenciaValidada = false;
@@ -343,6 +344,12 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       if (R.Triangle[r].Invalido) continue;
       const Caixa cr = CaixaDe(R, r);
       if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) continue;
+      // Boxes apart in y by more than the margin of the overlap's tests give no point.
+      if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
+                          MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
+                                             std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
+                                             std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
+        continue;
       interslado2(M, R, r, t, L);
       L = retirapontosduplicados(L);
       if (L.Length() == 3) {
