@@ -273,6 +273,8 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     std::map<std::string, double> porEtapa;
     for (const auto& [texto, s] : host.st.etapas) porEtapa[texto] += s;
     for (const auto& [texto, s] : porEtapa) std::fprintf(stderr, "  %-40s %8.3f s\n", texto.c_str(), s);
+    std::fprintf(stderr, "  %s %s, %d vertex slots\n", host.texts["Label10"].c_str(), host.texts["Label11"].c_str(),
+                 mat->Vertex.Count());
     textos = host.texts;
     state.ResumeTiming();
   }
