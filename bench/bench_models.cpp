@@ -5,29 +5,19 @@
 
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/CpuClock.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/io/MdtFile.h"
 #include "workspace/io/ModelCommit.h"
 
 namespace {
 
-// Processor time of this thread: the machine is shared, and both sides of a ratio are
-// single-threaded work.
-struct Clock {
-  using duration = std::chrono::nanoseconds;
-  using time_point = std::chrono::time_point<Clock, duration>;
-  static time_point now() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-  }
-};
+using Clock = CpuClock;
 
 std::string Arquivo(int n) {
   std::vector<io::WorldPoint> pts;

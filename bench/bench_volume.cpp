@@ -8,7 +8,6 @@
 
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CpuClock.h"
 #include "platform/DelphiNum.h"
 #include "platform/Progress.h"
 #include "triangulation/Delaunay.h"
@@ -23,17 +23,7 @@
 
 namespace {
 
-// Processor time of this thread: the machine is shared, and both sides of a ratio are
-// single-threaded work.
-struct Clock {
-  using duration = std::chrono::nanoseconds;
-  using time_point = std::chrono::time_point<Clock, duration>;
-  static time_point now() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-  }
-};
+using Clock = CpuClock;
 
 // Panel texts with the time spent under each.
 class StatusComRelogio : public platform::MemoryStatusBar {
