@@ -1,20 +1,49 @@
-// The "Calcular Volume" pipeline on a measured surface of about 10^5 triangles against a
-// reference surface of about 10^5 triangles: both cut to the area, then the prism volumes.
+// The "Calcular Volume" pipeline on two rolling surfaces of 10^4 to 10^6 triangles each, merging
+// on, against an exact overlay of the same two surfaces run in the same process (a grid over
+// the reference triangles, each measured triangle clipped against the reference triangles it
+// overlaps, closed-form prism integrals). Each stage's time is printed to stderr; the peak
+// resident size is only meaningful when one size is run per process (--benchmark_filter).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/CpuClock.h"
 #include "platform/DelphiNum.h"
 #include "platform/Progress.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 
 namespace {
+
+using Clock = CpuClock;
+
+// Panel texts with the time spent under each.
+class StatusComRelogio : public platform::MemoryStatusBar {
+ public:
+  void SetPanelText(int panel, const std::string& text) override {
+    if (panel == 0) Marca(text);
+    MemoryStatusBar::SetPanelText(panel, text);
+  }
+  void Marca(const std::string& text) {
+    const auto agora = Clock::now();
+    if (!atual_.empty()) etapas.emplace_back(atual_, std::chrono::duration<double>(agora - desde_).count());
+    atual_ = text;
+    desde_ = agora;
+  }
+  std::vector<std::pair<std::string, double>> etapas;
+
+ private:
+  std::string atual_;
+  Clock::time_point desde_;
+};
 
 class Host : public UVolume::IPipelineHost {
  public:
@@ -28,22 +57,21 @@ class Host : public UVolume::IPipelineHost {
   void MostrarResultados() override {}
 
   platform::MemoryProgressBar pb;
-  platform::MemoryStatusBar st;
+  StatusComRelogio st;
   std::map<std::string, std::string> texts{
       {"Edit1", "m.mdt"}, {"Edit3", "r.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
 };
 
-// An n x n grid of cells of side h over [0, n h]^2, split along one diagonal, with a rolling
-// surface; sorted and with its neighbour table, as the window leaves a surface it opened.
+double Relevo(double x, double y, double fase) { return 100 + 3 * std::sin(x / 40 + fase) * std::cos(y / 55 - fase); }
+
+// An n x n grid of cells of side h, split along one diagonal, with a rolling surface; sorted
+// and with its neighbour table, as the window leaves a surface it opened.
 std::unique_ptr<TDelaunay> Superficie(int n, double h, double fase) {
   auto m = std::make_unique<TDelaunay>();
   m->InicializaMemoriaTodos((n + 1) * (n + 1) + 8);
   m->DistMaxima = 50000;
   for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      const double x = i * h, y = j * h;
-      m->AddPoint(x, y, 100 + 3 * std::sin(x / 40 + fase) * std::cos(y / 55 - fase));
-    }
+    for (int i = 0; i <= n; ++i) m->AddPoint(i * h, j * h, Relevo(i * h, j * h, fase));
   auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
   int32_t t = 0;
   for (int i = 0; i < n; ++i)
@@ -63,38 +91,160 @@ std::unique_ptr<TDelaunay> Superficie(int n, double h, double fase) {
   return m;
 }
 
-UVolume::Tpontos Poligono(const std::vector<std::pair<double, double>>& cs) {
-  UVolume::Tpontos r;
-  for (auto [x, y] : cs) {
-    UVolume::TPonto p;
-    p.x = x;
-    p.y = y;
-    r.Append(p);
+// ---- the exact overlay ----
+
+using L = long double;
+struct Pt {
+  L x, y;
+};
+struct Plano {
+  L a, b, c;  // z = a x + b y + c
+  L z(const Pt& p) const { return a * p.x + b * p.y + c; }
+};
+
+Plano PlanoDe(const TDelaunay& m, int32_t t) {
+  const dTriangle& tr = m.Triangle[t];
+  const dVertex &p = m.Vertex[tr.vv0], &q = m.Vertex[tr.vv1], &r = m.Vertex[tr.vv2];
+  const L ux = L(q.x) - p.x, uy = L(q.y) - p.y, uz = L(q.z) - p.z;
+  const L vx = L(r.x) - p.x, vy = L(r.y) - p.y, vz = L(r.z) - p.z;
+  const L nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  return {-nx / nz, -ny / nz, p.z + (nx * p.x + ny * p.y) / nz};
+}
+
+// Keeps the part of the convex polygon where f >= 0 (f linear).
+template <class F>
+std::vector<Pt> Corta(const std::vector<Pt>& pol, F f) {
+  std::vector<Pt> r;
+  for (size_t i = 0; i < pol.size(); ++i) {
+    const Pt &a = pol[i], &b = pol[(i + 1) % pol.size()];
+    const L fa = f(a), fb = f(b);
+    if (fa >= 0) r.push_back(a);
+    if ((fa >= 0) != (fb >= 0)) {
+      const L s = fa / (fa - fb);
+      r.push_back({a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)});
+    }
   }
-  r.Append(r[0]);
   return r;
 }
 
-// Measured: 224 x 224 cells of 2 m (100352 triangles). Reference: 223 x 223 cells of a
-// slightly larger side over the same ground (99458 triangles), so vertices never coincide.
+// Integral of a linear function over a polygon: area times its value at the centroid.
+L Integral(const std::vector<Pt>& pol, const Plano& d) {
+  if (pol.size() < 3) return 0;
+  L A = 0, cx = 0, cy = 0;
+  for (size_t i = 0; i < pol.size(); ++i) {
+    const Pt &a = pol[i], &b = pol[(i + 1) % pol.size()];
+    const L w = a.x * b.y - b.x * a.y;
+    A += w;
+    cx += (a.x + b.x) * w;
+    cy += (a.y + b.y) * w;
+  }
+  if (A == 0) return 0;
+  return std::fabs(A / 2) * d.z({cx / (3 * A), cy / (3 * A)});
+}
+
+struct Volumes {
+  L acima = 0, abaixo = 0;  // measured above / below the reference
+};
+
+Volumes Sobreposicao(const TDelaunay& med, const TDelaunay& ref) {
+  struct Caixa {
+    L x0, x1, y0, y1;
+  };
+  const auto caixa = [](const TDelaunay& m, int32_t t) {
+    const dTriangle& tr = m.Triangle[t];
+    const dVertex &p = m.Vertex[tr.vv0], &q = m.Vertex[tr.vv1], &r = m.Vertex[tr.vv2];
+    return Caixa{std::min({p.x, q.x, r.x}), std::max({p.x, q.x, r.x}), std::min({p.y, q.y, r.y}), std::max({p.y, q.y, r.y})};
+  };
+  Caixa tot{1e300, -1e300, 1e300, -1e300};
+  for (int32_t r = 1; r <= ref.HowMany; ++r) {
+    const Caixa c = caixa(ref, r);
+    tot = {std::min(tot.x0, c.x0), std::max(tot.x1, c.x1), std::min(tot.y0, c.y0), std::max(tot.y1, c.y1)};
+  }
+  const int lado = std::max(1, int(std::sqrt(double(ref.HowMany))));
+  const auto cel = [&](L v, L lo, L hi) { return std::clamp(int((v - lo) / (hi - lo) * lado), 0, lado - 1); };
+  std::vector<std::vector<int32_t>> grade(size_t(lado) * lado);
+  for (int32_t r = 1; r <= ref.HowMany; ++r) {
+    const Caixa c = caixa(ref, r);
+    for (int j = cel(c.y0, tot.y0, tot.y1); j <= cel(c.y1, tot.y0, tot.y1); ++j)
+      for (int i = cel(c.x0, tot.x0, tot.x1); i <= cel(c.x1, tot.x0, tot.x1); ++i) grade[size_t(j) * lado + i].push_back(r);
+  }
+  std::vector<uint32_t> visto(size_t(ref.HowMany) + 1, 0);
+  uint32_t rodada = 0;
+  Volumes v;
+  for (int32_t t = 1; t <= med.HowMany; ++t) {
+    if (med.Triangle[t].Invalido) continue;
+    const Caixa c = caixa(med, t);
+    const Plano pm = PlanoDe(med, t);
+    const dTriangle& tm = med.Triangle[t];
+    const std::vector<Pt> tri = {{med.Vertex[tm.vv0].x, med.Vertex[tm.vv0].y},
+                                 {med.Vertex[tm.vv1].x, med.Vertex[tm.vv1].y},
+                                 {med.Vertex[tm.vv2].x, med.Vertex[tm.vv2].y}};
+    ++rodada;
+    for (int j = cel(c.y0, tot.y0, tot.y1); j <= cel(c.y1, tot.y0, tot.y1); ++j)
+      for (int i = cel(c.x0, tot.x0, tot.x1); i <= cel(c.x1, tot.x0, tot.x1); ++i)
+        for (int32_t r : grade[size_t(j) * lado + i]) {
+          if (visto[size_t(r)] == rodada) continue;
+          visto[size_t(r)] = rodada;
+          const Caixa cr = caixa(ref, r);
+          if (cr.x0 > c.x1 || cr.x1 < c.x0 || cr.y0 > c.y1 || cr.y1 < c.y0) continue;
+          const dTriangle& tr = ref.Triangle[r];
+          const dVertex* q[3] = {&ref.Vertex[tr.vv0], &ref.Vertex[tr.vv1], &ref.Vertex[tr.vv2]};
+          const L orient = (L(q[1]->x) - q[0]->x) * (L(q[2]->y) - q[0]->y) - (L(q[2]->x) - q[0]->x) * (L(q[1]->y) - q[0]->y);
+          std::vector<Pt> peca = tri;
+          for (int k = 0; k < 3 && peca.size() >= 3; ++k) {
+            const dVertex &a = *q[k], &b = *q[(k + 1) % 3];
+            peca = Corta(peca, [&](const Pt& p) {
+              return ((L(b.x) - a.x) * (p.y - a.y) - (L(b.y) - a.y) * (p.x - a.x)) * (orient > 0 ? 1 : -1);
+            });
+          }
+          if (peca.size() < 3) continue;
+          const Plano pr = PlanoDe(ref, r);
+          const Plano d{pm.a - pr.a, pm.b - pr.b, pm.c - pr.c};
+          v.acima += Integral(Corta(peca, [&](const Pt& p) { return d.z(p); }), d);
+          v.abaixo -= Integral(Corta(peca, [&](const Pt& p) { return -d.z(p); }), d);
+        }
+  }
+  return v;
+}
+
+double PicoMB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+UVolume::Tpontos Poligono(int n) {
+  // A dozen-vertex outline as a CAD pick would give, well inside both surfaces.
+  const double c = n * 2.0 / 2, r = n * 2.0 * 0.4;
+  UVolume::Tpontos p;
+  for (int k = 0; k < 12; ++k) {
+    const double a = 2 * std::acos(-1.0) * k / 12;
+    UVolume::TPonto q;
+    q.x = c + r * std::cos(a) + r / 25 * (k % 3);
+    q.y = c + r * 0.95 * std::sin(a);
+    p.Append(q);
+  }
+  p.Append(p[0]);
+  return p;
+}
+
+// Measured: n x n cells of 2 m. Reference: n-1 x n-1 cells of a slightly larger side over the
+// same ground, so that vertices never coincide.
 void Pipeline(benchmark::State& state, bool bordaComoArea) {
-  auto medido = Superficie(224, 2.0, 0.0);
-  auto referencia = Superficie(223, 448.0 / 223 + 1e-3, 0.7);
+  const int n = static_cast<int>(state.range(0));
+  auto medido = Superficie(n, 2.0, 0.0);
+  auto referencia = Superficie(n - 1, 2.0 * n / (n - 1) + 1e-3, 0.7);
   UVolume::Tpontos area;
   if (bordaComoArea) {
     UVolume::DeterminarBordaTriangulacao(*medido, area);
   } else {
-    // A dozen-vertex outline as a CAD pick would give, well inside both surfaces.
-    std::vector<std::pair<double, double>> cs;
-    for (int k = 0; k < 12; ++k) {
-      const double a = 2 * std::acos(-1.0) * k / 12;
-      cs.emplace_back(224 + 180 * std::cos(a) + 7 * (k % 3), 224 + 170 * std::sin(a));
-    }
-    area = Poligono(cs);
+    area = Poligono(n);
   }
   auto mat = std::make_unique<TDelaunay>();
   auto ref = std::make_unique<TDelaunay>();
   auto aux = std::make_unique<TDelaunay>();
+  double tempo = 0;
+  std::map<std::string, std::string> textos;
   for (auto _ : state) {
     state.PauseTiming();
     medido->CopiaConteudoDelaunayPara(*mat);
@@ -103,19 +253,45 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     UVolume::Area = UVolume::copiaArea(area);
     Host host;
     state.ResumeTiming();
+    const auto t0 = Clock::now();
+    host.st.Marca("(start)");
     UVolume::ImportarDados(host, *mat, *ref, *aux);
+    host.st.Marca("");
+    tempo = std::chrono::duration<double>(Clock::now() - t0).count();
     state.PauseTiming();
-    state.counters["aterro"] = static_cast<double>(platform::StrToFloat(host.texts["edVAterro"]));
-    state.counters["corte"] = static_cast<double>(platform::StrToFloat(host.texts["edVCorte"]));
+    std::fprintf(stderr, "%s, %d triangles:\n", bordaComoArea ? "border as area" : "picked 12-gon", medido->HowMany);
+    std::map<std::string, double> porEtapa;
+    for (const auto& [texto, s] : host.st.etapas) porEtapa[texto] += s;
+    for (const auto& [texto, s] : porEtapa) std::fprintf(stderr, "  %-40s %8.3f s\n", texto.c_str(), s);
+    std::fprintf(stderr, "  %s %s, %d vertex slots\n", host.texts["Label10"].c_str(), host.texts["Label11"].c_str(),
+                 mat->Vertex.Count());
+    textos = host.texts;
     state.ResumeTiming();
   }
-  state.counters["triangulos_medido"] = medido->HowMany;
-  state.counters["triangulos_referencia"] = referencia->HowMany;
+  mat.reset();
+  ref.reset();
+  aux.reset();
+  const auto t0 = Clock::now();
+  const Volumes exato = Sobreposicao(*medido, *referencia);
+  const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
+  state.counters["triangulos"] = medido->HowMany;
+  state.counters["overlay_s"] = tExato;
+  state.counters["razao"] = tempo / tExato;
+  state.counters["pico_MB"] = PicoMB();
+  state.counters["corte"] = static_cast<double>(platform::StrToFloat(textos["edVCorte"]));
+  state.counters["aterro"] = static_cast<double>(platform::StrToFloat(textos["edVAterro"]));
+  if (bordaComoArea) {
+    state.counters["exato_acima"] = static_cast<double>(exato.acima);
+    state.counters["exato_abaixo"] = static_cast<double>(exato.abaixo);
+  }
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Pipeline, area_picked, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Pipeline, area_whole_border, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 71, 224, 500 and 707 cells a side: about 10^4, 10^5, 5x10^5 and 10^6 measured triangles.
+BENCHMARK_CAPTURE(Pipeline, area_picked, false)
+    ->Arg(71)->Arg(224)->Arg(500)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Pipeline, area_whole_border, true)
+    ->Arg(71)->Arg(224)->Arg(500)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,13 @@
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "cadlink/CadCommands.h"
 #include "platform/DelphiNum.h"
+#include "volume/ElevationIndex.h"
 
 std::string RealTri(UVolume::Extended v) {
   if (v == 0) v = 0;  // no "-0"
@@ -18,6 +23,43 @@ std::string RealTri(UVolume::Extended v) {
   if (mant[0] != '-') mant.insert(mant.begin(), ' ');
   return mant + "E" + sinalExp + dig;
 }
+
+namespace {
+
+// IndicePontoDelaunay over a box grid: the candidates are the valid finite vertices whose
+// boxes, padded beyond the 0.01 tolerance, hold the point, in ascending number; the first
+// that passes the same test is the one the full scan finds. Other vertices never pass it.
+class PontosProximos {
+ public:
+  explicit PontosProximos(const TDelaunay& m) : m_(m) {
+    const Integer ultimo = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+    std::vector<UVolume::TCaixa> caixas;
+    for (Integer i = 1; i <= ultimo; ++i) {
+      const dVertex& v = m.Vertex[i];
+      if (v.invalido || !std::isfinite(v.x) || !std::isfinite(v.y)) continue;
+      caixas.push_back({v.x, v.x, v.y, v.y});
+      numero_.push_back(i);
+    }
+    grade_ = std::make_unique<UVolume::TGradeCaixas>(caixas);
+  }
+  Integer Indice(double x, double y) const {
+    if (!grade_->Serve() || !UVolume::IndiceCaixasEmUso()) return IndicePontoDelaunay(m_, x, y);
+    constexpr double kFolga = 0.011;
+    for (int32_t k : grade_->Candidatos({x - kFolga, x + kFolga, y - kFolga, y + kFolga})) {
+      const Integer i = numero_[static_cast<size_t>(k)];
+      const dVertex& v = m_.Vertex[i];
+      if (std::fabs(v.x - x) < 0.01 && std::fabs(v.y - y) < 0.01) return i;
+    }
+    return -1;
+  }
+
+ private:
+  const TDelaunay& m_;
+  std::vector<Integer> numero_;
+  std::unique_ptr<UVolume::TGradeCaixas> grade_;
+};
+
+}  // namespace
 
 std::string ConteudoDtmTri(int32_t versao, UVolume::Extended escala, const TDelaunay& planoRef,
                            const TDelaunay& materialAux, UVolume::Extended trX, UVolume::Extended trY,
@@ -43,6 +85,8 @@ std::string ConteudoDtmTri(int32_t versao, UVolume::Extended escala, const TDela
       linha(RealTri(p.z + planoRef.TranslacaoZ));
     }
   }
+  // The snap below looks only at the reference vertices near each corner.
+  const PontosProximos perto(planoRef);
   for (Integer i = 1; i <= materialAux.HowMany; ++i) {
     const dTriangle& t = materialAux.Triangle[i];
     if (t.Invalido) continue;
@@ -50,7 +94,7 @@ std::string ConteudoDtmTri(int32_t versao, UVolume::Extended escala, const TDela
       const dVertex& p = materialAux.Vertex[v];
       double x = p.x, y = p.y;
       // A measured corner on a reference vertex takes its position, so both meshes meet.
-      const Integer r = IndicePontoDelaunay(planoRef, x, y);
+      const Integer r = perto.Indice(x, y);
       if (r >= 0) {
         x = planoRef.Vertex[r].x;
         y = planoRef.Vertex[r].y;

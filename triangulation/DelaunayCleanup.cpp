@@ -1,6 +1,8 @@
 // Cleanup, compaction, copying and rotation of the surface model.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
@@ -165,40 +167,111 @@ bool SameCorner(const dVertex& a, const dVertex& b) {
   return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
 }
 
-}  // namespace
-
-void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer Low,
-                                           Integer High) {
-  High = std::min(High, t.Count() - 1);
-  for (Integer a = std::max(Low, 0); a < High; ++a) {
+// Each valid triangle a (valid when its turn comes) with the later valid ones, up to the
+// first whose first corner lies more than 1 m right of a's.
+template <class F>
+void ParesNaJanela(const TDTriangle& t, const TDVertex& v, Integer lo, Integer High, F f) {
+  for (Integer a = lo; a < High; ++a) {
     if (t[a].Invalido || !Usable(t, v, a)) continue;
     for (Integer i = a + 1; i <= High; ++i) {
       if (t[i].Invalido || !Usable(t, v, i)) continue;
-      const dTriangle& A = t[a];
-      const dTriangle& I = t[i];
-      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
-      if (SameCorner(v[I.vv0], v[A.vv0]) && SameCorner(v[I.vv1], v[A.vv1]) &&
-          SameCorner(v[I.vv2], v[A.vv2]))
-        t[i].Invalido = true;
+      if (v[t[i].vv0].x - 1.0 > v[t[a].vv0].x) break;
+      f(a, i);
     }
+  }
+}
+
+bool MesmosCantos(const TDVertex& v, const dTriangle& A, const dTriangle& I) {
+  return SameCorner(v[I.vv0], v[A.vv0]) && SameCorner(v[I.vv1], v[A.vv1]) &&
+         SameCorner(v[I.vv2], v[A.vv2]);
+}
+
+}  // namespace
+
+// Each valid triangle switches off the later ones whose corners, slot by slot, lie within
+// 1e-6 of its own, looking no further than the first valid one whose first corner lies
+// more than 1 m to the right.
+void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer Low,
+                                           Integer High) {
+  High = std::min(High, t.Count() - 1);
+  const Integer lo = std::max(Low, 0);
+  if (High <= lo) return;
+  // In x order of the first corners (as sorted triangles are) a repeat always lies before
+  // that limit, so a triangle is switched off exactly when an earlier survivor has its
+  // corners: the survivors are found by their first corner in cells of 1/1024 m.
+  constexpr double kCelulas = 1024;
+  constexpr double kMaior = 1e12;  // beyond this the cell numbers would not be exact
+  bool emOrdem = true;
+  double anterior = -std::numeric_limits<double>::infinity();
+  for (Integer i = lo; i <= High && emOrdem; ++i) {
+    if (!Usable(t, v, i)) continue;
+    const dVertex& p = v[t[i].vv0];
+    if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior))
+      emOrdem = false;
+    anterior = p.x;
+  }
+  if (!emOrdem) {
+    // Out of order the limit decides which repeats are seen: the scan itself.
+    ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
+      if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
+    });
+    return;
+  }
+  // An open-addressing table from cell to the latest survivor in it, chained through seguinte.
+  const size_t n = static_cast<size_t>(High - lo + 1);
+  size_t capacidade = 16;
+  while (capacidade < 2 * n) capacidade *= 2;
+  std::vector<int64_t> celX(capacidade), celY(capacidade);
+  std::vector<Integer> cabeca(capacidade, -1);  // -1: free slot
+  std::vector<Integer> seguinte(n, -1);
+  const auto slot = [&](int64_t x, int64_t y) {
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
+    h ^= h >> 29;
+    size_t k = static_cast<size_t>(h) & (capacidade - 1);
+    while (cabeca[k] != -1 && (celX[k] != x || celY[k] != y)) k = (k + 1) & (capacidade - 1);
+    return k;
+  };
+  const auto vizinhas = [](double c, int64_t& k, int& de, int& ate) {
+    const double s = c * kCelulas, f = std::floor(s);
+    k = static_cast<int64_t>(f);
+    de = s - f < 0.01 ? -1 : 0;
+    ate = s - f > 0.99 ? 1 : 0;
+  };
+  for (Integer i = lo; i <= High; ++i) {
+    if (t[i].Invalido || !Usable(t, v, i)) continue;
+    const dTriangle& I = t[i];
+    const dVertex& p = v[I.vv0];
+    int64_t cx, cy;
+    int x0, x1, y0, y1;
+    vizinhas(p.x, cx, x0, x1);
+    vizinhas(p.y, cy, y0, y1);
+    bool repetido = false;
+    for (int dx = x0; dx <= x1 && !repetido; ++dx)
+      for (int dy = y0; dy <= y1 && !repetido; ++dy) {
+        for (Integer a = cabeca[slot(cx + dx, cy + dy)]; a != -1 && !repetido; a = seguinte[static_cast<size_t>(a - lo)])
+          repetido = MesmosCantos(v, t[a], I);
+      }
+    if (repetido) {
+      t[i].Invalido = true;
+      continue;
+    }
+    const size_t k = slot(cx, cy);
+    seguinte[static_cast<size_t>(i - lo)] = cabeca[k];
+    cabeca[k] = i;
+    celX[k] = cx;
+    celY[k] = cy;
   }
 }
 
 void TDelaunay::RetiraTriangulosSobreTriangulo(TDTriangle& t, TDVertex& v, Integer Low,
                                                Integer High) {
   High = std::min(High, t.Count() - 1);
-  for (Integer a = std::max(Low, 0); a < High; ++a) {
-    if (t[a].Invalido || !Usable(t, v, a)) continue;
-    for (Integer i = a + 1; i <= High; ++i) {
-      if (t[i].Invalido || !Usable(t, v, i)) continue;
-      const dTriangle& A = t[a];
-      const dTriangle& I = t[i];
-      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
-      // The earlier triangle goes, and the scan for it goes on.
-      for (Integer q : {I.vv0, I.vv1, I.vv2})
-        if (pontointernotriangulo(v[A.vv0], v[A.vv1], v[A.vv2], v[q])) t[a].Invalido = true;
-    }
-  }
+  ParesNaJanela(t, v, std::max(Low, 0), High, [&](Integer a, Integer i) {
+    const dTriangle& A = t[a];
+    // The earlier triangle goes, and the scan for it goes on.
+    for (Integer q : {t[i].vv0, t[i].vv1, t[i].vv2})
+      if (pontointernotriangulo(v[A.vv0], v[A.vv1], v[A.vv2], v[q])) t[a].Invalido = true;
+  });
 }
 
 // ---- copying ----

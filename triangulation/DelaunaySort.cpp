@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -52,12 +54,18 @@ void OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High)
   }
 }
 
+// The keys are read once into an array that travels with the triangles: the same
+// comparisons and exchanges, without a vertex lookup at each comparison.
 void SortTriangulosPorX(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
                         TDComplete* flags) {
+  if (High <= Low) return;
+  std::vector<double> chave(static_cast<size_t>(High - Low + 1));
+  for (Integer k = Low; k <= High; ++k) chave[static_cast<size_t>(k - Low)] = v[t[k].vv0].x;
   QuickSortBy(
-      Low, High, [&](Integer k) { return v[t[k].vv0].x; },
+      Low, High, [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; },
       [&](Integer a, Integer b) {
         std::swap(t[a], t[b]);
+        std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
         if (flags) std::swap((*flags)[a], (*flags)[b]);
       });
 }
@@ -223,49 +231,154 @@ void TDelaunay::ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High) {
   }
 }
 
+namespace {
+
+// One step of the neighbour scan: triangle a (not yet complete) meets a later triangle i.
+// The first edge of a still unknown that i has too takes i, and i's matching edge takes a,
+// whatever it held. False when a is complete and its scan ends.
+bool Emparelha(const TDTriangle& t, TDVizinhos& viz, Integer a, Integer i) {
+  const dTriangle& ta = t[a];
+  const dTriangle& ti = t[i];
+  dVizinhos& na = viz[a];
+  dVizinhos& ni = viz[i];
+  Integer* entA[3] = {&na.Vizinho_0_1, &na.Vizinho_1_2, &na.Vizinho_2_0};
+  Integer* entI[3] = {&ni.Vizinho_0_1, &ni.Vizinho_1_2, &ni.Vizinho_2_0};
+  const Integer ea[3][2] = {{ta.vv0, ta.vv1}, {ta.vv1, ta.vv2}, {ta.vv2, ta.vv0}};
+  const Integer ei[3][2] = {{ti.vv0, ti.vv1}, {ti.vv1, ti.vv2}, {ti.vv2, ti.vv0}};
+  for (int e = 0; e < 3; ++e) {
+    if (*entA[e] != -1) continue;
+    for (int f = 0; f < 3; ++f) {
+      if ((ea[e][0] == ei[f][0] && ea[e][1] == ei[f][1]) ||
+          (ea[e][0] == ei[f][1] && ea[e][1] == ei[f][0])) {
+        *entA[e] = i;
+        *entI[f] = a;
+        if (Completo(na)) {
+          na.Vizinhos = true;
+          return false;
+        }
+        if (Completo(ni)) ni.Vizinhos = true;
+        return true;
+      }
+    }
+  }
+  return true;
+}
+
+// The first position after `from` whose value exceeds x, over a fixed array (NaN never
+// does): where the scan of a triangle whose rightmost corner is at x stops when the
+// triangles are not in x order.
+class PrimeiroAcima {
+ public:
+  explicit PrimeiroAcima(const std::vector<double>& vals) : n_(vals.size()) {
+    size_ = 1;
+    while (size_ < n_) size_ *= 2;
+    max_.assign(2 * size_, -std::numeric_limits<double>::infinity());
+    for (size_t k = 0; k < n_; ++k)
+      if (!std::isnan(vals[k])) max_[size_ + k] = vals[k];
+    for (size_t k = size_ - 1; k >= 1; --k) max_[k] = std::max(max_[2 * k], max_[2 * k + 1]);
+  }
+  // n when there is none.
+  size_t Apos(size_t from, double x) const { return Desce(1, 0, size_ - 1, from + 1, x); }
+
+ private:
+  size_t Desce(size_t node, size_t lo, size_t hi, size_t from, double x) const {
+    if (hi < from || !(max_[node] > x)) return n_;
+    if (lo == hi) return lo;
+    const size_t mid = lo + (hi - lo) / 2;
+    const size_t r = Desce(2 * node, lo, mid, from, x);
+    return r != n_ ? r : Desce(2 * node + 1, mid + 1, hi, from, x);
+  }
+  size_t n_, size_ = 1;
+  std::vector<double> max_;
+};
+
+}  // namespace
+
+// Each valid triangle, in slot order, meets the later triangles up to the first whose
+// leftmost corner lies right of its own rightmost one, until its three neighbours are known.
+// Only the later triangles that share an edge with it can change anything, so they are
+// found through the triangles around each corner instead of being scanned for.
 void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low,
                                   Integer High) {
   if (High < Low) return;
   ZeraVizinhos(viz, Low, High);
   if (viz.Count() <= High) return;  // could not be sized; the message was shown
+  const Integer nv = v.Count();
+  const auto existe = [&](const dTriangle& tr) {
+    return tr.vv0 >= 0 && tr.vv0 < nv && tr.vv1 >= 0 && tr.vv1 < nv && tr.vv2 >= 0 &&
+           tr.vv2 < nv;
+  };
+  const size_t n = static_cast<size_t>(High - Low + 1);
+
+  // Where each triangle's scan would stop. With the leftmost corners in ascending order it
+  // never stops before a triangle that shares a corner, so no stop needs to be looked for.
+  std::vector<double> xmin(n), xmax(n);
+  bool emOrdem = true;
+  for (size_t k = 0; k < n; ++k) {
+    const dTriangle& tr = t[Low + static_cast<Integer>(k)];
+    if (!existe(tr)) {
+      xmin[k] = std::numeric_limits<double>::quiet_NaN();  // stops nothing
+      xmax[k] = xmin[k];
+      emOrdem = false;
+      continue;
+    }
+    const double x0 = v[tr.vv0].x, x1 = v[tr.vv1].x, x2 = v[tr.vv2].x;
+    xmin[k] = std::min({x0, x1, x2});
+    xmax[k] = std::max({x0, x1, x2});
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(x2) || (k && !(xmin[k] >= xmin[k - 1])))
+      emOrdem = false;
+  }
+  std::unique_ptr<PrimeiroAcima> parada;
+  if (!emOrdem) parada = std::make_unique<PrimeiroAcima>(xmin);
+
+  // The valid triangles around each vertex, in slot order.
+  const auto usado = [&](const dTriangle& tr) { return !tr.Invalido && existe(tr); };
+  std::vector<Integer> inicio(static_cast<size_t>(nv) + 1, 0);
+  for (Integer k = Low; k <= High; ++k)
+    if (usado(t[k]))
+      for (Integer c : {t[k].vv0, t[k].vv1, t[k].vv2}) ++inicio[static_cast<size_t>(c) + 1];
+  for (size_t c = 1; c < inicio.size(); ++c) inicio[c] += inicio[c - 1];
+  std::vector<Integer> ao(static_cast<size_t>(inicio.back()));
+  {
+    std::vector<Integer> pos(inicio.begin(), inicio.end() - 1);
+    for (Integer k = Low; k <= High; ++k)
+      if (usado(t[k]))
+        for (Integer c : {t[k].vv0, t[k].vv1, t[k].vv2})
+          ao[static_cast<size_t>(pos[static_cast<size_t>(c)]++)] = k;
+  }
+  const auto lista = [&](Integer c) {
+    return std::pair(ao.begin() + inicio[static_cast<size_t>(c)],
+                     ao.begin() + inicio[static_cast<size_t>(c) + 1]);
+  };
+
+  std::vector<Integer> candidatos;
   for (Integer a = Low; a <= High; ++a) {
     const dTriangle& ta = t[a];
-    if (ta.Invalido || viz[a].Vizinhos) continue;
+    if (!usado(ta) || viz[a].Vizinhos || Completo(viz[a])) continue;
+    // The later triangles with both ends of one of a's edges, read from the shorter list.
+    candidatos.clear();
     const Integer ea[3][2] = {{ta.vv0, ta.vv1}, {ta.vv1, ta.vv2}, {ta.vv2, ta.vv0}};
-    // In x order a's rightmost corner is vv2 and i's leftmost vv0; taking the extremes keeps
-    // ranges that are not in that order (too short to be sorted, or turned counter-clockwise)
-    // from stopping early.
-    const double xr = std::max({v[ta.vv0].x, v[ta.vv1].x, v[ta.vv2].x});
-    for (Integer i = a + 1; i <= High; ++i) {
-      const dTriangle& tl = t[i];
-      if (std::min({v[tl.vv0].x, v[tl.vv1].x, v[tl.vv2].x}) > xr) break;
-      dVizinhos& na = viz[a];
-      if (na.Vizinhos || Completo(na)) break;
-      const dTriangle& ti = t[i];
-      dVizinhos& ni = viz[i];
-      if (ti.Invalido || ni.Vizinhos) continue;
-      Integer* entA[3] = {&na.Vizinho_0_1, &na.Vizinho_1_2, &na.Vizinho_2_0};
-      Integer* entI[3] = {&ni.Vizinho_0_1, &ni.Vizinho_1_2, &ni.Vizinho_2_0};
-      const Integer ei[3][2] = {{ti.vv0, ti.vv1}, {ti.vv1, ti.vv2}, {ti.vv2, ti.vv0}};
-      bool matched = false;
-      for (int e = 0; e < 3 && !matched; ++e) {
-        if (*entA[e] != -1) continue;
-        for (int f = 0; f < 3; ++f) {
-          if ((ea[e][0] == ei[f][0] && ea[e][1] == ei[f][1]) ||
-              (ea[e][0] == ei[f][1] && ea[e][1] == ei[f][0])) {
-            *entA[e] = i;
-            *entI[f] = a;
-            matched = true;
-            break;
-          }
-        }
+    for (const auto& e : ea) {
+      auto [b0, e0] = lista(e[0]);
+      auto [b1, e1] = lista(e[1]);
+      const bool primeira = e1 - b1 >= e0 - b0;
+      auto b = primeira ? b0 : b1, fim = primeira ? e0 : e1;
+      const Integer outro = primeira ? e[1] : e[0];
+      for (b = std::upper_bound(b, fim, a); b != fim; ++b) {
+        const dTriangle& ti = t[*b];
+        if (ti.vv0 == outro || ti.vv1 == outro || ti.vv2 == outro) candidatos.push_back(*b);
       }
-      if (!matched) continue;
-      if (Completo(na)) {
-        na.Vizinhos = true;
-        break;
-      }
-      if (Completo(ni)) ni.Vizinhos = true;
+    }
+    if (candidatos.empty()) continue;
+    std::sort(candidatos.begin(), candidatos.end());
+    candidatos.erase(std::unique(candidatos.begin(), candidatos.end()), candidatos.end());
+    const size_t ka = static_cast<size_t>(a - Low);
+    const Integer fimJanela =
+        parada ? Low + static_cast<Integer>(parada->Apos(ka, xmax[ka])) : High + 1;
+    for (Integer i : candidatos) {
+      if (i >= fimJanela) break;
+      if (viz[i].Vizinhos) continue;
+      if (!Emparelha(t, viz, a, i)) break;
     }
   }
 }

@@ -3,10 +3,12 @@
 // outside the area is switched off. Vertices are never moved or deleted, only appended.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "platform/Runtime.h"
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -71,6 +73,38 @@ TPonto IncentroDe(const TDelaunay& model, int32_t t) {
   return Incenter(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
+// Three times the margin of the crossing tests for any pair of the polygon's sides and the
+// listed triangles' sides, from the largest coordinate among them; infinite when one is not
+// finite, and then no grid is used.
+Extended FolgaLados(const TDelaunay& model, const tVia& list, const Tpontos& polygon) {
+  Extended m = 0;
+  const auto mais = [&m](Extended x, Extended y) {
+    m = std::isfinite(x) && std::isfinite(y) ? std::max({m, std::fabs(x), std::fabs(y)})
+                                              : std::numeric_limits<Extended>::infinity();
+  };
+  for (const TPonto& p : polygon) mais(p.x, p.y);
+  const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
+  for (int32_t k = 0; k < nl; ++k) {
+    const int32_t t = list.via[static_cast<size_t>(k)];
+    if (t < 1 || t > UltimoTriangulo(model) || !VerticesExistem(model, model.Triangle[t])) continue;
+    const dTriangle& tri = model.Triangle[t];
+    for (int32_t v : {tri.vv0, tri.vv1, tri.vv2}) mais(model.Vertex[v].x, model.Vertex[v].y);
+  }
+  return 3 * MargemDe(m);
+}
+
+TCaixa CaixaDoTriangulo(const TDelaunay& model, int32_t t, Extended folga) {
+  const dTriangle& tri = model.Triangle[t];
+  const auto [x0, x1] = std::minmax({model.Vertex[tri.vv0].x, model.Vertex[tri.vv1].x, model.Vertex[tri.vv2].x});
+  const auto [y0, y1] = std::minmax({model.Vertex[tri.vv0].y, model.Vertex[tri.vv1].y, model.Vertex[tri.vv2].y});
+  return {x0 - folga, x1 + folga, y0 - folga, y1 + folga};
+}
+
+TCaixa CaixaDoLado(const TPonto& a, const TPonto& b, Extended folga) {
+  return {std::min(a.x, b.x) - folga, std::max(a.x, b.x) + folga, std::min(a.y, b.y) - folga,
+          std::max(a.y, b.y) + folga};
+}
+
 }  // namespace
 
 // ---- culls ----
@@ -87,18 +121,18 @@ void RetiraPontosForadaArea(TDelaunay& model, const Tpontos& polygon) {
 
 void RetiraPontosExcessoArea(TDelaunay& model, const Tpontos& polygon) {
   RetiraPontosForadaArea(model, polygon);
-  const int32_t n = polygon.Length() - 1;
+  const TIndicePoligono area(polygon, polygon.Length() - 1);
   for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
     if (!Valido(model, t)) continue;
-    if (!pontointerno(polygon, IncentroDe(model, t), n)) model.Triangle[t].Invalido = true;
+    if (!area.Interno(IncentroDe(model, t))) model.Triangle[t].Invalido = true;
   }
 }
 
 void RetiraPontosDentroArea(TDelaunay& model, const Tpontos& polygon) {
-  const int32_t n = polygon.Length() - 1;
+  const TIndicePoligono area(polygon, polygon.Length() - 1);
   for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
     if (!Valido(model, t)) continue;
-    if (pontointerno(polygon, IncentroDe(model, t), n)) model.Triangle[t].Invalido = true;
+    if (area.Interno(IncentroDe(model, t))) model.Triangle[t].Invalido = true;
   }
 }
 
@@ -325,13 +359,32 @@ Tpontos calcinters(const TDelaunay& model, const tVia& list, const Tpontos& poly
   const int32_t n = polygon.Length();
   if (n < 2) return r;
   const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
+  const Extended folga = FolgaLados(model, list, polygon);
+  std::unique_ptr<TGradeCaixas> grade;
+  std::vector<int32_t> posicao;  // list position of each box
+  if (IndiceCaixasEmUso() && std::isfinite(folga)) {
+    std::vector<TCaixa> caixas;
+    for (int32_t k = 0; k < nl; ++k) {
+      const int32_t t = list.via[static_cast<size_t>(k)];
+      if (t < 1 || t > UltimoTriangulo(model) || !VerticesExistem(model, model.Triangle[t])) continue;
+      caixas.push_back(CaixaDoTriangulo(model, t, 0));
+      posicao.push_back(k);
+    }
+    grade = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade->Serve()) grade.reset();
+  }
   for (int32_t s = 1; s < n; ++s) {
     polygon[s - 1].z = InterpolaTrianguloNaVia(model, list, polygon[s - 1].x, polygon[s - 1].y);
     r.Append(polygon[s - 1]);
     const TPonto A = polygon[s - 1];
     const TPonto B = polygon[s];
     std::vector<TPonto> cruz;
-    for (int32_t k = 0; k < nl; ++k) {
+    // Only the listed triangles near the side can give a crossing.
+    const std::vector<int32_t>* perto = nullptr;
+    if (grade) perto = &grade->Candidatos(CaixaDoLado(A, B, folga));
+    const int32_t nk = perto ? static_cast<int32_t>(perto->size()) : nl;
+    for (int32_t j = 0; j < nk; ++j) {
+      const int32_t k = perto ? posicao[static_cast<size_t>((*perto)[static_cast<size_t>(j)])] : j;
       const int32_t t = list.via[static_cast<size_t>(k)];
       if (t < 1 || t > UltimoTriangulo(model)) continue;
       const dTriangle& tri = model.Triangle[t];
@@ -343,7 +396,7 @@ Tpontos calcinters(const TDelaunay& model, const tVia& list, const Tpontos& poly
         p.y = model.Vertex[v[e]].y;
         q.x = model.Vertex[v[(e + 1) % 3]].x;
         q.y = model.Vertex[v[(e + 1) % 3]].y;
-        TPonto c = inters(p, q, A, B);
+        TPonto c = intersNosLados(p, q, A, B);
         if (!c.fora) continue;
         bool repetido = false;
         for (const TPonto& o : cruz)
@@ -410,6 +463,14 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
   if (nPol > 0) P.Append(polygon[0]);
 
   const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
+  const Extended folga = FolgaLados(model, list, P);
+  std::unique_ptr<TGradeCaixas> lados;
+  if (IndiceCaixasEmUso() && std::isfinite(folga)) {
+    std::vector<TCaixa> caixas;
+    for (int32_t i = 0; i < nPol; ++i) caixas.push_back(CaixaDoLado(P[i], P[i + 1], 0));
+    lados = std::make_unique<TGradeCaixas>(caixas);
+    if (!lados->Serve()) lados.reset();
+  }
   for (int32_t k = 0; k < nl; ++k) {
     const int32_t T = list.via[static_cast<size_t>(k)];
     if (k % 64 == 63) platform::ProcessMessages();  // a long border keeps the window painted
@@ -417,13 +478,18 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
     ValidaTriangulo(model, T);
     if (model.Triangle[T].Invalido) continue;
 
-    // Cut points of T along the polygon, in polygon order.
+    // Cut points of T along the polygon, in polygon order; sides far from T give none.
     Tpontos cortes;
-    for (int32_t i = 0; i < nPol; ++i) {
+    const auto lado = [&](int32_t i) {
       if (PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[i])) cortes = AdicionaPonto(cortes, P[i]);
       const Tpontos c = IntersLinha(model, T, P[i], P[i + 1]);
-      if (c.Length() == 2 && std::fabs(c[0].x - c[1].x) < 1e-7 && std::fabs(c[0].y - c[1].y) < 1e-7) continue;
+      if (c.Length() == 2 && std::fabs(c[0].x - c[1].x) < 1e-7 && std::fabs(c[0].y - c[1].y) < 1e-7) return;
       for (int32_t j = 0; j < c.Length(); ++j) cortes = AdicionaPonto(cortes, c[j]);
+    };
+    if (lados) {
+      for (int32_t i : lados->Candidatos(CaixaDoTriangulo(model, T, folga))) lado(i);
+    } else {
+      for (int32_t i = 0; i < nPol; ++i) lado(i);
     }
     if (nPol > 0 && PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[nPol])) cortes = AdicionaPonto(cortes, P[nPol]);
     if (cortes.empty()) continue;

@@ -355,8 +355,10 @@ TPonto PontoComum(const Tpontos& mat, const Tpontos& ref) {
   // The walk takes the region just above the seed (see the ray above). A moved vertex can
   // land on a border, for instance on another vertex of a 1 m grid's top side, where that
   // region lies outside; such a seed is taken only when no other qualifies.
-  auto dentro = [](const Tpontos& a, const Tpontos& b, const TPonto& p) {
-    return pontointerno(a, p, a.Length() - 1) && pontointerno(b, p, b.Length() - 1);
+  const TIndicePoligono emMat(mat, mat.Length() - 1), emRef(ref, ref.Length() - 1);
+  auto dentro = [&](const Tpontos& a, const Tpontos&, const TPonto& p) {
+    const bool aMat = &a == &mat;
+    return (aMat ? emMat : emRef).Interno(p) && (aMat ? emRef : emMat).Interno(p);
   };
   auto procura = [&](const Tpontos& a, const Tpontos& b, bool acimaDentro) {
     for (int32_t i = 0; i < a.Length(); ++i) {

@@ -209,4 +209,77 @@ std::span<const int32_t> TIndiceJanelas::Candidatos(Extended x) const {
   return {itens_.data() + inicio_[f], static_cast<size_t>(inicio_[f + 1] - inicio_[f])};
 }
 
+// ---- box grid ----
+
+TGradeCaixas::TGradeCaixas(const std::vector<TCaixa>& caixas) : caixas_(caixas) {
+  if (caixas.empty()) return;
+  TCaixa t = caixas[0];
+  for (const TCaixa& c : caixas) {
+    if (!std::isfinite(c.xmin) || !std::isfinite(c.xmax) || !std::isfinite(c.ymin) || !std::isfinite(c.ymax))
+      return;
+    t = {std::min(t.xmin, c.xmin), std::max(t.xmax, c.xmax), std::min(t.ymin, c.ymin), std::max(t.ymax, c.ymax)};
+  }
+  // About one cell per box, in the proportions of the whole.
+  const Extended w = std::max<Extended>(t.xmax - t.xmin, 1e-9L), h = std::max<Extended>(t.ymax - t.ymin, 1e-9L);
+  const Extended n = static_cast<Extended>(caixas.size());
+  nx_ = static_cast<int32_t>(std::clamp<Extended>(std::sqrt(n * w / h), 1, 4096));
+  ny_ = static_cast<int32_t>(std::clamp<Extended>(std::sqrt(n * h / w), 1, 4096));
+  x0_ = t.xmin;
+  y0_ = t.ymin;
+  cw_ = w / nx_;
+  ch_ = h / ny_;
+  const size_t nc = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
+  inicio_.assign(nc + 1, 0);
+  const auto cobre = [&](auto visita) {
+    for (size_t k = 0; k < caixas_.size(); ++k) {
+      const TCaixa& c = caixas_[k];
+      for (int32_t j = Linha(c.ymin); j <= Linha(c.ymax); ++j)
+        for (int32_t i = Coluna(c.xmin); i <= Coluna(c.xmax); ++i)
+          visita(static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i), static_cast<int32_t>(k));
+    }
+  };
+  cobre([&](size_t cel, int32_t) { ++inicio_[cel + 1]; });
+  for (size_t c = 1; c <= nc; ++c) inicio_[c] += inicio_[c - 1];
+  itens_.resize(static_cast<size_t>(inicio_.back()));
+  std::vector<int32_t> pos(inicio_.begin(), inicio_.end() - 1);
+  cobre([&](size_t cel, int32_t k) { itens_[static_cast<size_t>(pos[cel]++)] = k; });
+  marca_.assign(caixas_.size(), 0);
+  pronto_ = true;
+}
+
+// Monotone in the coordinate, so a box between two values lies in the cells between theirs.
+int32_t TGradeCaixas::Coluna(Extended x) const {
+  const Extended f = std::floor((x - x0_) / cw_);
+  if (!(f >= 0)) return 0;
+  return f >= nx_ - 1 ? nx_ - 1 : static_cast<int32_t>(f);
+}
+
+int32_t TGradeCaixas::Linha(Extended y) const {
+  const Extended f = std::floor((y - y0_) / ch_);
+  if (!(f >= 0)) return 0;
+  return f >= ny_ - 1 ? ny_ - 1 : static_cast<int32_t>(f);
+}
+
+const std::vector<int32_t>& TGradeCaixas::Candidatos(const TCaixa& q) {
+  saida_.clear();
+  if (!pronto_ || !(q.xmin <= q.xmax) || !(q.ymin <= q.ymax)) return saida_;
+  if (++rodada_ == 0) {
+    std::fill(marca_.begin(), marca_.end(), 0);
+    rodada_ = 1;
+  }
+  for (int32_t j = Linha(q.ymin); j <= Linha(q.ymax); ++j)
+    for (int32_t i = Coluna(q.xmin); i <= Coluna(q.xmax); ++i) {
+      const size_t cel = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
+      for (int32_t k = inicio_[cel]; k < inicio_[cel + 1]; ++k) {
+        const int32_t b = itens_[static_cast<size_t>(k)];
+        if (marca_[static_cast<size_t>(b)] == rodada_) continue;
+        marca_[static_cast<size_t>(b)] = rodada_;
+        const TCaixa& c = caixas_[static_cast<size_t>(b)];
+        if (c.xmin <= q.xmax && q.xmin <= c.xmax && c.ymin <= q.ymax && q.ymin <= c.ymax) saida_.push_back(b);
+      }
+    }
+  std::sort(saida_.begin(), saida_.end());
+  return saida_;
+}
+
 }  // namespace UVolume

@@ -80,6 +80,32 @@ bool NaJanela(const TDelaunay& model, int32_t t, Extended x);
 // The x-window search through the buckets; the same result and hint as Interpola without them.
 Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const TIndiceJanelas& indice);
 
+// A uniform grid over a list of boxes (numbered by their position in the list), for the box
+// queries of the clipping: every box that reaches a query box, in ascending number. Boxes and
+// queries are taken as given; callers pad them beyond their own tolerances.
+struct TCaixa {
+  Extended xmin, xmax, ymin, ymax;
+};
+class TGradeCaixas {
+ public:
+  explicit TGradeCaixas(const std::vector<TCaixa>& caixas);
+  // False when some box is not finite: the caller then visits every box.
+  bool Serve() const { return pronto_; }
+  const std::vector<int32_t>& Candidatos(const TCaixa& q);
+
+ private:
+  int32_t Coluna(Extended x) const;
+  int32_t Linha(Extended y) const;
+  bool pronto_ = false;
+  int32_t nx_ = 1, ny_ = 1;
+  Extended x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1;
+  std::vector<TCaixa> caixas_;
+  std::vector<int32_t> inicio_, itens_;
+  std::vector<uint32_t> marca_;
+  uint32_t rodada_ = 0;
+  std::vector<int32_t> saida_;
+};
+
 // Whether the volume calculation, the polygon elevations and the triangle search take the
 // faster paths (grids, a box test ahead of the point-in-triangle test; on by default); off
 // runs the straightforward scans, for comparison.

@@ -1,7 +1,9 @@
 // Plane geometry of the volume routines: the point-list handle, areas, angles, distances,
 // point-in-polygon tests and segment crossings.
+#include <algorithm>
 #include <cmath>
 
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -122,37 +124,110 @@ Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P) {
 
 // ---- point in polygon ----
 
+namespace {
+
+// Whether the edge a-b crosses the leftward ray from pt, half-open in y so that
+// a horizontal edge never counts.
+bool CruzaARaia(const TPonto& a, const TPonto& b, const TPonto& pt) {
+  if ((a.y > pt.y) == (b.y > pt.y)) return false;
+  const Extended xc = a.x + (pt.y - a.y) / (b.y - a.y) * (b.x - a.x);
+  return xc < pt.x;
+}
+
+}  // namespace
+
 bool pontointerno(const Tpontos& P, const TPonto& pt, int32_t n) {
   // Never read past the list, whatever edge count the caller passes.
   if (n > P.Length() - 1) n = P.Length() - 1;
   bool dentro = false;
   for (int32_t i = 0; i < n; ++i) {
     const TPonto& a = P[i];
-    const TPonto& b = P[i + 1];
     if (a.x == pt.x && a.y == pt.y) return true;
-    // Half-open: exactly one end strictly above pt.y, so a horizontal edge never counts.
-    if ((a.y > pt.y) != (b.y > pt.y)) {
-      const Extended xc = a.x + (pt.y - a.y) / (b.y - a.y) * (b.x - a.x);
-      if (xc < pt.x) dentro = !dentro;
+    if (CruzaARaia(a, P[i + 1], pt)) dentro = !dentro;
+  }
+  return dentro;
+}
+
+// Rows across y, each listing the edges whose y extent reaches it and the corners in it: a
+// point meets only its row's edges. Crossings only flip the parity, so their order does not
+// matter, and a corner equal to the point lies in the point's row.
+TIndicePoligono::TIndicePoligono(const Tpontos& P, int32_t n) : P_(P) {
+  n_ = std::max(0, std::min(n, P.Length() - 1));
+  if (n_ == 0) return;
+  y0_ = P[0].y;
+  Extended y1 = P[0].y;
+  for (int32_t i = 0; i <= n_; ++i) {
+    if (!std::isfinite(P[i].y) || !std::isfinite(P[i].x)) return;  // the plain test then
+    y0_ = std::min(y0_, P[i].y);
+    y1 = std::max(y1, P[i].y);
+  }
+  // About one row per edge, fewer when long edges would list themselves in too many rows.
+  for (linhas_ = std::max(1, n_);; linhas_ = std::max(1, linhas_ / 2)) {
+    altura_ = y1 > y0_ ? (y1 - y0_) / linhas_ : 1;
+    int64_t total = 0;
+    for (int32_t i = 0; i < n_; ++i)
+      total += Linha(std::max(P[i].y, P[i + 1].y)) - Linha(std::min(P[i].y, P[i + 1].y)) + 2;
+    if (total <= 8 * int64_t(n_) + 1024 || linhas_ == 1) break;
+  }
+  inicio_.assign(static_cast<size_t>(linhas_) + 1, 0);
+  const auto porLinha = [&](auto visita) {
+    for (int32_t i = 0; i < n_; ++i) {
+      visita(Linha(P[i].y), -1 - i);  // the corner
+      for (int32_t r = Linha(std::min(P[i].y, P[i + 1].y)); r <= Linha(std::max(P[i].y, P[i + 1].y)); ++r)
+        visita(r, i);
+    }
+  };
+  porLinha([&](int32_t r, int32_t) { ++inicio_[static_cast<size_t>(r) + 1]; });
+  for (size_t r = 1; r < inicio_.size(); ++r) inicio_[r] += inicio_[r - 1];
+  itens_.resize(static_cast<size_t>(inicio_.back()));
+  std::vector<int32_t> pos(inicio_.begin(), inicio_.end() - 1);
+  porLinha([&](int32_t r, int32_t i) { itens_[static_cast<size_t>(pos[static_cast<size_t>(r)]++)] = i; });
+  pronto_ = true;
+}
+
+int32_t TIndicePoligono::Linha(Extended y) const {
+  const Extended f = (y - y0_) / altura_;
+  if (!(f > 0)) return 0;
+  return f >= linhas_ ? linhas_ - 1 : static_cast<int32_t>(f);
+}
+
+bool TIndicePoligono::Interno(const TPonto& pt) const {
+  if (!pronto_ || std::isnan(pt.y) || !IndiceCaixasEmUso()) return pontointerno(P_, pt, n_);
+  const int32_t r = Linha(pt.y);
+  bool dentro = false;
+  for (int32_t k = inicio_[static_cast<size_t>(r)]; k < inicio_[static_cast<size_t>(r) + 1]; ++k) {
+    const int32_t i = itens_[static_cast<size_t>(k)];
+    if (i < 0) {
+      const TPonto& a = P_[-1 - i];
+      if (a.x == pt.x && a.y == pt.y) return true;
+    } else if (CruzaARaia(P_[i], P_[i + 1], pt)) {
+      dentro = !dentro;
     }
   }
   return dentro;
 }
 
 bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt) {
-  TPonto c[3];
+  TPonto c[4];
   const int32_t idx[3] = {tri.vv0, tri.vv1, tri.vv2};
   for (int k = 0; k < 3; ++k) {
     c[k].x = V[idx[k]].x;
     c[k].y = V[idx[k]].y;
   }
-  const Tpontos ring{c[0], c[1], c[2], c[0]};
-  if (pontointerno(ring, pt, 3)) return true;
-  for (const TPonto& v : c)
-    if (std::fabs(pt.x - v.x) < 1e-10 && std::fabs(pt.y - v.y) < 1e-10) return true;
+  c[3] = c[0];
+  {
+    bool dentro = false, canto = false;
+    for (int k = 0; k < 3 && !canto; ++k) {
+      if (c[k].x == pt.x && c[k].y == pt.y) canto = true;
+      else if (CruzaARaia(c[k], c[k + 1], pt)) dentro = !dentro;
+    }
+    if (canto || dentro) return true;
+  }
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(pt.x - c[k].x) < 1e-10 && std::fabs(pt.y - c[k].y) < 1e-10) return true;
   for (int k = 0; k < 3; ++k) {
     const TPonto& a = c[k];
-    const TPonto& b = c[(k + 1) % 3];
+    const TPonto& b = c[k + 1];
     if (std::fabs(Retapt3(a, b, pt)) < 1e-10 && dist2pt(a, b) > dist2pt(a, pt) &&
         std::fabs(azimute(a.y, a.x, b.y, b.x) - azimute(a.y, a.x, pt.y, pt.x)) < 1e-8)
       return true;
@@ -238,6 +313,38 @@ TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D
 
 TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D) {
   return ComoPonto(Cruza(A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y));
+}
+
+Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) {
+  const Extended dx = b.x - a.x, dy = b.y - a.y;
+  const Extended l2 = dx * dx + dy * dy;
+  Extended u = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+  u = std::clamp<Extended>(u, 0, 1);
+  return distance(p.x, p.y, a.x + u * dx, a.y + u * dy);
+}
+
+Extended MargemDe(Extended maior) { return 1e-6L + 1e-10L * maior; }
+
+Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d) {
+  return MargemDe(std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(c.x),
+                            std::fabs(c.y), std::fabs(d.x), std::fabs(d.y)}));
+}
+
+bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g) {
+  const auto longe = [g](Extended p0, Extended p1, Extended q0, Extended q1) {
+    return std::min(p0, p1) - g > std::max(q0, q1) || std::min(q0, q1) - g > std::max(p0, p1);
+  };
+  return longe(a.x, b.x, c.x, d.x) || longe(a.y, b.y, c.y, d.y);
+}
+
+TPonto intersNosLados(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D) {
+  const Extended g = MargemLados(A, B, C, D);
+  // A crossing within g of both sides needs boxes within 2 g.
+  if (IndiceCaixasEmUso() && CaixasLonge(A, B, C, D, 3 * g)) return ComoPonto(Crossing{});
+  const TPonto c = inters(A, B, C, D);
+  if (c.fora && !(DistanciaAoSegmento(c, A, B) <= g && DistanciaAoSegmento(c, C, D) <= g))
+    return ComoPonto(Crossing{});
+  return c;
 }
 
 // ---- triangle centres ----

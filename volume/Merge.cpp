@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/DelphiNum.h"
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 #include "workspace/core/Formatacao.h"
 
@@ -192,14 +193,6 @@ TPonto XY(const dVertex& v) {
   return p;
 }
 
-Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) {
-  const Extended dx = b.x - a.x, dy = b.y - a.y;
-  const Extended l2 = dx * dx + dy * dy;
-  Extended u = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
-  u = std::clamp<Extended>(u, 0, 1);
-  return distance(p.x, p.y, a.x + u * dx, a.y + u * dy);
-}
-
 // Two edges that run along one line (both surfaces cut along one border side) meet at a
 // point the line equations cannot place: it may land off both edges and drag a piece outside
 // the reference. A crossing counts only when it lies on both edges; the ends of such a shared
@@ -244,6 +237,23 @@ void AdicionaTrianguloTriTri(TDelaunay& origem, TDelaunay& destino) {
   }
 }
 
+namespace {
+
+// Beyond every tolerance of the inside test (1e-10) and of the crossings kept (1e-7 plus a
+// relative part): a point farther than MargemLados from a triangle's box is not in the
+// triangle, and two edges whose boxes are farther apart give no crossing.
+bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended g) {
+  return amin - g > bmax || bmin - g > amax;
+}
+
+bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3], Extended g) {
+  const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
+  const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
+  return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
+}
+
+}  // namespace
+
 void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Tpontos& L) {
   L = Tpontos();
   const dTriangle& tm = Material.Triangle[t];
@@ -251,12 +261,17 @@ void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r
   if (tm.Invalido || tr.Invalido) return;
   const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
   const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
+  // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
+  // at least that of any four of them.
+  const bool caixas = IndiceCaixasEmUso();
+  const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
   for (const TPonto& p : R)
-    if (PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
+    if (!(caixas && LongeDoTriangulo(p, M, g)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
   for (const TPonto& p : M)
-    if (PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
+    if (!(caixas && LongeDoTriangulo(p, R, g)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
+      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], g)) continue;
       // The overload that also reports crossings at equal fractions of both edges, so no
       // corner of the overlap is lost.
       const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
@@ -277,7 +292,8 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   if (st) st->SetPanelText(0, Traduz("Mesclando Triangulações ..."));
   auto W1 = std::make_unique<TDelaunay>();
   auto W2 = std::make_unique<TDelaunay>();
-  PrepararTrabalho(*W1, 3 * std::max(R.HowMany, 1), M);
+  // W1 holds the pieces of one measured triangle at a time and grows when they need more room.
+  PrepararTrabalho(*W1, 5000, M);
   PrepararTrabalho(*W2, 5000, M);
 
   const int32_t n = Ultimo(M);
@@ -289,6 +305,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   }
   if (st) st->SetPanelText(0, "Mesclando triangulações . . .");
 
+  const bool caixas = IndiceCaixasEmUso();
   std::unique_ptr<IndiceReferencia> indice;
   std::vector<int32_t> todos;
   bool referenciaValidada = false;
@@ -327,6 +344,12 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       if (R.Triangle[r].Invalido) continue;
       const Caixa cr = CaixaDe(R, r);
       if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) continue;
+      // Boxes apart in y by more than the margin of the overlap's tests give no point.
+      if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
+                          MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
+                                             std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
+                                             std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
+        continue;
       interslado2(M, R, r, t, L);
       L = retirapontosduplicados(L);
       if (L.Length() == 3) {

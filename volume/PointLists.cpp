@@ -170,7 +170,7 @@ Tpontos IntersLinha(const TDelaunay& model, int32_t t, const TPonto& A, const TP
     a.y = model.Vertex[idx[k]].y;
     b.x = model.Vertex[idx[(k + 1) % 3]].x;
     b.y = model.Vertex[idx[(k + 1) % 3]].y;
-    const TPonto c = inters(a, b, B, A);
+    const TPonto c = intersNosLados(a, b, B, A);
     if (c.fora) r = AdicionaPonto(r, c);
   }
   return r;

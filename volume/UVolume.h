@@ -124,10 +124,36 @@ Extended retapt(const tptLinha& A, const tptLinha& B, const tptLinha& P);
 Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P);
 // Even-odd test over the edges P[i]->P[i+1], i = 0 .. n-1 (half-open in y).
 bool pontointerno(const Tpontos& P, const TPonto& pt, int32_t n);
+// pontointerno(P, pt, n) for many points against one polygon, through rows across y. The
+// polygon must stay as it is while the index is used.
+class TIndicePoligono {
+ public:
+  TIndicePoligono(const Tpontos& P, int32_t n);
+  bool Interno(const TPonto& pt) const;
+
+ private:
+  int32_t Linha(Extended y) const;
+  Tpontos P_;
+  int32_t n_ = 0, linhas_ = 1;
+  bool pronto_ = false;
+  Extended y0_ = 0, altura_ = 1;
+  std::vector<int32_t> inicio_, itens_;  // per row: edges i >= 0, corners as -1 - i
+};
 bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt);
 tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D);
 TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
+// Distance from p to the closed segment a-b.
+Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b);
+// A margin far above the rounding of the crossing tests and below any survey detail:
+// 1e-6 plus 1e-10 of the largest coordinate (of the four points).
+Extended MargemDe(Extended maior);
+Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d);
+// Whether the boxes of a-b and c-d lie more than g apart along x or y.
+bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g);
+// The crossing of A-B with C-D as inters finds it, kept only when it lies within MargemLados of
+// both sides: for nearly collinear sides the line equations can place it far off both.
+TPonto intersNosLados(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 TPonto Incenter(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3);
 TPonto Centroid(Extended x1, Extended y1, Extended x2, Extended y2, Extended x3, Extended y3);
 using ::SetBit;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "cadlink/CadCommands.h"
@@ -10,6 +11,7 @@
 #include "cadlink/CurvasCommand.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestFiles.h"
+#include "volume/ElevationIndex.h"
 
 namespace {
 
@@ -301,6 +303,35 @@ TEST(ExchangeFile, Golden) {
   const std::string s = ConteudoDtmTri(15, 1000, ref, vazio, 0, 0, 0);
   EXPECT_EQ(s.substr(0, s.find("\r\n 1.01")), "15\r\n 1.00000000000000E+0003\r\n1\r\n-9999\r\n6");
   EXPECT_EQ(s.substr(s.size() - 5), "FIM\r\n");
+}
+
+TEST(ExchangeFile, SnapThroughTheGridEqualsTheFullScan) {
+  // Reference vertices on a centimetre lattice with repeats and switched-off ones; measured
+  // corners on, near and between them, so that many lie within 0.01 of several vertices.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> cm(0, 60);
+  std::uniform_real_distribution<double> perto(-0.012, 0.012);
+  for (const double origem : {0.0, 512.0 - 0.3, 7.4e6}) {
+    SCOPED_TRACE(origem);
+    std::vector<std::array<double, 3>> rv, mv;
+    std::vector<std::array<Integer, 3>> rt, mt;
+    for (int i = 0; i < 600; ++i) rv.push_back({origem + cm(rng) * 0.01, cm(rng) * 0.01, double(i)});
+    for (int i = 0; i < 600; i += 3) rt.push_back({i + 1, i + 2, i + 3});
+    for (int i = 0; i < 900; ++i) {
+      const auto& b = rv[size_t(rng() % rv.size())];
+      mv.push_back({b[0] + (i % 4 ? perto(rng) : 0), b[1] + (i % 5 ? perto(rng) : 0), 1});
+    }
+    for (int i = 0; i < 900; i += 3) mt.push_back({i + 1, i + 2, i + 3});
+    TDelaunay ref, aux;
+    Modelo(ref, rv, rt);
+    Modelo(aux, mv, mt);
+    for (Integer i = 1; i < ref.tPoints; i += 7) ref.Vertex[i].invalido = true;
+    const std::string rapido = ConteudoDtmTri(25, 500, ref, aux, 1000, 2000, 10);
+    UVolume::UsarIndiceCaixas(false);
+    const std::string simples = ConteudoDtmTri(25, 500, ref, aux, 1000, 2000, 10);
+    UVolume::UsarIndiceCaixas(true);
+    EXPECT_EQ(rapido, simples);
+  }
 }
 
 TEST(ExchangeFile, ScaleAndCommand) {

@@ -1,0 +1,82 @@
+// Loading a model file ("Modelo Digital V-2") of a rolling grid surface against reading its
+// values: the parse bound runs over the same bytes, converting every value line to a number.
+// The load is the parser and the commit (dedup, sorts, neighbour table) as opening a file runs them.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/CpuClock.h"
+#include "triangulation/Delaunay.h"
+#include "workspace/io/MdtFile.h"
+#include "workspace/io/ModelCommit.h"
+
+namespace {
+
+using Clock = CpuClock;
+
+std::string Arquivo(int n) {
+  std::vector<io::WorldPoint> pts;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      pts.push_back({500000.0L + 2 * i, 7400000.0L + 2 * j, 100 + 3 * std::sin(i / 20.0) * std::cos(j / 27.0)});
+  std::vector<io::LoadedTriangle> tris;
+  const auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      // Neighbour numbers as a file written elsewhere may hold them; the reader rebuilds them.
+      tris.push_back({{id(i, j), id(i + 1, j), id(i + 1, j + 1)}, {-1, -1, -1}});
+      tris.push_back({{id(i, j), id(i + 1, j + 1), id(i, j + 1)}, {-1, -1, -1}});
+    }
+  return io::buildMdtV2(pts, tris);
+}
+
+// Every line after the first converted as a number: the least any reader of the file does.
+double Valores(std::string_view s) {
+  double soma = 0;
+  size_t p = s.find('\n') + 1;
+  while (p < s.size()) {
+    size_t e = s.find('\n', p);
+    if (e == std::string_view::npos) e = s.size();
+    size_t b = p;
+    while (b < e && s[b] == ' ') ++b;
+    double v = 0;
+    std::from_chars(s.data() + b, s.data() + e, v);
+    soma += v;
+    p = e + 1;
+  }
+  return soma;
+}
+
+void Carregar(benchmark::State& state) {
+  const std::string bytes = Arquivo(static_cast<int>(state.range(0)));
+  double tCarga = 0, tValores = 0;
+  Integer triangulos = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(Valores(bytes));
+    tValores = std::chrono::duration<double>(Clock::now() - t0).count();
+    TDelaunay m;
+    t0 = Clock::now();
+    const io::ModelLoad load = io::parseMdtV2(bytes);
+    io::CommitModel(m, load, io::MdtCapacity(static_cast<int64_t>(load.points.size()),
+                                             static_cast<int64_t>(load.triangles.size()), 1.0));
+    tCarga = std::chrono::duration<double>(Clock::now() - t0).count();
+    triangulos = m.HowMany;
+  }
+  state.counters["triangulos"] = triangulos;
+  state.counters["valores_s"] = tValores;
+  state.counters["carga_s"] = tCarga;
+  state.counters["razao"] = tCarga / tValores;
+}
+
+}  // namespace
+
+// 316 and 1000 cells a side: 2x10^5 and 2x10^6 triangles.
+BENCHMARK(Carregar)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+#pragma once
+// The straightforward scans that the model's sorts and cleanups replaced, kept as oracles:
+// a faster version must leave the arrays exactly as these do.
+#include <algorithm>
+#include <cmath>
+
+#include "triangulation/Delaunay.h"
+
+namespace oraculo {
+
+// The neighbour table by scanning, for each triangle, the later ones up to the first whose
+// leftmost corner lies right of its rightmost one.
+inline void Vizinhos(TDelaunay& m, Integer Low, Integer High) {
+  TDTriangle& t = m.Triangle;
+  TDVizinhos& viz = m.Vizinhos;
+  const TDVertex& v = m.Vertex;
+  if (High < Low) return;
+  m.ZeraVizinhos(viz, Low, High);
+  if (viz.Count() <= High) return;
+  const auto completo = [](const dVizinhos& n) {
+    return n.Vizinho_0_1 != -1 && n.Vizinho_1_2 != -1 && n.Vizinho_2_0 != -1;
+  };
+  for (Integer a = Low; a <= High; ++a) {
+    const dTriangle& ta = t[a];
+    if (ta.Invalido || viz[a].Vizinhos) continue;
+    const Integer ea[3][2] = {{ta.vv0, ta.vv1}, {ta.vv1, ta.vv2}, {ta.vv2, ta.vv0}};
+    const double xr = std::max({v[ta.vv0].x, v[ta.vv1].x, v[ta.vv2].x});
+    for (Integer i = a + 1; i <= High; ++i) {
+      const dTriangle& tl = t[i];
+      if (std::min({v[tl.vv0].x, v[tl.vv1].x, v[tl.vv2].x}) > xr) break;
+      dVizinhos& na = viz[a];
+      if (na.Vizinhos || completo(na)) break;
+      const dTriangle& ti = t[i];
+      dVizinhos& ni = viz[i];
+      if (ti.Invalido || ni.Vizinhos) continue;
+      Integer* entA[3] = {&na.Vizinho_0_1, &na.Vizinho_1_2, &na.Vizinho_2_0};
+      Integer* entI[3] = {&ni.Vizinho_0_1, &ni.Vizinho_1_2, &ni.Vizinho_2_0};
+      const Integer ei[3][2] = {{ti.vv0, ti.vv1}, {ti.vv1, ti.vv2}, {ti.vv2, ti.vv0}};
+      bool matched = false;
+      for (int e = 0; e < 3 && !matched; ++e) {
+        if (*entA[e] != -1) continue;
+        for (int f = 0; f < 3; ++f) {
+          if ((ea[e][0] == ei[f][0] && ea[e][1] == ei[f][1]) ||
+              (ea[e][0] == ei[f][1] && ea[e][1] == ei[f][0])) {
+            *entA[e] = i;
+            *entI[f] = a;
+            matched = true;
+            break;
+          }
+        }
+      }
+      if (!matched) continue;
+      if (completo(na)) {
+        na.Vizinhos = true;
+        break;
+      }
+      if (completo(ni)) ni.Vizinhos = true;
+    }
+  }
+}
+
+// Switches off each triangle whose corners, in slot order, lie within 1e-6 of an earlier
+// valid one's, looking from each triangle at the later ones up to 1 m right of its first corner.
+inline void TriangulosDuplicados(TDelaunay& m, Integer Low, Integer High) {
+  TDTriangle& t = m.Triangle;
+  const TDVertex& v = m.Vertex;
+  const auto usable = [&](Integer i) {
+    if (i < 0 || i >= t.Count()) return false;
+    const dTriangle& tri = t[i];
+    const Integer n = v.Count();
+    return tri.vv0 >= 0 && tri.vv0 < n && tri.vv1 >= 0 && tri.vv1 < n && tri.vv2 >= 0 &&
+           tri.vv2 < n;
+  };
+  const auto same = [](const dVertex& a, const dVertex& b) {
+    return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
+  };
+  High = std::min(High, t.Count() - 1);
+  for (Integer a = std::max(Low, 0); a < High; ++a) {
+    if (t[a].Invalido || !usable(a)) continue;
+    for (Integer i = a + 1; i <= High; ++i) {
+      if (t[i].Invalido || !usable(i)) continue;
+      const dTriangle& A = t[a];
+      const dTriangle& I = t[i];
+      if (v[I.vv0].x - 1.0 > v[A.vv0].x) break;
+      if (same(v[I.vv0], v[A.vv0]) && same(v[I.vv1], v[A.vv1]) && same(v[I.vv2], v[A.vv2]))
+        t[i].Invalido = true;
+    }
+  }
+}
+
+}  // namespace oraculo

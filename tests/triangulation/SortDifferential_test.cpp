@@ -1,0 +1,202 @@
+// The neighbour table and the duplicate removal against the scans they replaced, on meshes,
+// on triangle soups with shared, repeated and degenerate edges, and in and out of x order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/triangulation/MeshTestUtil.h"
+#include "tests/triangulation/Oraculos.h"
+
+using namespace meshtest;
+
+namespace {
+
+// A model holding the given corners and triangles (slots from 1), without any triangulation.
+std::unique_ptr<TDelaunay> Sopa(const std::vector<Pt>& pts,
+                                const std::vector<std::array<Integer, 3>>& tris,
+                                const std::vector<bool>& invalidos) {
+  auto m = Modelo(pts);
+  EXPECT_TRUE(m->Triangle.EnsureCount(static_cast<Integer>(tris.size()) + 2, " Triangle - "));
+  for (size_t k = 0; k < tris.size(); ++k) {
+    dTriangle& t = m->Triangle[static_cast<Integer>(k) + 1];
+    t = dTriangle{};
+    t.vv0 = tris[k][0];
+    t.vv1 = tris[k][1];
+    t.vv2 = tris[k][2];
+    t.id = static_cast<Integer>(k);
+    t.Invalido = invalidos[k];
+  }
+  m->HowMany = static_cast<Integer>(tris.size());
+  return m;
+}
+
+// Random triangles over few corners: edges shared by many triangles, repeated corners.
+std::unique_ptr<TDelaunay> SopaAleatoria(unsigned seed, int corners, int triangles,
+                                         double quantum) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 20);
+  std::vector<Pt> pts;
+  for (int i = 0; i < corners; ++i)
+    pts.push_back({std::round(u(rng) / quantum) * quantum, std::round(u(rng) / quantum) * quantum, 0});
+  std::uniform_int_distribution<Integer> c(1, corners);
+  std::vector<std::array<Integer, 3>> tris;
+  std::vector<bool> inv;
+  for (int k = 0; k < triangles; ++k) {
+    tris.push_back({c(rng), c(rng), c(rng)});
+    inv.push_back(rng() % 9 == 0);
+  }
+  return Sopa(pts, tris, inv);
+}
+
+// Every triangle of a mesh given its own three corners, as the volume merge leaves its
+// pieces; some pieces repeated with the same corners, some with copies of them.
+std::unique_ptr<TDelaunay> Pecas(const TDelaunay& base, unsigned seed, double jitter) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> j(-jitter, jitter);
+  std::vector<Pt> pts;
+  std::vector<std::array<Integer, 3>> tris;
+  std::vector<bool> inv;
+  for (Integer t = 1; t <= base.HowMany; ++t) {
+    const dTriangle& b = base.Triangle[t];
+    if (b.Invalido) continue;
+    const int copias = rng() % 4 == 0 ? 2 + int(rng() % 2) : 1;
+    for (int k = 0; k < copias; ++k) {
+      const Integer o = static_cast<Integer>(pts.size()) + 1;
+      for (Integer v : {b.vv0, b.vv1, b.vv2})
+        pts.push_back({base.Vertex[v].x + (k ? j(rng) : 0), base.Vertex[v].y + (k ? j(rng) : 0), 0});
+      tris.push_back({o, o + 1, o + 2});
+      inv.push_back(rng() % 11 == 0);
+      if (rng() % 5 == 0) {  // the same corners once more
+        tris.push_back({o + 2, o, o + 1});
+        inv.push_back(false);
+      }
+    }
+  }
+  return Sopa(pts, tris, inv);
+}
+
+std::unique_ptr<TDelaunay> Copia(const TDelaunay& m) {
+  auto c = std::make_unique<TDelaunay>();
+  const_cast<TDelaunay&>(m).CopiaConteudoDelaunayPara(*c);
+  return c;
+}
+
+void Embaralha(TDelaunay& m, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (Integer t = m.HowMany; t > 1; --t) std::swap(m.Triangle[t], m.Triangle[Integer(rng() % t) + 1]);
+}
+
+struct Caso {
+  std::string nome;
+  std::function<std::unique_ptr<TDelaunay>()> fazer;
+};
+
+std::vector<Caso> Casos() {
+  std::vector<Caso> c;
+  const auto malha = [](std::vector<Pt> pts, bool ordenar, bool desligar) {
+    auto m = Modelo(pts);
+    m->Mesh();
+    if (desligar) {
+      std::mt19937 rng(3);
+      for (Integer t = 1; t <= m->HowMany; ++t)
+        if (rng() % 6 == 0) m->Triangle[t].Invalido = true;
+    }
+    if (ordenar) m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+    return m;
+  };
+  for (unsigned s = 0; s < 3; ++s) {
+    const int n = 200 + 900 * int(s);
+    c.push_back({"random " + std::to_string(n), [=] { return malha(Aleatorios(n, 70 + s), true, s == 1); }});
+    c.push_back({"random as meshed " + std::to_string(n), [=] { return malha(Aleatorios(n, 80 + s), false, s == 2); }});
+  }
+  c.push_back({"grid", [=] { return malha(Grade(30, 30), true, false); }});
+  c.push_back({"grid as meshed", [=] { return malha(Grade(30, 30), false, true); }});
+  c.push_back({"grid turned 45 degrees", [=] { return malha(Grade(25, 25, 1, std::atan(1.0)), true, false); }});
+  c.push_back({"centimetre lidar", [=] {
+                 auto p = Aleatorios(1500, 91, 15, 15);
+                 for (auto& q : p) q.x = std::round(q.x * 100) / 100, q.y = std::round(q.y * 100) / 100;
+                 return malha(p, true, false);
+               }});
+  c.push_back({"pieces sharing no corners", [=] {
+                 auto b = malha(Aleatorios(700, 92), true, false);
+                 auto m = Pecas(*b, 5, 0);
+                 m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+                 return m;
+               }});
+  c.push_back({"pieces with jittered copies", [=] {
+                 auto b = malha(Grade(20, 20, 0.5), true, false);
+                 auto m = Pecas(*b, 6, 8e-7);
+                 m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+                 return m;
+               }});
+  for (unsigned s = 0; s < 10; ++s)
+    c.push_back({"soup " + std::to_string(s), [=] {
+                   auto m = SopaAleatoria(100 + s, s < 4 ? 5 : 6 * int(s), 30 + 60 * int(s), s % 2 ? 1.0 : 1e-3);
+                   if (s >= 2) m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+                   return m;
+                 }});
+  c.push_back({"mesh shuffled", [=] {
+                 auto m = malha(Aleatorios(900, 93), true, true);
+                 Embaralha(*m, 7);
+                 return m;
+               }});
+  c.push_back({"a corner at NaN", [=] {
+                 auto m = malha(Aleatorios(300, 94), true, false);
+                 m->Vertex[m->Triangle[m->HowMany / 2].vv1].x = std::numeric_limits<double>::quiet_NaN();
+                 return m;
+               }});
+  return c;
+}
+
+}  // namespace
+
+TEST(SortDifferential, NeighbourTableEqualsTheScan) {
+  for (const Caso& c : Casos()) {
+    SCOPED_TRACE(c.nome);
+    auto m = c.fazer();
+    const Integer n = m->HowMany;
+    for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
+      SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi));
+      auto esperado = Copia(*m);
+      auto obtido = Copia(*m);
+      oraculo::Vizinhos(*esperado, lo, hi);
+      obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+      ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
+      for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
+        const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
+        ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
+                    a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
+            << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
+            << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
+            << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+      }
+    }
+  }
+}
+
+TEST(SortDifferential, DuplicateRemovalEqualsTheScan) {
+  for (const Caso& c : Casos()) {
+    SCOPED_TRACE(c.nome);
+    auto m = c.fazer();
+    const Integer n = m->HowMany;
+    for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
+      auto esperado = Copia(*m);
+      auto obtido = Copia(*m);
+      oraculo::TriangulosDuplicados(*esperado, lo, hi);
+      obtido->RetiraTriangulosDuplicados(obtido->Triangle, obtido->Vertex, lo, hi);
+      int desligados = 0;
+      for (Integer t = 0; t < esperado->Triangle.Count(); ++t) {
+        ASSERT_EQ(obtido->Triangle[t].Invalido, esperado->Triangle[t].Invalido) << "slot " << t;
+        desligados += esperado->Triangle[t].Invalido;
+      }
+      if (c.nome.rfind("pieces", 0) == 0) {
+        EXPECT_GT(desligados, n / 10);
+      }
+    }
+  }
+}

@@ -1,0 +1,204 @@
+// The box tests ahead of the inside and crossing tests, and the rows over a polygon's edges,
+// against the straightforward tests (the grid switch off), on random and degenerate inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "tests/volume/VolumeModels.h"
+#include "volume/ElevationIndex.h"
+#include "volume/UVolume.h"
+
+using namespace UVolume;
+using volumetest::P;
+
+namespace {
+
+struct SemGrade {
+  SemGrade() { UsarIndiceCaixas(false); }
+  ~SemGrade() { UsarIndiceCaixas(true); }
+};
+
+// Polygon corners on a coarse lattice (horizontal edges, repeated corners, collinear runs)
+// or anywhere; the query points include the corners, points on edges and lattice points.
+Tpontos PoligonoAleatorio(std::mt19937& rng, int n, bool reticulado) {
+  std::uniform_real_distribution<double> u(0, 1);
+  Tpontos r;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * std::acos(-1.0) * (k + u(rng) * 0.5) / n;
+    double raio = 5 + 4 * u(rng);
+    double x = 10 + raio * std::cos(a), y = 10 + raio * std::sin(a);
+    if (reticulado) x = std::round(x), y = std::round(y);
+    r.Append(P(x, y));
+  }
+  r.Append(r[0]);
+  return r;
+}
+
+}  // namespace
+
+TEST(FastPaths, PolygonRowsGiveThePlainPointInPolygon) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1, 21);
+  for (int caso = 0; caso < 40; ++caso) {
+    const bool reticulado = caso % 2 == 0;
+    const Tpontos pol = PoligonoAleatorio(rng, 3 + caso * 7, reticulado);
+    std::vector<TPonto> pts;
+    for (int32_t i = 0; i + 1 < pol.Length(); ++i) {
+      pts.push_back(pol[i]);
+      const TPonto &a = pol[i], &b = pol[i + 1];
+      pts.push_back(P((a.x + b.x) / 2, (a.y + b.y) / 2));
+      pts.push_back(P(a.x + 1, a.y));
+    }
+    for (int k = 0; k < 300; ++k) {
+      TPonto p = P(u(rng), u(rng));
+      if (k % 2) p = P(std::round(p.x), std::round(p.y));
+      pts.push_back(p);
+    }
+    pts.push_back(P(std::nan(""), 3));
+    for (const int32_t n : {pol.Length() - 1, pol.Length() / 2, 0}) {
+      const TIndicePoligono indice(pol, n);
+      for (const TPonto& p : pts)
+        ASSERT_EQ(indice.Interno(p), pontointerno(pol, p, n))
+            << "case " << caso << " n " << n << " at " << double(p.x) << " " << double(p.y);
+    }
+  }
+}
+
+TEST(FastPaths, OverlapCornersAreThoseOfThePlainTests) {
+  // Triangle pairs that touch at corners, share edges, overlap along collinear edges, nest,
+  // lie apart by less and by more than the tolerances, on lattices and at random.
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<double> u(0, 4);
+  const double desvios[] = {0, 1e-11, 5e-8, 2e-7, 1e-3};
+  auto modelo = [](const std::vector<std::array<double, 3>>& pts) {
+    return volumetest::Modelo(pts, {{1, 2, 3}}, false);
+  };
+  int comPontos = 0;
+  for (int caso = 0; caso < 1500; ++caso) {
+    const bool reticulado = caso % 3 != 0;
+    std::vector<std::array<double, 3>> a, b;
+    for (int k = 0; k < 3; ++k) {
+      double x = u(rng), y = u(rng);
+      if (reticulado) x = std::round(x), y = std::round(y);
+      a.push_back({x, y, 0});
+    }
+    for (int k = 0; k < 3; ++k) {
+      std::array<double, 3> q;
+      if (rng() % 2) {
+        q = a[rng() % 3];  // a corner of the other triangle, moved a little
+        const double d = desvios[rng() % 5];
+        q[0] += d * (int(rng() % 3) - 1);
+        q[1] += d * (int(rng() % 3) - 1);
+      } else {
+        q = {u(rng), u(rng), 0};
+        if (reticulado) q = {std::round(q[0] * 2) / 2, std::round(q[1] * 2) / 2, 0};
+      }
+      b.push_back(q);
+    }
+    auto M = modelo(a), R = modelo(b);
+    Tpontos rapido, simples;
+    interslado2(*M, *R, 1, 1, rapido);
+    {
+      SemGrade sem;
+      interslado2(*M, *R, 1, 1, simples);
+    }
+    ASSERT_EQ(rapido.Length(), simples.Length()) << "case " << caso;
+    for (int32_t i = 0; i < rapido.Length(); ++i) {
+      ASSERT_EQ(rapido[i].x, simples[i].x) << "case " << caso;
+      ASSERT_EQ(rapido[i].y, simples[i].y) << "case " << caso;
+    }
+    comPontos += rapido.Length() > 0;
+  }
+  EXPECT_GT(comPontos, 400);
+}
+
+namespace {
+
+// A random cloud triangulated, sorted and with its neighbours, as the window leaves a
+// surface it opened; centimetre coordinates when asked.
+std::unique_ptr<TDelaunay> Nuvem(unsigned seed, int n, double lado, bool centimetro, double fase) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, lado);
+  auto m = std::make_unique<TDelaunay>();
+  m->InicializaMemoriaTodos(n + 8);
+  m->DistMaxima = 50000;
+  const double cantos[4][2] = {{0, 0}, {lado, 0}, {lado, lado}, {0, lado}};
+  for (int i = 0; i < n; ++i) {
+    double x = i < 4 ? cantos[i][0] : u(rng), y = i < 4 ? cantos[i][1] : u(rng);
+    if (centimetro) x = std::round(x * 100) / 100, y = std::round(y * 100) / 100;
+    m->AddPoint(x, y, 100 + 2 * std::sin(x / 7 + fase) * std::cos(y / 5 - fase));
+  }
+  m->Mesh();
+  m->OrdenarTrianguloseVizinhos(*m, 1, m->HowMany);
+  return m;
+}
+
+}  // namespace
+
+TEST(FastPaths, VolumeOfRandomSurfacesIsTheSameWithoutThem) {
+  for (const bool centimetro : {false, true})
+    for (const bool borda : {false, true}) {
+      SCOPED_TRACE(std::string(centimetro ? "centimetre" : "random") + (borda ? ", border as area" : ", picked area"));
+      std::map<std::string, std::string> textos[2];
+      for (const bool rapido : {true, false}) {
+        platform::ScopedScriptedDialogs dialogs;
+        auto mat = Nuvem(21, 700, 30, centimetro, 0);
+        auto ref = Nuvem(22, 600, 30, centimetro, 0.8);
+        auto aux = std::make_unique<TDelaunay>();
+        Tpontos area;
+        if (borda) {
+          DeterminarBordaTriangulacao(*mat, area);
+        } else {
+          for (int k = 0; k < 11; ++k)
+            area.Append(P(15 + 11 * std::cos(2 * std::acos(-1.0) * k / 11), 15 + 10 * std::sin(2 * std::acos(-1.0) * k / 11)));
+          area.Append(area[0]);
+        }
+        Area = copiaArea(area);
+        volumetest::PipelineHost host;
+        UsarIndiceCaixas(rapido);
+        QuebrarSemIndice = !rapido;
+        ImportarDados(host, *mat, *ref, *aux);
+        UsarIndiceCaixas(true);
+        QuebrarSemIndice = false;
+        textos[rapido] = host.texts;
+      }
+      EXPECT_EQ(textos[1], textos[0]);
+      EXPECT_NE(textos[1]["edVAterro"], "");
+      EXPECT_NE(textos[1]["edVAterro"], "ERRO");
+    }
+}
+
+TEST(FastPaths, CrossingsOffBothSidesAreNotTaken) {
+  // Two sides along one line: the line equations put their "crossing" 6.6 mm off both, and
+  // it used to be taken as a cut point of the area.
+  struct Caso {
+    const char* nome;
+    TPonto a, b, c, d;
+    bool cruza;
+  } casos[] = {
+      {"nearly collinear, overlapping", P(295.46915301290773, 835.87605239398431), P(260.18383883774658, 516.3572462887596),
+       P(282.35325073600887, 717.10773377553801), P(293.93374022460887, 821.97244199786951), false},
+      {"a proper crossing", P(0, 0), P(2, 2), P(0, 2), P(2, 0), true},
+      {"ends 5e-8 apart", P(0, 0), P(1, 1), P(1 + 5e-8, 1), P(3, 0), true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const TPonto plano = inters(c.a, c.b, c.c, c.d);
+    EXPECT_TRUE(plano.fora);
+    for (const bool grade : {true, false}) {
+      UsarIndiceCaixas(grade);
+      const TPonto r = intersNosLados(c.a, c.b, c.c, c.d);
+      UsarIndiceCaixas(true);
+      EXPECT_EQ(r.fora, c.cruza);
+      if (c.cruza) {
+        EXPECT_EQ(r.x, plano.x);
+        EXPECT_EQ(r.y, plano.y);
+      }
+    }
+  }
+}
