@@ -351,32 +351,46 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
                      ao.begin() + inicio[static_cast<size_t>(c) + 1]);
   };
 
-  std::vector<Integer> candidatos;
+  // One ascending stream per edge of a: the later triangles that hold both of its ends, read
+  // from the shorter corner list. The streams are merged lazily, so a triangle that completes
+  // early (a fan of repeated triangles, say) stops after a few candidates, as the scan does.
+  struct Fluxo {
+    std::vector<Integer>::const_iterator b, fim;
+    Integer outro;
+  };
+  const auto avanca = [&](Fluxo& f) {
+    while (f.b != f.fim) {
+      const dTriangle& ti = t[*f.b];
+      if (ti.vv0 == f.outro || ti.vv1 == f.outro || ti.vv2 == f.outro) return;
+      ++f.b;
+    }
+  };
   for (Integer a = Low; a <= High; ++a) {
     const dTriangle& ta = t[a];
     if (!usado(ta) || viz[a].Vizinhos || Completo(viz[a])) continue;
-    // The later triangles with both ends of one of a's edges, read from the shorter list.
-    candidatos.clear();
     const Integer ea[3][2] = {{ta.vv0, ta.vv1}, {ta.vv1, ta.vv2}, {ta.vv2, ta.vv0}};
-    for (const auto& e : ea) {
-      auto [b0, e0] = lista(e[0]);
-      auto [b1, e1] = lista(e[1]);
+    Fluxo fluxos[3];
+    for (int e = 0; e < 3; ++e) {
+      auto [b0, e0] = lista(ea[e][0]);
+      auto [b1, e1] = lista(ea[e][1]);
       const bool primeira = e1 - b1 >= e0 - b0;
-      auto b = primeira ? b0 : b1, fim = primeira ? e0 : e1;
-      const Integer outro = primeira ? e[1] : e[0];
-      for (b = std::upper_bound(b, fim, a); b != fim; ++b) {
-        const dTriangle& ti = t[*b];
-        if (ti.vv0 == outro || ti.vv1 == outro || ti.vv2 == outro) candidatos.push_back(*b);
-      }
+      const auto fim = primeira ? e0 : e1;
+      fluxos[e] = {std::upper_bound(primeira ? b0 : b1, fim, a), fim, primeira ? ea[e][1] : ea[e][0]};
+      avanca(fluxos[e]);
     }
-    if (candidatos.empty()) continue;
-    std::sort(candidatos.begin(), candidatos.end());
-    candidatos.erase(std::unique(candidatos.begin(), candidatos.end()), candidatos.end());
     const size_t ka = static_cast<size_t>(a - Low);
     const Integer fimJanela =
         parada ? Low + static_cast<Integer>(parada->Apos(ka, xmax[ka])) : High + 1;
-    for (Integer i : candidatos) {
+    for (;;) {
+      Integer i = fimJanela;
+      for (const Fluxo& f : fluxos)
+        if (f.b != f.fim) i = std::min(i, *f.b);
       if (i >= fimJanela) break;
+      for (Fluxo& f : fluxos)  // a triangle with a repeated corner is listed twice there
+        while (f.b != f.fim && *f.b == i) {
+          ++f.b;
+          avanca(f);
+        }
       if (viz[i].Vizinhos) continue;
       if (!Emparelha(t, viz, a, i)) break;
     }
