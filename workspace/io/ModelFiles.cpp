@@ -24,6 +24,7 @@ std::string ReadOrThrow(const std::string& path) {
 }  // namespace
 
 std::string TextoErroLeitura(const std::string& path) { return "Não foi possível ler o arquivo " + path; }
+std::string TextoSemPontos(const std::string& path) { return "Nenhum ponto pôde ser lido do arquivo " + path; }
 std::string TextoErroGravacao(const std::string& path) { return "Não foi possível gravar o arquivo " + path; }
 
 std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path, double factor,
@@ -50,7 +51,9 @@ std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path
   if (!Exists(path)) return std::nullopt;
   std::string bytes = ReadOrThrow(path);
   TxtLoad load = parseTxtFile(bytes, key, codCor, onStep);
-  if (!CommitPoints(m, load.load, TxtCapacity(load.lines, factor))) throw IoError("");  // the model showed its own message
+  // A file without one point (binary data, another format) must not empty the open model.
+  if (load.load.points.empty()) throw IoError(TextoSemPontos(path));
+  if (!CommitPoints(m, load.load, TxtCapacity(load.candidates, factor))) throw IoError("");  // the model showed its own message
   return AberturaTxt{static_cast<int64_t>(load.load.points.size()), std::move(load.badLines)};
 }
 
