@@ -102,6 +102,7 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
   const long double xsl = xs, ysl = ys, zsl = zs;
   Translation t;
   Integer k = 0;
+  double minX = 0, minY = 0;
   dVertex* vertex = out.vertex.data();
   std::vector<uint8_t> buf(static_cast<size_t>(std::min(n, kChunkRecords) * stride));
   for (int64_t done = 0; done < n;) {
@@ -129,6 +130,8 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
       dVertex& v = vertex[++k];
       v.x = static_cast<double>(x - t.x);
       v.y = static_cast<double>(y - t.y);
+      if (v.x < minX) minX = v.x;
+      if (v.y < minY) minY = v.y;
       v.z = static_cast<double>(z - t.z);
       if (rgbAt == 0) {
         v.r = v.g = v.b = intensity == 0 ? 255 : static_cast<uint8_t>(intensity);
@@ -142,6 +145,8 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
     if (got < want) break;
   }
   out.kept = k;
+  out.minX = minX;
+  out.minY = minY;
   return out;
 }
 
@@ -189,7 +194,9 @@ int64_t AbrirLasArquivo(TDelaunay& m, const std::string& path, double factor, co
   m.tPoints = static_cast<Integer>(las.kept) + 1;
   m.tLinhas = 1;
   m.HowMany = 0;
-  m.EqualizaTudo();
+  // EqualizaTudo, from the lowest coordinates found while decoding instead of another pass.
+  if (las.minX < 0) m.EqualizaX(m.tPoints, las.minX);
+  if (las.minY < 0) m.EqualizaY(m.tPoints, las.minY);
   return las.kept;
 }
 

@@ -39,6 +39,7 @@ struct LasLoad {
   int64_t kept = 0;
   int64_t records = 0;  // the records the file holds (the header's count, bounded by the data)
   std::optional<Translation> translation;  // from the first record
+  double minX = 0, minY = 0;  // lowest local x and y of the kept points (0 when none is lower)
 };
 
 // Array length for a file of `records` records; without one, records + 1 (slot 0 unused).
