@@ -2,12 +2,14 @@
 //  - LAS format 3: our reader (header, records, filters, the model's arrays) against reading the
 //    file in the same chunks and decoding every record into x, y, z and a colour;
 //  - point text "x y z": our reader against reading the file and from_chars on every value.
-// Each case prints ours / bound; LAS also the peak memory per point of a load into a new model,
-// measured in a child process.
+// Each case prints the best time of each over its iterations and ours / bound (the machine is
+// shared: the best of several runs is the least disturbed); LAS also the peak memory per point
+// of a load into a new model, measured in a child process.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// The best of the iterations, ours and the bound.
+struct Best {
+  double ours = 1e300, bound = 1e300;
+  void Report(benchmark::State& state) const {
+    state.counters["ours_s"] = ours;
+    state.counters["bound_s"] = bound;
+    state.counters["ratio"] = ours / bound;
+  }
+};
 
 const fs::path& Folder() {
   static const fs::path dir = [] {
@@ -146,26 +158,23 @@ double LasPeakPerPoint(const std::string& path, int64_t n) {
 void BM_Las(benchmark::State& state) {
   const int64_t n = state.range(0);
   const std::string path = LasFile(n);
-  double ours = 0, bound = 0;
+  Best best;
   for (auto _ : state) {
     auto t0 = Clock::now();
     {
       TDelaunay m;
       benchmark::DoNotOptimize(io::AbrirLasArquivo(m, path, 0.0, {}));
-      ours += Seconds(t0);
+      best.ours = std::min(best.ours, Seconds(t0));
     }
     t0 = Clock::now();
     std::vector<Decoded> d;
     benchmark::DoNotOptimize(LasBound(path, d));
-    bound += Seconds(t0);
+    best.bound = std::min(best.bound, Seconds(t0));
   }
-  const double it = static_cast<double>(state.iterations());
-  state.counters["ours_s"] = ours / it;
-  state.counters["bound_s"] = bound / it;
-  state.counters["ratio"] = ours / bound;
+  best.Report(state);
   state.counters["peak_B_per_point"] = LasPeakPerPoint(path, n);
 }
-BENCHMARK(BM_Las)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Las)->Arg(1000000)->Arg(8000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // n lines "x y z" as the text writer makes them: three decimals, survey coordinates.
 std::string TextFile(int64_t n) {
@@ -205,25 +214,22 @@ void BM_Text(benchmark::State& state) {
   const std::string path = TextFile(n);
   platform::ScriptedDialogs dialogs;
   platform::SetDialogs(&dialogs);
-  double ours = 0, bound = 0;
+  Best best;
   for (auto _ : state) {
     auto t0 = Clock::now();
     {
       TDelaunay m;
       benchmark::DoNotOptimize(io::AbrirTxtArquivo(m, path, io::TextKey::TXT, 0.0, io::EmptyCodCor()));
-      ours += Seconds(t0);
+      best.ours = std::min(best.ours, Seconds(t0));
     }
     t0 = Clock::now();
     benchmark::DoNotOptimize(TextBound(path));
-    bound += Seconds(t0);
+    best.bound = std::min(best.bound, Seconds(t0));
   }
   platform::SetDialogs(nullptr);
-  const double it = static_cast<double>(state.iterations());
-  state.counters["ours_s"] = ours / it;
-  state.counters["bound_s"] = bound / it;
-  state.counters["ratio"] = ours / bound;
+  best.Report(state);
 }
-BENCHMARK(BM_Text)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Text)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -29,6 +29,7 @@ run() {
   local t=$1 extra=()
   # The image and window targets load Qt and the GL driver, whose caches live until exit.
   case $t in jp2 | settings) extra=(-detect_leaks=0) ;; esac
+  [ -f "fuzz/$t.dict" ] && extra+=(-dict="fuzz/$t.dict")
   mkdir -p "$b/corpus/$t" "$b/findings/$t" "$b/seeds/$t"
   local rc=0
   # The leak report at exit names system libraries only through the tests' suppressions.

@@ -92,9 +92,7 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
     MostraFaltaDeMemoria(length, " Vertex - ");
     throw IoError("");
   }
-  if (!DefineDynArrayPVertex(out.vertex, static_cast<Integer>(length)) ||
-      !DefineDynArrayPCorExtra(out.cores, static_cast<Integer>(length)))
-    throw IoError("");  // the out-of-memory message was shown
+  if (!DefineDynArrayPCorExtra(out.cores, static_cast<Integer>(length))) throw IoError("");  // message shown
 
   const int64_t step = platform::Round(static_cast<platform::Extended>(size) / 30);
   int64_t since = 0;
@@ -103,47 +101,53 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
   Translation t;
   Integer k = 0;
   double minX = 0, minY = 0;
-  dVertex* vertex = out.vertex.data();
   std::vector<uint8_t> buf(static_cast<size_t>(std::min(n, kChunkRecords) * stride));
-  for (int64_t done = 0; done < n;) {
-    const int64_t want = std::min(n - done, kChunkRecords);
-    in.read(reinterpret_cast<char*>(buf.data()), want * stride);
-    const int64_t got = in.gcount() / stride;  // a partial last record is left out
-    for (int64_t j = 0; j < got; ++j) {
-      const uint8_t* r = buf.data() + j * stride;
-      since += stride;
-      if (since > step) {
-        since = 0;
-        if (onStep) onStep();
+  // The kept points go straight into the vertex array, each written once.
+  const auto decode = [&](const auto& add) {
+    add(dVertex{});  // slot 0
+    for (int64_t done = 0; done < n;) {
+      const int64_t want = std::min(n - done, kChunkRecords);
+      in.read(reinterpret_cast<char*>(buf.data()), want * stride);
+      const int64_t got = in.gcount() / stride;  // a partial last record is left out
+      for (int64_t j = 0; j < got; ++j) {
+        const uint8_t* r = buf.data() + j * stride;
+        since += stride;
+        if (since > step) {
+          since = 0;
+          if (onStep) onStep();
+        }
+        const double x = static_cast<double>(static_cast<int32_t>(U32LE(r)) * xsl + xo);
+        const double y = static_cast<double>(static_cast<int32_t>(U32LE(r + 4)) * ysl + yo);
+        const double z = static_cast<double>(static_cast<int32_t>(U32LE(r + 8)) * zsl + zo);
+        // A scale or offset beyond the doubles gives infinite points: the file is not usable.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) Invalido();
+        if (done + j == 0) out.translation = t = TranslationOf(x, y, z);  // also when this record is dropped
+        if (z > 15000) continue;
+        if (opt.altitude && (z < opt.zmin || z > opt.zmax)) continue;
+        const uint16_t intensity = U16LE(r + 12);
+        if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) continue;
+        if (opt.classe && r[15] != opt.c) continue;
+        dVertex v;
+        v.x = static_cast<double>(x - t.x);
+        v.y = static_cast<double>(y - t.y);
+        v.z = static_cast<double>(z - t.z);
+        if (v.x < minX) minX = v.x;
+        if (v.y < minY) minY = v.y;
+        if (rgbAt == 0) {
+          v.r = v.g = v.b = intensity == 0 ? 255 : static_cast<uint8_t>(intensity);
+        } else {
+          v.r = r[rgbAt];
+          v.g = r[rgbAt + 2];
+          v.b = r[rgbAt + 4];
+        }
+        add(std::move(v));
+        ++k;
       }
-      const double x = static_cast<double>(static_cast<int32_t>(U32LE(r)) * xsl + xo);
-      const double y = static_cast<double>(static_cast<int32_t>(U32LE(r + 4)) * ysl + yo);
-      const double z = static_cast<double>(static_cast<int32_t>(U32LE(r + 8)) * zsl + zo);
-      // A scale or offset beyond the doubles gives infinite points: the file is not usable.
-      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) Invalido();
-      if (done + j == 0) out.translation = t = TranslationOf(x, y, z);  // also when this record is dropped
-      if (z > 15000) continue;
-      if (opt.altitude && (z < opt.zmin || z > opt.zmax)) continue;
-      const uint16_t intensity = U16LE(r + 12);
-      if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) continue;
-      if (opt.classe && r[15] != opt.c) continue;
-      dVertex& v = vertex[++k];
-      v.x = static_cast<double>(x - t.x);
-      v.y = static_cast<double>(y - t.y);
-      if (v.x < minX) minX = v.x;
-      if (v.y < minY) minY = v.y;
-      v.z = static_cast<double>(z - t.z);
-      if (rgbAt == 0) {
-        v.r = v.g = v.b = intensity == 0 ? 255 : static_cast<uint8_t>(intensity);
-      } else {
-        v.r = r[rgbAt];
-        v.g = r[rgbAt + 2];
-        v.b = r[rgbAt + 4];
-      }
+      done += got;
+      if (got < want) break;
     }
-    done += got;
-    if (got < want) break;
-  }
+  };
+  if (!out.vertex.AllocateFilled(static_cast<Integer>(length), " Vertex - ", decode)) throw IoError("");
   out.kept = k;
   out.minX = minX;
   out.minY = minY;

@@ -24,28 +24,45 @@ bool SizeAside(TDelaunay& m, int64_t capacity) {
   return true;
 }
 
-void FillPoints(TDelaunay& m, const ModelLoad& load) {
+void FillPoint(dVertex& v, const LoadedPoint& p) {
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+  v.r = p.r;
+  v.g = p.g;
+  v.b = p.b;
+  v.nome = p.nome;
+  v.desc = p.desc;
+  v.cod = p.cod;
+  v.alt = p.alt;
+  v.invalido = false;
+}
+
+void FillPoint(dVertex& v, const PlainPoint& p) {
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+  v.r = p.r;
+  v.g = p.g;
+  v.b = p.b;
+  v.invalido = false;
+}
+
+// Vertices 1 .. from each list in turn, the translation when there is one, tPoints after them.
+template <class... Lists>
+void FillPoints(TDelaunay& m, const std::optional<Translation>& translation, const Lists&... lists) {
   Integer i = 0;
-  for (const LoadedPoint& p : load.points) {
-    dVertex& v = m.Vertex[++i];
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    v.r = p.r;
-    v.g = p.g;
-    v.b = p.b;
-    v.nome = p.nome;
-    v.desc = p.desc;
-    v.cod = p.cod;
-    v.alt = p.alt;
-    v.invalido = false;
+  dVertex* vertex = m.Vertex.data();
+  auto fill = [&](const auto& list) {
+    for (const auto& p : list) FillPoint(vertex[++i], p);
+  };
+  (fill(lists), ...);
+  if (translation) {
+    m.TranslacaoX = translation->x;
+    m.TranslacaoY = translation->y;
+    m.TranslacaoZ = translation->z;
   }
-  if (load.translation) {
-    m.TranslacaoX = load.translation->x;
-    m.TranslacaoY = load.translation->y;
-    m.TranslacaoZ = load.translation->z;
-  }
-  m.tPoints = static_cast<Integer>(load.points.size()) + 1;
+  m.tPoints = i + 1;
   m.HowMany = 0;
 }
 
@@ -120,7 +137,14 @@ int64_t MdtCapacity(int64_t n, int64_t t, double factor) {
 bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
   capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
   if (!SizeAside(m, capacity)) return false;
-  FillPoints(m, load);
+  FillPoints(m, load.translation, load.points);
+  return true;
+}
+
+bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity) {
+  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.Count()) + 2);
+  if (!SizeAside(m, capacity)) return false;
+  FillPoints(m, load.translation, load.named, load.plain);
   return true;
 }
 
@@ -132,7 +156,7 @@ bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
     m.UsarMemoriaSomenteparaPontos = onlyPoints;
     return false;
   }
-  FillPoints(m, load);
+  FillPoints(m, load.translation, load.points);
   for (Integer i = 1; i <= m.tPoints - 1; ++i) m.Vertex[i].r = m.Vertex[i].g = m.Vertex[i].b = 255;
   Integer i = 0;
   for (const LoadedTriangle& t : load.triangles) {

@@ -52,9 +52,9 @@ std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path
   std::string bytes = ReadOrThrow(path);
   TxtLoad load = parseTxtFile(bytes, key, codCor, onStep);
   // A file without one point (binary data, another format) must not empty the open model.
-  if (load.load.points.empty()) throw IoError(TextoSemPontos(path));
-  if (!CommitPoints(m, load.load, TxtCapacity(load.candidates, factor))) throw IoError("");  // the model showed its own message
-  return AberturaTxt{static_cast<int64_t>(load.load.points.size()), std::move(load.badLines)};
+  if (load.Count() == 0) throw IoError(TextoSemPontos(path));
+  if (!CommitTxt(m, load, TxtCapacity(load.candidates, factor))) throw IoError("");  // the model showed its own message
+  return AberturaTxt{static_cast<int64_t>(load.Count()), std::move(load.badLines)};
 }
 
 bool SalvarModeloDigitalArquivo(TDelaunay& m, const std::string& path, std::string* error) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/DelphiNum.h"
 
@@ -30,25 +31,21 @@ constexpr platform::Extended kPow10[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e
 // so the one correctly rounded division m / 10^d is the correctly rounded value of the text,
 // which is what the full conversion gives. Everything else takes the full conversion.
 platform::Extended Numero(std::string_view s) {
-  size_t i = 0;
-  const bool negative = !s.empty() && s[0] == '-';
-  if (negative) i = 1;
-  uint64_t m = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 19) return platform::StrToFloat(s);
-      m = m * 10 + static_cast<uint64_t>(c - '0');
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return platform::StrToFloat(s);
-    }
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  uint64_t m = 0;  // wraps only for texts longer than 19 digits, which take the full conversion
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+  ptrdiff_t digits = p - first, decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+    decimals = p - fraction;
+    digits += decimals;
   }
-  if (digits == 0) return platform::StrToFloat(s);
+  if (p != end || digits == 0 || digits > 19) return platform::StrToFloat(s);
   const platform::Extended v = static_cast<platform::Extended>(m) / kPow10[decimals];
   return negative ? -v : v;
 }
@@ -121,7 +118,12 @@ std::optional<std::string_view> PointLine(std::string_view line) {
   return line;
 }
 
-LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state) {
+namespace {
+
+// One line into either form of point; the names, code, height and description only into a
+// LoadedPoint, which every ".pls" line needs. The state changes only when the line converts.
+template <class Point>
+void ConvertInto(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state, Point& p) {
   const Fields f = SplitFields(line, sep);
   auto field = [&](int i) { return f[static_cast<size_t>(i)]; };
   Columns col = ColumnsOf(key);
@@ -137,7 +139,6 @@ LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCod
     if (!std::isfinite(static_cast<double>(v))) throw platform::EConvertError("coordinate out of range");
 
   Translation tr = state.first ? TranslationOf(X, Y, Z) : state.translation;
-  LoadedPoint p;
   p.x = static_cast<double>(X - tr.x);
   p.y = static_cast<double>(Y - tr.y);
   p.z = static_cast<double>(Z - tr.z);
@@ -145,20 +146,22 @@ LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCod
 
   std::string_view c4 = field(col.c4), c5 = field(col.c5), c6 = field(col.c6);
   if (key == TextKey::PLS) {
-    p.nome = std::string(field(0));
-    p.cod = IsBlank(c4) ? 200 : platform::StrToInt(c4);
-    p.alt = IsBlank(c5) ? 0.0 : static_cast<double>(Numero(c5));
-    p.desc = std::string(c6);
-    bool known = p.cod >= 0 && p.cod < static_cast<int32_t>(codCor.size());
-    if (known && codCor[static_cast<size_t>(p.cod)].r != -1) {
-      const tRGB& c = codCor[static_cast<size_t>(p.cod)];
-      r = static_cast<uint8_t>(c.r & 0xFF);
-      g = static_cast<uint8_t>(c.g & 0xFF);
-      b = static_cast<uint8_t>(c.b & 0xFF);
-    } else {
-      r = g = b = LowByte(c4);
+    if constexpr (std::is_same_v<Point, LoadedPoint>) {
+      p.nome = std::string(field(0));
+      p.cod = IsBlank(c4) ? 200 : platform::StrToInt(c4);
+      p.alt = IsBlank(c5) ? 0.0 : static_cast<double>(Numero(c5));
+      p.desc = std::string(c6);
+      bool known = p.cod >= 0 && p.cod < static_cast<int32_t>(codCor.size());
+      if (known && codCor[static_cast<size_t>(p.cod)].r != -1) {
+        const tRGB& c = codCor[static_cast<size_t>(p.cod)];
+        r = static_cast<uint8_t>(c.r & 0xFF);
+        g = static_cast<uint8_t>(c.g & 0xFF);
+        b = static_cast<uint8_t>(c.b & 0xFF);
+      } else {
+        r = g = b = LowByte(c4);
+      }
+      if (p.cod == 100) r = 255, g = 0, b = 255;
     }
-    if (p.cod == 100) r = 255, g = 0, b = 255;
   } else if (!c4.empty() && !c5.empty() && !c6.empty() && c4.size() <= 4 && c5.size() <= 4 && c6.size() <= 4) {
     r = LowByte(c4);
     g = LowByte(c5);
@@ -176,6 +179,22 @@ LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCod
     state.translation = tr;
     state.first = false;
   }
+}
+
+}  // namespace
+
+LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state) {
+  LoadedPoint p;
+  ConvertInto(line, sep, key, codCor, state, p);
+  return p;
+}
+
+LoadedPoint TxtLoad::Point(size_t i) const {
+  if (i < named.size()) return named[i];
+  const PlainPoint& q = plain[i - named.size()];
+  LoadedPoint p;
+  p.x = q.x, p.y = q.y, p.z = q.z;
+  p.r = q.r, p.g = q.g, p.b = q.b;
   return p;
 }
 
@@ -204,7 +223,9 @@ TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor,
     ++out.lines;
     if (PointLine(raw)) ++out.candidates;
   });
-  out.load.points.reserve(static_cast<size_t>(out.candidates));
+  const bool named = key == TextKey::PLS;
+  if (named) out.named.reserve(static_cast<size_t>(out.candidates));
+  else out.plain.reserve(static_cast<size_t>(out.candidates));
 
   const int64_t step = platform::Round(static_cast<platform::Extended>(out.lines) / 30);
   int64_t sinceStep = 0;
@@ -216,14 +237,22 @@ TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor,
     }
     const std::optional<std::string_view> line = PointLine(raw);
     if (!line) return;
-    const int32_t k = static_cast<int32_t>(out.load.points.size()) + 1;
+    const int32_t k = static_cast<int32_t>(out.Count()) + 1;
     try {
-      out.load.points.push_back(convertLine(*line, sep, key, codCor, state));
+      if (named) {
+        LoadedPoint p;
+        ConvertInto(*line, sep, key, codCor, state, p);
+        out.named.push_back(std::move(p));
+      } else {
+        PlainPoint p;
+        ConvertInto(*line, sep, key, codCor, state, p);
+        out.plain.push_back(p);
+      }
     } catch (const platform::EConvertError&) {
       out.badLines.push_back(k);
     }
   });
-  if (!state.first) out.load.translation = state.translation;
+  if (!state.first) out.translation = state.translation;
   return out;
 }
 

@@ -54,11 +54,23 @@ std::optional<std::string_view> PointLine(std::string_view raw);
 // The state changes only when the line converts.
 LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state);
 
+// What a ".txt" or ".xyz" line gives: coordinates and a colour, nothing to name.
+struct PlainPoint {
+  double x = 0, y = 0, z = 0;  // local: world minus the load's translation
+  uint8_t r = 0, g = 0, b = 0;
+};
+
 struct TxtLoad {
-  ModelLoad load;
+  std::vector<PlainPoint> plain;    // the points of a ".txt" or ".xyz" file
+  std::vector<LoadedPoint> named;   // the points of a ".pls" file, with names, codes and texts
+  std::optional<Translation> translation;  // from the first point
   std::vector<int32_t> badLines;  // the point number k of each line that failed
   int64_t lines = 0;              // lines in the file, the last one without LF included
   int64_t candidates = 0;         // lines that can hold a point (PointLine)
+
+  size_t Count() const { return plain.size() + named.size(); }
+  // Point i (from 0) in either form.
+  LoadedPoint Point(size_t i) const;
 };
 
 // The whole file; onStep runs at each of about 30 progress steps.

@@ -278,6 +278,32 @@ TEST(LasReader, IntoAModel) {
   EXPECT_EQ(m.Vertex[1].g, 255);
 }
 
+TEST(LasReader, CloudOverATriangulatedModelIsTriangulatedInFull) {
+  // Only the vertex arrays are sized for a cloud: the smaller triangle arrays of the model it
+  // replaces must not limit its triangulation.
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(4));
+  m.InicializarTriangulos();
+  for (double xy : {0.0, 1.0}) {
+    m.AddPoint(xy, 0, 0);
+    m.AddPoint(xy, 1, 0);
+  }
+  m.DistMaxima = 100;
+  m.Mesh();
+  ASSERT_GT(m.HowMany, 0);
+
+  LasConteudo grid{1, {}};
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) grid.recs.push_back({40 * i, 40 * j, 12});  // 10 m apart
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("grid.las"), LasFile(grid));
+  ASSERT_EQ(AbrirLasArquivo(m, dir.file("grid.las"), 0.0, {}), 100);
+  m.Mesh();
+  int valid = 0;
+  for (Integer t = 1; t <= m.HowMany; ++t) valid += !m.Triangle[t].Invalido;
+  EXPECT_EQ(valid, 2 * 9 * 9);
+}
+
 TEST(LasReader, TruncationSweep) {
   std::vector<Rec> recs;
   for (int i = 0; i < 5; ++i) recs.push_back({4 * i, 8, 12, 1, 2, 3, 4, 5});

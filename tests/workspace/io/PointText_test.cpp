@@ -48,7 +48,7 @@ TEST(PointText, SeparatorAndLines) {
   for (const Case& c : cases) {
     EXPECT_EQ(chooseSeparator(c.text), c.sep) << c.what;
     TxtLoad load = parseTxtFile(c.text, TextKey::TXT, EmptyCodCor());
-    EXPECT_EQ(load.load.points.size(), c.points) << c.what;
+    EXPECT_EQ(load.Count(), c.points) << c.what;
   }
 }
 
@@ -128,8 +128,8 @@ TEST(PointText, BadLineTakesNoPointNumber) {
   std::string text = "1000.5 2000.25 30.125\r\n1000.5 2000.25 x0.125\r\n1002.5 2002.25 32.125\r\n";
   TxtLoad load = parseTxtFile(text, TextKey::TXT, EmptyCodCor());
   EXPECT_EQ(load.badLines, std::vector<int32_t>{2});
-  ASSERT_EQ(load.load.points.size(), 2u);
-  EXPECT_EQ(load.load.points[1].x, 1002.5);
+  ASSERT_EQ(load.Count(), 2u);
+  EXPECT_EQ(load.Point(1).x, 1002.5);
 }
 
 TEST(PointText, FeatureFile) {
@@ -199,9 +199,9 @@ TEST(PointText, PlsRoundTripKeepsNamesCodesAndDescriptions) {
   }
   TxtLoad load = parseTxtFile(file, TextKey::PLS, CodesWith12Blue());
   EXPECT_TRUE(load.badLines.empty());
-  ASSERT_EQ(load.load.points.size(), std::size(in));
+  ASSERT_EQ(load.Count(), std::size(in));
   for (size_t i = 0; i < std::size(in); ++i) {
-    const LoadedPoint& p = load.load.points[i];
+    const LoadedPoint p = load.Point(i);
     EXPECT_EQ(p.nome, *in[i].nome ? in[i].nome : std::to_string(i + 1));
     EXPECT_EQ(p.cod, in[i].cod);
     EXPECT_DOUBLE_EQ(p.alt, in[i].alt);
@@ -223,9 +223,9 @@ TEST(PointText, TxtRoundTripKeepsPointsAndColours) {
     file += formatTxtLine(p, true);
   }
   TxtLoad load = parseTxtFile(file, TextKey::TXT, EmptyCodCor());
-  ASSERT_EQ(load.load.points.size(), 3u);
+  ASSERT_EQ(load.Count(), 3u);
   for (int i = 0; i < 3; ++i) {
-    const LoadedPoint& p = load.load.points[i];
+    const LoadedPoint p = load.Point(i);
     EXPECT_NEAR(p.x + 510000.0, 512345.678 + i, 1e-9);
     EXPECT_NEAR(p.y + 7450000.0, 7456789.125 - i, 1e-9);
     EXPECT_NEAR(p.z, -3.5 * i, 1e-9);
@@ -256,8 +256,8 @@ TEST(PointText, EveryPrefixReadsTheWholeLinesItHolds) {
                      "P2;7000001.5;350001.5;813.5;13;3.200;poste;poste\r\n";
   for (size_t len = 0; len <= file.size(); ++len) {
     TxtLoad load = parseTxtFile(std::string_view(file).substr(0, len), TextKey::PLS, CodesWith12Blue());
-    for (const LoadedPoint& p : load.load.points) EXPECT_TRUE(p.nome == "P1" || p.nome == "P2") << len;
-    EXPECT_LE(load.load.points.size() + load.badLines.size(), 2u);
+    for (size_t i = 0; i < load.Count(); ++i) EXPECT_TRUE(load.Point(i).nome == "P1" || load.Point(i).nome == "P2") << len;
+    EXPECT_LE(load.Count() + load.badLines.size(), 2u);
   }
 }
 
@@ -298,12 +298,12 @@ TEST(PointText, CoordinatesAsTheFullConversionGivesThem) {
       EXPECT_EQ(load.badLines[bad++], static_cast<int32_t>(at + 1)) << numbers[i];
       continue;
     }
-    ASSERT_LT(at, load.load.points.size()) << numbers[i];
-    const LoadedPoint& p = load.load.points[at++];
+    ASSERT_LT(at, load.Count()) << numbers[i];
+    const LoadedPoint p = load.Point(at++);
     EXPECT_EQ(std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(static_cast<double>(v - tr.x))) << numbers[i];
     EXPECT_EQ(std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(static_cast<double>(v - tr.y))) << numbers[i];
     EXPECT_EQ(std::bit_cast<uint64_t>(p.z), std::bit_cast<uint64_t>(static_cast<double>(v - tr.z))) << numbers[i];
   }
-  EXPECT_EQ(at, load.load.points.size());
+  EXPECT_EQ(at, load.Count());
   EXPECT_EQ(bad, load.badLines.size());
 }
