@@ -12,14 +12,18 @@ namespace {
 
 constexpr int64_t kMaxCapacity = std::numeric_limits<Integer>::max() / 4;
 
+bool CapacityUsable(int64_t capacity) {
+  if (capacity >= 0 && capacity <= kMaxCapacity) return true;
+  MostraFaltaDeMemoria(capacity, " Vertex - ");
+  return false;
+}
+
 // Fresh arrays for `capacity` points; the model's sizing swaps them in only when every one
-// was obtained, so a failure leaves the model as it was.
-bool SizeAside(TDelaunay& m, int64_t capacity) {
-  if (capacity < 0 || capacity > kMaxCapacity) {
-    MostraFaltaDeMemoria(capacity, " Vertex - ");
-    return false;
-  }
-  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity))) return false;
+// was obtained, so a failure leaves the model as it was. `vertices`, when it holds the records
+// the sizing gives, becomes the vertex array.
+bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex()) {
+  if (!CapacityUsable(capacity)) return false;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity), std::move(vertices))) return false;
   m.InicializarTriangulos();
   return true;
 }
@@ -134,18 +138,48 @@ int64_t MdtCapacity(int64_t n, int64_t t, double factor) {
   return std::max(cap, n + 2);
 }
 
-bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
-  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
-  if (!SizeAside(m, capacity)) return false;
-  FillPoints(m, load.translation, load.points);
+namespace {
+
+// A point file: the vertex array as the sizing makes it for `capacity`, with the points of the
+// lists in slots 1.. written as it is allocated, then the other arrays, the translation and
+// tPoints. Each point is written once.
+template <class... Lists>
+bool CommitPointLists(TDelaunay& m, int64_t capacity, const std::optional<Translation>& translation,
+                      const Lists&... lists) {
+  const int64_t count = (static_cast<int64_t>(lists.size()) + ... + 0);
+  capacity = std::max<int64_t>(capacity, count + 2);
+  if (!CapacityUsable(capacity)) return false;
+  TDVertex vertices;
+  const bool filled = vertices.AllocateFilled(static_cast<Integer>(capacity + 3), " Vertex - ", [&](const auto& add) {
+    add(dVertex{});  // slot 0
+    auto each = [&](const auto& list) {
+      for (const auto& p : list) {
+        dVertex v;
+        FillPoint(v, p);
+        add(std::move(v));
+      }
+    };
+    (each(lists), ...);
+  });
+  if (!filled || !SizeAside(m, capacity, std::move(vertices))) return false;
+  if (translation) {
+    m.TranslacaoX = translation->x;
+    m.TranslacaoY = translation->y;
+    m.TranslacaoZ = translation->z;
+  }
+  m.tPoints = static_cast<Integer>(count) + 1;
+  m.HowMany = 0;
   return true;
 }
 
+}  // namespace
+
+bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
+  return CommitPointLists(m, capacity, load.translation, load.points);
+}
+
 bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity) {
-  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.Count()) + 2);
-  if (!SizeAside(m, capacity)) return false;
-  FillPoints(m, load.translation, load.named, load.plain);
-  return true;
+  return CommitPointLists(m, capacity, load.translation, load.named, load.plain);
 }
 
 bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
