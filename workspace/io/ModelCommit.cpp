@@ -1,6 +1,7 @@
 #include "workspace/io/ModelCommit.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/DelphiNum.h"
 #include "workspace/core/Formatacao.h"
@@ -28,21 +29,9 @@ bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex())
   return true;
 }
 
-void FillPoint(dVertex& v, const LoadedPoint& p) {
-  v.x = p.x;
-  v.y = p.y;
-  v.z = p.z;
-  v.r = p.r;
-  v.g = p.g;
-  v.b = p.b;
-  v.nome = p.nome;
-  v.desc = p.desc;
-  v.cod = p.cod;
-  v.alt = p.alt;
-  v.invalido = false;
-}
-
-void FillPoint(dVertex& v, const PlainPoint& p) {
+// A vertex from a point of either form; a named point also gives its name, code, height and text.
+template <class Point>
+void FillPoint(dVertex& v, const Point& p) {
   v.x = p.x;
   v.y = p.y;
   v.z = p.z;
@@ -50,6 +39,12 @@ void FillPoint(dVertex& v, const PlainPoint& p) {
   v.g = p.g;
   v.b = p.b;
   v.invalido = false;
+  if constexpr (std::is_same_v<Point, LoadedPoint>) {
+    v.nome = p.nome;
+    v.desc = p.desc;
+    v.cod = p.cod;
+    v.alt = p.alt;
+  }
 }
 
 // Vertices 1 .. from each list in turn, the translation when there is one, tPoints after them.
