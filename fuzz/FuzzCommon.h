@@ -4,11 +4,11 @@
 // message boxes answer from a script, so that a refusal never waits for a click. Only the
 // errors the program itself catches and shows are expected; anything else escaping a reader
 // is a finding.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,13 +18,17 @@
 
 namespace fuzz {
 
+// A folder of this process under the temporary folder (TMPDIR).
+inline std::string ProcessFolder(const std::string& name) {
+  const std::string d =
+      (std::filesystem::temp_directory_path() / ("bramolt-" + name + "-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(d);
+  return d;
+}
+
 // The input as a file named input<ext> in a folder of this process.
 inline std::string InputFile(const uint8_t* data, size_t size, const std::string& ext) {
-  static const std::string dir = [] {
-    std::string d = "/tmp/bramolt-fuzz-" + std::to_string(getpid());
-    mkdir(d.c_str(), 0700);
-    return d;
-  }();
+  static const std::string dir = ProcessFolder("fuzz");
   const std::string path = dir + "/input" + ext;
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);

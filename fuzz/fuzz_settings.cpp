@@ -15,9 +15,7 @@ TfrmVisualizaGL& Janela() {
   static TfrmVisualizaGL* w = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A private home: the fixed folder of the user is never touched.
-    const std::string home = "/tmp/bramolt-fuzz-home-" + std::to_string(getpid());
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
+    setenv("HOME", fuzz::ProcessFolder("home").c_str(), 1);
     static int argc = 1;
     static char name[] = "fuzz_settings";
     static char* argv[] = {name, nullptr};

@@ -21,8 +21,10 @@ cmake --build build-fuzz
 all=(mdt txt xyz pls fea ply pf ixf las world jp2 dxf settings)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 b=build-fuzz
-rm -rf "$b/seeds" "$b/logs" "$b/findings"
-mkdir -p "$b/seeds" "$b/logs" "$b/findings" "$b/corpus"
+rm -rf "$b/seeds" "$b/logs" "$b/findings" "$b/tmp"
+mkdir -p "$b/seeds" "$b/logs" "$b/findings" "$b/corpus" "$b/tmp"
+# The targets write each input to a file, and the window target its settings, under here.
+export TMPDIR=$PWD/$b/tmp
 "$b/fuzz/fuzz_seeds" "$b/seeds"
 
 run() {
