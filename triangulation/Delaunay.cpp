@@ -205,7 +205,7 @@ bool TDelaunay::InicializaMemoriaTodos(Integer n, TDVertex&& vertices) {
     Edges1.swap(e1);
     Edges2.swap(e2);
   }
-  InicializarPontos();
+  if (!given) InicializarPontos();  // a given array is taken as it is
   return true;
 }
 

@@ -338,8 +338,8 @@ class TDelaunay {
   bool InicializaMemoriaLinhas(Integer n);
   bool InicializaMemoriaCorExtra(Integer n);
   bool InicializaMemoriaTodos(Integer n);
-  // The same, taking `vertices` as the vertex array when it has the n + 3 records the sizing
-  // gives (a reader's points already in place); otherwise as above.
+  // The same, taking `vertices` as the vertex array, its records as they are, when it has the
+  // n + 3 records the sizing gives (a reader's points already in place); otherwise as above.
   bool InicializaMemoriaTodos(Integer n, TDVertex&& vertices);
   Integer CalcNumTri() const;
   // The last vertex slot (`tPoints`) and the last triangle (`HowMany`) a loop over the model may
