@@ -132,7 +132,9 @@ bool ExecutaComandoCad(Document& d, const std::string& linha, const std::string&
   }
 
   // Segments joined end to end into polylines.
-  for (auto& [k, segs] : segmentos) {
+  for (auto& nivelSegs : segmentos) {
+    const auto k = nivelSegs.first;
+    auto& segs = nivelSegs.second;  // a plain reference: the lambda below captures it
     std::multimap<Chave, size_t> pontas;
     for (size_t i = 0; i < segs.size(); ++i) {
       pontas.emplace(ChaveDe(segs[i].first[0], segs[i].first[1]), i);

@@ -229,10 +229,26 @@ bool AtomicWriteWith(const std::string& path, const std::function<bool(const std
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // One read of the size the file announces: no growing buffer, no second copy.
+  std::string out;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  in.clear();
+  in.seekg(0);
+  in.clear();
+  if (size > 0) {
+    out.resize(static_cast<size_t>(size));
+    in.read(out.data(), size);
+    out.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) return false;
+    in.clear();
+  }
+  // Whatever the size did not announce (a file that grew meanwhile, a pipe).
+  std::ostringstream rest;
+  rest << in.rdbuf();
   if (in.bad()) return false;
-  bytes = ss.str();
+  out += rest.str();
+  bytes.swap(out);
   return true;
 }
 

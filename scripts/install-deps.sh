@@ -9,6 +9,7 @@ PACKAGES=(
   libopenjp2-7-dev libdxflib-dev libcgal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -152,14 +152,18 @@ bool TDelaunay::InicializaMemoriaCorExtra(Integer n) {
 
 Integer TDelaunay::CalcNumTri() const { return 2 * iMaxVertex + 10; }
 
-bool TDelaunay::InicializaMemoriaTodos(Integer n) {
+bool TDelaunay::InicializaMemoriaTodos(Integer n) { return InicializaMemoriaTodos(n, TDVertex()); }
+
+bool TDelaunay::InicializaMemoriaTodos(Integer n, TDVertex&& vertices) {
   // Every array is obtained first and swapped in only when all succeeded, so a failure
   // leaves the model as it was.
   const Integer nv = n + 3;
   const Integer nt = 2 * nv + 10;
   const bool vizinhos = !UsarMemoriaSomenteparaPontos;
   const bool linhas = vizinhos && !Linha.Assigned();
+  const bool given = vertices.Assigned() && vertices.Count() == nv;
   TDVertex v;
+  if (given) v.swap(vertices);
   TDTriangle t;
   TDVizinhos viz;
   TDLinha lin;
@@ -167,7 +171,7 @@ bool TDelaunay::InicializaMemoriaTodos(Integer n) {
   TDCorRGB cex;
   TDCompTri ct;
   TDEdges e1, e2;
-  if (!DefineDynArrayPVertex(v, nv) || !DefineDynArrayPTriangle(t, nt)) return false;
+  if ((!given && !DefineDynArrayPVertex(v, nv)) || !DefineDynArrayPTriangle(t, nt)) return false;
   if (vizinhos && !DefineDynArrayPVizinhos(viz, nt)) return false;
   if (linhas && !DefineDynArrayPLinha(lin, nv)) return false;
   if (CriarMemoriaCorrelacao && !DefineDynArrayPCorrelacao(cor, nv)) return false;
@@ -201,7 +205,7 @@ bool TDelaunay::InicializaMemoriaTodos(Integer n) {
     Edges1.swap(e1);
     Edges2.swap(e2);
   }
-  InicializarPontos();
+  if (!given) InicializarPontos();  // a given array is taken as it is
   return true;
 }
 

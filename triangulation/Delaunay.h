@@ -8,6 +8,10 @@
 #include <cassert>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -100,6 +104,36 @@ std::string MostraEspaco(int64_t local, int64_t total);
 // Shows "Falta de Memória. " + n + kind + the system's out-of-memory text + the space figures.
 void MostraFaltaDeMemoria(int64_t n, const char* kind);
 
+// Records whose initial value is all zero bytes.
+template <class T>
+inline constexpr bool kZeroBytesAreInitial =
+    std::is_arithmetic_v<T> || std::is_same_v<T, dTriangle> || std::is_same_v<T, dVizinhos> ||
+    std::is_same_v<T, dLinha> || std::is_same_v<T, dCompTri> || std::is_same_v<T, dCorRGB>;
+
+// Storage of the model arrays. Records of all zero bytes come from calloc and are not written
+// again: a large block is fresh pages that the system zeroes when first touched, so an array
+// sized but never filled (the triangles of a cloud not yet triangulated) costs neither time
+// nor memory.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = kZeroBytesAreInitial<T> ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+    if (!p && n > 0) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    if constexpr (sizeof...(A) > 0 || !kZeroBytesAreInitial<U>) ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+
 // A model array of zero-initialised records, addressed from 0 like the original blocks.
 template <class T>
 class TDArray {
@@ -119,16 +153,44 @@ class TDArray {
 
   // A fresh zero-filled array of n records, replacing any earlier one. On failure shows the
   // out-of-memory message (kind as in " Vertex - ") and returns false.
-  bool Allocate(Integer n, const char* kind) { return Obtain(n, kind, false); }
+  bool Allocate(Integer n, const char* kind) {
+    return Obtain(n, kind, [this](size_t k) {
+      Storage fresh(k);
+      v_.swap(fresh);
+    });
+  }
+  // As Allocate, with the first records appended by fill(add): add(record) stores the next one
+  // (at most n). Each record is written once, not zeroed first. An exception from fill leaves
+  // the array as it was.
+  template <class Fill>
+  bool AllocateFilled(Integer n, const char* kind, Fill&& fill) {
+    return Obtain(n, kind, [this, &fill](size_t k) {
+      Storage fresh;
+      fresh.reserve(k);
+      fill([&fresh, k](T&& r) {
+        if (fresh.size() < k) fresh.push_back(std::move(r));
+      });
+      fresh.resize(k);
+      v_.swap(fresh);
+    });
+  }
   // Resizes keeping the records already stored, zero-filling what is added.
-  bool ResizeKeep(Integer n, const char* kind) { return Obtain(n, kind, true); }
+  bool ResizeKeep(Integer n, const char* kind) {
+    return Obtain(n, kind, [this](size_t k) {
+      const size_t before = v_.size();
+      v_.resize(k);
+      // Records added within the old block's room are not fresh from calloc.
+      if constexpr (kZeroBytesAreInitial<T>)
+        if (k > before) std::memset(static_cast<void*>(v_.data() + before), 0, (k - before) * sizeof(T));
+    });
+  }
   // Grows to at least n records, keeping the contents; never shrinks.
   bool EnsureCount(Integer n, const char* kind) {
     if (assigned_ && Count() >= n) return true;
-    return Obtain(n, kind, true);
+    return ResizeKeep(n, kind);
   }
   void Free() {
-    std::vector<T>().swap(v_);
+    Storage().swap(v_);
     assigned_ = false;
   }
   void swap(TDArray& o) noexcept {
@@ -139,18 +201,14 @@ class TDArray {
  private:
   // On failure the earlier array stays as it was, so a caller that stops leaves the model
   // unchanged.
-  bool Obtain(Integer n, const char* kind, bool keep) {
+  template <class Make>
+  bool Obtain(Integer n, const char* kind, Make make) {
     if (n < 0) n = 0;
     locmem = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T));
     totmem += locmem;
     if (!ConsumeInjectedAllocationFailure()) {
       try {
-        if (keep) {
-          v_.resize(static_cast<size_t>(n));
-        } else {
-          std::vector<T> fresh(static_cast<size_t>(n));
-          v_.swap(fresh);
-        }
+        make(static_cast<size_t>(n));
         assigned_ = true;
         return true;
       } catch (const std::bad_alloc&) {
@@ -161,7 +219,8 @@ class TDArray {
     return false;
   }
 
-  std::vector<T> v_;
+  using Storage = std::vector<T, ZeroedAllocator<T>>;
+  Storage v_;
   bool assigned_ = false;
 };
 
@@ -279,6 +338,9 @@ class TDelaunay {
   bool InicializaMemoriaLinhas(Integer n);
   bool InicializaMemoriaCorExtra(Integer n);
   bool InicializaMemoriaTodos(Integer n);
+  // The same, taking `vertices` as the vertex array, its records as they are, when it has the
+  // n + 3 records the sizing gives (a reader's points already in place); otherwise as above.
+  bool InicializaMemoriaTodos(Integer n, TDVertex&& vertices);
   Integer CalcNumTri() const;
   // The last vertex slot (`tPoints`) and the last triangle (`HowMany`) a loop over the model may
   // touch: never past the arrays, 0 or less when they are absent.

@@ -108,6 +108,37 @@ TEST(Model, SizingAndFilling) {
   }
 }
 
+TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
+  // Zero records are taken zeroed from the system and not written again: a record that comes
+  // back into use after the array shrank must be zero all the same.
+  TDTriangle t;
+  ASSERT_TRUE(t.Allocate(6, " Triangle - "));
+  for (Integer i = 0; i < 6; ++i) t[i] = dTriangle{i + 1, i + 2, i + 3, 7, true, 2};
+  ASSERT_TRUE(t.ResizeKeep(2, " Triangle - "));
+  ASSERT_TRUE(t.EnsureCount(5, " Triangle - "));
+  EXPECT_EQ(t[1].vv0, 2);
+  for (Integer i = 2; i < 5; ++i) {
+    EXPECT_EQ(t[i].vv0, 0) << i;
+    EXPECT_EQ(t[i].id, 0) << i;
+    EXPECT_FALSE(t[i].Invalido) << i;
+  }
+  // Filled in one pass: the records given, then empty ones.
+  TDVertex v;
+  ASSERT_TRUE(v.AllocateFilled(4, " Vertex - ", [](const auto& add) {
+    for (int i = 0; i < 2; ++i) {
+      dVertex r;
+      r.x = i + 0.5;
+      r.nome = "P" + std::to_string(i);
+      add(std::move(r));
+    }
+  }));
+  ASSERT_EQ(v.Count(), 4);
+  EXPECT_EQ(v[1].x, 1.5);
+  EXPECT_EQ(v[1].nome, "P1");
+  EXPECT_EQ(v[3].x, 0);
+  EXPECT_TRUE(v[3].nome.empty());
+}
+
 TEST(Model, ReleaseKeepsTheObjectUsable) {
   platform::ScopedScriptedDialogs dialogs;
   TDelaunay m;

@@ -16,6 +16,7 @@
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/io/MdtFile.h"
+#include "workspace/io/ModelFiles.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -181,6 +182,31 @@ TEST_F(OpenFiles, BadLinesShowAtMostTenBoxesThenOne) {
   want.push_back("ERRO EM MAIS 3 LINHAS");
   EXPECT_EQ(dialogs.texts(), want);
   EXPECT_EQ(Material->tPoints, 3);
+}
+
+TEST_F(OpenFiles, TextFileWithoutAPointKeepsTheOpenModel) {
+  WriteFile(dir.file("grid.txt"), GridFile());
+  dialogs.QueueOpen({dir.file("grid.txt")});
+  w->Button35->click();
+  const QString caption = w->windowTitle();
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"binary data, every line holds *", std::string("\x7F" "ELF*\x02\x01\x01\0\0\0\0\0\0\0\0\n", 17) + "**\x03\0>\0\x01\0\0\0\n"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir.file("bad.txt"), c.text);
+    dialogs.clear();
+    dialogs.QueueOpen({dir.file("bad.txt")});
+    EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou) << c.what;
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{io::TextoSemPontos(dir.file("bad.txt"))}) << c.what;
+    EXPECT_EQ(Material->tPoints, 26) << c.what;
+    EXPECT_EQ(Material->TranslacaoX, 510000) << c.what;
+    EXPECT_EQ(w->windowTitle(), caption) << c.what;
+    EXPECT_EQ(w->st1->PanelText(0).find("Arquivo Carregado"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(OpenFiles, OneTranslationForBothModels) {

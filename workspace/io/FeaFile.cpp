@@ -1,7 +1,10 @@
+#include <array>
+#include <optional>
 #include <string>
 
 #include "platform/DelphiNum.h"
 #include "workspace/io/PointText.h"
+#include "workspace/io/TextCursor.h"
 
 namespace io {
 
@@ -31,20 +34,6 @@ std::string IntToHex(int32_t v, int digits) {
   return s;
 }
 
-std::vector<std::string_view> Lines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t lf = bytes.find('\n', pos);
-    size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 TCodCor EmptyCodCor() { return TCodCor{}; }
@@ -53,24 +42,36 @@ tRGB hexToColor(std::string_view hex) { return tRGB{HexByte(hex, 4), HexByte(hex
 
 TCodCor parseFea(std::string_view bytes) {
   TCodCor cod = EmptyCodCor();
-  std::vector<std::string_view> all = Lines(bytes);
-  constexpr size_t kSkipped = 9;
-  if (all.size() <= kSkipped) return cod;
-  std::vector<std::string_view> list(all.begin() + kSkipped, all.end());
-  for (size_t j = 0; j + 1 < list.size(); ++j) {
-    if (!list[j].starts_with("INLINEDATA") || !list[j + 1].starts_with("INLINEDATA")) continue;
-    if (j < 4) continue;  // its code line would lie before the list
-    std::string_view codeLine = list[j - 4];
-    size_t blank = codeLine.find(' ');
-    int32_t code = platform::StrToInt(blank == std::string_view::npos ? std::string_view{} : codeLine.substr(0, blank));
-    std::string_view rest = list[j].size() > 11 ? list[j].substr(11) : std::string_view{};
-    size_t vb = rest.find(' ');
-    if (vb == std::string_view::npos) continue;
-    int32_t value = platform::StrToInt(rest.substr(0, vb + 1));
-    tRGB c = hexToColor(IntToHex(value, 6));
-    if (c.r == 255 && c.g == 0 && c.b == 0) c.b = 255;
-    // Codes without a slot in the table are ignored.
-    if (code >= 0 && code < static_cast<int32_t>(cod.size())) cod[static_cast<size_t>(code)] = c;
+  // The lines are walked once, keeping only the four before the current one: a file of
+  // millions of lines holds no list of them.
+  TextCursor cur(bytes);
+  constexpr int kSkipped = 9;
+  for (int i = 0; i < kSkipped; ++i)
+    if (!cur.ReadLine()) return cod;
+  std::optional<std::string_view> line = cur.ReadLine();
+  if (!line) return cod;
+  std::array<std::string_view, 5> recent{};  // list lines j - 4 .. j by j mod 5
+  for (size_t j = 0;; ++j) {
+    const std::optional<std::string_view> next = cur.ReadLine();
+    if (!next) break;
+    recent[j % 5] = *line;
+    // j < 4: its code line would lie before the list.
+    if (j >= 4 && line->starts_with("INLINEDATA") && next->starts_with("INLINEDATA")) {
+      const std::string_view codeLine = recent[(j + 1) % 5];
+      const size_t blank = codeLine.find(' ');
+      const int32_t code =
+          platform::StrToInt(blank == std::string_view::npos ? std::string_view{} : codeLine.substr(0, blank));
+      const std::string_view rest = line->size() > 11 ? line->substr(11) : std::string_view{};
+      const size_t vb = rest.find(' ');
+      if (vb != std::string_view::npos) {
+        const int32_t value = platform::StrToInt(rest.substr(0, vb + 1));
+        tRGB c = hexToColor(IntToHex(value, 6));
+        if (c.r == 255 && c.g == 0 && c.b == 0) c.b = 255;
+        // Codes without a slot in the table are ignored.
+        if (code >= 0 && code < static_cast<int32_t>(cod.size())) cod[static_cast<size_t>(code)] = c;
+      }
+    }
+    line = next;
   }
   return cod;
 }

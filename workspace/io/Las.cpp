@@ -4,10 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "platform/DelphiNum.h"
-#include "workspace/io/ModelCommit.h"
 #include "workspace/io/ModelFiles.h"
 #include "workspace/io/Ply.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 constexpr int64_t kHeader = 227;
 constexpr int64_t kChunkRecords = 65536;
+// Longest vertex array a model may hold (its numbers are 32-bit, and triangles take twice as many).
+constexpr int64_t kMaxSlots = std::numeric_limits<Integer>::max() / 4;
 
 // Record size of point formats 0 .. 3 and where their colours sit (0: no colour fields).
 constexpr int64_t kRecordSize[4] = {20, 28, 26, 34};
@@ -44,7 +46,8 @@ LasOptions parseLasOptions(bool altitude, std::string_view zmin, std::string_vie
   return o;
 }
 
-LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const std::function<void()>& onStep) {
+LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const LasSlots& slots,
+                 const std::function<void()>& onStep) {
   uint8_t h[kHeader] = {};
   in.read(reinterpret_cast<char*>(h), kHeader);
   if (in.gcount() < 4 || std::string_view(reinterpret_cast<const char*>(h), 4) != "LASF") Invalido();
@@ -84,47 +87,70 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const st
   in.seekg(offset);
   if (!in) Invalido();
 
+  const int64_t length = slots ? std::max(slots(n), n + 1) : n + 1;
+  if (length > kMaxSlots) {
+    MostraFaltaDeMemoria(length, " Vertex - ");
+    throw IoError("");
+  }
+  if (!DefineDynArrayPCorExtra(out.cores, static_cast<Integer>(length))) throw IoError("");  // message shown
+
   const int64_t step = platform::Round(static_cast<platform::Extended>(size) / 30);
   int64_t since = 0;
   const int64_t rgbAt = kRgbAt[format];
+  const long double xsl = xs, ysl = ys, zsl = zs;
+  Translation t;
+  Integer k = 0;
+  double minX = 0, minY = 0;
   std::vector<uint8_t> buf(static_cast<size_t>(std::min(n, kChunkRecords) * stride));
-  for (int64_t done = 0; done < n;) {
-    const int64_t want = std::min(n - done, kChunkRecords);
-    in.read(reinterpret_cast<char*>(buf.data()), want * stride);
-    const int64_t got = in.gcount() / stride;  // a partial last record is left out
-    for (int64_t j = 0; j < got; ++j) {
-      const uint8_t* r = buf.data() + j * stride;
-      since += stride;
-      if (since > step) {
-        since = 0;
-        if (onStep) onStep();
+  // The kept points go straight into the vertex array, each written once.
+  const auto decode = [&](const auto& add) {
+    add(dVertex{});  // slot 0
+    for (int64_t done = 0; done < n;) {
+      const int64_t want = std::min(n - done, kChunkRecords);
+      in.read(reinterpret_cast<char*>(buf.data()), want * stride);
+      const int64_t got = in.gcount() / stride;  // a partial last record is left out
+      for (int64_t j = 0; j < got; ++j) {
+        const uint8_t* r = buf.data() + j * stride;
+        since += stride;
+        if (since > step) {
+          since = 0;
+          if (onStep) onStep();
+        }
+        const double x = static_cast<double>(static_cast<int32_t>(U32LE(r)) * xsl + xo);
+        const double y = static_cast<double>(static_cast<int32_t>(U32LE(r + 4)) * ysl + yo);
+        const double z = static_cast<double>(static_cast<int32_t>(U32LE(r + 8)) * zsl + zo);
+        // A scale or offset beyond the doubles gives infinite points: the file is not usable.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) Invalido();
+        if (done + j == 0) out.translation = t = TranslationOf(x, y, z);  // also when this record is dropped
+        if (z > 15000) continue;
+        if (opt.altitude && (z < opt.zmin || z > opt.zmax)) continue;
+        const uint16_t intensity = U16LE(r + 12);
+        if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) continue;
+        if (opt.classe && r[15] != opt.c) continue;
+        dVertex v;
+        v.x = static_cast<double>(x - t.x);
+        v.y = static_cast<double>(y - t.y);
+        v.z = static_cast<double>(z - t.z);
+        if (v.x < minX) minX = v.x;
+        if (v.y < minY) minY = v.y;
+        if (rgbAt == 0) {
+          v.r = v.g = v.b = intensity == 0 ? 255 : static_cast<uint8_t>(intensity);
+        } else {
+          v.r = r[rgbAt];
+          v.g = r[rgbAt + 2];
+          v.b = r[rgbAt + 4];
+        }
+        add(std::move(v));
+        ++k;
       }
-      const double x = static_cast<double>(static_cast<int32_t>(U32LE(r)) * static_cast<long double>(xs) + xo);
-      const double y = static_cast<double>(static_cast<int32_t>(U32LE(r + 4)) * static_cast<long double>(ys) + yo);
-      const double z = static_cast<double>(static_cast<int32_t>(U32LE(r + 8)) * static_cast<long double>(zs) + zo);
-      if (done + j == 0) out.load.translation = TranslationOf(x, y, z);  // also when this record is dropped
-      if (z > 15000) continue;
-      if (opt.altitude && (z < opt.zmin || z > opt.zmax)) continue;
-      const uint16_t intensity = U16LE(r + 12);
-      if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) continue;
-      if (opt.classe && r[15] != opt.c) continue;
-      LoadedPoint p;
-      const Translation& t = *out.load.translation;
-      p.x = static_cast<double>(x - t.x);
-      p.y = static_cast<double>(y - t.y);
-      p.z = static_cast<double>(z - t.z);
-      if (rgbAt == 0) {
-        p.r = p.g = p.b = intensity == 0 ? 255 : static_cast<uint8_t>(intensity);
-      } else {
-        p.r = r[rgbAt];
-        p.g = r[rgbAt + 2];
-        p.b = r[rgbAt + 4];
-      }
-      out.load.points.push_back(std::move(p));
+      done += got;
+      if (got < want) break;
     }
-    done += got;
-    if (got < want) break;
-  }
+  };
+  if (!out.vertex.AllocateFilled(static_cast<Integer>(length), " Vertex - ", decode)) throw IoError("");
+  out.kept = k;
+  out.minX = minX;
+  out.minY = minY;
   return out;
 }
 
@@ -139,17 +165,43 @@ int64_t AbrirLasArquivo(TDelaunay& m, const std::string& path, double factor, co
   const auto size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
   if (ec || !in) throw IoError(TextoErroLeitura(path));
-  LasLoad las = parseLas(in, static_cast<int64_t>(size), opt, onStep);
+  // The vertex array as the model's own sizing would make it for this capacity.
+  const bool scaled = m.PrepararMemoriaparaCalcularVolume;
+  const LasSlots slots = [factor, scaled](int64_t records) {
+    const int64_t n = LasCapacity(records, factor) + 3;
+    return scaled ? static_cast<int64_t>(platform::Round(static_cast<platform::Extended>(n) * 1.1L)) : n;
+  };
+  LasLoad las = parseLas(in, static_cast<int64_t>(size), opt, slots, onStep);
   in.close();
-  const bool cores = m.CriarMemoriaCorExtra;
+  TDCorrelacao correlacao;
+  if (m.CriarMemoriaCorrelacao && !DefineDynArrayPCorrelacao(correlacao, las.vertex.Count())) throw IoError("");
+
+  // Only the vertex arrays are sized for a point cloud; the triangle and neighbour arrays of an
+  // earlier model go, so that a later triangulation sizes them for this one.
   m.CriarMemoriaCorExtra = true;
-  if (!CommitPoints(m, las.load, LasCapacity(las.records, factor))) {
-    m.CriarMemoriaCorExtra = cores;
-    throw IoError("");  // the model showed its own message
+  m.iMaxVertex = las.vertex.Count();
+  m.Vertex.swap(las.vertex);
+  m.MemoriaVerticesAlocada = true;
+  m.CorExtra.swap(las.cores);
+  m.MemoriaCorExtraAlocada = true;
+  if (m.CriarMemoriaCorrelacao) m.Correlacao.swap(correlacao);
+  m.Triangle.Free();
+  m.MemoriaTriangulosAlocada = false;
+  m.Vizinhos.Free();
+  m.MemoriaVizinhosAlocada = false;
+  m.iMaxTriangles = 0;
+  if (las.translation) {
+    m.TranslacaoX = las.translation->x;
+    m.TranslacaoY = las.translation->y;
+    m.TranslacaoZ = las.translation->z;
   }
-  m.EqualizaTudo();
+  m.tPoints = static_cast<Integer>(las.kept) + 1;
+  m.tLinhas = 1;
   m.HowMany = 0;
-  return static_cast<int64_t>(las.load.points.size());
+  // EqualizaTudo, from the lowest coordinates found while decoding instead of another pass.
+  if (las.minX < 0) m.EqualizaX(m.tPoints, las.minX);
+  if (las.minY < 0) m.EqualizaY(m.tPoints, las.minY);
+  return las.kept;
 }
 
 }  // namespace io

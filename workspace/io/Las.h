@@ -31,17 +31,29 @@ struct LasOptions {
 LasOptions parseLasOptions(bool altitude, std::string_view zmin, std::string_view zmax, bool intensidade,
                            std::string_view i1, std::string_view i2, bool classe, std::string_view c);
 
+// The kept points, decoded straight into the arrays the model takes over: a cloud of many
+// millions of points is held once, not once more in a list of records.
 struct LasLoad {
-  ModelLoad load;       // kept points, local to the translation of the first record
+  TDVertex vertex;   // kept points in slots 1 .. kept, local to the translation
+  TDCorRGB cores;    // the extra-colour array of the same length
+  int64_t kept = 0;
   int64_t records = 0;  // the records the file holds (the header's count, bounded by the data)
+  std::optional<Translation> translation;  // from the first record
+  double minX = 0, minY = 0;  // lowest local x and y of the kept points (0 when none is lower)
 };
 
+// Array length for a file of `records` records; without one, records + 1 (slot 0 unused).
+using LasSlots = std::function<int64_t(int64_t records)>;
+
 // Reads the header and then the records in chunks from `in`, whose total length is `size`.
-// IoError(kTextoLasInvalido) for a file that is not LAS or whose header cannot be used,
-// IoError(TextoFormatoLas) for another point format. A file with fewer records than announced
-// gives the whole records present; a version 1.4 file whose legacy count is 0 is read by its
-// 64-bit count. onStep runs each time the bytes read since the last step exceed Round(size / 30).
-LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const std::function<void()>& onStep = {});
+// IoError(kTextoLasInvalido) for a file that is not LAS, whose header cannot be used or whose
+// coordinates are not finite, IoError(TextoFormatoLas) for another point format, IoError("")
+// when the arrays could not be had (the out-of-memory message was shown). A file with fewer
+// records than announced gives the whole records present; a version 1.4 file whose legacy
+// count is 0 is read by its 64-bit count. onStep runs each time the bytes read since the last
+// step exceed Round(size / 30).
+LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const LasSlots& slots = {},
+                 const std::function<void()>& onStep = {});
 
 int64_t LasCapacity(int64_t records, double factor);
 

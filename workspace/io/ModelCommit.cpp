@@ -1,6 +1,7 @@
 #include "workspace/io/ModelCommit.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/DelphiNum.h"
 #include "workspace/core/Formatacao.h"
@@ -12,40 +13,55 @@ namespace {
 
 constexpr int64_t kMaxCapacity = std::numeric_limits<Integer>::max() / 4;
 
+bool CapacityUsable(int64_t capacity) {
+  if (capacity >= 0 && capacity <= kMaxCapacity) return true;
+  MostraFaltaDeMemoria(capacity, " Vertex - ");
+  return false;
+}
+
 // Fresh arrays for `capacity` points; the model's sizing swaps them in only when every one
-// was obtained, so a failure leaves the model as it was.
-bool SizeAside(TDelaunay& m, int64_t capacity) {
-  if (capacity < 0 || capacity > kMaxCapacity) {
-    MostraFaltaDeMemoria(capacity, " Vertex - ");
-    return false;
-  }
-  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity))) return false;
+// was obtained, so a failure leaves the model as it was. `vertices`, when it holds the records
+// the sizing gives, becomes the vertex array.
+bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex()) {
+  if (!CapacityUsable(capacity)) return false;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity), std::move(vertices))) return false;
   m.InicializarTriangulos();
   return true;
 }
 
-void FillPoints(TDelaunay& m, const ModelLoad& load) {
-  Integer i = 0;
-  for (const LoadedPoint& p : load.points) {
-    dVertex& v = m.Vertex[++i];
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    v.r = p.r;
-    v.g = p.g;
-    v.b = p.b;
+// A vertex from a point of either form; a named point also gives its name, code, height and text.
+template <class Point>
+void FillPoint(dVertex& v, const Point& p) {
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+  v.r = p.r;
+  v.g = p.g;
+  v.b = p.b;
+  v.invalido = false;
+  if constexpr (std::is_same_v<Point, LoadedPoint>) {
     v.nome = p.nome;
     v.desc = p.desc;
     v.cod = p.cod;
     v.alt = p.alt;
-    v.invalido = false;
   }
-  if (load.translation) {
-    m.TranslacaoX = load.translation->x;
-    m.TranslacaoY = load.translation->y;
-    m.TranslacaoZ = load.translation->z;
+}
+
+// Vertices 1 .. from each list in turn, the translation when there is one, tPoints after them.
+template <class... Lists>
+void FillPoints(TDelaunay& m, const std::optional<Translation>& translation, const Lists&... lists) {
+  Integer i = 0;
+  dVertex* vertex = m.Vertex.data();
+  auto fill = [&](const auto& list) {
+    for (const auto& p : list) FillPoint(vertex[++i], p);
+  };
+  (fill(lists), ...);
+  if (translation) {
+    m.TranslacaoX = translation->x;
+    m.TranslacaoY = translation->y;
+    m.TranslacaoZ = translation->z;
   }
-  m.tPoints = static_cast<Integer>(load.points.size()) + 1;
+  m.tPoints = i + 1;
   m.HowMany = 0;
 }
 
@@ -119,11 +135,48 @@ int64_t MdtCapacity(int64_t n, int64_t t, double factor) {
   return std::max(cap, n + 2);
 }
 
-bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
-  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
-  if (!SizeAside(m, capacity)) return false;
-  FillPoints(m, load);
+namespace {
+
+// A point file: the vertex array as the sizing makes it for `capacity`, with the points of the
+// lists in slots 1.. written as it is allocated, then the other arrays, the translation and
+// tPoints. Each point is written once.
+template <class... Lists>
+bool CommitPointLists(TDelaunay& m, int64_t capacity, const std::optional<Translation>& translation,
+                      const Lists&... lists) {
+  const int64_t count = (static_cast<int64_t>(lists.size()) + ... + 0);
+  capacity = std::max<int64_t>(capacity, count + 2);
+  if (!CapacityUsable(capacity)) return false;
+  TDVertex vertices;
+  const bool filled = vertices.AllocateFilled(static_cast<Integer>(capacity + 3), " Vertex - ", [&](const auto& add) {
+    add(dVertex{});  // slot 0
+    auto each = [&](const auto& list) {
+      for (const auto& p : list) {
+        dVertex v;
+        FillPoint(v, p);
+        add(std::move(v));
+      }
+    };
+    (each(lists), ...);
+  });
+  if (!filled || !SizeAside(m, capacity, std::move(vertices))) return false;
+  if (translation) {
+    m.TranslacaoX = translation->x;
+    m.TranslacaoY = translation->y;
+    m.TranslacaoZ = translation->z;
+  }
+  m.tPoints = static_cast<Integer>(count) + 1;
+  m.HowMany = 0;
   return true;
+}
+
+}  // namespace
+
+bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
+  return CommitPointLists(m, capacity, load.translation, load.points);
+}
+
+bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity) {
+  return CommitPointLists(m, capacity, load.translation, load.named, load.plain);
 }
 
 bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
@@ -135,7 +188,7 @@ bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
     m.UsarMemoriaSomenteparaPontos = onlyPoints;
     return false;
   }
-  FillPoints(m, load);
+  FillPoints(m, load.translation, load.points);
   for (Integer i = 1; i <= m.tPoints - 1; ++i) m.Vertex[i].r = m.Vertex[i].g = m.Vertex[i].b = 255;
   Integer i = 0;
   for (const LoadedTriangle& t : load.triangles) {

@@ -10,6 +10,7 @@
 #include "triangulation/Delaunay.h"
 #include "workspace/io/LoadRecord.h"
 #include "workspace/io/MdtFile.h"
+#include "workspace/io/PointText.h"
 
 namespace io {
 
@@ -20,6 +21,8 @@ int64_t MdtCapacity(int64_t n, int64_t t, double factor);
 // A point file: fresh arrays of `capacity` (InicializaMemoriaTodos), vertices 1..k, tPoints
 // k + 1, no triangles; the translation when the load has one. False when memory was short.
 bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity);
+// The same for a point text file, in whichever form its points came.
+bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity);
 
 // A model file: as above with triangles and neighbours, tPoints n + 1, HowMany t, then the
 // repeated and overlapping triangles switched off (below 40000 points), triangles sorted with

@@ -24,6 +24,7 @@ std::string ReadOrThrow(const std::string& path) {
 }  // namespace
 
 std::string TextoErroLeitura(const std::string& path) { return "Não foi possível ler o arquivo " + path; }
+std::string TextoSemPontos(const std::string& path) { return "Nenhum ponto pôde ser lido do arquivo " + path; }
 std::string TextoErroGravacao(const std::string& path) { return "Não foi possível gravar o arquivo " + path; }
 
 std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path, double factor,
@@ -50,8 +51,10 @@ std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path
   if (!Exists(path)) return std::nullopt;
   std::string bytes = ReadOrThrow(path);
   TxtLoad load = parseTxtFile(bytes, key, codCor, onStep);
-  if (!CommitPoints(m, load.load, TxtCapacity(load.lines, factor))) throw IoError("");  // the model showed its own message
-  return AberturaTxt{static_cast<int64_t>(load.load.points.size()), std::move(load.badLines)};
+  // A file without one point (binary data, another format) must not empty the open model.
+  if (load.Count() == 0) throw IoError(TextoSemPontos(path));
+  if (!CommitTxt(m, load, TxtCapacity(load.candidates, factor))) throw IoError("");  // the model showed its own message
+  return AberturaTxt{static_cast<int64_t>(load.Count()), std::move(load.badLines)};
 }
 
 bool SalvarModeloDigitalArquivo(TDelaunay& m, const std::string& path, std::string* error) {

@@ -15,6 +15,8 @@ namespace io {
 // "Não foi possível ler o arquivo " / "Não foi possível gravar o arquivo " + name.
 std::string TextoErroLeitura(const std::string& path);
 std::string TextoErroGravacao(const std::string& path);
+// "Nenhum ponto pôde ser lido do arquivo " + name: a point text file without one readable line.
+std::string TextoSemPontos(const std::string& path);
 
 struct AberturaMdt {
   bool convertido = false;       // the file was in the older format

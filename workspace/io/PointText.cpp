@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/DelphiNum.h"
 
@@ -20,9 +22,37 @@ std::string_view Trim(std::string_view s) {
 
 bool IsBlank(std::string_view s) { return Trim(s).empty(); }
 
+// 10^0 .. 10^19, each exact in the extended type (5^19 < 2^64).
+constexpr platform::Extended kPow10[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                           1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+
+// StrToFloat, bit for bit, with a quick way for the plain decimals that fill point files
+// ("-123.456", at most 19 digits): the digits make an exact 64-bit integer m and 10^d is exact,
+// so the one correctly rounded division m / 10^d is the correctly rounded value of the text,
+// which is what the full conversion gives. Everything else takes the full conversion.
+platform::Extended Numero(std::string_view s) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  uint64_t m = 0;  // wraps only for texts longer than 19 digits, which take the full conversion
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+  ptrdiff_t digits = p - first, decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+    decimals = p - fraction;
+    digits += decimals;
+  }
+  if (p != end || digits == 0 || digits > 19) return platform::StrToFloat(s);
+  const platform::Extended v = static_cast<platform::Extended>(m) / kPow10[decimals];
+  return negative ? -v : v;
+}
+
 // Low byte of the rounded value: 300 gives 44, -1 gives 255.
 uint8_t LowByte(std::string_view field) {
-  platform::Extended v = platform::StrToFloat(field);
+  platform::Extended v = Numero(field);
   if (!(std::fabs(v) < 9.2e18L)) throw platform::EConvertError("'" + std::string(field) + "' is out of range");
   return static_cast<uint8_t>(static_cast<uint64_t>(platform::Round(v)) & 0xFFu);
 }
@@ -52,52 +82,63 @@ std::optional<TextKey> TextKeyOf(std::string_view key) {
 }
 
 char chooseSeparator(std::string_view bytes) {
+  // The last TAB, ";" or "," of the whole text decides.
+  const void* last = nullptr;
   char sep = 0;
-  bool blank = false;
-  for (char c : bytes) {
-    if (c == '\t' || c == ';' || c == ',') sep = c;
-    else if (c == ' ') blank = true;
+  for (char c : {'\t', ';', ','}) {
+    const void* at = memrchr(bytes.data(), c, bytes.size());
+    if (at && (!last || at > last)) last = at, sep = c;
   }
   if (sep != 0) return sep;
-  return blank ? ' ' : 0;
+  return std::memchr(bytes.data(), ' ', bytes.size()) ? ' ' : 0;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line, char sep) {
-  constexpr size_t kMaxFields = 11;
-  std::vector<std::string_view> fields;
+Fields SplitFields(std::string_view line, char sep) {
+  Fields out;
   if (sep == 0) {
-    fields.push_back(line);
+    out.f[out.count++] = line;
   } else {
     size_t i = 0;
-    while (i < line.size() && fields.size() < kMaxFields) {
+    while (i < line.size() && out.count < Fields::kMax) {
       while (i < line.size() && line[i] == sep) ++i;
       if (i >= line.size()) break;
       size_t b = i;
       while (i < line.size() && line[i] != sep) ++i;
-      fields.push_back(line.substr(b, i - b));
+      out.f[out.count++] = line.substr(b, i - b);
     }
   }
-  if (!fields.empty()) fields.back() = Trim(fields.back());
-  return fields;
+  if (out.count > 0) out.f[out.count - 1] = Trim(out.f[out.count - 1]);
+  return out;
 }
 
-LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state) {
-  std::vector<std::string_view> f = SplitFields(line, sep);
-  auto field = [&](int i) { return i < static_cast<int>(f.size()) ? f[static_cast<size_t>(i)] : std::string_view{}; };
+std::optional<std::string_view> PointLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > kMaxLineLength) line = line.substr(0, kMaxLineLength);
+  if (line.size() < 12 || line.starts_with("$Tipo") || line.find('*') != std::string_view::npos) return std::nullopt;
+  return line;
+}
+
+namespace {
+
+// One line into either form of point; the names, code, height and description only into a
+// LoadedPoint, which every ".pls" line needs. The state changes only when the line converts.
+template <class Point>
+void ConvertInto(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state, Point& p) {
+  const Fields f = SplitFields(line, sep);
+  auto field = [&](int i) { return f[static_cast<size_t>(i)]; };
   Columns col = ColumnsOf(key);
 
   std::string_view xs = field(col.x);
   if (key == TextKey::XYZ && !xs.empty() && (xs[0] == 'C' || xs[0] == 'P' || xs[0] == 'I' || xs[0] == 'A'))
     xs.remove_prefix(1);
-  platform::Extended X = platform::StrToFloat(xs);
-  platform::Extended Y = platform::StrToFloat(field(col.y));
-  platform::Extended Z = platform::StrToFloat(field(col.z));
+  platform::Extended X = Numero(xs);
+  platform::Extended Y = Numero(field(col.y));
+  platform::Extended Z = Numero(field(col.z));
   // The model holds doubles; values beyond them are not numbers for it.
   for (platform::Extended v : {X, Y, Z})
     if (!std::isfinite(static_cast<double>(v))) throw platform::EConvertError("coordinate out of range");
 
   Translation tr = state.first ? TranslationOf(X, Y, Z) : state.translation;
-  LoadedPoint p;
   p.x = static_cast<double>(X - tr.x);
   p.y = static_cast<double>(Y - tr.y);
   p.z = static_cast<double>(Z - tr.z);
@@ -105,20 +146,22 @@ LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCod
 
   std::string_view c4 = field(col.c4), c5 = field(col.c5), c6 = field(col.c6);
   if (key == TextKey::PLS) {
-    p.nome = std::string(field(0));
-    p.cod = IsBlank(c4) ? 200 : platform::StrToInt(c4);
-    p.alt = IsBlank(c5) ? 0.0 : static_cast<double>(platform::StrToFloat(c5));
-    p.desc = std::string(c6);
-    bool known = p.cod >= 0 && p.cod < static_cast<int32_t>(codCor.size());
-    if (known && codCor[static_cast<size_t>(p.cod)].r != -1) {
-      const tRGB& c = codCor[static_cast<size_t>(p.cod)];
-      r = static_cast<uint8_t>(c.r & 0xFF);
-      g = static_cast<uint8_t>(c.g & 0xFF);
-      b = static_cast<uint8_t>(c.b & 0xFF);
-    } else {
-      r = g = b = LowByte(c4);
+    if constexpr (std::is_same_v<Point, LoadedPoint>) {
+      p.nome = std::string(field(0));
+      p.cod = IsBlank(c4) ? 200 : platform::StrToInt(c4);
+      p.alt = IsBlank(c5) ? 0.0 : static_cast<double>(Numero(c5));
+      p.desc = std::string(c6);
+      bool known = p.cod >= 0 && p.cod < static_cast<int32_t>(codCor.size());
+      if (known && codCor[static_cast<size_t>(p.cod)].r != -1) {
+        const tRGB& c = codCor[static_cast<size_t>(p.cod)];
+        r = static_cast<uint8_t>(c.r & 0xFF);
+        g = static_cast<uint8_t>(c.g & 0xFF);
+        b = static_cast<uint8_t>(c.b & 0xFF);
+      } else {
+        r = g = b = LowByte(c4);
+      }
+      if (p.cod == 100) r = 255, g = 0, b = 255;
     }
-    if (p.cod == 100) r = 255, g = 0, b = 255;
   } else if (!c4.empty() && !c5.empty() && !c6.empty() && c4.size() <= 4 && c5.size() <= 4 && c6.size() <= 4) {
     r = LowByte(c4);
     g = LowByte(c5);
@@ -136,44 +179,80 @@ LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCod
     state.translation = tr;
     state.first = false;
   }
+}
+
+}  // namespace
+
+LoadedPoint convertLine(std::string_view line, char sep, TextKey key, const TCodCor& codCor, ConvertState& state) {
+  LoadedPoint p;
+  ConvertInto(line, sep, key, codCor, state, p);
   return p;
 }
 
+LoadedPoint TxtLoad::Point(size_t i) const {
+  if (i < named.size()) return named[i];
+  const PlainPoint& q = plain[i - named.size()];
+  LoadedPoint p;
+  p.x = q.x, p.y = q.y, p.z = q.z;
+  p.r = q.r, p.g = q.g, p.b = q.b;
+  return p;
+}
+
+namespace {
+
+// Calls f(line) for each line of the text, LF excluded; text after the last LF is a line too.
+template <class F>
+void EachLine(std::string_view bytes, F f) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* e = lf ? lf : end;
+    f(std::string_view(p, static_cast<size_t>(e - p)));
+    p = lf ? lf + 1 : end;
+  }
+}
+
+}  // namespace
+
 TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor, const std::function<void()>& onStep) {
   TxtLoad out;
-  char sep = chooseSeparator(bytes);
-  int64_t lfs = 0;
-  for (char c : bytes)
-    if (c == '\n') ++lfs;
-  // Text after the last LF is read as a last line too.
-  out.lines = lfs + ((!bytes.empty() && bytes.back() != '\n') ? 1 : 0);
+  const char sep = chooseSeparator(bytes);
+  // One pass for the counts, so that the points are stored without growing.
+  EachLine(bytes, [&](std::string_view raw) {
+    ++out.lines;
+    if (PointLine(raw)) ++out.candidates;
+  });
+  const bool named = key == TextKey::PLS;
+  if (named) out.named.reserve(static_cast<size_t>(out.candidates));
+  else out.plain.reserve(static_cast<size_t>(out.candidates));
 
-  int64_t step = platform::Round(static_cast<platform::Extended>(out.lines) / 30);
+  const int64_t step = platform::Round(static_cast<platform::Extended>(out.lines) / 30);
   int64_t sinceStep = 0;
   ConvertState state;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t lf = bytes.find('\n', pos);
-    size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = lf == std::string_view::npos ? bytes.size() : lf + 1;
-
+  EachLine(bytes, [&](std::string_view raw) {
     if (++sinceStep > step) {
       sinceStep = 0;
       if (onStep) onStep();
     }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxLineLength) line = line.substr(0, kMaxLineLength);
-    if (line.size() < 12 || line.starts_with("$Tipo") || line.find('*') != std::string_view::npos) continue;
-
-    int32_t k = static_cast<int32_t>(out.load.points.size()) + 1;
+    const std::optional<std::string_view> line = PointLine(raw);
+    if (!line) return;
+    const int32_t k = static_cast<int32_t>(out.Count()) + 1;
     try {
-      out.load.points.push_back(convertLine(line, sep, key, codCor, state));
+      if (named) {
+        LoadedPoint p;
+        ConvertInto(*line, sep, key, codCor, state, p);
+        out.named.push_back(std::move(p));
+      } else {
+        PlainPoint p;
+        ConvertInto(*line, sep, key, codCor, state, p);
+        out.plain.push_back(p);
+      }
     } catch (const platform::EConvertError&) {
       out.badLines.push_back(k);
     }
-  }
-  if (!state.first) out.load.translation = state.translation;
+  });
+  if (!state.first) out.translation = state.translation;
   return out;
 }
 

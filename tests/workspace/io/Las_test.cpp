@@ -86,7 +86,10 @@ struct Pt {
 };
 std::vector<Pt> Points(const LasLoad& l) {
   std::vector<Pt> out;
-  for (const auto& p : l.load.points) out.push_back({p.x, p.y, p.z, p.r, p.g, p.b});
+  for (int64_t i = 1; i <= l.kept; ++i) {
+    const dVertex& p = l.vertex[static_cast<Integer>(i)];
+    out.push_back({p.x, p.y, p.z, p.r, p.g, p.b});
+  }
   return out;
 }
 
@@ -134,12 +137,12 @@ TEST(LasReader, PointFormatsAndColours) {
   f14[25] = 4;
   Put<uint16_t>(f14, 94, 375);
   Put<uint64_t>(f14, 247, 3);
-  EXPECT_EQ(Parse(f14).load.points.size(), 3u);
+  EXPECT_EQ(Parse(f14).kept, 3);
 
   // Half a record after the last whole one is left out.
   std::string half = LasFile({1, grey, 4});
   half += std::string(14, '\x55');
-  EXPECT_EQ(Parse(half).load.points.size(), 3u);
+  EXPECT_EQ(Parse(half).kept, 3);
 }
 
 TEST(LasReader, TranslationAndOffsets) {
@@ -149,14 +152,14 @@ TEST(LasReader, TranslationAndOffsets) {
   s.offY = 7456789.0;
   s.offZ = -12345.0;
   LasLoad l = Parse(LasFile(s), Opt(false, false, true));
-  ASSERT_TRUE(l.load.translation);
-  EXPECT_EQ(l.load.translation->x, 510000);
-  EXPECT_EQ(l.load.translation->y, 7450000);
-  EXPECT_EQ(l.load.translation->z, -10000);
-  ASSERT_EQ(l.load.points.size(), 1u);
-  EXPECT_EQ(l.load.points[0].x, 512345.5 + 1.25 - 510000);
-  EXPECT_EQ(l.load.points[0].y, 6789.0 + 1.5);
-  EXPECT_EQ(l.load.points[0].z, -2345.0 + 1.75);
+  ASSERT_TRUE(l.translation);
+  EXPECT_EQ(l.translation->x, 510000);
+  EXPECT_EQ(l.translation->y, 7450000);
+  EXPECT_EQ(l.translation->z, -10000);
+  ASSERT_EQ(l.kept, 1);
+  EXPECT_EQ(l.vertex[1].x, 512345.5 + 1.25 - 510000);
+  EXPECT_EQ(l.vertex[1].y, 6789.0 + 1.5);
+  EXPECT_EQ(l.vertex[1].z, -2345.0 + 1.75);
 }
 
 TEST(LasReader, ImportOptions) {
@@ -186,7 +189,7 @@ TEST(LasReader, ImportOptions) {
     for (const auto& c : cases) {
       std::vector<double> z;  // world elevations: the first record, 15000, gives a z translation
       const LasLoad l = Parse(f, c.opt);
-      for (const auto& p : l.load.points) z.push_back(static_cast<double>(p.z + l.load.translation->z));
+      for (const Pt& p : Points(l)) z.push_back(static_cast<double>(p.z + l.translation->z));
       EXPECT_EQ(z, c.z) << c.name << ", format " << format;
     }
   }
@@ -215,6 +218,8 @@ TEST(LasReader, MalformedFilesLeaveTheModelAsItWas) {
   Put<uint32_t>(lowOffset, 96, 100);
   std::string farOffset = LasFile({1, one});
   Put<uint32_t>(farOffset, 96, 100000);
+  LasConteudo huge{1, {{400000000, 8, 12, 7}}};
+  huge.scale = 1e300;  // x beyond the doubles
   std::string compressed = LasFile({1, one});
   compressed[104] = static_cast<char>(0x81);
   const struct {
@@ -228,6 +233,7 @@ TEST(LasReader, MalformedFilesLeaveTheModelAsItWas) {
       {"short record length", LasFile({1, one, -1, 20}), kTextoLasInvalido},
       {"zero scale", zeroScale, kTextoLasInvalido},
       {"offset not a number", nanOffset, kTextoLasInvalido},
+      {"scale 1e300, infinite coordinates", LasFile(huge), kTextoLasInvalido},
       {"points inside the header", lowOffset, kTextoLasInvalido},
       {"points past the end", farOffset, kTextoLasInvalido},
       {"format 6", LasFile({6, one}), TextoFormatoLas(6)},
@@ -272,6 +278,32 @@ TEST(LasReader, IntoAModel) {
   EXPECT_EQ(m.Vertex[1].g, 255);
 }
 
+TEST(LasReader, CloudOverATriangulatedModelIsTriangulatedInFull) {
+  // Only the vertex arrays are sized for a cloud: the smaller triangle arrays of the model it
+  // replaces must not limit its triangulation.
+  TDelaunay m;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(4));
+  m.InicializarTriangulos();
+  for (double xy : {0.0, 1.0}) {
+    m.AddPoint(xy, 0, 0);
+    m.AddPoint(xy, 1, 0);
+  }
+  m.DistMaxima = 100;
+  m.Mesh();
+  ASSERT_GT(m.HowMany, 0);
+
+  LasConteudo grid{1, {}};
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) grid.recs.push_back({40 * i, 40 * j, 12});  // 10 m apart
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("grid.las"), LasFile(grid));
+  ASSERT_EQ(AbrirLasArquivo(m, dir.file("grid.las"), 0.0, {}), 100);
+  m.Mesh();
+  int valid = 0;
+  for (Integer t = 1; t <= m.HowMany; ++t) valid += !m.Triangle[t].Invalido;
+  EXPECT_EQ(valid, 2 * 9 * 9);
+}
+
 TEST(LasReader, TruncationSweep) {
   std::vector<Rec> recs;
   for (int i = 0; i < 5; ++i) recs.push_back({4 * i, 8, 12, 1, 2, 3, 4, 5});
@@ -282,6 +314,6 @@ TEST(LasReader, TruncationSweep) {
       EXPECT_THROW(Parse(cut), IoError) << len;
       continue;
     }
-    EXPECT_EQ(Parse(cut).load.points.size(), (len - 227) / 34) << len;
+    EXPECT_EQ(Parse(cut).kept, static_cast<int64_t>(len - 227) / 34) << len;
   }
 }

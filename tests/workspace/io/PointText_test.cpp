@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <random>
+
 #include "platform/DelphiNum.h"
+#include "support/TestFiles.h"
+#include "triangulation/Delaunay.h"
+#include "workspace/io/ModelFiles.h"
 #include "workspace/io/PointText.h"
 
 using namespace io;
@@ -41,7 +48,7 @@ TEST(PointText, SeparatorAndLines) {
   for (const Case& c : cases) {
     EXPECT_EQ(chooseSeparator(c.text), c.sep) << c.what;
     TxtLoad load = parseTxtFile(c.text, TextKey::TXT, EmptyCodCor());
-    EXPECT_EQ(load.load.points.size(), c.points) << c.what;
+    EXPECT_EQ(load.Count(), c.points) << c.what;
   }
 }
 
@@ -121,8 +128,8 @@ TEST(PointText, BadLineTakesNoPointNumber) {
   std::string text = "1000.5 2000.25 30.125\r\n1000.5 2000.25 x0.125\r\n1002.5 2002.25 32.125\r\n";
   TxtLoad load = parseTxtFile(text, TextKey::TXT, EmptyCodCor());
   EXPECT_EQ(load.badLines, std::vector<int32_t>{2});
-  ASSERT_EQ(load.load.points.size(), 2u);
-  EXPECT_EQ(load.load.points[1].x, 1002.5);
+  ASSERT_EQ(load.Count(), 2u);
+  EXPECT_EQ(load.Point(1).x, 1002.5);
 }
 
 TEST(PointText, FeatureFile) {
@@ -192,9 +199,9 @@ TEST(PointText, PlsRoundTripKeepsNamesCodesAndDescriptions) {
   }
   TxtLoad load = parseTxtFile(file, TextKey::PLS, CodesWith12Blue());
   EXPECT_TRUE(load.badLines.empty());
-  ASSERT_EQ(load.load.points.size(), std::size(in));
+  ASSERT_EQ(load.Count(), std::size(in));
   for (size_t i = 0; i < std::size(in); ++i) {
-    const LoadedPoint& p = load.load.points[i];
+    const LoadedPoint p = load.Point(i);
     EXPECT_EQ(p.nome, *in[i].nome ? in[i].nome : std::to_string(i + 1));
     EXPECT_EQ(p.cod, in[i].cod);
     EXPECT_DOUBLE_EQ(p.alt, in[i].alt);
@@ -216,9 +223,9 @@ TEST(PointText, TxtRoundTripKeepsPointsAndColours) {
     file += formatTxtLine(p, true);
   }
   TxtLoad load = parseTxtFile(file, TextKey::TXT, EmptyCodCor());
-  ASSERT_EQ(load.load.points.size(), 3u);
+  ASSERT_EQ(load.Count(), 3u);
   for (int i = 0; i < 3; ++i) {
-    const LoadedPoint& p = load.load.points[i];
+    const LoadedPoint p = load.Point(i);
     EXPECT_NEAR(p.x + 510000.0, 512345.678 + i, 1e-9);
     EXPECT_NEAR(p.y + 7450000.0, 7456789.125 - i, 1e-9);
     EXPECT_NEAR(p.z, -3.5 * i, 1e-9);
@@ -227,6 +234,17 @@ TEST(PointText, TxtRoundTripKeepsPointsAndColours) {
 }
 
 TEST(PointText, Capacity) {
+  // Only lines that can hold a point take room: blank, short and skipped lines do not.
+  const std::string skipped = std::string(1 << 20, '\n') + "short\r\n$Tipo 1000.5 2000.25\r\n1000.5 2000.25 *\r\n";
+  const TxtLoad load = parseTxtFile(skipped + "1000.5 2000.25 30.125\r\n1000.5 2000.25 x\r\n", TextKey::TXT, EmptyCodCor());
+  EXPECT_EQ(load.candidates, 2);
+  EXPECT_EQ(load.lines, (1 << 20) + 5);
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("p.txt"), skipped + "1000.5 2000.25 30.125\r\n");
+  TDelaunay m;
+  ASSERT_TRUE(AbrirTxtArquivo(m, dir.file("p.txt"), TextKey::TXT, 1.0, EmptyCodCor()));
+  EXPECT_EQ(m.iMaxVertex, TxtCapacity(1, 1.0) + 3);
+
   EXPECT_EQ(TxtCapacity(10, 0.0), 10 + 3 + 100000);
   EXPECT_EQ(TxtCapacity(200000, 1.0), 200000 + 3 + 200000);
   EXPECT_EQ(TxtCapacity(10, 999.0), 1200000);
@@ -238,7 +256,54 @@ TEST(PointText, EveryPrefixReadsTheWholeLinesItHolds) {
                      "P2;7000001.5;350001.5;813.5;13;3.200;poste;poste\r\n";
   for (size_t len = 0; len <= file.size(); ++len) {
     TxtLoad load = parseTxtFile(std::string_view(file).substr(0, len), TextKey::PLS, CodesWith12Blue());
-    for (const LoadedPoint& p : load.load.points) EXPECT_TRUE(p.nome == "P1" || p.nome == "P2") << len;
-    EXPECT_LE(load.load.points.size() + load.badLines.size(), 2u);
+    for (size_t i = 0; i < load.Count(); ++i) EXPECT_TRUE(load.Point(i).nome == "P1" || load.Point(i).nome == "P2") << len;
+    EXPECT_LE(load.Count() + load.badLines.size(), 2u);
   }
+}
+
+// The reader's quick conversion of plain decimals against the platform's full conversion: every
+// coordinate bit for bit, and the same lines refused.
+TEST(PointText, CoordinatesAsTheFullConversionGivesThem) {
+  std::vector<std::string> numbers = {
+      "0", "-0", "-0.0", "0.000", "1", "-1", "0.1", "0.3", "2.675", "1.005", "812.125", "-3.5", "1.", ".5", "-.5",
+      "+1.5", "5.", "9007199254740993", "9007199254740993.0", "-9007199254740995", "9223372036854775807",
+      "9999999999999999999", "18446744073709551615", "18446744073709551616", "12345678901234567890123",
+      "0.1234567890123456789", "0.12345678901234567891", "7456789.123456789012", "123456789012.3456789",
+      "0000000000000000000001.5", "0.0000000000000000001", "0.00000000000000000001", "1e5", "1E-5", "1.5e+300",
+      "-2.5E-300", "1e-400", "1e400", "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308",
+      "1.7976931348623159e308", "1.00000000000000011102230246251565404236316680908203125",
+      "1.0000000000000002220446049250313080847263336181640625", "0.30000000000000000001", "99999999999999999.5",
+      "1..5", "1.5.", "-", ".", "-.", "0x10", "inf", "nan", "1e", "--1", "1-", "1.5e3.2"};
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 20000; ++i) {
+    const int decimals = static_cast<int>(rng() % 13);
+    const int64_t whole = static_cast<int64_t>(rng() % 100000000) * (rng() % 2 ? 1 : -1);
+    std::string frac;
+    for (int d = 0; d < decimals; ++d) frac += static_cast<char>('0' + rng() % 10);
+    numbers.push_back(std::to_string(whole) + (decimals ? "." + frac : ""));
+    numbers.push_back(std::to_string(rng() % 10000000) + "." + std::to_string(rng() % 100 + 100).substr(1));  // cm
+  }
+  // The first line sets the translation; each number then stands as x, y and z of its own line.
+  const std::string first = "512345.5 7456789.25 812.5";
+  std::string file = first + "\n";
+  for (const std::string& n : numbers) file += n + " " + n + " " + n + " 10 20 30\n";
+  const TxtLoad load = parseTxtFile(file, TextKey::TXT, EmptyCodCor());
+  const Translation tr = TranslationOf(platform::StrToFloat("512345.5"), platform::StrToFloat("7456789.25"),
+                                       platform::StrToFloat("812.5"));
+  size_t at = 1, bad = 0;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    platform::Extended v = 0;
+    if (!platform::TryStrToFloat(numbers[i], v) || !std::isfinite(static_cast<double>(v))) {
+      ASSERT_LT(bad, load.badLines.size()) << numbers[i];
+      EXPECT_EQ(load.badLines[bad++], static_cast<int32_t>(at + 1)) << numbers[i];
+      continue;
+    }
+    ASSERT_LT(at, load.Count()) << numbers[i];
+    const LoadedPoint p = load.Point(at++);
+    EXPECT_EQ(std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(static_cast<double>(v - tr.x))) << numbers[i];
+    EXPECT_EQ(std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(static_cast<double>(v - tr.y))) << numbers[i];
+    EXPECT_EQ(std::bit_cast<uint64_t>(p.z), std::bit_cast<uint64_t>(static_cast<double>(v - tr.z))) << numbers[i];
+  }
+  EXPECT_EQ(at, load.Count());
+  EXPECT_EQ(bad, load.badLines.size());
 }
