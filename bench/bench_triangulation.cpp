@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/DelaunaySweep.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void Nosso(benchmark::State& state) {
     state.SetIterationTime(s);
     g_segundos[std::string(kNomes[k]) + "/ours"] = s;
     triangulos = m.HowMany;
+    state.SetLabel(*UltimaDesistenciaDaVarredura() ? UltimaDesistenciaDaVarredura() : "indexed");
   }
   state.counters["triangles"] = triangulos;
 }

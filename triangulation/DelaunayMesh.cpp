@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/DelaunaySweep.h"
 
 namespace {
 
@@ -68,16 +69,6 @@ bool AlocaVizinhos(TDelaunay& m) {
   if (!DefineDynArrayPVizinhos(m.Vizinhos, m.iMaxTriangles)) return false;
   m.MemoriaVizinhosAlocada = true;
   return true;
-}
-
-void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
-  t.vv0 = a;
-  t.vv1 = b;
-  t.vv2 = c;
-  // A re-used slot must not pass on an earlier triangle's selection or hidden flag.
-  t.id = 0;
-  t.Diversos = 0;
-  t.Invalido = false;
 }
 
 }  // namespace
@@ -236,9 +227,11 @@ Integer TDelaunay::Triangulate(Integer n) {
     ProgressRange(*this);
     Trianguloinicial = 0;
     Ticker ticker(*this, TickDe(tPoints));
+    VarreduraIndexada indice(*this, n);
     for (Integer i = 1; i <= n; ++i) {
       if (!ticker.Step()) break;
       if (Vertex[i].invalido) continue;
+      if (indice.Ativa() && indice.Insere(i, ntri)) continue;
       // A cavity has at most three edges per active triangle.
       const Integer room = 3 * (ntri - Trianguloinicial) + 4;
       if (!Edges1.EnsureCount(room, " Edges - ") || !Edges2.EnsureCount(room, " Edges - ")) {

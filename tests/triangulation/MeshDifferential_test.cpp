@@ -12,6 +12,7 @@
 
 #include "tests/triangulation/MeshTestUtil.h"
 #include "tests/triangulation/fixtures/LiteralSweep.h"
+#include "triangulation/DelaunaySweep.h"
 #include "workspace/core/TriangularRotacionado.h"
 
 using namespace meshtest;
@@ -95,14 +96,17 @@ void ComparaModelos(const TDelaunay& a, const TDelaunay& b) {
   });
 }
 
-void Diferencial(const std::string& nome, const std::vector<Pt>& pts,
-                 const std::vector<Seg>& segs = {}, const Opcoes& o = {}) {
+// Returns why the indexed sweep handed over to the scan ("" when it did the whole run).
+std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
+                        const std::vector<Seg>& segs = {}, const Opcoes& o = {}) {
   SCOPED_TRACE(nome + " (" + std::to_string(pts.size()) + " points)");
   auto rapido = Prepara(pts, segs, o);
   auto oraculo = Prepara(pts, segs, o);
   rapido->Mesh();
+  const std::string motivo = UltimaDesistenciaDaVarredura();
   literal::Mesh(*oraculo);
   ComparaModelos(*rapido, *oraculo);
+  return motivo;
 }
 
 // Coordinates on a centimetre lattice, as lidar files store them.
@@ -182,11 +186,12 @@ TEST(MeshDifferential, RandomCloudsOfManySizesAndShapes) {
   const int tamanhos[] = {3, 4, 5, 7, 10, 17, 33, 64, 100, 250, 1000, 3000, 12000};
   for (int n : tamanhos) {
     const unsigned s = rng();
-    Diferencial("square", Aleatorios(n, s));
-    Diferencial("wide strip", Aleatorios(n, s + 1, 5000, 20));
-    Diferencial("tall strip", Aleatorios(n, s + 2, 20, 5000));
-    Diferencial("centimetre", Centimetro(Aleatorios(n, s + 3, 30, 30)));
-    Diferencial("clusters", Aglomerados(n, s + 4));
+    // The index does these runs alone, without the scan.
+    EXPECT_EQ(Diferencial("square", Aleatorios(n, s)), "");
+    EXPECT_EQ(Diferencial("wide strip", Aleatorios(n, s + 1, 5000, 20)), "");
+    EXPECT_EQ(Diferencial("tall strip", Aleatorios(n, s + 2, 20, 5000)), "");
+    EXPECT_EQ(Diferencial("centimetre", Centimetro(Aleatorios(n, s + 3, 30, 30))), "");
+    EXPECT_EQ(Diferencial("clusters", Aglomerados(n, s + 4)), "");
   }
 }
 
@@ -200,10 +205,11 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
                         {90, 90, 1, std::numbers::pi / 4},   {60, 40, 1.5, 0.3},
                         {50, 50, 1, std::numbers::pi / 2}};
   for (const Caso& c : casos)
-    Diferencial("grid " + std::to_string(c.nx) + "x" + std::to_string(c.ny) + " at " +
+    EXPECT_EQ(Diferencial("grid " + std::to_string(c.nx) + "x" + std::to_string(c.ny) + " at " +
                     std::to_string(c.angulo),
-                Grade(c.nx, c.ny, c.passo, c.angulo));
-  Diferencial("centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7)));
+                Grade(c.nx, c.ny, c.passo, c.angulo)),
+              "");
+  EXPECT_EQ(Diferencial("centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7))), "");
 }
 
 TEST(MeshDifferential, DegenerateClouds) {
@@ -212,7 +218,9 @@ TEST(MeshDifferential, DegenerateClouds) {
     Diferencial("collinear runs", Colineares(s));
     Diferencial("negative coordinates", Negativos(1500, s));
   }
-  Diferencial("concentric circles", Circulos());
+  // Around the centre of the rings, ties put into the cavity a triangle whose edge lines up
+  // with the point: the cavity is no star, and the scan does the rest of that run.
+  EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
   std::vector<Pt> linha;
   for (int j = 0; j < 200; ++j) linha.push_back({7, 3.0 * j, 0});
   Diferencial("one vertical line", linha);

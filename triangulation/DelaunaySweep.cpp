@@ -1,0 +1,485 @@
+#include "triangulation/DelaunaySweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+
+namespace {
+
+long double Orienta(const dVertex& u, const dVertex& w, double px, double py) {
+  using L = long double;
+  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
+}
+
+Integer Vertice(const dTriangle& t, Integer k) { return k == 0 ? t.vv0 : k == 1 ? t.vv1 : t.vv2; }
+
+// Beyond this many circles that must be tried at every point, the scan is as cheap.
+constexpr size_t kMaxEspeciais = 256;
+
+thread_local const char* g_desistencia = "";
+
+}  // namespace
+
+void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
+  t.vv0 = a;
+  t.vv1 = b;
+  t.vv2 = c;
+  // A re-used slot must not pass on an earlier triangle's selection or hidden flag.
+  t.id = 0;
+  t.Diversos = 0;
+  t.Invalido = false;
+}
+
+VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
+  g_desistencia = "";
+  if (n < 1) return;
+  try {
+    const size_t ids = 2 * static_cast<size_t>(n) + 8;
+    slotDe_.reserve(ids);
+    viz_.reserve(3 * ids);
+    prox_.reserve(ids);
+    ant_.reserve(ids);
+    marca_.reserve(ids);
+    ordem_.reserve(ids);
+    livres_.reserve(64);
+    idEm_.assign(static_cast<size_t>(m.Triangle.Count()), kNenhum);
+    balde_.assign(static_cast<size_t>(n) + 1, kNenhum);
+    const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
+    dica_.assign(faixas, n + 1);
+    trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
+    proxV_.assign(static_cast<size_t>(n) + 5, 0);
+    marcaV_.assign(static_cast<size_t>(n) + 5, 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  x0_ = m.Vertex[1].x;
+  xMax_ = m.Vertex[n].x;
+  escalaX_ = xMax_ > x0_ ? static_cast<double>(n) / (xMax_ - x0_) : 0;
+  yBase_ = m.ptymin;
+  yEscala_ = m.ptdy > 0 ? static_cast<double>(dica_.size()) / m.ptdy : 0;
+
+  // The two starting triangles share the edge n+2 - n+3.
+  for (Integer s = 1; s <= 2; ++s) {
+    const Integer id = NovoId();
+    slotDe_[static_cast<size_t>(id)] = s;
+    idEm_[static_cast<size_t>(s)] = id;
+  }
+  viz_[1] = 1;  // triangle 1 across vv1-vv2
+  viz_[5] = 0;  // triangle 2 across vv2-vv0
+  for (Integer id = 0; id < 2; ++id) {
+    Encaixa(id);
+    if (!CirculoFiel(slotDe_[static_cast<size_t>(id)])) especiais_.push_back(id);
+  }
+  ativa_ = true;
+}
+
+const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
+
+bool VarreduraIndexada::Desiste(const char* motivo) {
+  ativa_ = false;
+  motivo_ = motivo;
+  g_desistencia = motivo;
+  // The scan needs none of it.
+  std::vector<Integer>().swap(slotDe_);
+  std::vector<Integer>().swap(idEm_);
+  std::vector<Integer>().swap(viz_);
+  std::vector<Integer>().swap(balde_);
+  std::vector<Integer>().swap(prox_);
+  std::vector<Integer>().swap(ant_);
+  std::vector<uint32_t>().swap(marca_);
+  std::vector<Integer>().swap(trianguloDe_);
+  std::vector<Integer>().swap(proxV_);
+  std::vector<uint32_t>().swap(marcaV_);
+  std::vector<Integer>().swap(ordem_);
+  return false;
+}
+
+Integer VarreduraIndexada::NovoId() {
+  if (!livres_.empty()) {
+    const Integer id = livres_.back();
+    livres_.pop_back();
+    return id;
+  }
+  const Integer id = static_cast<Integer>(slotDe_.size());
+  slotDe_.push_back(kNenhum);
+  viz_.insert(viz_.end(), {kNenhum, kNenhum, kNenhum});
+  prox_.push_back(kNenhum);
+  ant_.push_back(kNenhum);
+  marca_.push_back(0);
+  ordem_.push_back(0);
+  return id;
+}
+
+size_t VarreduraIndexada::Balde(double x) const {
+  const double f = (x - x0_) * escalaX_;
+  if (!(f > 0)) return 0;
+  return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
+}
+
+void VarreduraIndexada::Encaixa(Integer id) {
+  const size_t u = static_cast<size_t>(id);
+  ant_[u] = kNenhum;
+  const double lim = m_.CompTri[slotDe_[u]].lim;
+  // Circles reaching past every point (or not numbers) never finish.
+  if (!(lim < xMax_)) return;
+  // The bucket index grows with lim (rounding is monotonic), so every bucket before the
+  // point's own holds only circles the point has passed; one the point passed already
+  // goes to the point's bucket and finishes at the next point.
+  const size_t k = std::max(Balde(lim), atual_);
+  const Integer cab = balde_[k];
+  prox_[u] = cab;
+  ant_[u] = -static_cast<Integer>(k + 2);
+  if (cab != kNenhum) ant_[static_cast<size_t>(cab)] = id;
+  balde_[k] = id;
+}
+
+void VarreduraIndexada::Solta(Integer id) {
+  const size_t u = static_cast<size_t>(id);
+  const Integer a = ant_[u], p = prox_[u];
+  if (a == kNenhum) return;
+  if (a >= 0)
+    prox_[static_cast<size_t>(a)] = p;
+  else
+    balde_[static_cast<size_t>(-(a + 2))] = p;
+  if (p != kNenhum) ant_[static_cast<size_t>(p)] = a;
+  ant_[u] = kNenhum;
+}
+
+// True when the cached circle passes through the three corners up to rounding: only then
+// does the walk across neighbours find every circle that holds a later point.
+bool VarreduraIndexada::CirculoFiel(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  if (!std::isfinite(K.xc) || !std::isfinite(K.yc) || !std::isfinite(K.r2) ||
+      !std::isfinite(K.lim) || !std::isfinite(K.limup) || !std::isfinite(K.limdown) || !(K.r2 > 0))
+    return false;
+  const dTriangle& t = m_.Triangle[slot];
+  for (Integer v : {t.vv0, t.vv1, t.vv2}) {
+    const dVertex& p = m_.Vertex[v];
+    const long double dx = static_cast<long double>(p.x) - K.xc;
+    const long double dy = static_cast<long double>(p.y) - K.yc;
+    if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9L * K.r2) return false;
+  }
+  return true;
+}
+
+bool VarreduraIndexada::Contem(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  if (K.lim < px_) return false;
+  if (K.limup < py_ || K.limdown > py_) return false;
+  const Extended dx = px_ - K.xc, dy = py_ - K.yc;
+  const Extended d2 = dx * dx + dy * dy;
+  return d2 < K.r2;
+}
+
+// Within a relative 1e-6 of the circle or inside it (a triangle the search must cross).
+bool VarreduraIndexada::Perto(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  const Extended dx = px_ - K.xc, dy = py_ - K.yc;
+  return dx * dx + dy * dy <= K.r2 * (1 + 1e-6L);
+}
+
+Integer VarreduraIndexada::Localiza(Integer inicio) {
+  Integer t = inicio;
+  const Integer limite = 4 * n_ + 100;
+  for (Integer passo = 0; passo < limite; ++passo) {
+    const dTriangle& tr = m_.Triangle[slotDe_[static_cast<size_t>(t)]];
+    bool andou = false;
+    for (Integer r = 0; r < 3; ++r) {
+      const Integer e = (r + passo) % 3;
+      const dVertex& u = m_.Vertex[Vertice(tr, e)];
+      const dVertex& w = m_.Vertex[Vertice(tr, (e + 1) % 3)];
+      if (Orienta(u, w, px_, py_) > 0) {
+        const Integer nb = viz_[3 * static_cast<size_t>(t) + static_cast<size_t>(e)];
+        if (nb == kNenhum) return kNenhum;
+        t = nb;
+        andou = true;
+        break;
+      }
+    }
+    if (!andou) return t;
+  }
+  return kNenhum;
+}
+
+void VarreduraIndexada::Move(Integer para, Integer de) {
+  m_.Triangle[para] = m_.Triangle[de];
+  m_.CompTri[para] = m_.CompTri[de];
+  const Integer id = idEm_[static_cast<size_t>(de)];
+  idEm_[static_cast<size_t>(para)] = id;
+  slotDe_[static_cast<size_t>(id)] = para;
+}
+
+void VarreduraIndexada::Troca(Integer j) {
+  const Integer k = m_.Trianguloinicial + 1;
+  m_.TrocaTriangulo(j);
+  std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
+  slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])] = j;
+  slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])] = k;
+}
+
+// The scan's cancellation of shared edges, move for move. Each entry knows its partner (the
+// same edge from the neighbouring cavity triangle) and where it stands, instead of the scan's
+// search for it.
+void VarreduraIndexada::CancelaArestas() {
+  const auto copia = [&](Integer para, Integer de) {
+    if (para == de) return;
+    const size_t d = static_cast<size_t>(para), s = static_cast<size_t>(de);
+    e1_[d] = e1_[s];
+    e2_[d] = e2_[s];
+    fora_[d] = fora_[s];
+    ent_[d] = ent_[s];
+    pos_[static_cast<size_t>(ent_[d])] = para;
+  };
+  Integer e = 1;
+  while (e < nedge_) {
+    const Integer q = ent_[static_cast<size_t>(e)];
+    const Integer r = par_[static_cast<size_t>(q)];
+    const Integer f = r > 0 ? pos_[static_cast<size_t>(r)] : 0;
+    if (f <= e || f > nedge_) {
+      ++e;
+      continue;
+    }
+    pos_[static_cast<size_t>(q)] = pos_[static_cast<size_t>(r)] = 0;
+    if (e >= nedge_ - 1) {
+    } else if (f == nedge_) {
+      copia(e, nedge_ - 1);
+    } else {
+      copia(e, nedge_);
+      copia(f, nedge_ - 1);
+    }
+    nedge_ -= 2;
+  }
+}
+
+bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
+  if (!ativa_) return false;
+  px_ = m_.Vertex[i].x;
+  py_ = m_.Vertex[i].y;
+  t0_ = m_.Trianguloinicial;
+  if (++selo_ >= 0x3FFFFFFFu) return Desiste("stamps used up");
+  const uint32_t base = 4 * selo_;
+  const uint32_t kFora = base, kCavidade = base + 1, kFim = base + 2, kFimVisto = base + 3;
+
+  // Triangles whose circles the point has passed.
+  fim_.clear();
+  const size_t atual = Balde(px_);
+  for (; atual_ < atual; ++atual_) {
+    Integer id = balde_[atual_];
+    balde_[atual_] = kNenhum;
+    while (id != kNenhum) {
+      const size_t u = static_cast<size_t>(id);
+      fim_.push_back(id);
+      marca_[u] = kFim;
+      ant_[u] = kNenhum;
+      id = prox_[u];
+    }
+  }
+  for (Integer id = balde_[atual_]; id != kNenhum;) {
+    const size_t u = static_cast<size_t>(id);
+    const Integer seguinte = prox_[u];
+    if (m_.CompTri[slotDe_[u]].lim < px_) {
+      Solta(id);
+      fim_.push_back(id);
+      marca_[u] = kFim;
+    }
+    id = seguinte;
+  }
+
+  // The cavity: from the triangle holding the point, across edges while circles hold it.
+  size_t faixa = 0;
+  if (yEscala_ > 0) {
+    const double f = (py_ - yBase_) * yEscala_;
+    faixa = f > 0 ? std::min(dica_.size() - 1, static_cast<size_t>(f)) : 0;
+  }
+  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])]);
+  if (t == kNenhum) return Desiste("the walk did not reach the point");
+  // The search also crosses triangles whose circles pass within rounding of the point
+  // (cocircular points: the scan's answer there is down to the last bit), so that cavity
+  // triangles beyond such a tie are met too.
+  cavidade_.clear();
+  fila_.clear();
+  const auto visita = [&](Integer id) {
+    const size_t u = static_cast<size_t>(id);
+    const uint32_t mk = marca_[u];
+    if (mk == kFora || mk == kCavidade || mk == kFimVisto) return;
+    const Integer s = slotDe_[u];
+    if (mk != kFim && s > t0_ && Contem(s)) {
+      marca_[u] = kCavidade;
+      cavidade_.push_back(id);
+      fila_.push_back(id);
+      return;
+    }
+    marca_[u] = mk == kFim ? kFimVisto : kFora;
+    if (Perto(s)) fila_.push_back(id);
+  };
+  visita(t);
+  for (Integer e = 0; e < 3; ++e) {
+    const Integer nb = viz_[3 * static_cast<size_t>(t) + static_cast<size_t>(e)];
+    if (nb != kNenhum) visita(nb);
+  }
+  for (size_t q = 0; q < fila_.size(); ++q) {
+    const size_t c = static_cast<size_t>(fila_[q]);
+    for (size_t e = 0; e < 3; ++e)
+      if (viz_[3 * c + e] != kNenhum) visita(viz_[3 * c + e]);
+  }
+  if (cavidade_.empty()) return Desiste("no circle around the point holds it");
+
+  // Circles the walk cannot vouch for are tried one by one.
+  size_t vivos = 0;
+  for (size_t q = 0; q < especiais_.size(); ++q) {
+    const Integer id = especiais_[q];
+    const size_t u = static_cast<size_t>(id);
+    const Integer s = slotDe_[u];
+    if (s == kNenhum || s <= t0_ || marca_[u] == kFim || marca_[u] == kFimVisto) continue;
+    if (marca_[u] < base && Contem(s)) return Desiste("a circle out of the walk's reach holds the point");
+    especiais_[vivos++] = id;
+  }
+  especiais_.resize(vivos);
+
+  // The cavity must be a star around the point, bounded by one closed ring of edges.
+  const uint32_t anel = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+  Integer bordas = 0, primeiro = kNenhum;
+  for (Integer c : cavidade_) {
+    const dTriangle& tr = m_.Triangle[slotDe_[static_cast<size_t>(c)]];
+    for (Integer e = 0; e < 3; ++e) {
+      const Integer nb = viz_[3 * static_cast<size_t>(c) + static_cast<size_t>(e)];
+      if (nb != kNenhum && marca_[static_cast<size_t>(nb)] == kCavidade) continue;
+      const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
+      if (!(Orienta(m_.Vertex[a], m_.Vertex[b], px_, py_) < 0))
+        return Desiste("the cavity is not a star around the point");
+      if (marcaV_[static_cast<size_t>(a)] == anel) return Desiste("the cavity's border touches itself");
+      marcaV_[static_cast<size_t>(a)] = anel;
+      proxV_[static_cast<size_t>(a)] = b;
+      primeiro = a;
+      ++bordas;
+    }
+  }
+  for (Integer k = 0, v = primeiro; k < bordas; ++k) {
+    if (marcaV_[static_cast<size_t>(v)] != anel) return Desiste("the cavity's border is not closed");
+    v = proxV_[static_cast<size_t>(v)];
+    if ((v == primeiro) != (k == bordas - 1)) return Desiste("the cavity's border is not one ring");
+  }
+
+  // From here on the model changes. Replay the scan: it meets these triangles in slot
+  // order; a finished one swaps with the first unfinished slot, a cavity triangle takes the
+  // last triangle into its slot, which is then looked at again.
+  eventos_.clear();
+  for (Integer id : fim_) eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
+  for (Integer id : cavidade_) eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
+  std::sort(eventos_.begin(), eventos_.end());
+  const size_t arestas = 3 * cavidade_.size() + 1;
+  if (e1_.size() < arestas) {
+    e1_.resize(arestas);
+    e2_.resize(arestas);
+    fora_.resize(arestas);
+    ent_.resize(arestas);
+    pos_.resize(arestas);
+    par_.resize(arestas);
+  }
+  nedge_ = 0;
+  size_t a = 0, b = eventos_.size();
+  Integer nt = ntri;
+  while (a < b) {
+    const Integer s = eventos_[a];
+    const Integer id = idEm_[static_cast<size_t>(s)];
+    const size_t u = static_cast<size_t>(id);
+    if (marca_[u] == kFim || marca_[u] == kFimVisto) {
+      Troca(s);
+      ++a;
+      continue;
+    }
+    const dTriangle& tr = m_.Triangle[s];
+    ordem_[u] = nedge_;
+    for (Integer e = 0; e < 3; ++e) {
+      const size_t k = static_cast<size_t>(++nedge_);
+      e1_[k] = Vertice(tr, e);
+      e2_[k] = Vertice(tr, (e + 1) % 3);
+      fora_[k] = viz_[3 * u + static_cast<size_t>(e)];
+      ent_[k] = pos_[k] = nedge_;
+    }
+    Solta(id);
+    slotDe_[u] = kNenhum;
+    livres_.push_back(id);
+    const bool ultimoEvento = b - 1 > a && eventos_[b - 1] == nt;
+    Move(s, nt);
+    if (ultimoEvento)
+      --b;  // the triangle now in slot s is looked at next
+    else
+      ++a;
+    --nt;
+  }
+  ntri = nt;
+
+  // Partners: the edge seen from the neighbouring cavity triangle, reversed.
+  for (Integer k = 1; k <= nedge_; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer nb = fora_[ks];
+    par_[ks] = 0;
+    if (nb == kNenhum || marca_[static_cast<size_t>(nb)] != kCavidade) continue;
+    const Integer base3 = ordem_[static_cast<size_t>(nb)];
+    for (Integer j = 1; j <= 3; ++j) {
+      const size_t r = static_cast<size_t>(base3 + j);
+      if (e1_[r] == e2_[ks] && e2_[r] == e1_[ks]) par_[ks] = base3 + j;
+    }
+  }
+  CancelaArestas();
+
+  if (m_.Triangle.Count() <= ntri + nedge_ || m_.CompTri.Count() <= ntri + nedge_) {
+    const Integer want = std::max(2 * (ntri + nedge_) + 1, ntri + nedge_ + 1);
+    m_.Triangle.EnsureCount(want, " Triangle - ");
+    m_.CompTri.EnsureCount(want, " CompTri - ");
+  }
+  if (idEm_.size() < static_cast<size_t>(m_.Triangle.Count()))
+    idEm_.resize(static_cast<size_t>(m_.Triangle.Count()), kNenhum);
+  novos_.resize(static_cast<size_t>(nedge_) + 1);
+  Integer feitos = 0;
+  for (Integer k = 1; k <= nedge_; ++k) {
+    if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
+    ++ntri;
+    const size_t ks = static_cast<size_t>(k);
+    NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
+    CalcCircle(m_.Triangle, m_.CompTri, ntri, m_.Vertex);
+    const Integer id = NovoId();
+    const size_t u = static_cast<size_t>(id);
+    novos_[ks] = id;
+    slotDe_[u] = ntri;
+    idEm_[static_cast<size_t>(ntri)] = id;
+    marca_[u] = 0;
+    viz_[3 * u] = fora_[ks];
+    viz_[3 * u + 1] = viz_[3 * u + 2] = kNenhum;
+    trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
+    Encaixa(id);
+    if (!CirculoFiel(ntri)) especiais_.push_back(id);
+    ++feitos;
+  }
+  if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
+
+  // Links: each new triangle to the one outside its edge and to its two new neighbours.
+  const uint32_t leque = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+  for (Integer k = 1; k <= nedge_; ++k) {
+    marcaV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = leque;
+    proxV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = k;
+  }
+  for (Integer k = 1; k <= nedge_; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer id = novos_[ks];
+    const Integer o = fora_[ks];
+    if (o != kNenhum) {
+      const dTriangle& tr = m_.Triangle[slotDe_[static_cast<size_t>(o)]];
+      Integer e = 0;
+      while (e < 3 && !(Vertice(tr, e) == e2_[ks] && Vertice(tr, (e + 1) % 3) == e1_[ks])) ++e;
+      if (e == 3) return Desiste("a neighbour outside the cavity lost its edge"), true;
+      viz_[3 * static_cast<size_t>(o) + static_cast<size_t>(e)] = id;
+    }
+    const size_t v = static_cast<size_t>(e2_[ks]);
+    if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point"), true;
+    const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
+    viz_[3 * static_cast<size_t>(id) + 1] = outro;
+    viz_[3 * static_cast<size_t>(outro) + 2] = id;
+  }
+  if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
+  trianguloDe_[static_cast<size_t>(i)] = novos_[1];
+  dica_[faixa] = i;
+  return true;
+}
