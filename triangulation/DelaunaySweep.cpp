@@ -36,12 +36,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   if (n < 1) return;
   try {
     const size_t ids = 2 * static_cast<size_t>(n) + 8;
-    slotDe_.reserve(ids);
-    viz_.reserve(3 * ids);
-    prox_.reserve(ids);
-    ant_.reserve(ids);
-    marca_.reserve(ids);
-    ordem_.reserve(ids);
+    no_.reserve(ids);
     livres_.reserve(64);
     idEm_.assign(static_cast<size_t>(m.Triangle.Count()), kNenhum);
     balde_.assign(static_cast<size_t>(n) + 1, kNenhum);
@@ -62,14 +57,14 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   // The two starting triangles share the edge n+2 - n+3.
   for (Integer s = 1; s <= 2; ++s) {
     const Integer id = NovoId();
-    slotDe_[static_cast<size_t>(id)] = s;
+    no_[static_cast<size_t>(id)].slot = s;
     idEm_[static_cast<size_t>(s)] = id;
   }
-  viz_[1] = 1;  // triangle 1 across vv1-vv2
-  viz_[5] = 0;  // triangle 2 across vv2-vv0
+  no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
+  no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
   for (Integer id = 0; id < 2; ++id) {
     Encaixa(id);
-    if (!CirculoFiel(slotDe_[static_cast<size_t>(id)])) especiais_.push_back(id);
+    if (!CirculoFiel(no_[static_cast<size_t>(id)].slot)) especiais_.push_back(id);
   }
   ativa_ = true;
 }
@@ -81,17 +76,12 @@ bool VarreduraIndexada::Desiste(const char* motivo) {
   motivo_ = motivo;
   g_desistencia = motivo;
   // The scan needs none of it.
-  std::vector<Integer>().swap(slotDe_);
+  std::vector<No>().swap(no_);
   std::vector<Integer>().swap(idEm_);
-  std::vector<Integer>().swap(viz_);
   std::vector<Integer>().swap(balde_);
-  std::vector<Integer>().swap(prox_);
-  std::vector<Integer>().swap(ant_);
-  std::vector<uint32_t>().swap(marca_);
   std::vector<Integer>().swap(trianguloDe_);
   std::vector<Integer>().swap(proxV_);
   std::vector<uint32_t>().swap(marcaV_);
-  std::vector<Integer>().swap(ordem_);
   return false;
 }
 
@@ -101,13 +91,8 @@ Integer VarreduraIndexada::NovoId() {
     livres_.pop_back();
     return id;
   }
-  const Integer id = static_cast<Integer>(slotDe_.size());
-  slotDe_.push_back(kNenhum);
-  viz_.insert(viz_.end(), {kNenhum, kNenhum, kNenhum});
-  prox_.push_back(kNenhum);
-  ant_.push_back(kNenhum);
-  marca_.push_back(0);
-  ordem_.push_back(0);
+  const Integer id = static_cast<Integer>(no_.size());
+  no_.push_back(No{});
   return id;
 }
 
@@ -119,8 +104,8 @@ size_t VarreduraIndexada::Balde(double x) const {
 
 void VarreduraIndexada::Encaixa(Integer id) {
   const size_t u = static_cast<size_t>(id);
-  ant_[u] = kNenhum;
-  const double lim = m_.CompTri[slotDe_[u]].lim;
+  no_[u].ant = kNenhum;
+  const double lim = m_.CompTri[no_[u].slot].lim;
   // Circles reaching past every point (or not numbers) never finish.
   if (!(lim < xMax_)) return;
   // The bucket index grows with lim (rounding is monotonic), so every bucket before the
@@ -128,22 +113,22 @@ void VarreduraIndexada::Encaixa(Integer id) {
   // goes to the point's bucket and finishes at the next point.
   const size_t k = std::max(Balde(lim), atual_);
   const Integer cab = balde_[k];
-  prox_[u] = cab;
-  ant_[u] = -static_cast<Integer>(k + 2);
-  if (cab != kNenhum) ant_[static_cast<size_t>(cab)] = id;
+  no_[u].prox = cab;
+  no_[u].ant = -static_cast<Integer>(k + 2);
+  if (cab != kNenhum) no_[static_cast<size_t>(cab)].ant = id;
   balde_[k] = id;
 }
 
 void VarreduraIndexada::Solta(Integer id) {
   const size_t u = static_cast<size_t>(id);
-  const Integer a = ant_[u], p = prox_[u];
+  const Integer a = no_[u].ant, p = no_[u].prox;
   if (a == kNenhum) return;
   if (a >= 0)
-    prox_[static_cast<size_t>(a)] = p;
+    no_[static_cast<size_t>(a)].prox = p;
   else
     balde_[static_cast<size_t>(-(a + 2))] = p;
-  if (p != kNenhum) ant_[static_cast<size_t>(p)] = a;
-  ant_[u] = kNenhum;
+  if (p != kNenhum) no_[static_cast<size_t>(p)].ant = a;
+  no_[u].ant = kNenhum;
 }
 
 // True when the cached circle passes through the three corners up to rounding: only then
@@ -183,14 +168,14 @@ Integer VarreduraIndexada::Localiza(Integer inicio) {
   Integer t = inicio;
   const Integer limite = 4 * n_ + 100;
   for (Integer passo = 0; passo < limite; ++passo) {
-    const dTriangle& tr = m_.Triangle[slotDe_[static_cast<size_t>(t)]];
+    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
     bool andou = false;
     for (Integer r = 0; r < 3; ++r) {
       const Integer e = (r + passo) % 3;
       const dVertex& u = m_.Vertex[Vertice(tr, e)];
       const dVertex& w = m_.Vertex[Vertice(tr, (e + 1) % 3)];
       if (Orienta(u, w, px_, py_) > 0) {
-        const Integer nb = viz_[3 * static_cast<size_t>(t) + static_cast<size_t>(e)];
+        const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
         if (nb == kNenhum) return kNenhum;
         t = nb;
         andou = true;
@@ -207,15 +192,15 @@ void VarreduraIndexada::Move(Integer para, Integer de) {
   m_.CompTri[para] = m_.CompTri[de];
   const Integer id = idEm_[static_cast<size_t>(de)];
   idEm_[static_cast<size_t>(para)] = id;
-  slotDe_[static_cast<size_t>(id)] = para;
+  no_[static_cast<size_t>(id)].slot = para;
 }
 
 void VarreduraIndexada::Troca(Integer j) {
   const Integer k = m_.Trianguloinicial + 1;
   m_.TrocaTriangulo(j);
   std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
-  slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])] = j;
-  slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])] = k;
+  no_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])].slot = j;
+  no_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])].slot = k;
 }
 
 // The scan's cancellation of shared edges, move for move. Each entry knows its partner (the
@@ -270,18 +255,18 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     while (id != kNenhum) {
       const size_t u = static_cast<size_t>(id);
       fim_.push_back(id);
-      marca_[u] = kFim;
-      ant_[u] = kNenhum;
-      id = prox_[u];
+      no_[u].marca = kFim;
+      no_[u].ant = kNenhum;
+      id = no_[u].prox;
     }
   }
   for (Integer id = balde_[atual_]; id != kNenhum;) {
     const size_t u = static_cast<size_t>(id);
-    const Integer seguinte = prox_[u];
-    if (m_.CompTri[slotDe_[u]].lim < px_) {
+    const Integer seguinte = no_[u].prox;
+    if (m_.CompTri[no_[u].slot].lim < px_) {
       Solta(id);
       fim_.push_back(id);
-      marca_[u] = kFim;
+      no_[u].marca = kFim;
     }
     id = seguinte;
   }
@@ -301,27 +286,27 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   fila_.clear();
   const auto visita = [&](Integer id) {
     const size_t u = static_cast<size_t>(id);
-    const uint32_t mk = marca_[u];
+    const uint32_t mk = no_[u].marca;
     if (mk == kFora || mk == kCavidade || mk == kFimVisto) return;
-    const Integer s = slotDe_[u];
+    const Integer s = no_[u].slot;
     if (mk != kFim && s > t0_ && Contem(s)) {
-      marca_[u] = kCavidade;
+      no_[u].marca = kCavidade;
       cavidade_.push_back(id);
       fila_.push_back(id);
       return;
     }
-    marca_[u] = mk == kFim ? kFimVisto : kFora;
+    no_[u].marca = mk == kFim ? kFimVisto : kFora;
     if (Perto(s)) fila_.push_back(id);
   };
   visita(t);
   for (Integer e = 0; e < 3; ++e) {
-    const Integer nb = viz_[3 * static_cast<size_t>(t) + static_cast<size_t>(e)];
+    const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
     if (nb != kNenhum) visita(nb);
   }
   for (size_t q = 0; q < fila_.size(); ++q) {
     const size_t c = static_cast<size_t>(fila_[q]);
     for (size_t e = 0; e < 3; ++e)
-      if (viz_[3 * c + e] != kNenhum) visita(viz_[3 * c + e]);
+      if (no_[c].viz[e] != kNenhum) visita(no_[c].viz[e]);
   }
   if (cavidade_.empty()) return Desiste("no circle around the point holds it");
 
@@ -330,9 +315,9 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   for (size_t q = 0; q < especiais_.size(); ++q) {
     const Integer id = especiais_[q];
     const size_t u = static_cast<size_t>(id);
-    const Integer s = slotDe_[u];
-    if (s == kNenhum || s <= t0_ || marca_[u] == kFim || marca_[u] == kFimVisto) continue;
-    if (marca_[u] < base && Contem(s)) return Desiste("a circle out of the walk's reach holds the point");
+    const Integer s = no_[u].slot;
+    if (s == kNenhum || s <= t0_ || no_[u].marca == kFim || no_[u].marca == kFimVisto) continue;
+    if (no_[u].marca < base && Contem(s)) return Desiste("a circle out of the walk's reach holds the point");
     especiais_[vivos++] = id;
   }
   especiais_.resize(vivos);
@@ -341,10 +326,10 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   const uint32_t anel = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
   Integer bordas = 0, primeiro = kNenhum;
   for (Integer c : cavidade_) {
-    const dTriangle& tr = m_.Triangle[slotDe_[static_cast<size_t>(c)]];
+    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(c)].slot];
     for (Integer e = 0; e < 3; ++e) {
-      const Integer nb = viz_[3 * static_cast<size_t>(c) + static_cast<size_t>(e)];
-      if (nb != kNenhum && marca_[static_cast<size_t>(nb)] == kCavidade) continue;
+      const Integer nb = no_[static_cast<size_t>(c)].viz[static_cast<size_t>(e)];
+      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == kCavidade) continue;
       const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
       if (!(Orienta(m_.Vertex[a], m_.Vertex[b], px_, py_) < 0))
         return Desiste("the cavity is not a star around the point");
@@ -365,8 +350,8 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   // order; a finished one swaps with the first unfinished slot, a cavity triangle takes the
   // last triangle into its slot, which is then looked at again.
   eventos_.clear();
-  for (Integer id : fim_) eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
-  for (Integer id : cavidade_) eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
+  for (Integer id : fim_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
+  for (Integer id : cavidade_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
   std::sort(eventos_.begin(), eventos_.end());
   const size_t arestas = 3 * cavidade_.size() + 1;
   if (e1_.size() < arestas) {
@@ -384,22 +369,22 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     const Integer s = eventos_[a];
     const Integer id = idEm_[static_cast<size_t>(s)];
     const size_t u = static_cast<size_t>(id);
-    if (marca_[u] == kFim || marca_[u] == kFimVisto) {
+    if (no_[u].marca == kFim || no_[u].marca == kFimVisto) {
       Troca(s);
       ++a;
       continue;
     }
     const dTriangle& tr = m_.Triangle[s];
-    ordem_[u] = nedge_;
+    no_[u].ordem = nedge_;
     for (Integer e = 0; e < 3; ++e) {
       const size_t k = static_cast<size_t>(++nedge_);
       e1_[k] = Vertice(tr, e);
       e2_[k] = Vertice(tr, (e + 1) % 3);
-      fora_[k] = viz_[3 * u + static_cast<size_t>(e)];
+      fora_[k] = no_[u].viz[static_cast<size_t>(e)];
       ent_[k] = pos_[k] = nedge_;
     }
     Solta(id);
-    slotDe_[u] = kNenhum;
+    no_[u].slot = kNenhum;
     livres_.push_back(id);
     const bool ultimoEvento = b - 1 > a && eventos_[b - 1] == nt;
     Move(s, nt);
@@ -416,8 +401,8 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     const size_t ks = static_cast<size_t>(k);
     const Integer nb = fora_[ks];
     par_[ks] = 0;
-    if (nb == kNenhum || marca_[static_cast<size_t>(nb)] != kCavidade) continue;
-    const Integer base3 = ordem_[static_cast<size_t>(nb)];
+    if (nb == kNenhum || no_[static_cast<size_t>(nb)].marca != kCavidade) continue;
+    const Integer base3 = no_[static_cast<size_t>(nb)].ordem;
     for (Integer j = 1; j <= 3; ++j) {
       const size_t r = static_cast<size_t>(base3 + j);
       if (e1_[r] == e2_[ks] && e2_[r] == e1_[ks]) par_[ks] = base3 + j;
@@ -443,11 +428,11 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     const Integer id = NovoId();
     const size_t u = static_cast<size_t>(id);
     novos_[ks] = id;
-    slotDe_[u] = ntri;
+    no_[u].slot = ntri;
     idEm_[static_cast<size_t>(ntri)] = id;
-    marca_[u] = 0;
-    viz_[3 * u] = fora_[ks];
-    viz_[3 * u + 1] = viz_[3 * u + 2] = kNenhum;
+    no_[u].marca = 0;
+    no_[u].viz[0] = fora_[ks];
+    no_[u].viz[1] = no_[u].viz[2] = kNenhum;
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
     Encaixa(id);
     if (!CirculoFiel(ntri)) especiais_.push_back(id);
@@ -466,17 +451,17 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     const Integer id = novos_[ks];
     const Integer o = fora_[ks];
     if (o != kNenhum) {
-      const dTriangle& tr = m_.Triangle[slotDe_[static_cast<size_t>(o)]];
+      const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(o)].slot];
       Integer e = 0;
       while (e < 3 && !(Vertice(tr, e) == e2_[ks] && Vertice(tr, (e + 1) % 3) == e1_[ks])) ++e;
       if (e == 3) return Desiste("a neighbour outside the cavity lost its edge"), true;
-      viz_[3 * static_cast<size_t>(o) + static_cast<size_t>(e)] = id;
+      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(e)] = id;
     }
     const size_t v = static_cast<size_t>(e2_[ks]);
     if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point"), true;
     const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
-    viz_[3 * static_cast<size_t>(id) + 1] = outro;
-    viz_[3 * static_cast<size_t>(outro) + 2] = id;
+    no_[static_cast<size_t>(id)].viz[1] = outro;
+    no_[static_cast<size_t>(outro)].viz[2] = id;
   }
   if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
   trianguloDe_[static_cast<size_t>(i)] = novos_[1];

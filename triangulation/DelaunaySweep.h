@@ -54,14 +54,21 @@ class VarreduraIndexada {
   bool ativa_ = false;
   const char* motivo_ = "";
 
-  // Triangles have stable ids while slots move: slot <-> id, three neighbour ids per id
-  // (across vv0-vv1, vv1-vv2, vv2-vv0), and the bucket links of unfinished triangles.
-  std::vector<Integer> slotDe_, idEm_, viz_, livres_;
-  std::vector<Integer> balde_, prox_, ant_;  // ant_ < 0: first of bucket -(ant_+2)
+  // Triangles have stable ids while slots move. Per id, in one record for the cache: the
+  // neighbour ids across vv0-vv1, vv1-vv2, vv2-vv0, the slot, the bucket links (ant < 0:
+  // first of bucket -(ant+2)), where its edges start among the cavity's, and a stamp
+  // (4 * point stamp + what this point made of it).
+  struct No {
+    Integer viz[3] = {-1, -1, -1};
+    Integer slot = -1, prox = -1, ant = -1, ordem = 0;
+    uint32_t marca = 0;
+  };
+  std::vector<No> no_;
+  std::vector<Integer> idEm_, livres_;
+  std::vector<Integer> balde_;
   // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
   double x0_ = 0, xMax_ = 0, escalaX_ = 0;
   size_t atual_ = 0;
-  std::vector<uint32_t> marca_;              // per id: 4 * stamp + what this point made of it
   uint32_t selo_ = 0;
   std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
 
@@ -79,7 +86,6 @@ class VarreduraIndexada {
   Integer nedge_ = 0;
   // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
   std::vector<Integer> ent_, pos_, par_;
-  std::vector<Integer> ordem_;  // per id: where its edges start among the cavity's
   // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
   std::vector<Integer> proxV_;
   std::vector<uint32_t> marcaV_;
