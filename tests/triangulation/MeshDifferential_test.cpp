@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -170,6 +171,21 @@ std::vector<Pt> Circulos() {
   return pts;
 }
 
+// A grid whose columns hold each point three times (a copy and a near copy, higher and
+// lower), in shuffled order: long runs of equal x for the duplicate search.
+std::vector<Pt> GradeDuplicada(unsigned seed) {
+  std::vector<Pt> pts = Grade(30, 70, 0.5, 0);
+  const size_t k = pts.size();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-3, 3);
+  for (size_t i = 0; i < k; ++i) {
+    pts.push_back({pts[i].x, pts[i].y, pts[i].z + u(rng)});
+    pts.push_back({pts[i].x, pts[i].y + 5e-7, pts[i].z + u(rng)});
+  }
+  std::shuffle(pts.begin(), pts.end(), rng);
+  return pts;
+}
+
 std::vector<Pt> Negativos(int n, unsigned seed) {
   std::vector<Pt> pts = Aleatorios(n, seed, 300, 300);
   for (Pt& p : pts) {
@@ -215,6 +231,7 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
 TEST(MeshDifferential, DegenerateClouds) {
   for (unsigned s : {1u, 2u, 3u}) {
     Diferencial("duplicates", Duplicados(2000, s));
+    Diferencial("grid of duplicates", GradeDuplicada(s));
     Diferencial("collinear runs", Colineares(s));
     Diferencial("negative coordinates", Negativos(1500, s));
   }
