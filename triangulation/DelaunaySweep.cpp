@@ -157,11 +157,17 @@ bool VarreduraIndexada::Contem(Integer slot) const {
   return d2 < K.r2;
 }
 
-// Within a relative 1e-6 of the circle or inside it (a triangle the search must cross).
-bool VarreduraIndexada::Perto(Integer slot) const {
+// 2: an unfinished triangle the scan puts into the cavity; 1: a circle within a relative
+// 1e-6 of the point or around it, which the search must cross; 0: neither. A quick test in
+// double rules out the circles far from the point before the scan's own arithmetic.
+int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   const dCompTri& K = m_.CompTri[slot];
+  const double ddx = px_ - K.xc, ddy = py_ - K.yc;
+  if (ddx * ddx + ddy * ddy > K.r2 * (1 + 1e-5)) return 0;
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
-  return dx * dx + dy * dy <= K.r2 * (1 + 1e-6L);
+  const Extended d2 = dx * dx + dy * dy;
+  if (ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) && d2 < K.r2) return 2;
+  return d2 <= K.r2 * (1 + 1e-6L) ? 1 : 0;
 }
 
 Integer VarreduraIndexada::Localiza(Integer inicio) {
@@ -289,14 +295,15 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     const uint32_t mk = no_[u].marca;
     if (mk == kFora || mk == kCavidade || mk == kFimVisto) return;
     const Integer s = no_[u].slot;
-    if (mk != kFim && s > t0_ && Contem(s)) {
+    const int c = Classifica(s, mk != kFim && s > t0_);
+    if (c == 2) {
       no_[u].marca = kCavidade;
       cavidade_.push_back(id);
       fila_.push_back(id);
       return;
     }
     no_[u].marca = mk == kFim ? kFimVisto : kFora;
-    if (Perto(s)) fila_.push_back(id);
+    if (c == 1) fila_.push_back(id);
   };
   visita(t);
   for (Integer e = 0; e < 3; ++e) {

@@ -43,7 +43,7 @@ class VarreduraIndexada {
   void Solta(Integer id);                   // takes id out of its bucket
   bool CirculoFiel(Integer slot) const;
   bool Contem(Integer slot) const;          // the scan's cavity test at the current point
-  bool Perto(Integer slot) const;
+  int Classifica(Integer slot, bool ativo) const;
   Integer Localiza(Integer inicio);         // walks to a triangle holding the point
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
