@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -179,7 +180,9 @@ BENCHMARK(Library)->Name("library")->DenseRange(0, 4)->UseManualTime()->Iteratio
 BENCHMARK(Reference)->Name("cgal")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  DefinirBibliotecaTriangulacao(BRAMOLT_TRIANGULAR_PATH);
+  // BRAMOLT_TRIANGULAR names another build of the library to measure instead.
+  const char* outra = std::getenv("BRAMOLT_TRIANGULAR");
+  DefinirBibliotecaTriangulacao(outra ? outra : BRAMOLT_TRIANGULAR_PATH);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -7,7 +7,11 @@
 
 namespace {
 
+// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
+// otherwise in extended precision.
 long double Orienta(const dVertex& u, const dVertex& w, double px, double py) {
+  const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
+  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
   using L = long double;
   return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
 }
@@ -141,9 +145,8 @@ bool VarreduraIndexada::CirculoFiel(Integer slot) const {
   const dTriangle& t = m_.Triangle[slot];
   for (Integer v : {t.vv0, t.vv1, t.vv2}) {
     const dVertex& p = m_.Vertex[v];
-    const long double dx = static_cast<long double>(p.x) - K.xc;
-    const long double dy = static_cast<long double>(p.y) - K.yc;
-    if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9L * K.r2) return false;
+    const double dx = p.x - K.xc, dy = p.y - K.yc;
+    if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9 * K.r2) return false;
   }
   return true;
 }
