@@ -67,7 +67,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
   no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
   for (Integer id = 0; id < 2; ++id) {
-    Encaixa(id);
+    Encaixa(id, BaldeDe(id));
     if (!CirculoFiel(no_[static_cast<size_t>(id)].slot)) especiais_.push_back(id);
   }
   ativa_ = true;
@@ -106,16 +106,20 @@ size_t VarreduraIndexada::Balde(double x) const {
   return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
 }
 
-void VarreduraIndexada::Encaixa(Integer id) {
-  const size_t u = static_cast<size_t>(id);
-  no_[u].ant = kNenhum;
-  const double lim = m_.CompTri[no_[u].slot].lim;
+size_t VarreduraIndexada::BaldeDe(Integer id) const {
+  const double lim = m_.CompTri[no_[static_cast<size_t>(id)].slot].lim;
   // Circles reaching past every point (or not numbers) never finish.
-  if (!(lim < xMax_)) return;
+  if (!(lim < xMax_)) return kSemBalde;
   // The bucket index grows with lim (rounding is monotonic), so every bucket before the
   // point's own holds only circles the point has passed; one the point passed already
   // goes to the point's bucket and finishes at the next point.
-  const size_t k = std::max(Balde(lim), atual_);
+  return std::max(Balde(lim), atual_);
+}
+
+void VarreduraIndexada::Encaixa(Integer id, size_t k) {
+  const size_t u = static_cast<size_t>(id);
+  no_[u].ant = kNenhum;
+  if (k == kSemBalde) return;
   const Integer cab = balde_[k];
   no_[u].prox = cab;
   no_[u].ant = -static_cast<Integer>(k + 2);
@@ -444,11 +448,19 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     no_[u].viz[0] = fora_[ks];
     no_[u].viz[1] = no_[u].viz[2] = kNenhum;
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
-    Encaixa(id);
     if (!CirculoFiel(ntri)) especiais_.push_back(id);
     ++feitos;
   }
   if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
+  // Into the buckets, with the heads they displace fetched ahead: those are the misses.
+  baldes_.resize(static_cast<size_t>(nedge_) + 1);
+  for (Integer k = 1; k <= nedge_; ++k) {
+    const size_t b = BaldeDe(novos_[static_cast<size_t>(k)]);
+    baldes_[static_cast<size_t>(k)] = b;
+    if (b != kSemBalde && balde_[b] != kNenhum) __builtin_prefetch(&no_[static_cast<size_t>(balde_[b])]);
+  }
+  for (Integer k = 1; k <= nedge_; ++k)
+    Encaixa(novos_[static_cast<size_t>(k)], baldes_[static_cast<size_t>(k)]);
 
   // Links: each new triangle to the one outside its edge and to its two new neighbours.
   const uint32_t leque = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;

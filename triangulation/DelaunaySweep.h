@@ -39,7 +39,9 @@ class VarreduraIndexada {
   bool Desiste(const char* motivo);
   Integer NovoId();
   size_t Balde(double x) const;
-  void Encaixa(Integer id);                 // puts id in the bucket of its circle's lim
+  static constexpr size_t kSemBalde = ~size_t{0};
+  size_t BaldeDe(Integer id) const;         // the bucket of its circle's lim, or none
+  void Encaixa(Integer id, size_t balde);
   void Solta(Integer id);                   // takes id out of its bucket
   bool CirculoFiel(Integer slot) const;
   bool Contem(Integer slot) const;          // the scan's cavity test at the current point
@@ -83,6 +85,7 @@ class VarreduraIndexada {
   std::vector<Integer> fila_, cavidade_, fim_, eventos_;
   std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
   std::vector<Integer> novos_;            // ids of the new triangles, by edge
+  std::vector<size_t> baldes_;            // and their buckets
   Integer nedge_ = 0;
   // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
   std::vector<Integer> ent_, pos_, par_;
