@@ -252,6 +252,14 @@ void VarreduraIndexada::CancelaArestas() {
 
 bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   if (!ativa_) return false;
+  try {
+    return Passo(i, ntri);
+  } catch (const std::bad_alloc&) {
+    return Desiste("out of memory for the index");
+  }
+}
+
+bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   px_ = m_.Vertex[i].x;
   py_ = m_.Vertex[i].y;
   t0_ = m_.Trianguloinicial;
@@ -360,6 +368,22 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     if ((v == primeiro) != (k == bordas - 1)) return Desiste("the cavity's border is not one ring");
   }
 
+  // Everything the rest needs is had now: running short of memory up to here (Insere catches
+  // it) leaves the model as it was.
+  {
+    const size_t novos = static_cast<size_t>(bordas);
+    const size_t arestas = 3 * cavidade_.size() + 1;
+    for (auto* v : {&e1_, &e2_, &fora_, &ent_, &pos_, &par_})
+      if (v->size() < arestas) v->resize(arestas);
+    novos_.reserve(novos + 1);
+    baldes_.reserve(novos + 1);
+    eventos_.reserve(fim_.size() + cavidade_.size());
+    livres_.reserve(livres_.size() + cavidade_.size());
+    especiais_.reserve(especiais_.size() + novos);
+    const size_t ids = no_.size() + (novos > livres_.size() + cavidade_.size() ? novos : 0);
+    no_.reserve(ids);
+  }
+
   // From here on the model changes. Replay the scan: it meets these triangles in slot
   // order; a finished one swaps with the first unfinished slot, a cavity triangle takes the
   // last triangle into its slot, which is then looked at again.
@@ -367,15 +391,6 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   for (Integer id : fim_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
   for (Integer id : cavidade_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
   std::sort(eventos_.begin(), eventos_.end());
-  const size_t arestas = 3 * cavidade_.size() + 1;
-  if (e1_.size() < arestas) {
-    e1_.resize(arestas);
-    e2_.resize(arestas);
-    fora_.resize(arestas);
-    ent_.resize(arestas);
-    pos_.resize(arestas);
-    par_.resize(arestas);
-  }
   nedge_ = 0;
   size_t a = 0, b = eventos_.size();
   Integer nt = ntri;
@@ -432,6 +447,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   if (idEm_.size() < static_cast<size_t>(m_.Triangle.Count()))
     idEm_.resize(static_cast<size_t>(m_.Triangle.Count()), kNenhum);
   novos_.resize(static_cast<size_t>(nedge_) + 1);
+  baldes_.resize(static_cast<size_t>(nedge_) + 1);
   Integer feitos = 0;
   for (Integer k = 1; k <= nedge_; ++k) {
     if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
@@ -453,7 +469,6 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   }
   if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
   // Into the buckets, with the heads they displace fetched ahead: those are the misses.
-  baldes_.resize(static_cast<size_t>(nedge_) + 1);
   for (Integer k = 1; k <= nedge_; ++k) {
     const size_t b = BaldeDe(novos_[static_cast<size_t>(k)]);
     baldes_[static_cast<size_t>(k)] = b;

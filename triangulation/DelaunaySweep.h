@@ -37,6 +37,7 @@ class VarreduraIndexada {
   static constexpr Integer kNenhum = -1;
 
   bool Desiste(const char* motivo);
+  bool Passo(Integer i, Integer& ntri);
   Integer NovoId();
   size_t Balde(double x) const;
   static constexpr size_t kSemBalde = ~size_t{0};
