@@ -43,7 +43,8 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     no_.reserve(ids);
     livres_.reserve(64);
     idEm_.assign(static_cast<size_t>(m.Triangle.Count()), kNenhum);
-    balde_.assign(static_cast<size_t>(n) + 1, kNenhum);
+    // A bucket for about four points: small enough to stay in cache.
+    balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
     const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
     dica_.assign(faixas, n + 1);
     trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
@@ -54,7 +55,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   }
   x0_ = m.Vertex[1].x;
   xMax_ = m.Vertex[n].x;
-  escalaX_ = xMax_ > x0_ ? static_cast<double>(n) / (xMax_ - x0_) : 0;
+  escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
   yBase_ = m.ptymin;
   yEscala_ = m.ptdy > 0 ? static_cast<double>(dica_.size()) / m.ptdy : 0;
 
@@ -375,13 +376,17 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     const size_t arestas = 3 * cavidade_.size() + 1;
     for (auto* v : {&e1_, &e2_, &fora_, &ent_, &pos_, &par_})
       if (v->size() < arestas) v->resize(arestas);
-    novos_.reserve(novos + 1);
-    baldes_.reserve(novos + 1);
-    eventos_.reserve(fim_.size() + cavidade_.size());
-    livres_.reserve(livres_.size() + cavidade_.size());
-    especiais_.reserve(especiais_.size() + novos);
-    const size_t ids = no_.size() + (novos > livres_.size() + cavidade_.size() ? novos : 0);
-    no_.reserve(ids);
+    // Growth by doubling: reserving the exact size would copy on every call.
+    const auto garante = [](auto& v, size_t n) {
+      if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+    };
+    garante(novos_, novos + 1);
+    garante(baldes_, novos + 1);
+    garante(eventos_, fim_.size() + cavidade_.size());
+    const size_t reusados = livres_.size() + cavidade_.size();
+    garante(livres_, reusados);
+    garante(especiais_, especiais_.size() + novos);
+    garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
   }
 
   // From here on the model changes. Replay the scan: it meets these triangles in slot
