@@ -78,7 +78,6 @@ const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 
 bool VarreduraIndexada::Desiste(const char* motivo) {
   ativa_ = false;
-  motivo_ = motivo;
   g_desistencia = motivo;
   // The scan needs none of it.
   std::vector<No>().swap(no_);

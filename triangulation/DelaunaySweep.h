@@ -4,11 +4,16 @@
 // finish and fall into the cavity, are moved in the same slot order, and the cavity's edges
 // cancel in the same order, so the arrays end as the scan leaves them.
 //
-// Finishing: each triangle waits in a bucket of x that holds its circle's `lim`. Cavity: a walk from a triangle near the point finds the triangle holding it, and the
-// cavity grows from there across edges to the neighbours whose circles hold the point.
-// Where that search cannot vouch for the result (a cavity that is not a star around the
-// point, a circle the arithmetic cannot place, a walk that does not arrive), the index is
-// dropped before anything changes and the scan does the rest of the run.
+// Finishing: each triangle waits in a bucket of x that holds its circle's `lim`. Cavity: a
+// walk from a triangle near the point finds the triangle holding it, and the cavity grows
+// from there across edges, to the neighbours whose circles hold the point and through those
+// whose circles pass within rounding of it (cocircular points). Every candidate gets the
+// scan's own test, so the search can only miss, never add; a circle that does not pass
+// through its triangle's corners (collinear corners, near-equal y) cannot be reached this
+// way and is tried at every point instead. Where the search cannot vouch for its result (a
+// cavity that is not a star around the point, a border that is not one ring, a walk that
+// does not arrive), the index is given up before the point changes anything, and the scan
+// does the rest of the run. The differential tests against the scan hold it to this.
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +35,6 @@ class VarreduraIndexada {
   // Inserts point i; false, with nothing changed and the index given up, when the result
   // cannot be vouched for. After an insertion the index may still be given up (Ativa).
   bool Insere(Integer i, Integer& ntri);
-  // Why the index was given up (empty while it is active, or when it never started).
-  const char* Motivo() const { return motivo_; }
 
  private:
   static constexpr Integer kNenhum = -1;
@@ -55,7 +58,6 @@ class VarreduraIndexada {
   TDelaunay& m_;
   Integer n_;
   bool ativa_ = false;
-  const char* motivo_ = "";
 
   // Triangles have stable ids while slots move. Per id, in one record for the cache: the
   // neighbour ids across vv0-vv1, vv1-vv2, vv2-vv0, the slot, the bucket links (ant < 0:
