@@ -179,6 +179,7 @@ int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
 
 Integer VarreduraIndexada::Localiza(Integer inicio) {
   Integer t = inicio;
+  if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
   const Integer limite = 4 * n_ + 100;
   for (Integer passo = 0; passo < limite; ++passo) {
     const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
