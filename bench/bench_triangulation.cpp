@@ -1,18 +1,28 @@
-// Our sweep triangulation against CGAL's Delaunay_triangulation_2 on the same points.
-// Each case runs once per implementation; the ratio ours / CGAL is printed at the end.
+// Our sweep triangulation (Mesh) and the external triangulator library against CGAL's
+// Delaunay_triangulation_2 on the same points. Every run happens in a child process, so each
+// one's peak memory is its own; the table at the end gives the ratios to CGAL and the growth
+// exponent of the time between the random sizes.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/DelaunaySweep.h"
+#include "triangulation/UCoreTriAPI.h"
 
 namespace {
 
@@ -39,73 +49,168 @@ std::vector<XY> Grade(int nx, int ny) {
   return p;
 }
 
-const std::vector<XY>& Caso(int k) {
-  static const std::vector<XY> a = Aleatorios(100000);
-  static const std::vector<XY> b = Aleatorios(1000000);
-  static const std::vector<XY> c = Grade(1000, 1000);
-  return k == 0 ? a : k == 1 ? b : c;
-}
+const char* kNomes[] = {"random 1e5", "random 1e6", "random 4e6", "grid 1000x1000", "grid 2000x2000"};
+const int kPontos[] = {100000, 1000000, 4000000, 1000000, 4000000};
 
-const char* kNomes[] = {"random 1e5", "random 1e6", "grid 1000x1000"};
-
-std::map<std::string, double> g_segundos;  // "<case>/<impl>" -> seconds of the last run
-
-void Nosso(benchmark::State& state) {
-  const int k = static_cast<int>(state.range(0));
-  const auto& pts = Caso(k);
-  Integer triangulos = 0;
-  for (auto _ : state) {
-    TDelaunay m;
-    m.InicializaMemoriaTodos(static_cast<Integer>(pts.size()) + 2);
-    m.DistMaxima = 1e9;
-    for (const XY& p : pts) m.AddPoint(p.x, p.y, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    m.Mesh();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    g_segundos[std::string(kNomes[k]) + "/ours"] = s;
-    triangulos = m.HowMany;
+std::vector<XY> Caso(int k) {
+  switch (k) {
+    case 0: return Aleatorios(100000);
+    case 1: return Aleatorios(1000000);
+    case 2: return Aleatorios(4000000);
+    case 3: return Grade(1000, 1000);
+    default: return Grade(2000, 2000);
   }
-  state.counters["triangles"] = triangulos;
 }
 
-void Cgal(benchmark::State& state) {
-  const int k = static_cast<int>(state.range(0));
-  const auto& xy = Caso(k);
+struct Medida {
+  double segundos = 0;
+  double mb = 0;      // peak resident memory of the run over what the points took before it
+  double modelo = 0;  // MB of the model's own arrays (vertices, triangles, circles, neighbours)
+  double triangulos = 0;
+  std::string nota;
+};
+
+long RssKb() {
+  long paginas = 0, residentes = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &paginas, &residentes) != 2) residentes = 0;
+    std::fclose(f);
+  }
+  return residentes * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Runs `trabalho` (which returns seconds, triangle count and a note) in a child process.
+template <class F>
+Medida EmFilho(F trabalho) {
+  int canal[2];
+  if (pipe(canal) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(canal[0]);
+    Medida m = trabalho();
+    char buf[256];
+    const int len = std::snprintf(buf, sizeof buf, "%.6f %.0f %.3f %s", m.segundos, m.triangulos,
+                                  m.modelo, m.nota.c_str());
+    if (write(canal[1], buf, static_cast<size_t>(len)) < 0) _exit(1);
+    _exit(0);
+  }
+  close(canal[1]);
+  const long antes = RssKb();
+  char buf[256] = {};
+  size_t lidos = 0;
+  for (ssize_t r; (r = read(canal[0], buf + lidos, sizeof buf - 1 - lidos)) > 0;) lidos += static_cast<size_t>(r);
+  close(canal[0]);
+  int status = 0;
+  rusage uso{};
+  wait4(pid, &status, 0, &uso);
+  Medida m;
+  char nota[200] = {};
+  std::sscanf(buf, "%lf %lf %lf %199[^\n]", &m.segundos, &m.triangulos, &m.modelo, nota);
+  m.nota = nota;
+  // The child starts with the parent's pages (the points); the peak over them is the run's.
+  m.mb = static_cast<double>(uso.ru_maxrss - antes) / 1024.0;
+  return m;
+}
+
+std::map<std::string, Medida> g_medidas;  // "<case>/<impl>"
+
+Medida Nosso(const std::vector<XY>& pts, bool dll) {
+  TDelaunay m;
+  m.InicializaMemoriaTodos(static_cast<Integer>(pts.size()) + 2);
+  m.DistMaxima = 1e9;
+  m.UsarDll = dll;
+  for (const XY& p : pts) m.AddPoint(p.x, p.y, 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  m.Mesh();
+  const auto t1 = std::chrono::steady_clock::now();
+  Medida r;
+  r.segundos = std::chrono::duration<double>(t1 - t0).count();
+  r.triangulos = m.HowMany;
+  const double tri = m.Triangle.Count();
+  r.modelo = (m.Vertex.Count() * double(sizeof(dVertex)) + tri * sizeof(dTriangle) +
+              m.Vizinhos.Count() * double(sizeof(dVizinhos)) + m.Linha.Count() * double(sizeof(dLinha)) +
+              (dll ? 0.0 : tri * sizeof(dCompTri))) / (1024.0 * 1024.0);
+  if (dll)
+    r.nota = m.UsarDll ? "library" : "library missing";
+  else
+    r.nota = *UltimaDesistenciaDaVarredura() ? UltimaDesistenciaDaVarredura() : "indexed";
+  return r;
+}
+
+Medida Cgal(const std::vector<XY>& xy) {
   std::vector<K::Point_2> pts;
   pts.reserve(xy.size());
   for (const XY& p : xy) pts.emplace_back(p.x, p.y);
-  size_t faces = 0;
-  for (auto _ : state) {
-    DT dt;
-    const auto t0 = std::chrono::steady_clock::now();
-    dt.insert(pts.begin(), pts.end());
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    g_segundos[std::string(kNomes[k]) + "/cgal"] = s;
-    faces = dt.number_of_faces();
-  }
-  state.counters["triangles"] = static_cast<double>(faces);
+  DT dt;
+  const auto t0 = std::chrono::steady_clock::now();
+  dt.insert(pts.begin(), pts.end());
+  const auto t1 = std::chrono::steady_clock::now();
+  Medida r;
+  r.segundos = std::chrono::duration<double>(t1 - t0).count();
+  r.triangulos = static_cast<double>(dt.number_of_faces());
+  return r;
 }
+
+void Roda(benchmark::State& state, const char* impl) {
+  const int k = static_cast<int>(state.range(0));
+  const std::vector<XY> pts = Caso(k);
+  const std::string qual = impl;
+  Medida m;
+  for (auto _ : state) {
+    m = EmFilho([&] {
+      return qual == "cgal" ? Cgal(pts) : Nosso(pts, qual == "library");
+    });
+    state.SetIterationTime(m.segundos);
+  }
+  state.counters["triangles"] = m.triangulos;
+  state.counters["peak_MB"] = m.mb;
+  if (m.modelo > 0) state.counters["model_MB"] = m.modelo;
+  state.SetLabel(m.nota);
+  g_medidas[std::string(kNomes[k]) + "/" + qual] = m;
+}
+
+void Ours(benchmark::State& s) { Roda(s, "ours"); }
+void Library(benchmark::State& s) { Roda(s, "library"); }
+void Reference(benchmark::State& s) { Roda(s, "cgal"); }
 
 }  // namespace
 
-BENCHMARK(Nosso)->Name("ours")->DenseRange(0, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Cgal)->Name("cgal")->DenseRange(0, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("ours")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Library)->Name("library")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Reference)->Name("cgal")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // BRAMOLT_TRIANGULAR names another build of the library to measure instead.
+  const char* outra = std::getenv("BRAMOLT_TRIANGULAR");
+  DefinirBibliotecaTriangulacao(outra ? outra : BRAMOLT_TRIANGULAR_PATH);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\n%-16s %12s %12s %10s\n", "case", "ours (s)", "CGAL (s)", "ratio");
-  for (const char* nome : kNomes) {
-    const auto a = g_segundos.find(std::string(nome) + "/ours");
-    const auto b = g_segundos.find(std::string(nome) + "/cgal");
-    if (a == g_segundos.end() || b == g_segundos.end()) continue;
-    std::printf("%-16s %12.3f %12.3f %10.1f\n", nome, a->second, b->second, a->second / b->second);
+  // Memory: the peak of each run; "ours-model" is ours less the model's own arrays, to be set
+  // against what CGAL needs.
+  std::printf("\n%-16s %9s %9s %9s %7s %7s %9s %11s %9s %9s\n", "case", "ours s", "lib s", "CGAL s",
+              "ours/C", "lib/C", "ours MB", "ours-model", "lib MB", "CGAL MB");
+  const auto pega = [](int k, const char* impl) {
+    const auto it = g_medidas.find(std::string(kNomes[k]) + "/" + impl);
+    return it == g_medidas.end() ? Medida{} : it->second;
+  };
+  for (int k = 0; k < 5; ++k) {
+    const Medida o = pega(k, "ours"), l = pega(k, "library"), c = pega(k, "cgal");
+    if (c.segundos <= 0) continue;
+    std::printf("%-16s %9.3f %9.3f %9.3f %7.2f %7.2f %9.0f %11.0f %9.0f %9.0f\n", kNomes[k],
+                o.segundos, l.segundos, c.segundos, o.segundos / c.segundos, l.segundos / c.segundos,
+                o.mb, o.mb - o.modelo, l.mb, c.mb);
   }
+  // Growth of the time with the point count, between the random sizes: t ~ n^e.
+  const auto expoente = [&](int a, int b, const char* impl) {
+    const double ta = pega(a, impl).segundos, tb = pega(b, impl).segundos;
+    if (ta <= 0 || tb <= 0) return 0.0;
+    return std::log(tb / ta) / std::log(double(kPontos[b]) / kPontos[a]);
+  };
+  for (const char* impl : {"ours", "library", "cgal"})
+    std::printf("growth %-8s random 1e5->1e6 n^%.2f, 1e6->4e6 n^%.2f, grids n^%.2f\n", impl,
+                expoente(0, 1, impl), expoente(1, 2, impl),
+                std::log(pega(4, impl).segundos / pega(3, impl).segundos) / std::log(4.0));
   return 0;
 }

@@ -2,12 +2,16 @@
 // input record, with its segments as constraints, written back as a triangle list.
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
 #include <CGAL/Triangulation_face_base_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -29,21 +33,28 @@ int32_t Executa(const char* switches, PTriangulateIO in, PTriangulateIO out) {
   if (n > 0 && !in->PointList) return -1;
   const int32_t base = Tem(switches, 'z') ? 0 : 1;
 
-  std::vector<std::pair<K::Point_2, int32_t>> pts;
+  std::vector<K::Point_2> pts;
   pts.reserve(static_cast<size_t>(n));
   for (int32_t k = 0; k < n; ++k) {
     const double x = in->PointList[2 * k], y = in->PointList[2 * k + 1];
     if (!std::isfinite(x) || !std::isfinite(y)) return -1;
-    pts.emplace_back(K::Point_2(x, y), k);
+    pts.emplace_back(x, y);
   }
+  // Inserted along a space-filling curve, each point is found next to the previous one;
+  // in the x order the caller gives, every search would cross the whole width.
+  std::vector<size_t> ordem(static_cast<size_t>(n));
+  std::iota(ordem.begin(), ordem.end(), size_t{0});
+  using Mapa = CGAL::Pointer_property_map<K::Point_2>::type;
+  CGAL::spatial_sort(ordem.begin(), ordem.end(),
+                     CGAL::Spatial_sort_traits_adapter_2<K, Mapa>(CGAL::make_property_map(pts.data())));
 
   CDT cdt;
   std::vector<CDT::Vertex_handle> porIndice(static_cast<size_t>(n));
   CDT::Face_handle dica;
-  for (const auto& [p, k] : pts) {
-    CDT::Vertex_handle v = cdt.insert(p, dica);
+  for (const size_t k : ordem) {
+    CDT::Vertex_handle v = cdt.insert(pts[k], dica);
     dica = v->face();
-    porIndice[static_cast<size_t>(k)] = v;
+    porIndice[k] = v;
   }
   // Indices are assigned after all insertions: the vertex of a coincident group answers to
   // the lowest index that landed on it.

@@ -2,11 +2,14 @@
 // circumcircles) and the filter of long, degenerate and thin border triangles.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/DelaunaySweep.h"
 
 namespace {
 
@@ -70,16 +73,6 @@ bool AlocaVizinhos(TDelaunay& m) {
   return true;
 }
 
-void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
-  t.vv0 = a;
-  t.vv1 = b;
-  t.vv2 = c;
-  // A re-used slot must not pass on an earlier triangle's selection or hidden flag.
-  t.id = 0;
-  t.Diversos = 0;
-  t.Invalido = false;
-}
-
 }  // namespace
 
 void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
@@ -123,19 +116,46 @@ void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
 }
 
 void RetiraPontosDuplicados(TDVertex& v, Integer Low, Integer High) {
+  // Each point s is compared with the later points within 1e-6 in x, in index order. Where
+  // many points share an x (a column of a grid), those are looked up by y in a list sorted
+  // once for the whole column instead of being walked for every s.
+  constexpr Integer kJanelaCurta = 32;
+  std::vector<std::pair<double, Integer>> porY;  // (y, t) of the points in [s+1, fimLista)
+  std::vector<Integer> achados;
+  Integer fimLista = Low;
+  Integer fim = Low;  // first t past the window of s: |x(s) - x(t)| > 1e-6
+  const auto compara = [&](Integer s, Integer t) {
+    const double dx = std::fabs(v[s].x - v[t].x);
+    if (dx < 1e-6 && std::fabs(v[s].y - v[t].y) < 1e-6) {
+      if (v[s].z > v[t].z)
+        v[s].invalido = true;
+      else
+        v[t].invalido = true;
+    }
+  };
   for (Integer s = Low; s < High; ++s) {
     if (v[s].invalido) continue;
     if (!(std::fabs(v[s].x - v[s + 1].x) < 1e-6)) continue;
-    for (Integer t = s + 1; t <= High; ++t) {
-      const double dx = std::fabs(v[s].x - v[t].x);
-      if (dx > 1e-6) break;
-      if (dx < 1e-6 && std::fabs(v[s].y - v[t].y) < 1e-6) {
-        if (v[s].z > v[t].z)
-          v[s].invalido = true;
-        else
-          v[t].invalido = true;
-      }
+    fim = std::max(fim, s + 1);
+    while (fim <= High && !(std::fabs(v[s].x - v[fim].x) > 1e-6)) ++fim;
+    if (fim - s - 1 <= kJanelaCurta) {
+      for (Integer t = s + 1; t < fim; ++t) compara(s, t);
+      continue;
     }
+    if (fim > fimLista) {
+      porY.clear();
+      for (Integer t = s + 1; t < fim; ++t) porY.emplace_back(v[t].y, t);
+      std::sort(porY.begin(), porY.end());
+      fimLista = fim;
+    }
+    // Every t that can match lies within 2e-6 in y; they are compared in index order.
+    achados.clear();
+    const double y = v[s].y;
+    for (auto it = std::lower_bound(porY.begin(), porY.end(), std::pair{y - 2e-6, Integer{0}});
+         it != porY.end() && it->first <= y + 2e-6; ++it)
+      if (it->second > s && it->second < fim) achados.push_back(it->second);
+    std::sort(achados.begin(), achados.end());
+    for (Integer t : achados) compara(s, t);
   }
 }
 
@@ -236,9 +256,11 @@ Integer TDelaunay::Triangulate(Integer n) {
     ProgressRange(*this);
     Trianguloinicial = 0;
     Ticker ticker(*this, TickDe(tPoints));
+    VarreduraIndexada indice(*this, n);
     for (Integer i = 1; i <= n; ++i) {
       if (!ticker.Step()) break;
       if (Vertex[i].invalido) continue;
+      if (indice.Ativa() && indice.Insere(i, ntri)) continue;
       // A cavity has at most three edges per active triangle.
       const Integer room = 3 * (ntri - Trianguloinicial) + 4;
       if (!Edges1.EnsureCount(room, " Edges - ") || !Edges2.EnsureCount(room, " Edges - ")) {

@@ -1,0 +1,81 @@
+// The differential check of Mesh against the literal sweep at sizes too large for the test
+// run: every triangle slot and every vertex must be the same. Prints one line per cloud and
+// exits 1 on the first difference.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "tests/triangulation/fixtures/LiteralSweep.h"
+#include "triangulation/DelaunaySweep.h"
+
+namespace {
+
+struct XY {
+  double x, y;
+};
+
+bool Iguais(const TDelaunay& a, const TDelaunay& b) {
+  if (a.HowMany != b.HowMany || a.Triangle.Count() != b.Triangle.Count() ||
+      a.Vertex.Count() != b.Vertex.Count())
+    return false;
+  for (Integer k = 0; k < a.Triangle.Count(); ++k) {
+    const dTriangle &p = a.Triangle[k], &q = b.Triangle[k];
+    if (p.vv0 != q.vv0 || p.vv1 != q.vv1 || p.vv2 != q.vv2 || p.Invalido != q.Invalido ||
+        p.id != q.id || p.Diversos != q.Diversos)
+      return false;
+  }
+  for (Integer k = 0; k < a.Vertex.Count(); ++k) {
+    const dVertex &p = a.Vertex[k], &q = b.Vertex[k];
+    if (std::memcmp(&p.x, &q.x, sizeof p.x) || std::memcmp(&p.y, &q.y, sizeof p.y) ||
+        p.invalido != q.invalido)
+      return false;
+  }
+  return true;
+}
+
+bool Confere(const char* nome, const std::vector<XY>& pts) {
+  TDelaunay a, b;
+  for (TDelaunay* m : {&a, &b}) {
+    m->InicializaMemoriaTodos(static_cast<Integer>(pts.size()) + 2);
+    m->DistMaxima = 1e9;
+    for (const XY& p : pts) m->AddPoint(p.x, p.y, 0);
+  }
+  a.Mesh();
+  const char* motivo = UltimaDesistenciaDaVarredura();
+  literal::Mesh(b);
+  const bool ok = Iguais(a, b);
+  std::printf("%-30s %9zu points  %s  %s\n", nome, pts.size(), ok ? "same" : "DIFFERENT",
+              *motivo ? motivo : "indexed throughout");
+  return ok;
+}
+
+std::vector<XY> Quantiza(std::vector<XY> p, double passo) {
+  for (XY& q : p) q = {std::nearbyint(q.x / passo) * passo, std::nearbyint(q.y / passo) * passo};
+  return p;
+}
+
+}  // namespace
+
+int main() {
+  std::mt19937_64 rng(20261212);
+  std::uniform_real_distribution<double> u(0, 5000);
+  std::vector<XY> aleatorios(1000000);
+  for (XY& p : aleatorios) p = {u(rng), u(rng)};
+  std::vector<XY> grade, girada;
+  const double a = std::numbers::pi / 4;
+  for (int i = 0; i < 1000; ++i)
+    for (int j = 0; j < 1000; ++j) {
+      grade.push_back({i * 2.0, j * 2.0});
+      girada.push_back({3000 + i * std::cos(a) - j * std::sin(a), 3000 + i * std::sin(a) + j * std::cos(a)});
+    }
+  bool ok = Confere("random", aleatorios);
+  ok = Confere("random, centimetres", Quantiza(aleatorios, 0.01)) && ok;
+  ok = Confere("random, decimetres (duplicates)", Quantiza(aleatorios, 0.1)) && ok;
+  ok = Confere("grid 1000x1000", grade) && ok;
+  ok = Confere("grid turned 45 degrees", girada) && ok;
+  ok = Confere("turned grid, centimetres", Quantiza(girada, 0.01)) && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,299 @@
+// Mesh against the literal sweep kept in fixtures/LiteralSweep: after both, every array of
+// the model must be the same, bit for bit, on random, gridded and degenerate clouds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/triangulation/MeshTestUtil.h"
+#include "tests/triangulation/fixtures/LiteralSweep.h"
+#include "triangulation/DelaunaySweep.h"
+#include "workspace/core/TriangularRotacionado.h"
+
+using namespace meshtest;
+
+namespace {
+
+struct Seg {
+  double x1, y1, x2, y2;
+};
+
+struct Opcoes {
+  bool bordas = false;      // EliminarBordas with AngMin 10
+  bool vizinhos = false;    // UsarVizinhos
+  bool antecipar = false;   // keeps CompTri and the edge arrays
+  double distMax = 1e9;
+};
+
+std::unique_ptr<TDelaunay> Prepara(const std::vector<Pt>& pts, const std::vector<Seg>& segs,
+                                   const Opcoes& o) {
+  auto m = Modelo(pts, o.distMax);
+  m->EliminarBordas = o.bordas;
+  m->AngMin = o.bordas ? 10 : 0;
+  m->UsarVizinhos = o.vizinhos;
+  m->AnteciparAlocacaoMemoriaEdges = o.antecipar;
+  for (const Seg& s : segs) m->AddLine(s.x1, s.y1, s.x2, s.y2);
+  m->CalculaObrig = !segs.empty();
+  return m;
+}
+
+template <class T>
+bool MesmosBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool MesmoVertice(const dVertex& a, const dVertex& b) {
+  return MesmosBytes(a.x, b.x) && MesmosBytes(a.y, b.y) && MesmosBytes(a.z, b.z) &&
+         MesmosBytes(a.alt, b.alt) && a.nome == b.nome && a.desc == b.desc && a.cod == b.cod &&
+         a.region == b.region && a.r == b.r && a.g == b.g && a.b == b.b &&
+         a.invalido == b.invalido && a.Diversos == b.Diversos;
+}
+
+bool MesmoTriangulo(const dTriangle& a, const dTriangle& b) {
+  return a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2 && a.id == b.id &&
+         a.Invalido == b.Invalido && a.Diversos == b.Diversos;
+}
+
+bool MesmoCirculo(const dCompTri& a, const dCompTri& b) { return MesmosBytes(a, b); }
+
+bool MesmoVizinho(const dVizinhos& a, const dVizinhos& b) {
+  return a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
+         a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos;
+}
+
+template <class A, class Igual>
+void ComparaArray(const char* nome, const A& a, const A& b, Igual igual) {
+  ASSERT_EQ(a.Assigned(), b.Assigned()) << nome;
+  ASSERT_EQ(a.Count(), b.Count()) << nome;
+  for (Integer k = 0; k < a.Count(); ++k)
+    if (!igual(a[k], b[k])) {
+      ADD_FAILURE() << nome << " differs first at slot " << k;
+      return;
+    }
+}
+
+void ComparaModelos(const TDelaunay& a, const TDelaunay& b) {
+  EXPECT_EQ(a.HowMany, b.HowMany);
+  EXPECT_EQ(a.tPoints, b.tPoints);
+  EXPECT_EQ(a.tLinhas, b.tLinhas);
+  EXPECT_EQ(a.iMaxTriangles, b.iMaxTriangles);
+  EXPECT_EQ(a.Trianguloinicial, b.Trianguloinicial);
+  EXPECT_TRUE(MesmosBytes(a.TranslacaoX, b.TranslacaoX) && MesmosBytes(a.TranslacaoY, b.TranslacaoY));
+  EXPECT_TRUE(MesmosBytes(a.ptxmin, b.ptxmin) && MesmosBytes(a.ptymin, b.ptymin) &&
+              MesmosBytes(a.ptdx, b.ptdx) && MesmosBytes(a.ptdy, b.ptdy));
+  ComparaArray("Vertex", a.Vertex, b.Vertex, MesmoVertice);
+  ComparaArray("Triangle", a.Triangle, b.Triangle, MesmoTriangulo);
+  ComparaArray("CompTri", a.CompTri, b.CompTri, MesmoCirculo);
+  ComparaArray("Vizinhos", a.Vizinhos, b.Vizinhos, MesmoVizinho);
+  ComparaArray("Linha", a.Linha, b.Linha, [](const dLinha& p, const dLinha& q) {
+    return MesmosBytes(p.x1, q.x1) && MesmosBytes(p.y1, q.y1) && MesmosBytes(p.x2, q.x2) &&
+           MesmosBytes(p.y2, q.y2) && p.i1 == q.i1 && p.i2 == q.i2 && p.Usada == q.Usada;
+  });
+}
+
+// Returns why the indexed sweep handed over to the scan ("" when it did the whole run).
+std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
+                        const std::vector<Seg>& segs = {}, const Opcoes& o = {}) {
+  SCOPED_TRACE(nome + " (" + std::to_string(pts.size()) + " points)");
+  auto rapido = Prepara(pts, segs, o);
+  auto oraculo = Prepara(pts, segs, o);
+  rapido->Mesh();
+  const std::string motivo = UltimaDesistenciaDaVarredura();
+  literal::Mesh(*oraculo);
+  ComparaModelos(*rapido, *oraculo);
+  return motivo;
+}
+
+// Coordinates on a centimetre lattice, as lidar files store them.
+std::vector<Pt> Centimetro(std::vector<Pt> pts) {
+  for (Pt& p : pts) {
+    p.x = std::nearbyint(p.x * 100) / 100;
+    p.y = std::nearbyint(p.y * 100) / 100;
+  }
+  return pts;
+}
+
+std::vector<Pt> Aglomerados(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  std::normal_distribution<double> g(0, 3);
+  std::vector<Pt> centros;
+  for (int c = 0; c < 8; ++c) centros.push_back({u(rng), u(rng), 0});
+  std::vector<Pt> pts;
+  for (int i = 0; i < n; ++i) {
+    const Pt& c = centros[static_cast<size_t>(i) % centros.size()];
+    pts.push_back({c.x + g(rng), c.y + g(rng), u(rng) / 10});
+  }
+  return pts;
+}
+
+// Random points with many exact copies and near copies (within 1e-6).
+std::vector<Pt> Duplicados(int n, unsigned seed) {
+  std::vector<Pt> pts = Centimetro(Aleatorios(n, seed, 50, 50));
+  const size_t k = pts.size();
+  for (size_t i = 0; i < k; i += 3) {
+    pts.push_back({pts[i].x, pts[i].y, pts[i].z + 1});
+    pts.push_back({pts[i].x + 4e-7, pts[i].y - 4e-7, pts[i].z - 1});
+  }
+  return pts;
+}
+
+// Collinear runs in every direction, with a few points off them.
+std::vector<Pt> Colineares(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 200);
+  std::vector<Pt> pts;
+  for (int j = 0; j < 80; ++j) {
+    pts.push_back({100, 1.5 * j, 0});           // vertical
+    pts.push_back({0.5 * j, 50, 0});            // horizontal
+    pts.push_back({20 + j, 20 + j, 0});         // diagonal
+    pts.push_back({150 + 0.25 * j, 130 - 0.75 * j, 0});
+  }
+  for (int j = 0; j < 40; ++j) pts.push_back({u(rng), u(rng), 1});
+  return pts;
+}
+
+// Points on concentric circles: cocircular by the hundred.
+std::vector<Pt> Circulos() {
+  std::vector<Pt> pts;
+  for (int r = 1; r <= 6; ++r)
+    for (int k = 0; k < 24 * r; ++k) {
+      const double a = 2 * std::numbers::pi * k / (24 * r);
+      pts.push_back({500 + 10 * r * std::cos(a), 500 + 10 * r * std::sin(a), double(r)});
+    }
+  pts.push_back({500, 500, 0});
+  return pts;
+}
+
+// A grid whose columns hold each point three times (a copy and a near copy, higher and
+// lower), in shuffled order: long runs of equal x for the duplicate search.
+std::vector<Pt> GradeDuplicada(unsigned seed) {
+  std::vector<Pt> pts = Grade(30, 70, 0.5, 0);
+  const size_t k = pts.size();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-3, 3);
+  for (size_t i = 0; i < k; ++i) {
+    pts.push_back({pts[i].x, pts[i].y, pts[i].z + u(rng)});
+    pts.push_back({pts[i].x, pts[i].y + 5e-7, pts[i].z + u(rng)});
+  }
+  std::shuffle(pts.begin(), pts.end(), rng);
+  return pts;
+}
+
+std::vector<Pt> Negativos(int n, unsigned seed) {
+  std::vector<Pt> pts = Aleatorios(n, seed, 300, 300);
+  for (Pt& p : pts) {
+    p.x -= 150;
+    p.y -= 200;
+  }
+  return pts;
+}
+
+}  // namespace
+
+TEST(MeshDifferential, RandomCloudsOfManySizesAndShapes) {
+  std::mt19937 rng(4711);
+  const int tamanhos[] = {3, 4, 5, 7, 10, 17, 33, 64, 100, 250, 1000, 3000, 12000};
+  for (int n : tamanhos) {
+    const unsigned s = rng();
+    // The index does these runs alone, without the scan.
+    EXPECT_EQ(Diferencial("square", Aleatorios(n, s)), "");
+    EXPECT_EQ(Diferencial("wide strip", Aleatorios(n, s + 1, 5000, 20)), "");
+    EXPECT_EQ(Diferencial("tall strip", Aleatorios(n, s + 2, 20, 5000)), "");
+    EXPECT_EQ(Diferencial("centimetre", Centimetro(Aleatorios(n, s + 3, 30, 30))), "");
+    EXPECT_EQ(Diferencial("clusters", Aglomerados(n, s + 4)), "");
+  }
+}
+
+TEST(MeshDifferential, GridsAndTurnedGrids) {
+  struct Caso {
+    int nx, ny;
+    double passo, angulo;
+  };
+  const Caso casos[] = {{3, 3, 1, 0},    {30, 30, 1, 0},    {3, 600, 1, 0},   {600, 3, 1, 0},
+                        {120, 120, 2, 0}, {40, 70, 0.01, 0}, {30, 30, 1, std::numbers::pi / 4},
+                        {90, 90, 1, std::numbers::pi / 4},   {60, 40, 1.5, 0.3},
+                        {50, 50, 1, std::numbers::pi / 2}};
+  for (const Caso& c : casos)
+    EXPECT_EQ(Diferencial("grid " + std::to_string(c.nx) + "x" + std::to_string(c.ny) + " at " +
+                    std::to_string(c.angulo),
+                Grade(c.nx, c.ny, c.passo, c.angulo)),
+              "");
+  EXPECT_EQ(Diferencial("centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7))), "");
+}
+
+TEST(MeshDifferential, DegenerateClouds) {
+  for (unsigned s : {1u, 2u, 3u}) {
+    Diferencial("duplicates", Duplicados(2000, s));
+    Diferencial("grid of duplicates", GradeDuplicada(s));
+    Diferencial("collinear runs", Colineares(s));
+    Diferencial("negative coordinates", Negativos(1500, s));
+  }
+  // Around the centre of the rings, ties put into the cavity a triangle whose edge lines up
+  // with the point: the cavity is no star, and the scan does the rest of that run.
+  EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
+  std::vector<Pt> linha;
+  for (int j = 0; j < 200; ++j) linha.push_back({7, 3.0 * j, 0});
+  Diferencial("one vertical line", linha);
+  linha.push_back({8, 100, 0});
+  Diferencial("vertical line and one point", linha);
+  std::vector<Pt> iguais(50, Pt{5, 5, 1});
+  iguais.push_back({6, 5, 0});
+  iguais.push_back({5, 6, 0});
+  Diferencial("one spot", iguais);
+}
+
+TEST(MeshDifferential, OptionsAndBreakLines) {
+  const std::vector<Pt> pts = Aleatorios(3000, 99);
+  Opcoes bordas;
+  bordas.bordas = true;
+  Opcoes viz;
+  viz.vizinhos = true;
+  viz.antecipar = true;
+  Opcoes curto;
+  curto.distMax = 30;
+  Diferencial("border filter", pts, {}, bordas);
+  Diferencial("neighbours, circles kept", pts, {}, viz);
+  Diferencial("short sides", Grade(40, 40, 1, 0.2), {}, curto);
+  const std::vector<Seg> segs = {{100, 100, 300, 250}, {50, 600, 250, 480}, {700, 10, 720, 190}};
+  Diferencial("break lines", Aleatorios(600, 98), segs, bordas);
+  Diferencial("break lines on a grid", Grade(20, 20, 20, 0), {{90, 90, 300, 310}, {100, 350, 350, 100}});
+}
+
+TEST(MeshDifferential, RotationOfTheMainWindow) {
+  const auto roda = [](const std::vector<Pt>& pts, const std::function<void(TDelaunay&)>& mesh) {
+    auto m = Modelo(pts);
+    double px = 0, py = 0;
+    Extended a = 0;
+    m->RotacionaPontosInicio(px, py, a);
+    mesh(*m);
+    return m;
+  };
+  for (const auto& pts : {Aleatorios(4000, 5, 2000, 300), Grade(60, 20, 1, 0.1),
+                          Centimetro(Aglomerados(3000, 8))}) {
+    // The main window's own path turns, meshes and turns back.
+    auto janela = Modelo(pts);
+    TriangularRotacionado(*janela, true);
+    auto oraculo = Modelo(pts);
+    {
+      double px = 0, py = 0;
+      Extended a = 0;
+      oraculo->RotacionaPontosInicio(px, py, a);
+      const Extended tx = oraculo->TranslacaoX, ty = oraculo->TranslacaoY;
+      literal::Mesh(*oraculo);
+      oraculo->RotacionaPontos(static_cast<double>(px + (tx - oraculo->TranslacaoX)),
+                               static_cast<double>(py + (ty - oraculo->TranslacaoY)), a);
+    }
+    ComparaModelos(*janela, *oraculo);
+    // And on the turned points alone.
+    auto r1 = roda(pts, [](TDelaunay& m) { m.Mesh(); });
+    auto r2 = roda(pts, [](TDelaunay& m) { literal::Mesh(m); });
+    ComparaModelos(*r1, *r2);
+  }
+}

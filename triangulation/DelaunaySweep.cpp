@@ -1,0 +1,512 @@
+#include "triangulation/DelaunaySweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+
+namespace {
+
+// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
+// otherwise in extended precision.
+long double Orienta(const dVertex& u, const dVertex& w, double px, double py) {
+  const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
+  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
+  using L = long double;
+  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
+}
+
+Integer Vertice(const dTriangle& t, Integer k) { return k == 0 ? t.vv0 : k == 1 ? t.vv1 : t.vv2; }
+
+// Beyond this many circles that must be tried at every point, the scan is as cheap.
+constexpr size_t kMaxEspeciais = 256;
+
+thread_local const char* g_desistencia = "";
+
+}  // namespace
+
+void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
+  t.vv0 = a;
+  t.vv1 = b;
+  t.vv2 = c;
+  // A re-used slot must not pass on an earlier triangle's selection or hidden flag.
+  t.id = 0;
+  t.Diversos = 0;
+  t.Invalido = false;
+}
+
+VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
+  g_desistencia = "";
+  if (n < 1) return;
+  try {
+    const size_t ids = 2 * static_cast<size_t>(n) + 8;
+    no_.reserve(ids);
+    livres_.reserve(64);
+    idEm_.assign(static_cast<size_t>(m.Triangle.Count()), kNenhum);
+    // A bucket for about four points: small enough to stay in cache.
+    balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
+    const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
+    dica_.assign(faixas, n + 1);
+    trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
+    proxV_.assign(static_cast<size_t>(n) + 5, 0);
+    marcaV_.assign(static_cast<size_t>(n) + 5, 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  x0_ = m.Vertex[1].x;
+  xMax_ = m.Vertex[n].x;
+  escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
+  yBase_ = m.ptymin;
+  yEscala_ = m.ptdy > 0 ? static_cast<double>(dica_.size()) / m.ptdy : 0;
+
+  // The two starting triangles share the edge n+2 - n+3.
+  for (Integer s = 1; s <= 2; ++s) {
+    const Integer id = NovoId();
+    no_[static_cast<size_t>(id)].slot = s;
+    idEm_[static_cast<size_t>(s)] = id;
+  }
+  no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
+  no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
+  for (Integer id = 0; id < 2; ++id) {
+    Encaixa(id, BaldeDe(id));
+    if (!CirculoFiel(no_[static_cast<size_t>(id)].slot)) especiais_.push_back(id);
+  }
+  ativa_ = true;
+}
+
+const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
+
+bool VarreduraIndexada::Desiste(const char* motivo) {
+  ativa_ = false;
+  g_desistencia = motivo;
+  // The scan needs none of it.
+  std::vector<No>().swap(no_);
+  std::vector<Integer>().swap(idEm_);
+  std::vector<Integer>().swap(balde_);
+  std::vector<Integer>().swap(trianguloDe_);
+  std::vector<Integer>().swap(proxV_);
+  std::vector<uint32_t>().swap(marcaV_);
+  return false;
+}
+
+Integer VarreduraIndexada::NovoId() {
+  if (!livres_.empty()) {
+    const Integer id = livres_.back();
+    livres_.pop_back();
+    return id;
+  }
+  const Integer id = static_cast<Integer>(no_.size());
+  no_.push_back(No{});
+  return id;
+}
+
+size_t VarreduraIndexada::Balde(double x) const {
+  const double f = (x - x0_) * escalaX_;
+  if (!(f > 0)) return 0;
+  return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
+}
+
+size_t VarreduraIndexada::BaldeDe(Integer id) const {
+  const double lim = m_.CompTri[no_[static_cast<size_t>(id)].slot].lim;
+  // Circles reaching past every point (or not numbers) never finish.
+  if (!(lim < xMax_)) return kSemBalde;
+  // The bucket index grows with lim (rounding is monotonic), so every bucket before the
+  // point's own holds only circles the point has passed; one the point passed already
+  // goes to the point's bucket and finishes at the next point.
+  return std::max(Balde(lim), atual_);
+}
+
+void VarreduraIndexada::Encaixa(Integer id, size_t k) {
+  const size_t u = static_cast<size_t>(id);
+  no_[u].ant = kNenhum;
+  if (k == kSemBalde) return;
+  const Integer cab = balde_[k];
+  no_[u].prox = cab;
+  no_[u].ant = -static_cast<Integer>(k + 2);
+  if (cab != kNenhum) no_[static_cast<size_t>(cab)].ant = id;
+  balde_[k] = id;
+}
+
+void VarreduraIndexada::Solta(Integer id) {
+  const size_t u = static_cast<size_t>(id);
+  const Integer a = no_[u].ant, p = no_[u].prox;
+  if (a == kNenhum) return;
+  if (a >= 0)
+    no_[static_cast<size_t>(a)].prox = p;
+  else
+    balde_[static_cast<size_t>(-(a + 2))] = p;
+  if (p != kNenhum) no_[static_cast<size_t>(p)].ant = a;
+  no_[u].ant = kNenhum;
+}
+
+// True when the cached circle passes through the three corners up to rounding: only then
+// does the walk across neighbours find every circle that holds a later point.
+bool VarreduraIndexada::CirculoFiel(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  if (!std::isfinite(K.xc) || !std::isfinite(K.yc) || !std::isfinite(K.r2) ||
+      !std::isfinite(K.lim) || !std::isfinite(K.limup) || !std::isfinite(K.limdown) || !(K.r2 > 0))
+    return false;
+  const dTriangle& t = m_.Triangle[slot];
+  for (Integer v : {t.vv0, t.vv1, t.vv2}) {
+    const dVertex& p = m_.Vertex[v];
+    const double dx = p.x - K.xc, dy = p.y - K.yc;
+    if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9 * K.r2) return false;
+  }
+  return true;
+}
+
+bool VarreduraIndexada::Contem(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  if (K.lim < px_) return false;
+  if (K.limup < py_ || K.limdown > py_) return false;
+  const Extended dx = px_ - K.xc, dy = py_ - K.yc;
+  const Extended d2 = dx * dx + dy * dy;
+  return d2 < K.r2;
+}
+
+// 2: an unfinished triangle the scan puts into the cavity; 1: a circle within a relative
+// 1e-6 of the point or around it, which the search must cross; 0: neither. A quick test in
+// double rules out the circles far from the point before the scan's own arithmetic.
+int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
+  const dCompTri& K = m_.CompTri[slot];
+  const double ddx = px_ - K.xc, ddy = py_ - K.yc;
+  if (ddx * ddx + ddy * ddy > K.r2 * (1 + 1e-5)) return 0;
+  const Extended dx = px_ - K.xc, dy = py_ - K.yc;
+  const Extended d2 = dx * dx + dy * dy;
+  if (ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) && d2 < K.r2) return 2;
+  return d2 <= K.r2 * (1 + 1e-6L) ? 1 : 0;
+}
+
+Integer VarreduraIndexada::Localiza(Integer inicio) {
+  Integer t = inicio;
+  if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
+  const Integer limite = 4 * n_ + 100;
+  for (Integer passo = 0; passo < limite; ++passo) {
+    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
+    bool andou = false;
+    for (Integer r = 0; r < 3; ++r) {
+      const Integer e = (r + passo) % 3;
+      const dVertex& u = m_.Vertex[Vertice(tr, e)];
+      const dVertex& w = m_.Vertex[Vertice(tr, (e + 1) % 3)];
+      if (Orienta(u, w, px_, py_) > 0) {
+        const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
+        if (nb == kNenhum) return kNenhum;
+        t = nb;
+        andou = true;
+        break;
+      }
+    }
+    if (!andou) return t;
+  }
+  return kNenhum;
+}
+
+void VarreduraIndexada::Move(Integer para, Integer de) {
+  m_.Triangle[para] = m_.Triangle[de];
+  m_.CompTri[para] = m_.CompTri[de];
+  const Integer id = idEm_[static_cast<size_t>(de)];
+  idEm_[static_cast<size_t>(para)] = id;
+  no_[static_cast<size_t>(id)].slot = para;
+}
+
+void VarreduraIndexada::Troca(Integer j) {
+  const Integer k = m_.Trianguloinicial + 1;
+  m_.TrocaTriangulo(j);
+  std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
+  no_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])].slot = j;
+  no_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])].slot = k;
+}
+
+// The scan's cancellation of shared edges, move for move. Each entry knows its partner (the
+// same edge from the neighbouring cavity triangle) and where it stands, instead of the scan's
+// search for it.
+void VarreduraIndexada::CancelaArestas() {
+  const auto copia = [&](Integer para, Integer de) {
+    if (para == de) return;
+    const size_t d = static_cast<size_t>(para), s = static_cast<size_t>(de);
+    e1_[d] = e1_[s];
+    e2_[d] = e2_[s];
+    fora_[d] = fora_[s];
+    ent_[d] = ent_[s];
+    pos_[static_cast<size_t>(ent_[d])] = para;
+  };
+  Integer e = 1;
+  while (e < nedge_) {
+    const Integer q = ent_[static_cast<size_t>(e)];
+    const Integer r = par_[static_cast<size_t>(q)];
+    const Integer f = r > 0 ? pos_[static_cast<size_t>(r)] : 0;
+    if (f <= e || f > nedge_) {
+      ++e;
+      continue;
+    }
+    pos_[static_cast<size_t>(q)] = pos_[static_cast<size_t>(r)] = 0;
+    if (e >= nedge_ - 1) {
+    } else if (f == nedge_) {
+      copia(e, nedge_ - 1);
+    } else {
+      copia(e, nedge_);
+      copia(f, nedge_ - 1);
+    }
+    nedge_ -= 2;
+  }
+}
+
+bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
+  if (!ativa_) return false;
+  try {
+    return Passo(i, ntri);
+  } catch (const std::bad_alloc&) {
+    return Desiste("out of memory for the index");
+  }
+}
+
+bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
+  px_ = m_.Vertex[i].x;
+  py_ = m_.Vertex[i].y;
+  t0_ = m_.Trianguloinicial;
+  if (++selo_ >= 0x3FFFFFFFu) return Desiste("stamps used up");
+  const uint32_t base = 4 * selo_;
+  const uint32_t kFora = base, kCavidade = base + 1, kFim = base + 2, kFimVisto = base + 3;
+
+  // Triangles whose circles the point has passed.
+  fim_.clear();
+  const size_t atual = Balde(px_);
+  for (; atual_ < atual; ++atual_) {
+    Integer id = balde_[atual_];
+    balde_[atual_] = kNenhum;
+    while (id != kNenhum) {
+      const size_t u = static_cast<size_t>(id);
+      fim_.push_back(id);
+      no_[u].marca = kFim;
+      no_[u].ant = kNenhum;
+      id = no_[u].prox;
+    }
+  }
+  for (Integer id = balde_[atual_]; id != kNenhum;) {
+    const size_t u = static_cast<size_t>(id);
+    const Integer seguinte = no_[u].prox;
+    if (m_.CompTri[no_[u].slot].lim < px_) {
+      Solta(id);
+      fim_.push_back(id);
+      no_[u].marca = kFim;
+    }
+    id = seguinte;
+  }
+
+  // The cavity: from the triangle holding the point, across edges while circles hold it.
+  size_t faixa = 0;
+  if (yEscala_ > 0) {
+    const double f = (py_ - yBase_) * yEscala_;
+    faixa = f > 0 ? std::min(dica_.size() - 1, static_cast<size_t>(f)) : 0;
+  }
+  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])]);
+  if (t == kNenhum) return Desiste("the walk did not reach the point");
+  // The search also crosses triangles whose circles pass within rounding of the point
+  // (cocircular points: the scan's answer there is down to the last bit), so that cavity
+  // triangles beyond such a tie are met too.
+  cavidade_.clear();
+  fila_.clear();
+  const auto visita = [&](Integer id) {
+    const size_t u = static_cast<size_t>(id);
+    const uint32_t mk = no_[u].marca;
+    if (mk == kFora || mk == kCavidade || mk == kFimVisto) return;
+    const Integer s = no_[u].slot;
+    const int c = Classifica(s, mk != kFim && s > t0_);
+    if (c == 2) {
+      no_[u].marca = kCavidade;
+      cavidade_.push_back(id);
+      fila_.push_back(id);
+      return;
+    }
+    no_[u].marca = mk == kFim ? kFimVisto : kFora;
+    if (c == 1) fila_.push_back(id);
+  };
+  visita(t);
+  for (Integer e = 0; e < 3; ++e) {
+    const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
+    if (nb != kNenhum) visita(nb);
+  }
+  for (size_t q = 0; q < fila_.size(); ++q) {
+    const size_t c = static_cast<size_t>(fila_[q]);
+    for (size_t e = 0; e < 3; ++e)
+      if (no_[c].viz[e] != kNenhum) visita(no_[c].viz[e]);
+  }
+  if (cavidade_.empty()) return Desiste("no circle around the point holds it");
+
+  // Circles the walk cannot vouch for are tried one by one.
+  size_t vivos = 0;
+  for (size_t q = 0; q < especiais_.size(); ++q) {
+    const Integer id = especiais_[q];
+    const size_t u = static_cast<size_t>(id);
+    const Integer s = no_[u].slot;
+    if (s == kNenhum || s <= t0_ || no_[u].marca == kFim || no_[u].marca == kFimVisto) continue;
+    if (no_[u].marca < base && Contem(s)) return Desiste("a circle out of the walk's reach holds the point");
+    especiais_[vivos++] = id;
+  }
+  especiais_.resize(vivos);
+
+  // The cavity must be a star around the point, bounded by one closed ring of edges.
+  const uint32_t anel = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+  Integer bordas = 0, primeiro = kNenhum;
+  for (Integer c : cavidade_) {
+    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(c)].slot];
+    for (Integer e = 0; e < 3; ++e) {
+      const Integer nb = no_[static_cast<size_t>(c)].viz[static_cast<size_t>(e)];
+      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == kCavidade) continue;
+      const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
+      if (!(Orienta(m_.Vertex[a], m_.Vertex[b], px_, py_) < 0))
+        return Desiste("the cavity is not a star around the point");
+      if (marcaV_[static_cast<size_t>(a)] == anel) return Desiste("the cavity's border touches itself");
+      marcaV_[static_cast<size_t>(a)] = anel;
+      proxV_[static_cast<size_t>(a)] = b;
+      primeiro = a;
+      ++bordas;
+    }
+  }
+  for (Integer k = 0, v = primeiro; k < bordas; ++k) {
+    if (marcaV_[static_cast<size_t>(v)] != anel) return Desiste("the cavity's border is not closed");
+    v = proxV_[static_cast<size_t>(v)];
+    if ((v == primeiro) != (k == bordas - 1)) return Desiste("the cavity's border is not one ring");
+  }
+
+  // Everything the rest needs is had now: running short of memory up to here (Insere catches
+  // it) leaves the model as it was.
+  {
+    const size_t novos = static_cast<size_t>(bordas);
+    const size_t arestas = 3 * cavidade_.size() + 1;
+    for (auto* v : {&e1_, &e2_, &fora_, &ent_, &pos_, &par_})
+      if (v->size() < arestas) v->resize(arestas);
+    // Growth by doubling: reserving the exact size would copy on every call.
+    const auto garante = [](auto& v, size_t n) {
+      if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+    };
+    garante(novos_, novos + 1);
+    garante(baldes_, novos + 1);
+    garante(eventos_, fim_.size() + cavidade_.size());
+    const size_t reusados = livres_.size() + cavidade_.size();
+    garante(livres_, reusados);
+    garante(especiais_, especiais_.size() + novos);
+    garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+  }
+
+  // From here on the model changes. Replay the scan: it meets these triangles in slot
+  // order; a finished one swaps with the first unfinished slot, a cavity triangle takes the
+  // last triangle into its slot, which is then looked at again.
+  eventos_.clear();
+  for (Integer id : fim_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
+  for (Integer id : cavidade_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
+  std::sort(eventos_.begin(), eventos_.end());
+  nedge_ = 0;
+  size_t a = 0, b = eventos_.size();
+  Integer nt = ntri;
+  while (a < b) {
+    const Integer s = eventos_[a];
+    const Integer id = idEm_[static_cast<size_t>(s)];
+    const size_t u = static_cast<size_t>(id);
+    if (no_[u].marca == kFim || no_[u].marca == kFimVisto) {
+      Troca(s);
+      ++a;
+      continue;
+    }
+    const dTriangle& tr = m_.Triangle[s];
+    no_[u].ordem = nedge_;
+    for (Integer e = 0; e < 3; ++e) {
+      const size_t k = static_cast<size_t>(++nedge_);
+      e1_[k] = Vertice(tr, e);
+      e2_[k] = Vertice(tr, (e + 1) % 3);
+      fora_[k] = no_[u].viz[static_cast<size_t>(e)];
+      ent_[k] = pos_[k] = nedge_;
+    }
+    Solta(id);
+    no_[u].slot = kNenhum;
+    livres_.push_back(id);
+    const bool ultimoEvento = b - 1 > a && eventos_[b - 1] == nt;
+    Move(s, nt);
+    if (ultimoEvento)
+      --b;  // the triangle now in slot s is looked at next
+    else
+      ++a;
+    --nt;
+  }
+  ntri = nt;
+
+  // Partners: the edge seen from the neighbouring cavity triangle, reversed.
+  for (Integer k = 1; k <= nedge_; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer nb = fora_[ks];
+    par_[ks] = 0;
+    if (nb == kNenhum || no_[static_cast<size_t>(nb)].marca != kCavidade) continue;
+    const Integer base3 = no_[static_cast<size_t>(nb)].ordem;
+    for (Integer j = 1; j <= 3; ++j) {
+      const size_t r = static_cast<size_t>(base3 + j);
+      if (e1_[r] == e2_[ks] && e2_[r] == e1_[ks]) par_[ks] = base3 + j;
+    }
+  }
+  CancelaArestas();
+
+  if (m_.Triangle.Count() <= ntri + nedge_ || m_.CompTri.Count() <= ntri + nedge_) {
+    const Integer want = std::max(2 * (ntri + nedge_) + 1, ntri + nedge_ + 1);
+    m_.Triangle.EnsureCount(want, " Triangle - ");
+    m_.CompTri.EnsureCount(want, " CompTri - ");
+  }
+  if (idEm_.size() < static_cast<size_t>(m_.Triangle.Count()))
+    idEm_.resize(static_cast<size_t>(m_.Triangle.Count()), kNenhum);
+  novos_.resize(static_cast<size_t>(nedge_) + 1);
+  baldes_.resize(static_cast<size_t>(nedge_) + 1);
+  Integer feitos = 0;
+  for (Integer k = 1; k <= nedge_; ++k) {
+    if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
+    ++ntri;
+    const size_t ks = static_cast<size_t>(k);
+    NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
+    CalcCircle(m_.Triangle, m_.CompTri, ntri, m_.Vertex);
+    const Integer id = NovoId();
+    const size_t u = static_cast<size_t>(id);
+    novos_[ks] = id;
+    no_[u].slot = ntri;
+    idEm_[static_cast<size_t>(ntri)] = id;
+    no_[u].marca = 0;
+    no_[u].viz[0] = fora_[ks];
+    no_[u].viz[1] = no_[u].viz[2] = kNenhum;
+    trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
+    if (!CirculoFiel(ntri)) especiais_.push_back(id);
+    ++feitos;
+  }
+  if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
+  // Into the buckets, with the heads they displace fetched ahead: those are the misses.
+  for (Integer k = 1; k <= nedge_; ++k) {
+    const size_t b = BaldeDe(novos_[static_cast<size_t>(k)]);
+    baldes_[static_cast<size_t>(k)] = b;
+    if (b != kSemBalde && balde_[b] != kNenhum) __builtin_prefetch(&no_[static_cast<size_t>(balde_[b])]);
+  }
+  for (Integer k = 1; k <= nedge_; ++k)
+    Encaixa(novos_[static_cast<size_t>(k)], baldes_[static_cast<size_t>(k)]);
+
+  // Links: each new triangle to the one outside its edge and to its two new neighbours.
+  const uint32_t leque = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+  for (Integer k = 1; k <= nedge_; ++k) {
+    marcaV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = leque;
+    proxV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = k;
+  }
+  for (Integer k = 1; k <= nedge_; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer id = novos_[ks];
+    const Integer o = fora_[ks];
+    if (o != kNenhum) {
+      const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(o)].slot];
+      Integer e = 0;
+      while (e < 3 && !(Vertice(tr, e) == e2_[ks] && Vertice(tr, (e + 1) % 3) == e1_[ks])) ++e;
+      if (e == 3) return Desiste("a neighbour outside the cavity lost its edge"), true;
+      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(e)] = id;
+    }
+    const size_t v = static_cast<size_t>(e2_[ks]);
+    if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point"), true;
+    const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
+    no_[static_cast<size_t>(id)].viz[1] = outro;
+    no_[static_cast<size_t>(outro)].viz[2] = id;
+  }
+  if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
+  trianguloDe_[static_cast<size_t>(i)] = novos_[1];
+  dica_[faixa] = i;
+  return true;
+}

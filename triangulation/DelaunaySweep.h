@@ -1,0 +1,99 @@
+#pragma once
+// The insertion step of the sweep, driven by an index of the unfinished circles instead of a
+// scan of every one of them. It makes exactly the moves the scan makes: the same triangles
+// finish and fall into the cavity, are moved in the same slot order, and the cavity's edges
+// cancel in the same order, so the arrays end as the scan leaves them.
+//
+// Finishing: each triangle waits in a bucket of x that holds its circle's `lim`. Cavity: a
+// walk from a triangle near the point finds the triangle holding it, and the cavity grows
+// from there across edges, to the neighbours whose circles hold the point and through those
+// whose circles pass within rounding of it (cocircular points). Every candidate gets the
+// scan's own test, so the search can only miss, never add; a circle that does not pass
+// through its triangle's corners (collinear corners, near-equal y) cannot be reached this
+// way and is tried at every point instead. Where the search cannot vouch for its result (a
+// cavity that is not a star around the point, a border that is not one ring, a walk that
+// does not arrive), the index is given up before the point changes anything, and the scan
+// does the rest of the run. The differential tests against the scan hold it to this.
+#include <cstdint>
+#include <vector>
+
+#include "triangulation/Delaunay.h"
+
+// Writes a new triangle's corners and clears what the slot's earlier triangle left.
+void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
+
+// Why the latest triangulation on this thread left the index for the scan; empty when the
+// index did the whole run.
+const char* UltimaDesistenciaDaVarredura();
+
+class VarreduraIndexada {
+ public:
+  // After the two starting triangles are in slots 1 and 2, with the points 1 .. n x-sorted.
+  VarreduraIndexada(TDelaunay& m, Integer n);
+  // False when the index could not be had or was given up: the scan inserts from here on.
+  bool Ativa() const { return ativa_; }
+  // Inserts point i; false, with nothing changed and the index given up, when the result
+  // cannot be vouched for. After an insertion the index may still be given up (Ativa).
+  bool Insere(Integer i, Integer& ntri);
+
+ private:
+  static constexpr Integer kNenhum = -1;
+
+  bool Desiste(const char* motivo);
+  bool Passo(Integer i, Integer& ntri);
+  Integer NovoId();
+  size_t Balde(double x) const;
+  static constexpr size_t kSemBalde = ~size_t{0};
+  size_t BaldeDe(Integer id) const;         // the bucket of its circle's lim, or none
+  void Encaixa(Integer id, size_t balde);
+  void Solta(Integer id);                   // takes id out of its bucket
+  bool CirculoFiel(Integer slot) const;
+  bool Contem(Integer slot) const;          // the scan's cavity test at the current point
+  int Classifica(Integer slot, bool ativo) const;
+  Integer Localiza(Integer inicio);         // walks to a triangle holding the point
+  void Move(Integer para, Integer de);      // one slot's record over another
+  void Troca(Integer j);                    // the scan's move of a finished triangle
+  void CancelaArestas();
+
+  TDelaunay& m_;
+  Integer n_;
+  bool ativa_ = false;
+
+  // Triangles have stable ids while slots move. Per id, in one record for the cache: the
+  // neighbour ids across vv0-vv1, vv1-vv2, vv2-vv0, the slot, the bucket links (ant < 0:
+  // first of bucket -(ant+2)), where its edges start among the cavity's, and a stamp
+  // (4 * point stamp + what this point made of it).
+  struct No {
+    Integer viz[3] = {-1, -1, -1};
+    Integer slot = -1, prox = -1, ant = -1, ordem = 0;
+    uint32_t marca = 0;
+  };
+  std::vector<No> no_;
+  std::vector<Integer> idEm_, livres_;
+  std::vector<Integer> balde_;
+  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
+  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
+  size_t atual_ = 0;
+  uint32_t selo_ = 0;
+  std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
+
+  // Where walks start: per horizontal band of the points, the latest point inserted there,
+  // and per point a triangle at it (every cavity corner is on the new triangles).
+  std::vector<Integer> dica_, trianguloDe_;
+  double yBase_ = 0, yEscala_ = 0;
+
+  // Work of one insertion.
+  double px_ = 0, py_ = 0;
+  Integer t0_ = 0;  // Trianguloinicial before the point
+  std::vector<Integer> fila_, cavidade_, fim_, eventos_;
+  std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
+  std::vector<Integer> novos_;            // ids of the new triangles, by edge
+  std::vector<size_t> baldes_;            // and their buckets
+  Integer nedge_ = 0;
+  // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
+  std::vector<Integer> ent_, pos_, par_;
+  // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
+  std::vector<Integer> proxV_;
+  std::vector<uint32_t> marcaV_;
+  uint32_t seloV_ = 0;
+};
