@@ -7,6 +7,7 @@
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
+#include "workspace/view/VertexBuffers.h"
 
 namespace view {
 
@@ -16,19 +17,9 @@ constexpr uint8_t kSelecionado = 2;  // Diversos bit 1
 constexpr uint8_t kOculto = 4;       // Diversos bit 2
 constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4: no reference elevation found
 
-bool TrianguloValido(const TDelaunay& m, const dTriangle& t) {
-  const int32_t nv = m.Vertex.Count();
-  return t.vv0 >= 0 && t.vv1 >= 0 && t.vv2 >= 0 && t.vv0 < nv && t.vv1 < nv && t.vv2 < nv;
-}
-
 void CorDoVertice(TDrawSink& s, const TDelaunay& m, int32_t i) {
-  if (m.MemoriaCorExtraAlocada && i < m.CorExtra.Count()) {
-    const dCorRGB& c = m.CorExtra[i];
-    s.Color3ub(c.R, c.G, c.B);
-  } else {
-    const dVertex& v = m.Vertex[i];
-    s.Color3ub(v.r, v.g, v.b);
-  }
+  const TCor c = CorExibida(m, i);
+  s.Color3ub(c.r, c.g, c.b);
 }
 
 void VerticeGL(TDrawSink& s, const dVertex& v) {
@@ -55,17 +46,6 @@ void DesenhaCruz(TDrawSink& s, const dVertex& v, float distanciaAlvo) {
   s.Vertex(x, y + h, z);
   s.Vertex(x, y - h, z);
   s.End();
-}
-
-TNormal NormalDe(const std::vector<TNormal>* n, int32_t i) {
-  // The triangles may have grown since the normals were last computed.
-  if (!n || i < 0 || static_cast<size_t>(i) >= n->size()) return {0, 0, 1};
-  return (*n)[static_cast<size_t>(i)];
-}
-
-const TTextura* TexturaDe(const TCenaEntrada& e, int32_t v) {
-  if (!e.texturas || v < 0 || static_cast<size_t>(v) >= e.texturas->size()) return nullptr;
-  return &(*e.texturas)[static_cast<size_t>(v)];
 }
 
 struct Desenho {
@@ -110,6 +90,14 @@ struct Desenho {
     } else {
       s.Disable(TEstadoGL::Texture2D);
     }
+    TBuffersCena* b = e.selecionando || e.alturas ? nullptr : s.Retidos();
+    const int32_t n = b ? b->Triangulos(m, e.normal, e, true) : -1;
+    if (n >= 0) c.triangulosMaterial += n;
+    else TriangulosMaterialImediato(m);
+    if (e.desenhaCurvas && e.curvas && !e.selecionando) e.curvas(s, e.frustum);
+  }
+
+  void TriangulosMaterialImediato(const TDelaunay& m) {
     uint32_t ligada = 0;
     const int32_t last = m.UltimoTriangulo();
     for (int32_t i = 1; i <= last; ++i) {
@@ -118,7 +106,7 @@ struct Desenho {
         continue;
       if (e.selecionando) s.LoadName(static_cast<uint32_t>(m.tPoints + i));
       if (e.textura) {
-        const TTextura* tx = TexturaDe(e, t.vv0);
+        const TTextura* tx = TexturaDoVertice(e, t.vv0);
         if (!tx || tx->img == -1) {
           s.TexCoord(0, 0);
         } else {
@@ -131,7 +119,7 @@ struct Desenho {
       }
       s.Begin(TPrimitiva::Triangles);
       ++c.triangulosMaterial;
-      const TNormal n = NormalDe(e.normal, i);
+      const TNormal n = NormalDoTriangulo(e.normal, i);
       s.Normal(n[0], n[1], n[2]);
       if (e.corPelaNormal) {
         // A horizontal triangle takes the flat end of the ramp rather than whatever colour
@@ -143,7 +131,7 @@ struct Desenho {
         if (t.Diversos & kSelecionado) s.Color3ub(255, 0, 0);
         else if (!e.corPelaNormal) CorDoVertice(s, m, v);
         if (e.textura) {
-          const TTextura* tx = TexturaDe(e, v);
+          const TTextura* tx = TexturaDoVertice(e, v);
           if (tx && tx->img != -1) s.TexCoord(tx->u, tx->v);
         }
         VerticeGL(s, m.Vertex[v]);
@@ -152,7 +140,6 @@ struct Desenho {
       if (e.alturas && !e.selecionando)
         for (int32_t v : {t.vv0, t.vv1, t.vv2}) DesenhaAltura(s, m.Vertex[v]);
     }
-    if (e.desenhaCurvas && e.curvas && !e.selecionando) e.curvas(s, e.frustum);
   }
 
   void Material(const TDelaunay& m) {
@@ -162,8 +149,14 @@ struct Desenho {
     if (e.stepview == 1) {
       if (m.HowMany > 1 && !e.pointView) TriangulosMaterial(m);
       if ((e.pointView || e.selecionando) && m.tPoints > 3) {
-        const int32_t last = m.UltimoVertice();
-        for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
+        TBuffersCena* b = e.selecionando || e.alturas || (e.cruzCod && temCruz) ? nullptr : s.Retidos();
+        const int32_t n = b ? b->Pontos(m, e, true) : -1;
+        if (n >= 0) {
+          c.pontosMaterial += n;
+        } else {
+          const int32_t last = m.UltimoVertice();
+          for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
+        }
       }
     } else if (m.tPoints > 3) {
       const int32_t last = m.UltimoVertice();
@@ -182,7 +175,8 @@ struct Desenho {
     s.Enable(TEstadoGL::ColorMaterial);
     s.PointSize(float(e.stepview == 1 ? e.pointSize : 2 * e.pointSize));
     if (e.stepview == 1) {
-      if (m.HowMany > 1 && !e.pointView) {
+      TBuffersCena* b = e.selecionando ? nullptr : s.Retidos();
+      if (m.HowMany > 1 && !e.pointView && !(b && b->Triangulos(m, e.rnormal, e, false) >= 0)) {
         const int32_t last = m.UltimoTriangulo();
         for (int32_t i = 1; i <= last; ++i) {
           const dTriangle& t = m.Triangle[i];
@@ -190,7 +184,7 @@ struct Desenho {
               (t.Diversos & kOculto))
             continue;
           s.Begin(TPrimitiva::Triangles);
-          const TNormal n = NormalDe(e.rnormal, i);
+          const TNormal n = NormalDoTriangulo(e.rnormal, i);
           s.Normal(n[0], n[1], n[2]);
           for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
             CorDoVertice(s, m, v);
@@ -200,8 +194,13 @@ struct Desenho {
         }
       }
       if ((e.pointView || e.selecionando || e.pontosRef) && m.tPoints > 3) {
-        const int32_t last = m.UltimoVertice();
-        for (int32_t i = 1; i <= last; ++i) PontoRef(m, i);
+        const int32_t n = b ? b->Pontos(m, e, false) : -1;
+        if (n >= 0) {
+          c.pontosRef += n;
+        } else {
+          const int32_t last = m.UltimoVertice();
+          for (int32_t i = 1; i <= last; ++i) PontoRef(m, i);
+        }
       }
     } else if (m.tPoints - 1 > 0) {
       const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
@@ -239,9 +238,32 @@ struct Desenho {
 
 }  // namespace
 
-bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f) {
-  const dTriangle& t = m.Triangle[tri];
-  if (!TrianguloValido(m, t)) return true;
+bool TrianguloValido(const TDelaunay& m, const dTriangle& t) {
+  const int32_t nv = m.Vertex.Count();
+  return t.vv0 >= 0 && t.vv1 >= 0 && t.vv2 >= 0 && t.vv0 < nv && t.vv1 < nv && t.vv2 < nv;
+}
+
+TCor CorExibida(const TDelaunay& m, int32_t i) {
+  if (m.MemoriaCorExtraAlocada && i < m.CorExtra.Count()) {
+    const dCorRGB& c = m.CorExtra[i];
+    return {c.R, c.G, c.B};
+  }
+  const dVertex& v = m.Vertex[i];
+  return {v.r, v.g, v.b};
+}
+
+TNormal NormalDoTriangulo(const std::vector<TNormal>* n, int32_t i) {
+  // The triangles may have grown since the normals were last computed.
+  if (!n || i < 0 || static_cast<size_t>(i) >= n->size()) return {0, 0, 1};
+  return (*n)[static_cast<size_t>(i)];
+}
+
+const TTextura* TexturaDoVertice(const TCenaEntrada& e, int32_t v) {
+  if (!e.texturas || v < 0 || static_cast<size_t>(v) >= e.texturas->size()) return nullptr;
+  return &(*e.texturas)[static_cast<size_t>(v)];
+}
+
+void EsferaTriangulo(const TDelaunay& m, const dTriangle& t, QVector3D& centro, float& raio) {
   const dVertex* p[3] = {&m.Vertex[t.vv0], &m.Vertex[t.vv1], &m.Vertex[t.vv2]};
   QVector3D v[3];
   for (int k = 0; k < 3; ++k) v[k] = QVector3D(float(p[k]->x), float(p[k]->y), float(p[k]->z));
@@ -250,6 +272,16 @@ bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f) {
   // would vanish there.
   float r = 0;
   for (const QVector3D& q : v) r = std::max(r, (q - c).length());
+  centro = c;
+  raio = r;
+}
+
+bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f) {
+  const dTriangle& t = m.Triangle[tri];
+  if (!TrianguloValido(m, t)) return true;
+  QVector3D c;
+  float r = 0;
+  EsferaTriangulo(m, t, c, r);
   return f.EsferaFora(c, r);
 }
 

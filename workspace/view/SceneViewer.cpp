@@ -43,6 +43,8 @@ GLenum Cap(TEstadoGL s) {
 // Every call goes straight to OpenGL.
 class TGLSink final : public TDrawSink {
  public:
+  explicit TGLSink(TBuffersCena* retidos) : retidos_(retidos) {}
+  TBuffersCena* Retidos() override { return retidos_; }
   void ApplyMaterial(const std::string& name) override {
     static const float ambiente[4] = {0.2f, 0.2f, 0.2f, 1}, preto[4] = {0, 0, 0, 1};
     auto it = Materiais().find(name);
@@ -74,6 +76,9 @@ class TGLSink final : public TDrawSink {
   void TexCoord(float u, float v) override { glTexCoord2f(u, v); }
   void BindTexture(uint32_t h) override { glBindTexture(GL_TEXTURE_2D, h); }
   void LoadName(uint32_t n) override { glLoadName(n); }
+
+ private:
+  TBuffersCena* retidos_;
 };
 
 void Luzes() {
@@ -125,6 +130,26 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
   setFocusPolicy(Qt::ClickFocus);
 }
 
+TSceneViewer::~TSceneViewer() {
+  LiberaBuffers();
+  // The base class destroys the context after this object is gone.
+  if (context()) disconnect(context(), nullptr, this, nullptr);
+}
+
+void TSceneViewer::initializeGL() {
+  // The buffers belong to the context: freed before it goes (also when the widget is moved to
+  // another window and gets a new one).
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TSceneViewer::LiberaBuffers,
+          Qt::UniqueConnection);
+}
+
+void TSceneViewer::LiberaBuffers() {
+  if (!context()) return;
+  makeCurrent();
+  buffers.Libera();
+  doneCurrent();
+}
+
 TFrustum TSceneViewer::FrustumAtual() const {
   return TFrustum::DeMatriz(camera.Projecao(width(), height()) * camera.Vista());
 }
@@ -156,7 +181,7 @@ void TSceneViewer::paintGL() {
   else glDisable(GL_CULL_FACE);
 
   if (onRender) {
-    TGLSink sink;
+    TGLSink sink(desenhoImediato ? nullptr : &buffers);
     // An exception must not leave through the paint event.
     platform::Guard("PilhasRender", [&] { onRender(sink, FrustumAtual()); });
   }

@@ -9,6 +9,7 @@
 
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/VertexBuffers.h"
 
 class QMouseEvent;
 class QWheelEvent;
@@ -19,7 +20,7 @@ class TSceneViewer : public QOpenGLWidget {
   Q_OBJECT
  public:
   explicit TSceneViewer(QWidget* parent = nullptr);
-
+  ~TSceneViewer() override;
 
   TViewCamera camera;
   QColor fundo = Qt::black;
@@ -27,6 +28,10 @@ class TSceneViewer : public QOpenGLWidget {
   bool faceCulling = false;
   bool sombreamentoSuave = true;
   bool arame = false;  // polygons as lines
+  // The models from their retained vertex buffers; set, every primitive goes to GL one call
+  // at a time (the pictures are the same).
+  bool desenhoImediato = false;
+  TBuffersCena buffers;
 
   std::function<void(TDrawSink&, const TFrustum&)> onRender;
   std::function<void(QMouseEvent*)> onMousePress, onMouseMove, onMouseRelease;
@@ -44,6 +49,7 @@ class TSceneViewer : public QOpenGLWidget {
   TFrustum FrustumAtual() const;
 
  protected:
+  void initializeGL() override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -51,6 +57,9 @@ class TSceneViewer : public QOpenGLWidget {
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void LiberaBuffers();
 };
 
 }  // namespace view

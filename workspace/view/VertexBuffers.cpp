@@ -1,0 +1,405 @@
+#include "workspace/view/VertexBuffers.h"
+
+#include <GL/gl.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QVector3D>
+#include <cstring>
+
+#include "triangulation/Delaunay.h"
+#include "workspace/UVisualizaGL.h"
+#include "workspace/view/Cena.h"
+
+namespace view {
+
+namespace {
+
+constexpr uint8_t kSelecionado = 2;     // Diversos bit 1
+constexpr uint8_t kOculto = 4;          // Diversos bit 2
+constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4
+
+// Colours are held as the floats glColor3ub gives: GL's conversion of a byte array may round
+// the last bit differently, and a smooth-shaded pixel would then change.
+float Canal(uint8_t c) { return float(c) / 255.0f; }
+
+// One corner as the buffer holds it; the texture coordinate is read only while textures are on.
+struct TCanto {
+  float p[3];
+  float n[3];
+  float t[2];
+  float c[3];
+};
+static_assert(sizeof(TCanto) == 44);
+
+struct TPonto {
+  float p[3];
+  float c[3];
+};
+static_assert(sizeof(TPonto) == 24);
+
+// Four independent lanes, so that the fingerprint of a large model costs little more than
+// reading it. Each step is a bijection of the lane for a given word, so one changed word
+// always changes the result.
+class THash {
+ public:
+  void Soma(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    l_[0] = Passo(l_[0], a);
+    l_[1] = Passo(l_[1], b);
+    l_[2] = Passo(l_[2], c);
+    l_[3] = Passo(l_[3], d);
+  }
+  void Soma(uint64_t a) { Soma(a, 0, 0, 0); }
+  uint64_t Valor() const {
+    uint64_t h = 0;
+    for (uint64_t l : l_) h = Passo(h, l);
+    return h;
+  }
+
+ private:
+  static uint64_t Passo(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return (h << 29) | (h >> 35);
+  }
+  uint64_t l_[4] = {1, 2, 3, 4};
+};
+
+uint64_t Bits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+uint64_t Bits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return (uint64_t(x) << 32) | y;
+}
+
+uint64_t Bits(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Positions, flags and both colour sources of the vertex slots primeiro .. last.
+void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last) {
+  const bool extra = m.MemoriaCorExtraAlocada;
+  const int32_t nExtra = m.CorExtra.Count();
+  h.Soma(uint64_t(last), uint64_t(extra), uint64_t(nExtra), uint64_t(m.Vertex.Count()));
+  for (int32_t i = primeiro; i <= last; ++i) {
+    const dVertex& v = m.Vertex[i];
+    uint64_t f = uint64_t(v.r) | uint64_t(v.g) << 8 | uint64_t(v.b) << 16 | uint64_t(v.invalido) << 24 |
+                 uint64_t(v.Diversos) << 32;
+    if (extra && i < nExtra) {
+      const dCorRGB& c = m.CorExtra[i];
+      f |= uint64_t(c.R) << 40 | uint64_t(c.G) << 48 | uint64_t(c.B) << 56;
+    }
+    h.Soma(Bits(v.x), Bits(v.y), Bits(v.z), f);
+  }
+}
+
+struct TEsfera {
+  QVector3D c;
+  float r;
+};
+
+// The corners of measured (medido) or reference triangle i, with the attributes they are
+// drawn with one primitive at a time.
+void Cantos(const TDelaunay& m, int32_t i, const std::vector<TNormal>* normais, const TCenaEntrada& e, bool medido,
+            TCanto out[3]) {
+  const dTriangle& t = m.Triangle[i];
+  const TNormal n = NormalDoTriangulo(normais, i);
+  const bool vermelho = medido && (t.Diversos & kSelecionado);
+  const bool inclinacao = medido && e.corPelaNormal;
+  const bool textura = medido && e.textura;
+  const TCor corInclinacao = inclinacao ? CorInclinacao(n) : TCor{};
+  float tu = 0, tv = 0;  // a first corner on no image starts from (0, 0)
+  int k = 0;
+  for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
+    TCanto& o = out[k++];
+    const dVertex& d = m.Vertex[v];
+    o.p[0] = float(d.x);
+    o.p[1] = float(d.y);
+    o.p[2] = float(d.z);
+    o.n[0] = n[0];
+    o.n[1] = n[1];
+    o.n[2] = n[2];
+    const TCor c = vermelho ? TCor{255, 0, 0} : inclinacao ? corInclinacao : CorExibida(m, v);
+    o.c[0] = Canal(c.r);
+    o.c[1] = Canal(c.g);
+    o.c[2] = Canal(c.b);
+    if (textura) {
+      const TTextura* x = TexturaDoVertice(e, v);
+      if (x && x->img != -1) {
+        tu = x->u;
+        tv = x->v;
+      }
+    }
+    o.t[0] = tu;
+    o.t[1] = tv;
+  }
+}
+
+TPonto PontoDe(const TDelaunay& m, int32_t i, bool medido) {
+  const dVertex& d = m.Vertex[i];
+  const TCor c = (medido && (d.Diversos & kSemReferencia)) ? TCor{0, 0, 255} : CorExibida(m, i);
+  return {{float(d.x), float(d.y), float(d.z)}, {Canal(c.r), Canal(c.g), Canal(c.b)}};
+}
+
+// A run of consecutive visible items, with the texture to bind before it (when liga).
+struct TCorrida {
+  int32_t primeiro, quantos;
+  uint32_t textura;
+  bool liga;
+};
+
+}  // namespace
+
+struct TBuffersCena::TLote {
+  bool feito = false;
+  uint64_t impressao = 0;
+  GLuint vbo = 0;
+  std::vector<TEsfera> esferas;  // frustum spheres, by item
+  std::vector<int32_t> ids;      // triangle or vertex number of each item
+  std::vector<int32_t> img;      // textured triangles: image of the first corner, -1 none
+  std::vector<uint8_t> grande;   // measured points: no reference elevation
+  std::vector<TCorrida> corridas;  // of the current frame
+
+  // Replaces the contents of the GL buffer, filled in blocks by fill(first, count, out).
+  template <class TItem, class F>
+  bool Envia(QOpenGLFunctions& gl, size_t itens, size_t porItem, F fill) {
+    if (!vbo) gl.glGenBuffers(1, &vbo);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const size_t total = itens * porItem * sizeof(TItem);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
+    bool ok = glGetError() == GL_NO_ERROR;
+    constexpr size_t kBloco = 1 << 15;
+    std::vector<TItem> tmp;
+    for (size_t i = 0; ok && i < itens; i += kBloco) {
+      const size_t n = std::min(kBloco, itens - i);
+      tmp.resize(n * porItem);
+      fill(i, n, tmp.data());
+      gl.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(i * porItem * sizeof(TItem)),
+                         GLsizeiptr(n * porItem * sizeof(TItem)), tmp.data());
+      ok = glGetError() == GL_NO_ERROR;
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    feito = ok;
+    return ok;
+  }
+
+  void Libera(QOpenGLFunctions* gl) {
+    if (vbo && gl) gl->glDeleteBuffers(1, &vbo);
+    vbo = 0;
+    feito = false;
+    esferas = {};
+    ids = {};
+    img = {};
+    grande = {};
+  }
+};
+
+TBuffersCena::TBuffersCena() = default;
+TBuffersCena::~TBuffersCena() = default;
+
+void TBuffersCena::Libera() {
+  QOpenGLContext* ctx = QOpenGLContext::currentContext();
+  for (auto& l : lotes_)
+    if (l) l->Libera(ctx ? ctx->functions() : nullptr);
+}
+
+int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>* normais, const TCenaEntrada& e,
+                                 bool medido) {
+  QOpenGLContext* ctx = QOpenGLContext::currentContext();
+  if (!ctx) return -1;
+  QOpenGLFunctions& gl = *ctx->functions();
+  auto& slot = lotes_[medido ? 0 : 2];
+  if (!slot) slot = std::make_unique<TLote>();
+  TLote& l = *slot;
+  const bool textura = medido && e.textura;
+
+  const int32_t last = m.UltimoTriangulo();
+  THash h;
+  h.Soma(Bits(&m), uint64_t(medido) | uint64_t(medido && e.corPelaNormal) << 1 | uint64_t(textura) << 2,
+         uint64_t(last), uint64_t(m.Triangle.Count()));
+  SomaVertices(h, m, 0, m.Vertex.Count() - 1);
+  for (int32_t i = 1; i <= last; ++i) {
+    const dTriangle& t = m.Triangle[i];
+    h.Soma(uint64_t(uint32_t(t.vv0)), uint64_t(uint32_t(t.vv1)), uint64_t(uint32_t(t.vv2)),
+           uint64_t(t.Invalido) | uint64_t(t.Diversos) << 8);
+  }
+  if (normais) {
+    h.Soma(normais->size());
+    const size_t nn = std::min(normais->size(), size_t(last) + 1);
+    for (size_t i = 0; i < nn; ++i) {
+      const TNormal& n = (*normais)[i];
+      h.Soma(Bits(n[0], n[1]), Bits(n[2], 0.0f), 0, 0);
+    }
+  }
+  if (textura && e.texturas) {
+    h.Soma(e.texturas->size());
+    for (const TTextura& x : *e.texturas) h.Soma(Bits(x.u, x.v), uint64_t(uint32_t(x.img)), 0, 0);
+  }
+  const uint64_t impressao = h.Valor();
+
+  if (!l.feito || l.impressao != impressao) {
+    l.esferas.clear();
+    l.ids.clear();
+    l.img.clear();
+    for (int32_t i = 1; i <= last; ++i) {
+      const dTriangle& t = m.Triangle[i];
+      if (!TrianguloValido(m, t) || t.Invalido || (t.Diversos & kOculto)) continue;
+      TEsfera s;
+      EsferaTriangulo(m, t, s.c, s.r);
+      l.esferas.push_back(s);
+      l.ids.push_back(i);
+      if (textura) {
+        const TTextura* x = TexturaDoVertice(e, t.vv0);
+        l.img.push_back(x ? x->img : -1);
+      }
+    }
+    ++construcoes;
+    l.impressao = impressao;
+    if (!l.Envia<TCanto>(gl, l.ids.size(), 3, [&](size_t first, size_t n, TCanto* out) {
+          for (size_t k = 0; k < n; ++k) Cantos(m, l.ids[first + k], normais, e, medido, out + 3 * k);
+        }))
+      return -1;
+  }
+
+  // The visible triangles, in runs; a texture is bound where the drawing one triangle at a
+  // time would bind it.
+  GLint inicial = 0;
+  if (textura) glGetIntegerv(GL_TEXTURE_BINDING_2D, &inicial);
+  std::vector<std::pair<int32_t, uint32_t>> handles;  // image -> texture, for this frame
+  auto handle = [&](int32_t img) {
+    for (const auto& [i, t] : handles)
+      if (i == img) return t;
+    const uint32_t t = e.texturaDaImagem ? e.texturaDaImagem(img) : 0;
+    handles.emplace_back(img, t);
+    return t;
+  };
+  l.corridas.clear();
+  uint32_t ligada = 0;
+  int32_t desenhados = 0, ultimo = -1;
+  const int32_t n = int32_t(l.esferas.size());
+  for (int32_t k = 0; k < n; ++k) {
+    if (e.frustum.EsferaFora(l.esferas[size_t(k)].c, l.esferas[size_t(k)].r)) continue;
+    bool liga = false;
+    uint32_t tex = 0;
+    if (textura && l.img[size_t(k)] != -1) {
+      tex = handle(l.img[size_t(k)]);
+      if (tex != ligada) {
+        liga = true;
+        ligada = tex;
+      }
+    }
+    if (!liga && !l.corridas.empty() && l.corridas.back().primeiro + l.corridas.back().quantos == k)
+      ++l.corridas.back().quantos;
+    else
+      l.corridas.push_back({k, 1, tex, liga});
+    ++desenhados;
+    ultimo = k;
+  }
+  if (l.corridas.empty()) return 0;
+
+  // An image sent to GL for the first time above left its texture bound.
+  if (textura) glBindTexture(GL_TEXTURE_2D, GLuint(inicial));
+  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, p)));
+  glNormalPointer(GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, n)));
+  glColorPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, c)));
+  if (textura) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, t)));
+  }
+  for (const TCorrida& c : l.corridas) {
+    if (c.liga) glBindTexture(GL_TEXTURE_2D, c.textura);
+    glDrawArrays(GL_TRIANGLES, 3 * c.primeiro, 3 * c.quantos);
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  if (textura) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  // The current attributes are those of the last corner drawn, as one call at a time leaves them.
+  TCanto fim[3];
+  Cantos(m, l.ids[size_t(ultimo)], normais, e, medido, fim);
+  glColor3f(fim[2].c[0], fim[2].c[1], fim[2].c[2]);
+  glNormal3f(fim[2].n[0], fim[2].n[1], fim[2].n[2]);
+  if (textura) glTexCoord2f(fim[2].t[0], fim[2].t[1]);
+  return desenhados;
+}
+
+int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool medido) {
+  QOpenGLContext* ctx = QOpenGLContext::currentContext();
+  if (!ctx) return -1;
+  QOpenGLFunctions& gl = *ctx->functions();
+  auto& slot = lotes_[medido ? 1 : 3];
+  if (!slot) slot = std::make_unique<TLote>();
+  TLote& l = *slot;
+
+  const int32_t last = m.UltimoVertice();
+  THash h;
+  h.Soma(Bits(&m), uint64_t(medido), uint64_t(last), 0);
+  SomaVertices(h, m, 1, last);
+  const uint64_t impressao = h.Valor();
+
+  if (!l.feito || l.impressao != impressao) {
+    l.esferas.clear();
+    l.ids.clear();
+    l.grande.clear();
+    for (int32_t i = 1; i <= last; ++i) {
+      const dVertex& v = m.Vertex[i];
+      if (v.invalido || (v.Diversos & kOculto)) continue;
+      l.esferas.push_back({QVector3D(float(v.x), float(v.y), float(v.z)), 1.0f});
+      l.ids.push_back(i);
+      l.grande.push_back(medido && (v.Diversos & kSemReferencia));
+    }
+    ++construcoes;
+    l.impressao = impressao;
+    if (!l.Envia<TPonto>(gl, l.ids.size(), 1, [&](size_t first, size_t n, TPonto* out) {
+          for (size_t k = 0; k < n; ++k) out[k] = PontoDe(m, l.ids[first + k], medido);
+        }))
+      return -1;
+  }
+
+  // Runs of visible points of one size; the measured model gives every point its size.
+  l.corridas.clear();
+  int32_t desenhados = 0, ultimo = -1;
+  const int32_t n = int32_t(l.esferas.size());
+  for (int32_t k = 0; k < n; ++k) {
+    if (e.frustum.EsferaFora(l.esferas[size_t(k)].c, 1.0f)) continue;
+    const uint32_t tamanho = l.grande[size_t(k)];
+    if (!l.corridas.empty() && l.corridas.back().primeiro + l.corridas.back().quantos == k &&
+        l.corridas.back().textura == tamanho)
+      ++l.corridas.back().quantos;
+    else
+      l.corridas.push_back({k, 1, tamanho, medido});
+    ++desenhados;
+    ultimo = k;
+  }
+  if (l.corridas.empty()) return 0;
+
+  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(TPonto), reinterpret_cast<void*>(offsetof(TPonto, p)));
+  glColorPointer(3, GL_FLOAT, sizeof(TPonto), reinterpret_cast<void*>(offsetof(TPonto, c)));
+  for (const TCorrida& c : l.corridas) {
+    if (c.liga) glPointSize(float(c.textura ? 5 * e.pointSize : e.pointSize));
+    glDrawArrays(GL_POINTS, c.primeiro, c.quantos);
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  const TPonto fim = PontoDe(m, l.ids[size_t(ultimo)], medido);
+  glColor3f(fim.c[0], fim.c[1], fim.c[2]);
+  return desenhados;
+}
+
+}  // namespace view
