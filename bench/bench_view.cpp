@@ -88,8 +88,12 @@ struct Cena {
   }
   void Desenha(view::TDrawSink& s, const view::TFrustum& f) {
     e.frustum = f;
+    const auto t0 = std::chrono::steady_clock::now();
     contagem = view::PilhasRender(s, e);
+    glFinish();
+    msRotina = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  double msRotina = 0;  // the scene routine of the last frame, up to the end of its GL work
 };
 
 // The bound: the same widget and GL state, drawing one vertex buffer that holds the picture's
@@ -251,9 +255,10 @@ void PontosDezMilhoes(benchmark::State& state) {
     g_ms["empty frame (clear and read back)"] = TempoQuadro(*v, 5);
     c.e.arquivoaberto = true;
     c.e.stepview = view::ValStepViewDe(c.mat->tPoints);
-    g_ms["10^7 points: moving"] = TempoQuadro(*v, 5);
+    g_ms["10^7 points: moving"] = TempoQuadro(*v, getenv("BENCH_MOVING") ? 60 : 5);
     g_nota["10^7 points: moving"] = "step " + std::to_string(c.e.stepview) + ", " +
-                                     std::to_string(c.contagem.pontosMaterial) + " points drawn";
+                                     std::to_string(c.contagem.pontosMaterial) + " points drawn, " +
+                                     std::to_string(int(c.msRotina)) + " ms in the scene routine";
     c.e.stepview = 1;
     Quadro(*v);
     g_ms["10^7 points: at rest"] = TempoQuadro(*v, 3);

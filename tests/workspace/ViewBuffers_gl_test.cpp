@@ -196,6 +196,13 @@ TEST_F(ViewBuffersGL, EverySceneKindGivesThePictureOfTheImmediateDrawing) {
          c.area = {{5, 5, 104}, {50, 8, 104}, {40, 45, 104}, {5, 5, 104}};
        }},
       {"measured model hidden", [](Cena& c, view::TSceneViewer&) { c.e.pilhaOculta = true; }},
+      {"moving: every third point of both models",
+       [](Cena& c, view::TSceneViewer&) {
+         c.e.stepview = 3;
+         c.e.pointSize = 2;
+         for (int i = 3; i <= c.mat->tPoints; i += 7) c.mat->Vertex[i].Diversos |= 4 | 16;
+         for (int i = 6; i <= c.ref->tPoints; i += 5) c.ref->Vertex[i].invalido = true;
+       }},
       {"textures, with corners on no image",
        [](Cena& c, view::TSceneViewer&) {
          QImage a(8, 8, QImage::Format_RGB32), b(4, 4, QImage::Format_RGB32);

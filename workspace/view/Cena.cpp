@@ -7,6 +7,7 @@
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
+#include "workspace/view/PickIndex.h"
 #include "workspace/view/VertexBuffers.h"
 
 namespace view {
@@ -56,9 +57,10 @@ struct Desenho {
   int32_t codCruz = 0;
 
   // One measured vertex as a point (full detail or thinned).
-  void PontoMaterial(const TDelaunay& m, int32_t i, bool cheio) {
+  // visivel: the index has already found the vertex shown and inside the frustum.
+  void PontoMaterial(const TDelaunay& m, int32_t i, bool cheio, bool visivel = false) {
     const dVertex& v = m.Vertex[i];
-    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto)) return;
+    if (!visivel && (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto))) return;
     if (e.selecionando) s.LoadName(static_cast<uint32_t>(i));
     const bool semRef = cheio && (v.Diversos & kSemReferencia);
     if (cheio) s.PointSize(float(semRef ? 5 * e.pointSize : e.pointSize));
@@ -99,46 +101,71 @@ struct Desenho {
 
   void TriangulosMaterialImediato(const TDelaunay& m) {
     uint32_t ligada = 0;
+    auto desenha = [&](int32_t i) { TrianguloMaterial(m, i, ligada); };
+    if (TIndicesCena* x = s.Indices()) {
+      const TIndiceEspacial& indice = x->Triangulos(m);
+      indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+        for (size_t k = first; k < first + n; ++k) desenha(indice.Id(k));
+      });
+      return;
+    }
     const int32_t last = m.UltimoTriangulo();
     for (int32_t i = 1; i <= last; ++i) {
       const dTriangle& t = m.Triangle[i];
       if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido || (t.Diversos & kOculto))
         continue;
-      if (e.selecionando) s.LoadName(static_cast<uint32_t>(m.tPoints + i));
+      desenha(i);
+    }
+  }
+
+  // One shown triangle inside the frustum; ligada: the texture bound last in this frame.
+  void TrianguloMaterial(const TDelaunay& m, int32_t i, uint32_t& ligada) {
+    const dTriangle& t = m.Triangle[i];
+    if (e.selecionando) s.LoadName(static_cast<uint32_t>(m.tPoints + i));
+    if (e.textura) {
+      const TTextura* tx = TexturaDoVertice(e, t.vv0);
+      if (!tx || tx->img == -1) {
+        s.TexCoord(0, 0);
+      } else {
+        const uint32_t h = e.texturaDaImagem ? e.texturaDaImagem(tx->img) : 0;
+        if (h != ligada) {
+          s.BindTexture(h);
+          ligada = h;
+        }
+      }
+    }
+    s.Begin(TPrimitiva::Triangles);
+    ++c.triangulosMaterial;
+    const TNormal n = NormalDoTriangulo(e.normal, i);
+    s.Normal(n[0], n[1], n[2]);
+    if (e.corPelaNormal) {
+      // A horizontal triangle takes the flat end of the ramp rather than whatever colour
+      // happened to be set before it.
+      const TCor k = CorInclinacao(n);
+      s.Color3ub(k.r, k.g, k.b);
+    }
+    for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
+      if (t.Diversos & kSelecionado) s.Color3ub(255, 0, 0);
+      else if (!e.corPelaNormal) CorDoVertice(s, m, v);
       if (e.textura) {
-        const TTextura* tx = TexturaDoVertice(e, t.vv0);
-        if (!tx || tx->img == -1) {
-          s.TexCoord(0, 0);
-        } else {
-          const uint32_t h = e.texturaDaImagem ? e.texturaDaImagem(tx->img) : 0;
-          if (h != ligada) {
-            s.BindTexture(h);
-            ligada = h;
-          }
-        }
+        const TTextura* tx = TexturaDoVertice(e, v);
+        if (tx && tx->img != -1) s.TexCoord(tx->u, tx->v);
       }
-      s.Begin(TPrimitiva::Triangles);
-      ++c.triangulosMaterial;
-      const TNormal n = NormalDoTriangulo(e.normal, i);
-      s.Normal(n[0], n[1], n[2]);
-      if (e.corPelaNormal) {
-        // A horizontal triangle takes the flat end of the ramp rather than whatever colour
-        // happened to be set before it.
-        const TCor k = CorInclinacao(n);
-        s.Color3ub(k.r, k.g, k.b);
-      }
-      for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
-        if (t.Diversos & kSelecionado) s.Color3ub(255, 0, 0);
-        else if (!e.corPelaNormal) CorDoVertice(s, m, v);
-        if (e.textura) {
-          const TTextura* tx = TexturaDoVertice(e, v);
-          if (tx && tx->img != -1) s.TexCoord(tx->u, tx->v);
-        }
-        VerticeGL(s, m.Vertex[v]);
-      }
-      s.End();
-      if (e.alturas && !e.selecionando)
-        for (int32_t v : {t.vv0, t.vv1, t.vv2}) DesenhaAltura(s, m.Vertex[v]);
+      VerticeGL(s, m.Vertex[v]);
+    }
+    s.End();
+    if (e.alturas && !e.selecionando)
+      for (int32_t v : {t.vv0, t.vv1, t.vv2}) DesenhaAltura(s, m.Vertex[v]);
+  }
+
+  // Every stepview-th vertex slot of 1 .. last while the view moves.
+  template <class F>
+  void Raleados(int32_t last, F desenha) {
+    int32_t k = 0;
+    for (int32_t i = 1; i <= last; ++i) {
+      if (++k < e.stepview) continue;
+      k = 0;
+      desenha(i);
     }
   }
 
@@ -153,19 +180,21 @@ struct Desenho {
         const int32_t n = b ? b->Pontos(m, e, true) : -1;
         if (n >= 0) {
           c.pontosMaterial += n;
+        } else if (TIndicesCena* x = s.Indices()) {
+          const TIndiceEspacial& indice = x->Pontos(m);
+          indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+            for (size_t k = first; k < first + n; ++k) PontoMaterial(m, indice.Id(k), true, true);
+          });
         } else {
           const int32_t last = m.UltimoVertice();
           for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
         }
       }
     } else if (m.tPoints > 3) {
-      const int32_t last = m.UltimoVertice();
-      int32_t k = 0;
-      for (int32_t i = 1; i <= last; ++i) {
-        if (++k < e.stepview) continue;
-        k = 0;
-        PontoMaterial(m, i, false);
-      }
+      TBuffersCena* b = e.selecionando || e.alturas || (e.cruzCod && temCruz) ? nullptr : s.Retidos();
+      const int32_t n = b ? b->PontosRaleados(m, e, m.UltimoVertice()) : -1;
+      if (n >= 0) c.pontosMaterial += n;
+      else Raleados(m.UltimoVertice(), [&](int32_t i) { PontoMaterial(m, i, false); });
     }
     s.UnApplyMaterial();
   }
@@ -204,12 +233,10 @@ struct Desenho {
       }
     } else if (m.tPoints - 1 > 0) {
       const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
-      int32_t k = 0;
-      for (int32_t i = 1; i <= last; ++i) {
-        if (++k < e.stepview) continue;
-        k = 0;
-        PontoRef(m, i);
-      }
+      TBuffersCena* b = e.selecionando ? nullptr : s.Retidos();
+      const int32_t n = b ? b->PontosRaleados(m, e, last) : -1;
+      if (n >= 0) c.pontosRef += n;
+      else Raleados(last, [&](int32_t i) { PontoRef(m, i); });
     }
     s.UnApplyMaterial();
   }

@@ -24,6 +24,7 @@ enum class TPrimitiva { Points, Lines, LineLoop, Triangles };
 enum class TEstadoGL { ColorMaterial, Texture2D, CullFace };
 
 class TBuffersCena;
+class TIndicesCena;
 
 class TDrawSink {
  public:
@@ -46,6 +47,8 @@ class TDrawSink {
   // The retained buffers the models may be drawn from; none: every primitive goes through
   // the calls above.
   virtual TBuffersCena* Retidos() { return nullptr; }
+  // The indexes the visible items may be found by; none: each item is tested in turn.
+  virtual TIndicesCena* Indices() { return nullptr; }
 };
 
 // What one frame reads.

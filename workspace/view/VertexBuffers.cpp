@@ -10,6 +10,7 @@
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/PickIndex.h"
 
 namespace view {
 
@@ -38,38 +39,6 @@ struct TPonto {
 };
 static_assert(sizeof(TPonto) == 24);
 
-// Four independent lanes, so that the fingerprint of a large model costs little more than
-// reading it. Each step is a bijection of the lane for a given word, so one changed word
-// always changes the result.
-class THash {
- public:
-  void Soma(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-    l_[0] = Passo(l_[0], a);
-    l_[1] = Passo(l_[1], b);
-    l_[2] = Passo(l_[2], c);
-    l_[3] = Passo(l_[3], d);
-  }
-  void Soma(uint64_t a) { Soma(a, 0, 0, 0); }
-  uint64_t Valor() const {
-    uint64_t h = 0;
-    for (uint64_t l : l_) h = Passo(h, l);
-    return h;
-  }
-
- private:
-  static uint64_t Passo(uint64_t h, uint64_t w) {
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    return (h << 29) | (h >> 35);
-  }
-  uint64_t l_[4] = {1, 2, 3, 4};
-};
-
-uint64_t Bits(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
-
 uint64_t Bits(float a, float b) {
   uint32_t x, y;
   std::memcpy(&x, &a, sizeof x);
@@ -78,28 +47,6 @@ uint64_t Bits(float a, float b) {
 }
 
 uint64_t Bits(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-// Positions, flags and both colour sources of the vertex slots primeiro .. last.
-void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last) {
-  const bool extra = m.MemoriaCorExtraAlocada;
-  const int32_t nExtra = m.CorExtra.Count();
-  h.Soma(uint64_t(last), uint64_t(extra), uint64_t(nExtra), uint64_t(m.Vertex.Count()));
-  for (int32_t i = primeiro; i <= last; ++i) {
-    const dVertex& v = m.Vertex[i];
-    uint64_t f = uint64_t(v.r) | uint64_t(v.g) << 8 | uint64_t(v.b) << 16 | uint64_t(v.invalido) << 24 |
-                 uint64_t(v.Diversos) << 32;
-    if (extra && i < nExtra) {
-      const dCorRGB& c = m.CorExtra[i];
-      f |= uint64_t(c.R) << 40 | uint64_t(c.G) << 48 | uint64_t(c.B) << 56;
-    }
-    h.Soma(Bits(v.x), Bits(v.y), Bits(v.z), f);
-  }
-}
-
-struct TEsfera {
-  QVector3D c;
-  float r;
-};
 
 // The corners of measured (medido) or reference triangle i, with the attributes they are
 // drawn with one primitive at a time.
@@ -157,10 +104,10 @@ struct TBuffersCena::TLote {
   bool feito = false;
   uint64_t impressao = 0;
   GLuint vbo = 0;
-  std::vector<TEsfera> esferas;  // frustum spheres, by item
-  std::vector<int32_t> ids;      // triangle or vertex number of each item
+  TIndiceEspacial indice;
   std::vector<int32_t> img;      // textured triangles: image of the first corner, -1 none
   std::vector<uint8_t> grande;   // measured points: no reference elevation
+  bool temGrande = false;
   std::vector<TCorrida> corridas;  // of the current frame
 
   // Replaces the contents of the GL buffer, filled in blocks by fill(first, count, out).
@@ -192,10 +139,10 @@ struct TBuffersCena::TLote {
     if (vbo && gl) gl->glDeleteBuffers(1, &vbo);
     vbo = 0;
     feito = false;
-    esferas = {};
-    ids = {};
+    indice = {};
     img = {};
     grande = {};
+    temGrande = false;
   }
 };
 
@@ -223,11 +170,7 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   h.Soma(Bits(&m), uint64_t(medido) | uint64_t(medido && e.corPelaNormal) << 1 | uint64_t(textura) << 2,
          uint64_t(last), uint64_t(m.Triangle.Count()));
   SomaVertices(h, m, 0, m.Vertex.Count() - 1);
-  for (int32_t i = 1; i <= last; ++i) {
-    const dTriangle& t = m.Triangle[i];
-    h.Soma(uint64_t(uint32_t(t.vv0)), uint64_t(uint32_t(t.vv1)), uint64_t(uint32_t(t.vv2)),
-           uint64_t(t.Invalido) | uint64_t(t.Diversos) << 8);
-  }
+  SomaTriangulos(h, m, last);
   if (normais) {
     h.Soma(normais->size());
     const size_t nn = std::min(normais->size(), size_t(last) + 1);
@@ -243,25 +186,16 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   const uint64_t impressao = h.Valor();
 
   if (!l.feito || l.impressao != impressao) {
-    l.esferas.clear();
-    l.ids.clear();
+    l.indice.MontaTriangulos(m);
     l.img.clear();
-    for (int32_t i = 1; i <= last; ++i) {
-      const dTriangle& t = m.Triangle[i];
-      if (!TrianguloValido(m, t) || t.Invalido || (t.Diversos & kOculto)) continue;
-      TEsfera s;
-      EsferaTriangulo(m, t, s.c, s.r);
-      l.esferas.push_back(s);
-      l.ids.push_back(i);
-      if (textura) {
-        const TTextura* x = TexturaDoVertice(e, t.vv0);
-        l.img.push_back(x ? x->img : -1);
-      }
+    for (size_t k = 0; textura && k < l.indice.Tamanho(); ++k) {
+      const TTextura* x = TexturaDoVertice(e, m.Triangle[l.indice.Id(k)].vv0);
+      l.img.push_back(x ? x->img : -1);
     }
     ++construcoes;
     l.impressao = impressao;
-    if (!l.Envia<TCanto>(gl, l.ids.size(), 3, [&](size_t first, size_t n, TCanto* out) {
-          for (size_t k = 0; k < n; ++k) Cantos(m, l.ids[first + k], normais, e, medido, out + 3 * k);
+    if (!l.Envia<TCanto>(gl, l.indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
+          for (size_t k = 0; k < n; ++k) Cantos(m, l.indice.Id(first + k), normais, e, medido, out + 3 * k);
         }))
       return -1;
   }
@@ -280,26 +214,29 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   };
   l.corridas.clear();
   uint32_t ligada = 0;
-  int32_t desenhados = 0, ultimo = -1;
-  const int32_t n = int32_t(l.esferas.size());
-  for (int32_t k = 0; k < n; ++k) {
-    if (e.frustum.EsferaFora(l.esferas[size_t(k)].c, l.esferas[size_t(k)].r)) continue;
-    bool liga = false;
-    uint32_t tex = 0;
-    if (textura && l.img[size_t(k)] != -1) {
-      tex = handle(l.img[size_t(k)]);
-      if (tex != ligada) {
-        liga = true;
-        ligada = tex;
-      }
+  int32_t desenhados = 0;
+  size_t ultimo = 0;
+  l.indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+    desenhados += int32_t(n);
+    ultimo = first + n - 1;
+    if (!textura) {
+      l.corridas.push_back({int32_t(first), int32_t(n), 0, false});
+      return;
     }
-    if (!liga && !l.corridas.empty() && l.corridas.back().primeiro + l.corridas.back().quantos == k)
-      ++l.corridas.back().quantos;
-    else
-      l.corridas.push_back({k, 1, tex, liga});
-    ++desenhados;
-    ultimo = k;
-  }
+    for (size_t k = first; k < first + n; ++k) {
+      bool liga = false;
+      uint32_t tex = 0;
+      if (l.img[k] != -1) {
+        tex = handle(l.img[k]);
+        if (tex != ligada) {
+          liga = true;
+          ligada = tex;
+        }
+      }
+      if (!liga && k > first) ++l.corridas.back().quantos;
+      else l.corridas.push_back({int32_t(k), 1, tex, liga});
+    }
+  });
   if (l.corridas.empty()) return 0;
 
   // An image sent to GL for the first time above left its texture bound.
@@ -327,7 +264,7 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
 
   // The current attributes are those of the last corner drawn, as one call at a time leaves them.
   TCanto fim[3];
-  Cantos(m, l.ids[size_t(ultimo)], normais, e, medido, fim);
+  Cantos(m, l.indice.Id(ultimo), normais, e, medido, fim);
   glColor3f(fim[2].c[0], fim[2].c[1], fim[2].c[2]);
   glNormal3f(fim[2].n[0], fim[2].n[1], fim[2].n[2]);
   if (textura) glTexCoord2f(fim[2].t[0], fim[2].t[1]);
@@ -349,39 +286,38 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
   const uint64_t impressao = h.Valor();
 
   if (!l.feito || l.impressao != impressao) {
-    l.esferas.clear();
-    l.ids.clear();
+    l.indice.MontaPontos(m);
     l.grande.clear();
-    for (int32_t i = 1; i <= last; ++i) {
-      const dVertex& v = m.Vertex[i];
-      if (v.invalido || (v.Diversos & kOculto)) continue;
-      l.esferas.push_back({QVector3D(float(v.x), float(v.y), float(v.z)), 1.0f});
-      l.ids.push_back(i);
-      l.grande.push_back(medido && (v.Diversos & kSemReferencia));
+    l.temGrande = false;
+    for (size_t k = 0; medido && k < l.indice.Tamanho(); ++k) {
+      l.grande.push_back((m.Vertex[l.indice.Id(k)].Diversos & kSemReferencia) != 0);
+      l.temGrande = l.temGrande || l.grande.back();
     }
     ++construcoes;
     l.impressao = impressao;
-    if (!l.Envia<TPonto>(gl, l.ids.size(), 1, [&](size_t first, size_t n, TPonto* out) {
-          for (size_t k = 0; k < n; ++k) out[k] = PontoDe(m, l.ids[first + k], medido);
+    if (!l.Envia<TPonto>(gl, l.indice.Tamanho(), 1, [&](size_t first, size_t n, TPonto* out) {
+          for (size_t k = 0; k < n; ++k) out[k] = PontoDe(m, l.indice.Id(first + k), medido);
         }))
       return -1;
   }
 
   // Runs of visible points of one size; the measured model gives every point its size.
   l.corridas.clear();
-  int32_t desenhados = 0, ultimo = -1;
-  const int32_t n = int32_t(l.esferas.size());
-  for (int32_t k = 0; k < n; ++k) {
-    if (e.frustum.EsferaFora(l.esferas[size_t(k)].c, 1.0f)) continue;
-    const uint32_t tamanho = l.grande[size_t(k)];
-    if (!l.corridas.empty() && l.corridas.back().primeiro + l.corridas.back().quantos == k &&
-        l.corridas.back().textura == tamanho)
-      ++l.corridas.back().quantos;
-    else
-      l.corridas.push_back({k, 1, tamanho, medido});
-    ++desenhados;
-    ultimo = k;
-  }
+  int32_t desenhados = 0;
+  size_t ultimo = 0;
+  l.indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+    desenhados += int32_t(n);
+    ultimo = first + n - 1;
+    if (!l.temGrande) {
+      l.corridas.push_back({int32_t(first), int32_t(n), 0, medido});
+      return;
+    }
+    for (size_t k = first; k < first + n; ++k) {
+      const uint32_t tamanho = l.grande[k];
+      if (k > first && l.corridas.back().textura == tamanho) ++l.corridas.back().quantos;
+      else l.corridas.push_back({int32_t(k), 1, tamanho, true});
+    }
+  });
   if (l.corridas.empty()) return 0;
 
   gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo);
@@ -397,9 +333,52 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
   glDisableClientState(GL_COLOR_ARRAY);
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-  const TPonto fim = PontoDe(m, l.ids[size_t(ultimo)], medido);
+  const TPonto fim = PontoDe(m, l.indice.Id(ultimo), medido);
   glColor3f(fim.c[0], fim.c[1], fim.c[2]);
   return desenhados;
+}
+
+}  // namespace view
+
+namespace view {
+
+int32_t TBuffersCena::PontosRaleados(const TDelaunay& m, const TCenaEntrada& e, int32_t last) {
+  if (!QOpenGLContext::currentContext()) return -1;
+  // Every step-th slot, counted over all slots as the moving view counts them.
+  const int32_t passo = std::max(e.stepview, 1);
+  raleados_.clear();
+  int32_t ultimo = 0;
+  // The slots lie far apart in memory: ask for those a few steps ahead while this one is used.
+  constexpr int32_t kAdiante = 48;
+  const dVertex* vertices = m.Vertex.data();
+  const dCorRGB* cores = m.CorExtra.data();
+  const int32_t nv = m.Vertex.Count(), nc = m.CorExtra.Count();
+  for (int32_t i = passo; i <= last; i += passo) {
+    const int64_t j = int64_t(i) + int64_t(kAdiante) * passo;
+    if (j < nv) {
+      __builtin_prefetch(&vertices[j]);
+      __builtin_prefetch(&vertices[j].Diversos);
+    }
+    if (cores && j < nc) __builtin_prefetch(&cores[j]);
+    const dVertex& v = m.Vertex[i];
+    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto)) continue;
+    {
+      const TPonto p = PontoDe(m, i, false);
+      raleados_.insert(raleados_.end(), {p.p[0], p.p[1], p.p[2], p.c[0], p.c[1], p.c[2]});
+    }
+    ultimo = i;
+  }
+  if (raleados_.empty()) return 0;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), raleados_.data());
+  glColorPointer(3, GL_FLOAT, 6 * sizeof(float), raleados_.data() + 3);
+  glDrawArrays(GL_POINTS, 0, GLsizei(raleados_.size() / 6));
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  const TPonto fim = PontoDe(m, ultimo, false);
+  glColor3f(fim.c[0], fim.c[1], fim.c[2]);
+  return int32_t(raleados_.size() / 6);
 }
 
 }  // namespace view

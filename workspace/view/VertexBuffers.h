@@ -34,6 +34,10 @@ class TBuffersCena {
   // drawn large and blue. Returns the number drawn, or -1 as above.
   int32_t Pontos(const TDelaunay& m, const TCenaEntrada& e, bool medido);
 
+  // The points of the moving view: every e.stepview-th vertex slot up to last, from a
+  // client-side array made for the frame. Returns the number drawn, or -1 as above.
+  int32_t PontosRaleados(const TDelaunay& m, const TCenaEntrada& e, int32_t last);
+
   // Frees the GL buffers; the context that made them must be current.
   void Libera();
 
@@ -43,6 +47,7 @@ class TBuffersCena {
  private:
   struct TLote;
   std::array<std::unique_ptr<TLote>, 4> lotes_;
+  std::vector<float> raleados_;  // position and colour of each point
 };
 
 }  // namespace view
