@@ -255,7 +255,7 @@ void PontosDezMilhoes(benchmark::State& state) {
     g_ms["empty frame (clear and read back)"] = TempoQuadro(*v, 5);
     c.e.arquivoaberto = true;
     c.e.stepview = view::ValStepViewDe(c.mat->tPoints);
-    g_ms["10^7 points: moving"] = TempoQuadro(*v, getenv("BENCH_MOVING") ? 60 : 5);
+    g_ms["10^7 points: moving"] = TempoQuadro(*v, 15);
     g_nota["10^7 points: moving"] = "step " + std::to_string(c.e.stepview) + ", " +
                                      std::to_string(c.contagem.pontosMaterial) + " points drawn, " +
                                      std::to_string(int(c.msRotina)) + " ms in the scene routine";
