@@ -218,11 +218,19 @@ void QuadroCompleto(benchmark::State& state) {
     const QImage nosso = Quadro(*v);  // the first frame fills the buffers
     g_ms["full detail: first frame"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    g_ms["full detail: ours"] = TempoQuadro(*v, 5);
     desenhaMinimo = true;
     const QImage limite = Quadro(*v);
-    g_ms["full detail: bound"] = TempoQuadro(*v, 5);
+    // Alternating, so that a change in the machine's load falls on both.
+    std::vector<double> a, b;
+    for (int i = 0; i < 7; ++i) {
+      desenhaMinimo = false;
+      a.push_back(TempoQuadro(*v, 1));
+      desenhaMinimo = true;
+      b.push_back(TempoQuadro(*v, 1));
+    }
     desenhaMinimo = false;
+    g_ms["full detail: ours"] = Mediana(a);
+    g_ms["full detail: bound"] = Mediana(b);
     v->desenhoImediato = true;
     g_ms["full detail: one primitive at a time"] = TempoQuadro(*v, 3);
     v->desenhoImediato = false;
@@ -261,11 +269,18 @@ void PontosDezMilhoes(benchmark::State& state) {
                                      std::to_string(int(c.msRotina)) + " ms in the scene routine";
     c.e.stepview = 1;
     Quadro(*v);
-    g_ms["10^7 points: at rest"] = TempoQuadro(*v, 3);
     desenhaMinimo = true;
     Quadro(*v);
-    g_ms["10^7 points: bound"] = TempoQuadro(*v, 3);
+    std::vector<double> a, b;
+    for (int i = 0; i < 3; ++i) {
+      desenhaMinimo = false;
+      a.push_back(TempoQuadro(*v, 1));
+      desenhaMinimo = true;
+      b.push_back(TempoQuadro(*v, 1));
+    }
     desenhaMinimo = false;
+    g_ms["10^7 points: at rest"] = Mediana(a);
+    g_ms["10^7 points: bound"] = Mediana(b);
     state.SetIterationTime(g_ms["10^7 points: moving"] / 1000);
   }
   v->makeCurrent();

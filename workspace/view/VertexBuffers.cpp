@@ -24,14 +24,23 @@ constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4
 // the last bit differently, and a smooth-shaded pixel would then change.
 float Canal(uint8_t c) { return float(c) / 255.0f; }
 
-// One corner as the buffer holds it; the texture coordinate is read only while textures are on.
+// One corner as the buffer holds it. Texture coordinates go to a buffer of their own, used
+// only while textures are on, so that the common case reads no more than it draws.
 struct TCanto {
   float p[3];
   float n[3];
-  float t[2];
   float c[3];
 };
-static_assert(sizeof(TCanto) == 44);
+static_assert(sizeof(TCanto) == 36);
+
+struct TCoordenada {
+  float t[2];
+};
+
+struct TCantoCompleto {
+  TCanto v;
+  TCoordenada t;
+};
 
 struct TPonto {
   float p[3];
@@ -51,7 +60,7 @@ uint64_t Bits(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 // The corners of measured (medido) or reference triangle i, with the attributes they are
 // drawn with one primitive at a time.
 void Cantos(const TDelaunay& m, int32_t i, const std::vector<TNormal>* normais, const TCenaEntrada& e, bool medido,
-            TCanto out[3]) {
+            TCantoCompleto out[3]) {
   const dTriangle& t = m.Triangle[i];
   const TNormal n = NormalDoTriangulo(normais, i);
   const bool vermelho = medido && (t.Diversos & kSelecionado);
@@ -61,18 +70,18 @@ void Cantos(const TDelaunay& m, int32_t i, const std::vector<TNormal>* normais, 
   float tu = 0, tv = 0;  // a first corner on no image starts from (0, 0)
   int k = 0;
   for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
-    TCanto& o = out[k++];
+    TCantoCompleto& o = out[k++];
     const dVertex& d = m.Vertex[v];
-    o.p[0] = float(d.x);
-    o.p[1] = float(d.y);
-    o.p[2] = float(d.z);
-    o.n[0] = n[0];
-    o.n[1] = n[1];
-    o.n[2] = n[2];
+    o.v.p[0] = float(d.x);
+    o.v.p[1] = float(d.y);
+    o.v.p[2] = float(d.z);
+    o.v.n[0] = n[0];
+    o.v.n[1] = n[1];
+    o.v.n[2] = n[2];
     const TCor c = vermelho ? TCor{255, 0, 0} : inclinacao ? corInclinacao : CorExibida(m, v);
-    o.c[0] = Canal(c.r);
-    o.c[1] = Canal(c.g);
-    o.c[2] = Canal(c.b);
+    o.v.c[0] = Canal(c.r);
+    o.v.c[1] = Canal(c.g);
+    o.v.c[2] = Canal(c.b);
     if (textura) {
       const TTextura* x = TexturaDoVertice(e, v);
       if (x && x->img != -1) {
@@ -80,8 +89,8 @@ void Cantos(const TDelaunay& m, int32_t i, const std::vector<TNormal>* normais, 
         tv = x->v;
       }
     }
-    o.t[0] = tu;
-    o.t[1] = tv;
+    o.t.t[0] = tu;
+    o.t.t[1] = tv;
   }
 }
 
@@ -103,7 +112,7 @@ struct TCorrida {
 struct TBuffersCena::TLote {
   bool feito = false;
   uint64_t impressao = 0;
-  GLuint vbo = 0;
+  GLuint vbo[2] = {0, 0};  // the items; texture coordinates of textured triangles
   TIndiceEspacial indice;
   std::vector<int32_t> img;      // textured triangles: image of the first corner, -1 none
   std::vector<uint8_t> grande;   // measured points: no reference elevation
@@ -112,10 +121,10 @@ struct TBuffersCena::TLote {
 
   // Replaces the contents of the GL buffer, filled in blocks by fill(first, count, out).
   template <class TItem, class F>
-  bool Envia(QOpenGLFunctions& gl, size_t itens, size_t porItem, F fill) {
-    if (!vbo) gl.glGenBuffers(1, &vbo);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    while (glGetError() != GL_NO_ERROR) {
+  bool Envia(QOpenGLFunctions& gl, int qual, size_t itens, size_t porItem, F fill) {
+    if (!vbo[qual]) gl.glGenBuffers(1, &vbo[qual]);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo[qual]);
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     const size_t total = itens * porItem * sizeof(TItem);
     gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
@@ -136,8 +145,10 @@ struct TBuffersCena::TLote {
   }
 
   void Libera(QOpenGLFunctions* gl) {
-    if (vbo && gl) gl->glDeleteBuffers(1, &vbo);
-    vbo = 0;
+    for (GLuint& b : vbo) {
+      if (b && gl) gl->glDeleteBuffers(1, &b);
+      b = 0;
+    }
     feito = false;
     indice = {};
     img = {};
@@ -194,8 +205,19 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
     }
     ++construcoes;
     l.impressao = impressao;
-    if (!l.Envia<TCanto>(gl, l.indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
-          for (size_t k = 0; k < n; ++k) Cantos(m, l.indice.Id(first + k), normais, e, medido, out + 3 * k);
+    TCantoCompleto cs[3];
+    if (!l.Envia<TCanto>(gl, 0, l.indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
+          for (size_t k = 0; k < n; ++k) {
+            Cantos(m, l.indice.Id(first + k), normais, e, medido, cs);
+            for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].v;
+          }
+        }))
+      return -1;
+    if (textura && !l.Envia<TCoordenada>(gl, 1, l.indice.Tamanho(), 3, [&](size_t first, size_t n, TCoordenada* out) {
+          for (size_t k = 0; k < n; ++k) {
+            Cantos(m, l.indice.Id(first + k), normais, e, medido, cs);
+            for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].t;
+          }
         }))
       return -1;
   }
@@ -241,17 +263,18 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
 
   // An image sent to GL for the first time above left its texture bound.
   if (textura) glBindTexture(GL_TEXTURE_2D, GLuint(inicial));
-  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo);
+  if (textura) {
+    gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo[1]);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(TCoordenada), nullptr);
+  }
+  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo[0]);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, p)));
   glNormalPointer(GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, n)));
   glColorPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, c)));
-  if (textura) {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, t)));
-  }
   for (const TCorrida& c : l.corridas) {
     if (c.liga) glBindTexture(GL_TEXTURE_2D, c.textura);
     glDrawArrays(GL_TRIANGLES, 3 * c.primeiro, 3 * c.quantos);
@@ -263,11 +286,11 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
 
   // The current attributes are those of the last corner drawn, as one call at a time leaves them.
-  TCanto fim[3];
+  TCantoCompleto fim[3];
   Cantos(m, l.indice.Id(ultimo), normais, e, medido, fim);
-  glColor3f(fim[2].c[0], fim[2].c[1], fim[2].c[2]);
-  glNormal3f(fim[2].n[0], fim[2].n[1], fim[2].n[2]);
-  if (textura) glTexCoord2f(fim[2].t[0], fim[2].t[1]);
+  glColor3f(fim[2].v.c[0], fim[2].v.c[1], fim[2].v.c[2]);
+  glNormal3f(fim[2].v.n[0], fim[2].v.n[1], fim[2].v.n[2]);
+  if (textura) glTexCoord2f(fim[2].t.t[0], fim[2].t.t[1]);
   return desenhados;
 }
 
@@ -295,7 +318,7 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
     }
     ++construcoes;
     l.impressao = impressao;
-    if (!l.Envia<TPonto>(gl, l.indice.Tamanho(), 1, [&](size_t first, size_t n, TPonto* out) {
+    if (!l.Envia<TPonto>(gl, 0, l.indice.Tamanho(), 1, [&](size_t first, size_t n, TPonto* out) {
           for (size_t k = 0; k < n; ++k) out[k] = PontoDe(m, l.indice.Id(first + k), medido);
         }))
       return -1;
@@ -320,7 +343,7 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
   });
   if (l.corridas.empty()) return 0;
 
-  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo[0]);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(3, GL_FLOAT, sizeof(TPonto), reinterpret_cast<void*>(offsetof(TPonto, p)));
