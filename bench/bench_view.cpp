@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workspace/ViewFixture.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -33,42 +34,6 @@ namespace {
 
 constexpr int kLargura = 1200, kAltura = 830;
 
-// An n x n grid of rolling terrain, 1 m apart, two triangles per cell (with triangles) or
-// points alone.
-std::unique_ptr<TDelaunay> Terreno(int n, bool triangulos) {
-  auto m = std::make_unique<TDelaunay>();
-  const int nv = n * n;
-  const int nt = triangulos ? 2 * (n - 1) * (n - 1) : 0;
-  m->Vertex.Allocate(nv + 6, " Vertex - ");
-  m->Triangle.Allocate(nt + 6, " Triangle - ");
-  m->CorExtra.Allocate(nv + 6, " Cor - ");
-  m->MemoriaCorExtraAlocada = true;
-  m->iMaxVertex = nv + 5;
-  uint32_t s = 12345;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      s = s * 1664525u + 1013904223u;
-      dVertex& v = m->Vertex[1 + i * n + j];
-      v.x = i + 0.2 * double(s >> 8) / double(1u << 24);
-      v.y = j;
-      v.z = 100 + 6 * std::sin(v.x / 40) * std::cos(v.y / 55) + 0.1 * double(s & 255) / 256;
-    }
-  m->tPoints = nv;
-  int k = 1;
-  for (int i = 0; triangulos && i + 1 < n; ++i)
-    for (int j = 0; j + 1 < n; ++j) {
-      const int a = 1 + i * n + j, b = a + n, c = b + 1, d = a + 1;
-      m->Triangle[k++] = dTriangle{a, b, c};
-      m->Triangle[k++] = dTriangle{a, c, d};
-    }
-  m->HowMany = nt;
-  m->trixmin = m->triymin = 0;
-  m->trixmax = m->triymax = n - 1;
-  m->trizmin = 94;
-  m->trizmax = 106;
-  return m;
-}
-
 struct Cena {
   std::unique_ptr<TDelaunay> mat, ref = std::make_unique<TDelaunay>();
   std::vector<view::TNormal> normal, rnormal;
@@ -76,7 +41,7 @@ struct Cena {
   view::TCenaEntrada e;
   view::TCenaContagem contagem;
 
-  Cena(int n, bool triangulos) : mat(Terreno(n, triangulos)) {
+  Cena(int n, bool triangulos) : mat(viewtest::Terreno(n, 1, 100, 12345, triangulos)) {
     view::CalculaNormais(*mat, normal, 5);
     view::DefinirCoresModelo(*mat, *ref, true, false);
     e.material = mat.get();
@@ -88,12 +53,8 @@ struct Cena {
   }
   void Desenha(view::TDrawSink& s, const view::TFrustum& f) {
     e.frustum = f;
-    const auto t0 = std::chrono::steady_clock::now();
     contagem = view::PilhasRender(s, e);
-    glFinish();
-    msRotina = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
-  double msRotina = 0;  // the scene routine of the last frame, up to the end of its GL work
 };
 
 // The bound: the same widget and GL state, drawing one vertex buffer that holds the picture's
@@ -190,6 +151,22 @@ int Diferentes(const QImage& a, const QImage& b) {
   return n;
 }
 
+// Frames of ours and of the bound in turn, so that a change in the machine's load falls on
+// both; the medians go to the two figures.
+void Alternados(view::TSceneViewer& v, bool& desenhaMinimo, int vezes, const std::string& nosso,
+                const std::string& limite) {
+  std::vector<double> a, b;
+  for (int i = 0; i < vezes; ++i) {
+    desenhaMinimo = false;
+    a.push_back(TempoQuadro(v, 1));
+    desenhaMinimo = true;
+    b.push_back(TempoQuadro(v, 1));
+  }
+  desenhaMinimo = false;
+  g_ms[nosso] = Mediana(a);
+  g_ms[limite] = Mediana(b);
+}
+
 std::unique_ptr<view::TSceneViewer> Visualizador() {
   auto v = std::make_unique<view::TSceneViewer>();
   v->resize(kLargura, kAltura);
@@ -220,17 +197,7 @@ void QuadroCompleto(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     desenhaMinimo = true;
     const QImage limite = Quadro(*v);
-    // Alternating, so that a change in the machine's load falls on both.
-    std::vector<double> a, b;
-    for (int i = 0; i < 7; ++i) {
-      desenhaMinimo = false;
-      a.push_back(TempoQuadro(*v, 1));
-      desenhaMinimo = true;
-      b.push_back(TempoQuadro(*v, 1));
-    }
-    desenhaMinimo = false;
-    g_ms["full detail: ours"] = Mediana(a);
-    g_ms["full detail: bound"] = Mediana(b);
+    Alternados(*v, desenhaMinimo, 7, "full detail: ours", "full detail: bound");
     v->desenhoImediato = true;
     g_ms["full detail: one primitive at a time"] = TempoQuadro(*v, 3);
     v->desenhoImediato = false;
@@ -265,22 +232,12 @@ void PontosDezMilhoes(benchmark::State& state) {
     c.e.stepview = view::ValStepViewDe(c.mat->tPoints);
     g_ms["10^7 points: moving"] = TempoQuadro(*v, 15);
     g_nota["10^7 points: moving"] = "step " + std::to_string(c.e.stepview) + ", " +
-                                     std::to_string(c.contagem.pontosMaterial) + " points drawn, " +
-                                     std::to_string(int(c.msRotina)) + " ms in the scene routine";
+                                     std::to_string(c.contagem.pontosMaterial) + " points drawn";
     c.e.stepview = 1;
     Quadro(*v);
     desenhaMinimo = true;
     Quadro(*v);
-    std::vector<double> a, b;
-    for (int i = 0; i < 3; ++i) {
-      desenhaMinimo = false;
-      a.push_back(TempoQuadro(*v, 1));
-      desenhaMinimo = true;
-      b.push_back(TempoQuadro(*v, 1));
-    }
-    desenhaMinimo = false;
-    g_ms["10^7 points: at rest"] = Mediana(a);
-    g_ms["10^7 points: bound"] = Mediana(b);
+    Alternados(*v, desenhaMinimo, 3, "10^7 points: at rest", "10^7 points: bound");
     state.SetIterationTime(g_ms["10^7 points: moving"] / 1000);
   }
   v->makeCurrent();

@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "support/TestFiles.h"
+#include "tests/workspace/GlWindowFixture.h"
+#include "tests/workspace/ViewFixture.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -23,49 +26,8 @@
 
 namespace {
 
-// An n x n grid of rolling terrain, 2 m apart, two triangles per cell, every corner shuffled a
-// little so that no two triangles share a normal.
-std::unique_ptr<TDelaunay> Terreno(int n, double z0, uint32_t semente) {
-  auto m = std::make_unique<TDelaunay>();
-  const int nv = n * n, nt = 2 * (n - 1) * (n - 1);
-  m->Vertex.Allocate(nv + 6, " Vertex - ");
-  m->Triangle.Allocate(nt + 6, " Triangle - ");
-  m->CorExtra.Allocate(nv + 6, " Cor - ");
-  m->MemoriaCorExtraAlocada = true;
-  m->iMaxVertex = nv + 5;
-  uint32_t s = semente;
-  auto aleatorio = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return double(s >> 8) / double(1u << 24);
-  };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      dVertex& v = m->Vertex[1 + i * n + j];
-      v.x = 2.0 * i + 0.3 * aleatorio();
-      v.y = 2.0 * j + 0.3 * aleatorio();
-      v.z = z0 + 4 * std::sin(v.x / 9) + 3 * std::cos(v.y / 7) + 0.5 * aleatorio();
-      v.r = uint8_t(40 + 5 * i);
-      v.g = uint8_t(200 - 3 * j);
-      v.b = uint8_t(17 * (i + j));
-    }
-  m->tPoints = nv;
-  int k = 1;
-  for (int i = 0; i + 1 < n; ++i)
-    for (int j = 0; j + 1 < n; ++j) {
-      const int a = 1 + i * n + j, b = a + n, c = b + 1, d = a + 1;
-      m->Triangle[k++] = dTriangle{a, b, c};
-      m->Triangle[k++] = dTriangle{a, c, d};
-    }
-  m->HowMany = nt;
-  m->trixmin = m->triymin = 0;
-  m->trixmax = m->triymax = 2.0 * (n - 1);
-  m->trizmin = z0 - 8;
-  m->trizmax = z0 + 8;
-  return m;
-}
-
 struct Cena {
-  std::unique_ptr<TDelaunay> mat = Terreno(30, 100, 7), ref = Terreno(24, 96, 99);
+  std::unique_ptr<TDelaunay> mat = viewtest::Terreno(30, 2, 100, 7), ref = viewtest::Terreno(24, 2, 96, 99);
   std::vector<view::TNormal> normal, rnormal;
   TTexturas texturas;
   UVolume::Tpontos area;
@@ -262,6 +224,41 @@ TEST_F(ViewBuffersGL, BuffersAreRebuiltOnlyWhenWhatTheyHoldChanges) {
     ASSERT_NO_FATAL_FAILURE(Compara("change " + std::to_string(i)));
     EXPECT_EQ(v->buffers.construcoes, antes + 1) << "change " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program as the user sees it: a point file opened and triangulated through the main
+// window, shown as triangles and then in point view with the reference points of the tools
+// tab, each frame the same from the buffers as one primitive at a time.
+class ViewBuffersWindowGL : public GlWindowTest {};
+
+TEST_F(ViewBuffersWindowGL, AnOpenedFileLooksTheSameEitherWay) {
+  ASSERT_NO_FATAL_FAILURE(AbreJanela(900, 700));
+  std::string s;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j)
+      s += std::to_string(512000 + 5 * i) + " " + std::to_string(7456000 + 5 * j + (i % 3)) + " " +
+           std::to_string(800 + (i * j) % 7) + "\r\n";
+  testsupport::WriteFile(dir.file("pontos.txt"), s);
+  dialogs.QueueOpen({dir.file("pontos.txt")});
+  w->Button35->click();
+  w->edTamTri->setText("20");
+  w->Button2->click();
+  w->ACSpectrum->trigger();
+  ASSERT_GT(Material->HowMany, 1);
+  auto compara = [&](const char* nome) {
+    v->desenhoImediato = true;
+    const QImage a = v->grabFramebuffer();
+    v->desenhoImediato = false;
+    const QImage b = v->grabFramebuffer();
+    EXPECT_TRUE(a == b) << nome;
+  };
+  compara("triangles");
+  w->AcPointView->trigger();
+  compara("point view");
 }
 
 }  // namespace

@@ -135,17 +135,25 @@ TIndicesCena::TEntrada& TIndicesCena::Entrada(const TDelaunay& m, bool pontos, u
   return *e;
 }
 
+uint64_t TIndicesCena::ImpressaoVertices(const TDelaunay& m) {
+  for (const auto& [modelo, impressao] : vertices_)
+    if (modelo == &m) return impressao;
+  THash h;
+  h.Soma(uint64_t(m.tPoints));
+  SomaVertices(h, m, 0, m.Vertex.Count() - 1);
+  vertices_.emplace_back(&m, h.Valor());
+  return vertices_.back().second;
+}
+
 const TIndiceEspacial& TIndicesCena::Triangulos(const TDelaunay& m) {
   THash h;
-  SomaVertices(h, m, 0, m.Vertex.Count() - 1);
+  h.Soma(ImpressaoVertices(m));
   SomaTriangulos(h, m, m.UltimoTriangulo());
   return Entrada(m, false, h.Valor()).indice;
 }
 
 const TIndiceEspacial& TIndicesCena::Pontos(const TDelaunay& m) {
-  THash h;
-  SomaVertices(h, m, 1, m.UltimoVertice());
-  return Entrada(m, true, h.Valor()).indice;
+  return Entrada(m, true, ImpressaoVertices(m)).indice;
 }
 
 }  // namespace view

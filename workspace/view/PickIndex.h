@@ -6,9 +6,11 @@
 // very test of the drawing, so the items chosen are always the same. Frames, the selection
 // pass and the contour lines use it; a fingerprint of the model says when it is out of date.
 #include <QVector3D>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "workspace/view/Camera.h"
@@ -108,8 +110,13 @@ class TIndicesCena {
  public:
   const TIndiceEspacial& Triangulos(const TDelaunay& m);
   const TIndiceEspacial& Pontos(const TDelaunay& m);
+  // A new pass: the models may have changed since the last one. Within a pass the
+  // fingerprint of a model's vertices is taken once.
+  void NovaPassagem() { vertices_.clear(); }
 
  private:
+  uint64_t ImpressaoVertices(const TDelaunay& m);
+  std::vector<std::pair<const TDelaunay*, uint64_t>> vertices_;
   struct TEntrada {
     const TDelaunay* modelo = nullptr;
     bool pontos = false;

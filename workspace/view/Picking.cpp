@@ -216,7 +216,10 @@ std::vector<uint32_t> GetPickedDelaunay(const TViewCamera& camera, int w, int h,
   const float lh = float(std::max(std::abs(r.Bottom - r.Top), 1));
   const QMatrix4x4 pv = MatrizPick(float(cx), float(cy), lw, lh, w, h) * camera.Projecao(w, h) * camera.Vista();
   TSinkSelecao s(pv, faceCulling);
-  if (comIndice) s.indices = &IndicesDaSelecao();
+  if (comIndice) {
+    s.indices = &IndicesDaSelecao();
+    s.indices->NovaPassagem();
+  }
   if (render) render(s, TFrustum::DeMatriz(pv));
   s.Termina();
   hits = s.hits;
