@@ -27,6 +27,7 @@
 #include "workspace/view/Cena.h"
 #include "workspace/view/Cores.h"
 #include "workspace/view/Navegacao.h"
+#include "workspace/view/PickIndex.h"
 #include "workspace/view/Picking.h"
 #include "workspace/view/SceneViewer.h"
 
@@ -200,6 +201,19 @@ void QuadroCompleto(benchmark::State& state) {
     Alternados(*v, desenhaMinimo, 7, "full detail: ours", "full detail: bound");
     v->desenhoImediato = true;
     g_ms["full detail: one primitive at a time"] = TempoQuadro(*v, 3);
+    {
+      // What every full-detail frame reads to see whether its buffers still hold the model.
+      std::vector<double> t;
+      for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        view::THash h;
+        view::SomaVertices(h, *c.mat, 0, c.mat->Vertex.Count() - 1);
+        view::SomaTriangulos(h, *c.mat, c.mat->UltimoTriangulo());
+        benchmark::DoNotOptimize(h.Valor());
+        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      }
+      g_ms["full detail: fingerprint of vertices and triangles"] = Mediana(t);
+    }
     v->desenhoImediato = false;
     g_nota["full detail: ours"] = std::to_string(c.contagem.triangulosMaterial) + " triangles drawn, " +
                                   std::to_string(Diferentes(nosso, limite)) + " pixels differ from the bound";
