@@ -269,15 +269,19 @@ void Selecao(benchmark::State& state) {
   for (auto _ : state) {
     for (auto [nome, r] : {std::pair{"pick: click", view::TRetanguloJanela{600, 415, 600, 415}},
                            std::pair{"pick: rectangle 300x200", view::TRetanguloJanela{450, 315, 750, 515}}}) {
-      std::vector<double> t;
-      int32_t hits = 0;
-      for (int i = 0; i < 3; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        view::GetPickedDelaunay(cam, kLargura, kAltura, r, false, render, hits);
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      // Through the index, and testing every item as the straightforward pass does.
+      for (const bool comIndice : {true, false}) {
+        std::vector<double> t;
+        int32_t hits = 0;
+        for (int i = 0; i < 3; ++i) {
+          const auto t0 = std::chrono::steady_clock::now();
+          view::GetPickedDelaunay(cam, kLargura, kAltura, r, false, render, hits, comIndice);
+          t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        const std::string figura = std::string(nome) + (comIndice ? "" : ", every item tested");
+        g_ms[figura] = Mediana(t);
+        g_nota[figura] = std::to_string(hits) + " hits";
       }
-      g_ms[nome] = Mediana(t);
-      g_nota[nome] = std::to_string(hits) + " hits";
     }
     state.SetIterationTime(g_ms["pick: click"] / 1000);
   }
