@@ -111,6 +111,7 @@ struct TCorrida {
 
 struct TBuffersCena::TLote {
   bool feito = false;
+  bool falhou = false;  // GL could not hold these contents: drawn one primitive at a time
   uint64_t impressao = 0;
   GLuint vbo[2] = {0, 0};  // the items; texture coordinates of textured triangles
   TIndiceEspacial indice;
@@ -124,6 +125,7 @@ struct TBuffersCena::TLote {
   bool Envia(QOpenGLFunctions& gl, int qual, size_t itens, size_t porItem, F fill) {
     if (!vbo[qual]) gl.glGenBuffers(1, &vbo[qual]);
     gl.glBindBuffer(GL_ARRAY_BUFFER, vbo[qual]);
+    // Errors left by earlier calls are not this buffer's.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     const size_t total = itens * porItem * sizeof(TItem);
@@ -141,6 +143,7 @@ struct TBuffersCena::TLote {
     }
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     feito = ok;
+    falhou = !ok;
     return ok;
   }
 
@@ -149,7 +152,7 @@ struct TBuffersCena::TLote {
       if (b && gl) gl->glDeleteBuffers(1, &b);
       b = 0;
     }
-    feito = false;
+    feito = falhou = false;
     indice = {};
     img = {};
     grande = {};
@@ -196,6 +199,7 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   }
   const uint64_t impressao = h.Valor();
 
+  if (l.falhou && l.impressao == impressao) return -1;
   if (!l.feito || l.impressao != impressao) {
     l.indice.MontaTriangulos(m);
     l.img.clear();
@@ -308,6 +312,7 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
   SomaVertices(h, m, 1, last);
   const uint64_t impressao = h.Valor();
 
+  if (l.falhou && l.impressao == impressao) return -1;
   if (!l.feito || l.impressao != impressao) {
     l.indice.MontaPontos(m);
     l.grande.clear();
