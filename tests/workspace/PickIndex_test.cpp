@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workspace/ViewFixture.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
@@ -101,23 +102,6 @@ view::TViewCamera Camera(TDelaunay& m, std::mt19937& g) {
   return c;
 }
 
-std::vector<uint32_t> Seleciona(TDelaunay& m, const view::TViewCamera& c, const view::TRetanguloJanela& r,
-                                bool pointView, bool cull, bool comIndice) {
-  view::TCenaEntrada e;
-  e.material = &m;
-  e.arquivoaberto = true;
-  e.selecionando = true;
-  e.pointView = pointView;
-  int32_t hits = 0;
-  return view::GetPickedDelaunay(
-      c, kW, kH, r, cull,
-      [&](view::TDrawSink& s, const view::TFrustum& f) {
-        e.frustum = f;
-        view::PilhasRender(s, e);
-      },
-      hits, comIndice);
-}
-
 TEST(PickIndex, FindsTheItemsThatTestingEachFinds) {
   std::mt19937 g(17);
   for (const Caso& k : Casos()) {
@@ -129,25 +113,24 @@ TEST(PickIndex, FindsTheItemsThatTestingEachFinds) {
     for (int vez = 0; vez < 20; ++vez) {
       const view::TViewCamera c = Camera(*m, g);
       const view::TFrustum f = view::TFrustum::DeMatriz(c.Projecao(kW, kH) * c.Vista());
-      std::vector<int32_t> a, b;
-      tri.Visiveis(f, [&](size_t first, size_t n) {
-        for (size_t i = first; i < first + n; ++i) a.push_back(tri.Id(i));
-      });
-      for (int i = 1; i <= m->HowMany; ++i) {
+      // The items the index finds against those that testing each in turn finds.
+      auto compara = [&](const view::TIndiceEspacial& x, int32_t ultimo, auto mostrado, const char* nome) {
+        std::vector<int32_t> a, b;
+        x.Visiveis(f, [&](size_t first, size_t n) {
+          for (size_t i = first; i < first + n; ++i) a.push_back(x.Id(i));
+        });
+        for (int32_t i = 1; i <= ultimo; ++i)
+          if (mostrado(i)) b.push_back(i);
+        EXPECT_EQ(a, b) << nome << ", camera " << vez;
+      };
+      compara(tri, m->HowMany, [&](int32_t i) {
         const dTriangle& t = m->Triangle[i];
-        if (!t.Invalido && !(t.Diversos & 4) && !view::TrianguloInvisivel(*m, i, f)) b.push_back(i);
-      }
-      EXPECT_EQ(a, b) << "triangles, camera " << vez;
-      a.clear();
-      b.clear();
-      pts.Visiveis(f, [&](size_t first, size_t n) {
-        for (size_t i = first; i < first + n; ++i) a.push_back(pts.Id(i));
-      });
-      for (int i = 1; i <= m->tPoints; ++i) {
+        return !t.Invalido && !(t.Diversos & 4) && !view::TrianguloInvisivel(*m, i, f);
+      }, "triangles");
+      compara(pts, m->tPoints, [&](int32_t i) {
         const dVertex& v = m->Vertex[i];
-        if (!v.invalido && !(v.Diversos & 4) && !view::PontoInvisivel(*m, i, f)) b.push_back(i);
-      }
-      EXPECT_EQ(a, b) << "points, camera " << vez;
+        return !v.invalido && !(v.Diversos & 4) && !view::PontoInvisivel(*m, i, f);
+      }, "points");
     }
   }
 }
@@ -166,7 +149,9 @@ TEST(PickIndex, SelectionPassGivesTheHitsOfTheLinearPass) {
       const view::TRetanguloJanela r = moeda(g) ? view::TRetanguloJanela{x, y, x + w, y + h}
                                                 : view::TRetanguloJanela{x + w, y + h, x, y};
       const bool pointView = moeda(g), cull = moeda(g);
-      EXPECT_EQ(Seleciona(*m, c, r, pointView, cull, true), Seleciona(*m, c, r, pointView, cull, false))
+      int32_t hits = 0;
+      EXPECT_EQ(viewtest::Seleciona(*m, c, kW, kH, r, pointView, cull, hits, true),
+                viewtest::Seleciona(*m, c, kW, kH, r, pointView, cull, hits, false))
           << "pass " << vez;
       // A moved vertex and a newly hidden triangle are seen by the next pass.
       if (vez == 10) {

@@ -5,8 +5,11 @@
 #include <initializer_list>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "triangulation/Delaunay.h"
+#include "workspace/view/Cena.h"
+#include "workspace/view/Picking.h"
 
 namespace viewtest {
 
@@ -92,6 +95,25 @@ inline std::unique_ptr<TDelaunay> Terreno(int n, double passo, double z0, uint32
   m->trizmin = z0 - 8;
   m->trizmax = z0 + 8;
   return m;
+}
+
+// The selection pass over rect of the measured model alone, as the window runs it; hits
+// receives the number of records.
+inline std::vector<uint32_t> Seleciona(TDelaunay& m, const view::TViewCamera& c, int w, int h,
+                                       const view::TRetanguloJanela& r, bool pointView, bool cull, int32_t& hits,
+                                       bool comIndice = true) {
+  view::TCenaEntrada e;
+  e.material = &m;
+  e.arquivoaberto = true;
+  e.selecionando = true;
+  e.pointView = pointView;
+  return view::GetPickedDelaunay(
+      c, w, h, r, cull,
+      [&](view::TDrawSink& s, const view::TFrustum& f) {
+        e.frustum = f;
+        view::PilhasRender(s, e);
+      },
+      hits, comIndice);
 }
 
 }  // namespace viewtest
