@@ -25,6 +25,7 @@
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/Contornos.h"
 #include "workspace/view/Cores.h"
 #include "workspace/view/Navegacao.h"
 #include "workspace/view/PickIndex.h"
@@ -51,6 +52,9 @@ struct Cena {
     e.rnormal = &rnormal;
     e.area = &area;
     e.arquivoaberto = true;
+    e.curvas = [this](view::TDrawSink& s, const view::TFrustum& f) {
+      view::desenhacurvasdenivel(s, f, mat.get(), ref.get(), false);
+    };
   }
   void Desenha(view::TDrawSink& s, const view::TFrustum& f) {
     e.frustum = f;
@@ -199,6 +203,9 @@ void QuadroCompleto(benchmark::State& state) {
     desenhaMinimo = true;
     const QImage limite = Quadro(*v);
     Alternados(*v, desenhaMinimo, 7, "full detail: ours", "full detail: bound");
+    c.e.desenhaCurvas = true;
+    g_ms["full detail with contour lines"] = TempoQuadro(*v, 3);
+    c.e.desenhaCurvas = false;
     v->desenhoImediato = true;
     g_ms["full detail: one primitive at a time"] = TempoQuadro(*v, 3);
     {

@@ -20,10 +20,17 @@ uint64_t Bits(double d) {
 
 }  // namespace
 
-void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last) {
+void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, bool cores) {
   const bool extra = m.MemoriaCorExtraAlocada;
   const int32_t nExtra = m.CorExtra.Count();
   h.Soma(uint64_t(last), uint64_t(extra), uint64_t(nExtra), uint64_t(m.Vertex.Count()));
+  if (!cores) {
+    for (int32_t i = primeiro; i <= last; ++i) {
+      const dVertex& v = m.Vertex[i];
+      h.Soma(Bits(v.x), Bits(v.y), Bits(v.z), uint64_t(v.invalido) | uint64_t(v.Diversos & kOculto) << 8);
+    }
+    return;
+  }
   for (int32_t i = primeiro; i <= last; ++i) {
     const dVertex& v = m.Vertex[i];
     uint64_t f = uint64_t(v.r) | uint64_t(v.g) << 8 | uint64_t(v.b) << 16 | uint64_t(v.invalido) << 24 |
@@ -36,12 +43,12 @@ void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last) 
   }
 }
 
-void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last) {
-  h.Soma(uint64_t(last), uint64_t(m.Triangle.Count()), 0, 0);
+void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara) {
+  h.Soma(uint64_t(last), uint64_t(m.Triangle.Count()), mascara, 0);
   for (int32_t i = 1; i <= last; ++i) {
     const dTriangle& t = m.Triangle[i];
     h.Soma(uint64_t(uint32_t(t.vv0)), uint64_t(uint32_t(t.vv1)), uint64_t(uint32_t(t.vv2)),
-           uint64_t(t.Invalido) | uint64_t(t.Diversos) << 8);
+           uint64_t(t.Invalido) | uint64_t(t.Diversos & mascara) << 8);
   }
 }
 
@@ -140,7 +147,7 @@ uint64_t TIndicesCena::ImpressaoVertices(const TDelaunay& m) {
     if (modelo == &m) return impressao;
   THash h;
   h.Soma(uint64_t(m.tPoints));
-  SomaVertices(h, m, 0, m.Vertex.Count() - 1);
+  SomaVertices(h, m, 0, m.Vertex.Count() - 1, false);
   vertices_.emplace_back(&m, h.Valor());
   return vertices_.back().second;
 }
@@ -148,7 +155,7 @@ uint64_t TIndicesCena::ImpressaoVertices(const TDelaunay& m) {
 const TIndiceEspacial& TIndicesCena::Triangulos(const TDelaunay& m) {
   THash h;
   h.Soma(ImpressaoVertices(m));
-  SomaTriangulos(h, m, m.UltimoTriangulo());
+  SomaTriangulos(h, m, m.UltimoTriangulo(), kOculto);
   return Entrada(m, false, h.Valor()).indice;
 }
 

@@ -45,10 +45,11 @@ class THash {
   uint64_t l_[4] = {1, 2, 3, 4};
 };
 
-// Positions, flags and both colour sources of the vertex slots primeiro .. last.
-void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last);
-// Corners and flags of the triangles 1 .. last.
-void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last);
+// Positions and flags of the vertex slots primeiro .. last, with both colour sources (cores)
+// or with the hidden bit alone.
+void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, bool cores = true);
+// Corners, deleted flags and the flag bits in mascara of the triangles 1 .. last.
+void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara = 0xFF);
 
 class TIndiceEspacial {
  public:

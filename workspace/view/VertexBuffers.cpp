@@ -10,6 +10,7 @@
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/Contornos.h"
 #include "workspace/view/PickIndex.h"
 
 namespace view {
@@ -119,6 +120,8 @@ struct TBuffersCena::TLote {
   std::vector<uint8_t> grande;   // measured points: no reference elevation
   bool temGrande = false;
   std::vector<TCorrida> corridas;  // of the current frame
+  std::vector<uint32_t> inicioSegmentos;  // contour lines: first segment of each item, then the total
+  std::vector<uint8_t> mestra;            // contour lines: segment on a master level
 
   // Replaces the contents of the GL buffer, filled in blocks by fill(first, count, out).
   template <class TItem, class F>
@@ -157,6 +160,8 @@ struct TBuffersCena::TLote {
     img = {};
     grande = {};
     temGrande = false;
+    inicioSegmentos = {};
+    mestra = {};
   }
 };
 
@@ -407,6 +412,77 @@ int32_t TBuffersCena::PontosRaleados(const TDelaunay& m, const TCenaEntrada& e, 
   const TPonto fim = PontoDe(m, ultimo, false);
   glColor3f(fim.c[0], fim.c[1], fim.c[2]);
   return int32_t(raleados_.size() / 6);
+}
+
+}  // namespace view
+
+namespace view {
+
+bool TBuffersCena::Curvas(const TDelaunay& m, const TFrustum& f, bool segundo) {
+  QOpenGLContext* ctx = QOpenGLContext::currentContext();
+  if (!ctx) return false;
+  QOpenGLFunctions& gl = *ctx->functions();
+  auto& slot = lotes_[segundo ? 5 : 4];
+  if (!slot) slot = std::make_unique<TLote>();
+  TLote& l = *slot;
+
+  // The lines follow the positions and the shown triangles alone.
+  const int32_t last = m.UltimoTriangulo();
+  THash h;
+  h.Soma(Bits(&m), uint64_t(last), 0, 0);
+  SomaVertices(h, m, 0, m.Vertex.Count() - 1, false);
+  SomaTriangulos(h, m, last, kOculto);
+  const uint64_t impressao = h.Valor();
+  if (l.falhou && l.impressao == impressao) return false;
+  if (!l.feito || l.impressao != impressao) {
+    l.indice.MontaTriangulos(m);
+    l.inicioSegmentos.assign(1, 0);
+    l.mestra.clear();
+    std::vector<float> pontas;
+    TLinhasCurva linhas;
+    for (size_t k = 0; k < l.indice.Tamanho(); ++k) {
+      const dTriangle& t = m.Triangle[l.indice.Id(k)];
+      const dVertex& p = m.Vertex[t.vv0];
+      const dVertex& q = m.Vertex[t.vv1];
+      const dVertex& r = m.Vertex[t.vv2];
+      interpolacurvas(linhas, float(p.x), float(p.y), float(p.z), float(q.x), float(q.y), float(q.z), float(r.x),
+                      float(r.y), float(r.z), kIntervaloCurvas);
+      for (const TLinhaCurva& c : linhas) {
+        pontas.insert(pontas.end(), {c.x0, c.y0, c.z0, c.x1, c.y1, c.z1});
+        l.mestra.push_back(ehcurvamestra(c.z0));
+      }
+      l.inicioSegmentos.push_back(uint32_t(l.mestra.size()));
+    }
+    ++construcoes;
+    l.impressao = impressao;
+    if (!l.Envia<float>(gl, 0, l.mestra.size(), 6, [&](size_t first, size_t n, float* out) {
+          std::copy(pontas.begin() + ptrdiff_t(6 * first), pontas.begin() + ptrdiff_t(6 * (first + n)), out);
+        }))
+      return false;
+  }
+
+  // Runs of visible segments of one kind of level: each kind has its own width and colour.
+  l.corridas.clear();
+  l.indice.Visiveis(f, [&](size_t first, size_t n) {
+    const uint32_t a = l.inicioSegmentos[first], b = l.inicioSegmentos[first + n];
+    for (uint32_t k = a; k < b; ++k) {
+      if (k > a && l.corridas.back().textura == l.mestra[k]) ++l.corridas.back().quantos;
+      else l.corridas.push_back({int32_t(k), 1, l.mestra[k], true});
+    }
+  });
+  if (l.corridas.empty()) return true;
+  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo[0]);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 3 * sizeof(float), nullptr);
+  for (const TCorrida& c : l.corridas) {
+    glLineWidth(c.textura ? 4 : 2);
+    glColor3ub(c.textura ? 128 : 209, 105, 0);
+    glDrawArrays(GL_LINES, 2 * c.primeiro, 2 * c.quantos);
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glLineWidth(1);
+  return true;
 }
 
 }  // namespace view

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "workspace/view/Camera.h"
 #include "workspace/view/Cores.h"
 
 class TDelaunay;
@@ -38,6 +39,11 @@ class TBuffersCena {
   // client-side array made for the frame. Returns the number drawn, or -1 as above.
   int32_t PontosRaleados(const TDelaunay& m, const TCenaEntrada& e, int32_t last);
 
+  // The contour lines of the visible shown triangles of m (segundo: the reference model's, in
+  // the combined view), each segment with the width and colour of its level. False when the
+  // buffer could not be made.
+  bool Curvas(const TDelaunay& m, const TFrustum& f, bool segundo);
+
   // Frees the GL buffers; the context that made them must be current.
   void Libera();
 
@@ -46,7 +52,7 @@ class TBuffersCena {
 
  private:
   struct TLote;
-  std::array<std::unique_ptr<TLote>, 4> lotes_;
+  std::array<std::unique_ptr<TLote>, 6> lotes_;
   std::vector<float> raleados_;  // position and colour of each point
 };
 
