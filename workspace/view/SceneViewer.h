@@ -1,7 +1,8 @@
 #pragma once
-// The 3D view of the main window: an OpenGL widget (compatibility profile, immediate mode)
+// The 3D view of the main window: an OpenGL widget (compatibility profile, fixed pipeline)
 // with the camera, the two lights and the three materials of the scene. The window hands it
-// the drawing of a frame and receives its mouse events.
+// the drawing of a frame, keeps the vertex buffers the models are drawn from and receives its
+// mouse events.
 #include <QColor>
 #include <QImage>
 #include <QOpenGLWidget>
