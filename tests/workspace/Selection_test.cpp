@@ -100,19 +100,8 @@ struct Marcados {
 
 Marcados Seleciona(TDelaunay& m, const view::TViewCamera& c, const view::TRetanguloJanela& r, bool pointView,
                    bool cull = false) {
-  view::TCenaEntrada e;
-  e.material = &m;
-  e.arquivoaberto = true;
-  e.selecionando = true;
-  e.pointView = pointView;
   int32_t hits = 0;
-  const std::vector<uint32_t> buf = view::GetPickedDelaunay(
-      c, kW, kH, r, cull,
-      [&](view::TDrawSink& s, const view::TFrustum& f) {
-        e.frustum = f;
-        view::PilhasRender(s, e);
-      },
-      hits);
+  const std::vector<uint32_t> buf = viewtest::Seleciona(m, c, kW, kH, r, pointView, cull, hits);
   view::MarcaSelecionados(m, buf, hits);
   Marcados out;
   for (int i = 1; i <= m.tPoints; ++i)

@@ -7,6 +7,8 @@
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
+#include "workspace/view/PickIndex.h"
+#include "workspace/view/VertexBuffers.h"
 
 namespace view {
 
@@ -16,19 +18,9 @@ constexpr uint8_t kSelecionado = 2;  // Diversos bit 1
 constexpr uint8_t kOculto = 4;       // Diversos bit 2
 constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4: no reference elevation found
 
-bool TrianguloValido(const TDelaunay& m, const dTriangle& t) {
-  const int32_t nv = m.Vertex.Count();
-  return t.vv0 >= 0 && t.vv1 >= 0 && t.vv2 >= 0 && t.vv0 < nv && t.vv1 < nv && t.vv2 < nv;
-}
-
 void CorDoVertice(TDrawSink& s, const TDelaunay& m, int32_t i) {
-  if (m.MemoriaCorExtraAlocada && i < m.CorExtra.Count()) {
-    const dCorRGB& c = m.CorExtra[i];
-    s.Color3ub(c.R, c.G, c.B);
-  } else {
-    const dVertex& v = m.Vertex[i];
-    s.Color3ub(v.r, v.g, v.b);
-  }
+  const TCor c = CorExibida(m, i);
+  s.Color3ub(c.r, c.g, c.b);
 }
 
 void VerticeGL(TDrawSink& s, const dVertex& v) {
@@ -57,17 +49,6 @@ void DesenhaCruz(TDrawSink& s, const dVertex& v, float distanciaAlvo) {
   s.End();
 }
 
-TNormal NormalDe(const std::vector<TNormal>* n, int32_t i) {
-  // The triangles may have grown since the normals were last computed.
-  if (!n || i < 0 || static_cast<size_t>(i) >= n->size()) return {0, 0, 1};
-  return (*n)[static_cast<size_t>(i)];
-}
-
-const TTextura* TexturaDe(const TCenaEntrada& e, int32_t v) {
-  if (!e.texturas || v < 0 || static_cast<size_t>(v) >= e.texturas->size()) return nullptr;
-  return &(*e.texturas)[static_cast<size_t>(v)];
-}
-
 struct Desenho {
   TDrawSink& s;
   const TCenaEntrada& e;
@@ -76,9 +57,10 @@ struct Desenho {
   int32_t codCruz = 0;
 
   // One measured vertex as a point (full detail or thinned).
-  void PontoMaterial(const TDelaunay& m, int32_t i, bool cheio) {
+  // visivel: the index has already found the vertex shown and inside the frustum.
+  void PontoMaterial(const TDelaunay& m, int32_t i, bool cheio, bool visivel = false) {
     const dVertex& v = m.Vertex[i];
-    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto)) return;
+    if (!visivel && (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto))) return;
     if (e.selecionando) s.LoadName(static_cast<uint32_t>(i));
     const bool semRef = cheio && (v.Diversos & kSemReferencia);
     if (cheio) s.PointSize(float(semRef ? 5 * e.pointSize : e.pointSize));
@@ -110,49 +92,81 @@ struct Desenho {
     } else {
       s.Disable(TEstadoGL::Texture2D);
     }
+    TBuffersCena* b = e.selecionando || e.alturas ? nullptr : s.Retidos();
+    const int32_t n = b ? b->Triangulos(m, e.normal, e, true) : -1;
+    if (n >= 0) c.triangulosMaterial += n;
+    else TriangulosMaterialImediato(m);
+    if (e.desenhaCurvas && e.curvas && !e.selecionando) e.curvas(s, e.frustum);
+  }
+
+  void TriangulosMaterialImediato(const TDelaunay& m) {
     uint32_t ligada = 0;
+    auto desenha = [&](int32_t i) { TrianguloMaterial(m, i, ligada); };
+    if (TIndicesCena* x = s.Indices()) {
+      const TIndiceEspacial& indice = x->Triangulos(m);
+      indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+        for (size_t k = first; k < first + n; ++k) desenha(indice.Id(k));
+      });
+      return;
+    }
     const int32_t last = m.UltimoTriangulo();
     for (int32_t i = 1; i <= last; ++i) {
       const dTriangle& t = m.Triangle[i];
       if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido || (t.Diversos & kOculto))
         continue;
-      if (e.selecionando) s.LoadName(static_cast<uint32_t>(m.tPoints + i));
-      if (e.textura) {
-        const TTextura* tx = TexturaDe(e, t.vv0);
-        if (!tx || tx->img == -1) {
-          s.TexCoord(0, 0);
-        } else {
-          const uint32_t h = e.texturaDaImagem ? e.texturaDaImagem(tx->img) : 0;
-          if (h != ligada) {
-            s.BindTexture(h);
-            ligada = h;
-          }
-        }
-      }
-      s.Begin(TPrimitiva::Triangles);
-      ++c.triangulosMaterial;
-      const TNormal n = NormalDe(e.normal, i);
-      s.Normal(n[0], n[1], n[2]);
-      if (e.corPelaNormal) {
-        // A horizontal triangle takes the flat end of the ramp rather than whatever colour
-        // happened to be set before it.
-        const TCor k = CorInclinacao(n);
-        s.Color3ub(k.r, k.g, k.b);
-      }
-      for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
-        if (t.Diversos & kSelecionado) s.Color3ub(255, 0, 0);
-        else if (!e.corPelaNormal) CorDoVertice(s, m, v);
-        if (e.textura) {
-          const TTextura* tx = TexturaDe(e, v);
-          if (tx && tx->img != -1) s.TexCoord(tx->u, tx->v);
-        }
-        VerticeGL(s, m.Vertex[v]);
-      }
-      s.End();
-      if (e.alturas && !e.selecionando)
-        for (int32_t v : {t.vv0, t.vv1, t.vv2}) DesenhaAltura(s, m.Vertex[v]);
+      desenha(i);
     }
-    if (e.desenhaCurvas && e.curvas && !e.selecionando) e.curvas(s, e.frustum);
+  }
+
+  // One shown triangle inside the frustum; ligada: the texture bound last in this frame.
+  void TrianguloMaterial(const TDelaunay& m, int32_t i, uint32_t& ligada) {
+    const dTriangle& t = m.Triangle[i];
+    if (e.selecionando) s.LoadName(static_cast<uint32_t>(m.tPoints + i));
+    if (e.textura) {
+      const TTextura* tx = TexturaDoVertice(e, t.vv0);
+      if (!tx || tx->img == -1) {
+        s.TexCoord(0, 0);
+      } else {
+        const uint32_t h = e.texturaDaImagem ? e.texturaDaImagem(tx->img) : 0;
+        if (h != ligada) {
+          s.BindTexture(h);
+          ligada = h;
+        }
+      }
+    }
+    s.Begin(TPrimitiva::Triangles);
+    ++c.triangulosMaterial;
+    const TNormal n = NormalDoTriangulo(e.normal, i);
+    s.Normal(n[0], n[1], n[2]);
+    if (e.corPelaNormal) {
+      // A horizontal triangle takes the flat end of the ramp rather than whatever colour
+      // happened to be set before it.
+      const TCor k = CorInclinacao(n);
+      s.Color3ub(k.r, k.g, k.b);
+    }
+    for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
+      if (t.Diversos & kSelecionado) s.Color3ub(255, 0, 0);
+      else if (!e.corPelaNormal) CorDoVertice(s, m, v);
+      if (e.textura) {
+        const TTextura* tx = TexturaDoVertice(e, v);
+        if (tx && tx->img != -1) s.TexCoord(tx->u, tx->v);
+      }
+      VerticeGL(s, m.Vertex[v]);
+    }
+    s.End();
+    if (e.alturas && !e.selecionando)
+      for (int32_t v : {t.vv0, t.vv1, t.vv2}) DesenhaAltura(s, m.Vertex[v]);
+  }
+
+  // Every stepview-th vertex slot of 1 .. last while the view moves.
+  template <class F>
+  void Raleados(int32_t last, F desenha) {
+    int32_t k = 0;
+    for (int32_t i = 1; i <= last; ++i) {
+      if (++k < e.stepview) continue;
+      k = 0;
+      desenha(i);
+    }
   }
 
   void Material(const TDelaunay& m) {
@@ -162,17 +176,25 @@ struct Desenho {
     if (e.stepview == 1) {
       if (m.HowMany > 1 && !e.pointView) TriangulosMaterial(m);
       if ((e.pointView || e.selecionando) && m.tPoints > 3) {
-        const int32_t last = m.UltimoVertice();
-        for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
+        TBuffersCena* b = e.selecionando || e.alturas || (e.cruzCod && temCruz) ? nullptr : s.Retidos();
+        const int32_t n = b ? b->Pontos(m, e, true) : -1;
+        if (n >= 0) {
+          c.pontosMaterial += n;
+        } else if (TIndicesCena* x = s.Indices()) {
+          const TIndiceEspacial& indice = x->Pontos(m);
+          indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+            for (size_t k = first; k < first + n; ++k) PontoMaterial(m, indice.Id(k), true, true);
+          });
+        } else {
+          const int32_t last = m.UltimoVertice();
+          for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
+        }
       }
     } else if (m.tPoints > 3) {
-      const int32_t last = m.UltimoVertice();
-      int32_t k = 0;
-      for (int32_t i = 1; i <= last; ++i) {
-        if (++k < e.stepview) continue;
-        k = 0;
-        PontoMaterial(m, i, false);
-      }
+      TBuffersCena* b = e.selecionando || e.alturas || (e.cruzCod && temCruz) ? nullptr : s.Retidos();
+      const int32_t n = b ? b->PontosRaleados(m, e, m.UltimoVertice()) : -1;
+      if (n >= 0) c.pontosMaterial += n;
+      else Raleados(m.UltimoVertice(), [&](int32_t i) { PontoMaterial(m, i, false); });
     }
     s.UnApplyMaterial();
   }
@@ -182,7 +204,8 @@ struct Desenho {
     s.Enable(TEstadoGL::ColorMaterial);
     s.PointSize(float(e.stepview == 1 ? e.pointSize : 2 * e.pointSize));
     if (e.stepview == 1) {
-      if (m.HowMany > 1 && !e.pointView) {
+      TBuffersCena* b = e.selecionando ? nullptr : s.Retidos();
+      if (m.HowMany > 1 && !e.pointView && !(b && b->Triangulos(m, e.rnormal, e, false) >= 0)) {
         const int32_t last = m.UltimoTriangulo();
         for (int32_t i = 1; i <= last; ++i) {
           const dTriangle& t = m.Triangle[i];
@@ -190,7 +213,7 @@ struct Desenho {
               (t.Diversos & kOculto))
             continue;
           s.Begin(TPrimitiva::Triangles);
-          const TNormal n = NormalDe(e.rnormal, i);
+          const TNormal n = NormalDoTriangulo(e.rnormal, i);
           s.Normal(n[0], n[1], n[2]);
           for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
             CorDoVertice(s, m, v);
@@ -200,17 +223,20 @@ struct Desenho {
         }
       }
       if ((e.pointView || e.selecionando || e.pontosRef) && m.tPoints > 3) {
-        const int32_t last = m.UltimoVertice();
-        for (int32_t i = 1; i <= last; ++i) PontoRef(m, i);
+        const int32_t n = b ? b->Pontos(m, e, false) : -1;
+        if (n >= 0) {
+          c.pontosRef += n;
+        } else {
+          const int32_t last = m.UltimoVertice();
+          for (int32_t i = 1; i <= last; ++i) PontoRef(m, i);
+        }
       }
     } else if (m.tPoints - 1 > 0) {
       const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
-      int32_t k = 0;
-      for (int32_t i = 1; i <= last; ++i) {
-        if (++k < e.stepview) continue;
-        k = 0;
-        PontoRef(m, i);
-      }
+      TBuffersCena* b = e.selecionando ? nullptr : s.Retidos();
+      const int32_t n = b ? b->PontosRaleados(m, e, last) : -1;
+      if (n >= 0) c.pontosRef += n;
+      else Raleados(last, [&](int32_t i) { PontoRef(m, i); });
     }
     s.UnApplyMaterial();
   }
@@ -239,9 +265,32 @@ struct Desenho {
 
 }  // namespace
 
-bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f) {
-  const dTriangle& t = m.Triangle[tri];
-  if (!TrianguloValido(m, t)) return true;
+bool TrianguloValido(const TDelaunay& m, const dTriangle& t) {
+  const int32_t nv = m.Vertex.Count();
+  return t.vv0 >= 0 && t.vv1 >= 0 && t.vv2 >= 0 && t.vv0 < nv && t.vv1 < nv && t.vv2 < nv;
+}
+
+TCor CorExibida(const TDelaunay& m, int32_t i) {
+  if (m.MemoriaCorExtraAlocada && i < m.CorExtra.Count()) {
+    const dCorRGB& c = m.CorExtra[i];
+    return {c.R, c.G, c.B};
+  }
+  const dVertex& v = m.Vertex[i];
+  return {v.r, v.g, v.b};
+}
+
+TNormal NormalDoTriangulo(const std::vector<TNormal>* n, int32_t i) {
+  // The triangles may have grown since the normals were last computed.
+  if (!n || i < 0 || static_cast<size_t>(i) >= n->size()) return {0, 0, 1};
+  return (*n)[static_cast<size_t>(i)];
+}
+
+const TTextura* TexturaDoVertice(const TCenaEntrada& e, int32_t v) {
+  if (!e.texturas || v < 0 || static_cast<size_t>(v) >= e.texturas->size()) return nullptr;
+  return &(*e.texturas)[static_cast<size_t>(v)];
+}
+
+void EsferaTriangulo(const TDelaunay& m, const dTriangle& t, QVector3D& centro, float& raio) {
   const dVertex* p[3] = {&m.Vertex[t.vv0], &m.Vertex[t.vv1], &m.Vertex[t.vv2]};
   QVector3D v[3];
   for (int k = 0; k < 3; ++k) v[k] = QVector3D(float(p[k]->x), float(p[k]->y), float(p[k]->z));
@@ -250,6 +299,16 @@ bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f) {
   // would vanish there.
   float r = 0;
   for (const QVector3D& q : v) r = std::max(r, (q - c).length());
+  centro = c;
+  raio = r;
+}
+
+bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f) {
+  const dTriangle& t = m.Triangle[tri];
+  if (!TrianguloValido(m, t)) return true;
+  QVector3D c;
+  float r = 0;
+  EsferaTriangulo(m, t, c, r);
   return f.EsferaFora(c, r);
 }
 

@@ -12,6 +12,7 @@
 #include "workspace/view/Cores.h"
 
 class TDelaunay;
+struct dTriangle;
 struct TTextura;
 namespace UVolume {
 class Tpontos;
@@ -21,6 +22,9 @@ namespace view {
 
 enum class TPrimitiva { Points, Lines, LineLoop, Triangles };
 enum class TEstadoGL { ColorMaterial, Texture2D, CullFace };
+
+class TBuffersCena;
+class TIndicesCena;
 
 class TDrawSink {
  public:
@@ -40,6 +44,11 @@ class TDrawSink {
   virtual void TexCoord(float u, float v) = 0;
   virtual void BindTexture(uint32_t handle) = 0;
   virtual void LoadName(uint32_t name) = 0;
+  // The retained buffers the models may be drawn from; none: every primitive goes through
+  // the calls above.
+  virtual TBuffersCena* Retidos() { return nullptr; }
+  // The indexes the visible items may be found by; none: each item is tested in turn.
+  virtual TIndicesCena* Indices() { return nullptr; }
 };
 
 // What one frame reads.
@@ -82,6 +91,16 @@ TCenaContagem PilhasRender(TDrawSink& s, const TCenaEntrada& e);
 std::string LinhaContagem(const TDelaunay& material, const TDelaunay& planoRef, const TCenaContagem& c);
 
 bool TrianguloInvisivel(const TDelaunay& m, int32_t tri, const TFrustum& f);
+// Corners inside the vertex array.
+bool TrianguloValido(const TDelaunay& m, const dTriangle& t);
+// The colour a vertex is drawn in: its extra colour, else its file colour.
+TCor CorExibida(const TDelaunay& m, int32_t i);
+// Normal of triangle i; (0, 0, 1) where the normals do not reach.
+TNormal NormalDoTriangulo(const std::vector<TNormal>* n, int32_t i);
+// Texture record of vertex v; null where the records do not reach.
+const TTextura* TexturaDoVertice(const TCenaEntrada& e, int32_t v);
+// The sphere the frustum test takes for a triangle with valid corners.
+void EsferaTriangulo(const TDelaunay& m, const dTriangle& t, QVector3D& centro, float& raio);
 bool PontoInvisivel(const TDelaunay& m, int32_t v, const TFrustum& f);
 // Half arm of the code cross at the given target distance.
 float MeioBracoCruz(float distanciaAlvo);

@@ -7,6 +7,7 @@
 #include "triangulation/Delaunay.h"
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/VertexBuffers.h"
 
 namespace view {
 
@@ -102,8 +103,9 @@ bool ehcurvamestra(float z) {
 void desenhacurvasdenivel(TDrawSink& s, const TFrustum& f, const TDelaunay* material, const TDelaunay* planoRef,
                           bool combinado) {
   TLinhasCurva linhas;
-  if (material) DesenhaTriangulos(s, f, *material, linhas);
-  if (combinado && planoRef) DesenhaTriangulos(s, f, *planoRef, linhas);
+  TBuffersCena* b = s.Retidos();
+  if (material && !(b && b->Curvas(*material, f, false))) DesenhaTriangulos(s, f, *material, linhas);
+  if (combinado && planoRef && !(b && b->Curvas(*planoRef, f, true))) DesenhaTriangulos(s, f, *planoRef, linhas);
 }
 
 }  // namespace view

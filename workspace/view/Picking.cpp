@@ -6,6 +6,7 @@
 
 #include "triangulation/Delaunay.h"
 #include "workspace/core/Formatacao.h"
+#include "workspace/view/PickIndex.h"
 
 namespace view {
 
@@ -41,6 +42,18 @@ std::vector<QVector4D> Recorta(std::vector<QVector4D> poly) {
     poly.swap(out);
   }
   return poly;
+}
+
+bool Dentro(const QVector4D& p) {
+  for (int k = 0; k < 6; ++k)
+    if (Plano(p, k) < 0) return false;
+  return true;
+}
+
+// The models' indexes, kept from one selection to the next.
+TIndicesCena& IndicesDaSelecao() {
+  static TIndicesCena x;
+  return x;
 }
 
 float ProfundidadeJanela(const QVector4D& p) {
@@ -81,7 +94,18 @@ void TSinkSelecao::Acerto(float zmin, float zmax) {
 }
 
 void TSinkSelecao::TestaTriangulo(const QVector4D& a, const QVector4D& b, const QVector4D& c) {
-  const std::vector<QVector4D> p = Recorta({a, b, c});
+  // A triangle wholly inside comes out of the clipping as it went in.
+  std::vector<QVector4D> p;
+  if (Dentro(a) && Dentro(b) && Dentro(c)) {
+    if (!cull_) {
+      const float za = ProfundidadeJanela(a), zb = ProfundidadeJanela(b), zc = ProfundidadeJanela(c);
+      Acerto(std::min({za, zb, zc}), std::max({za, zb, zc}));
+      return;
+    }
+    p = {a, b, c};
+  } else {
+    p = Recorta({a, b, c});
+  }
   // An edge or a corner touching the volume is a hit as well.
   if (p.empty()) return;
   if (cull_) {
@@ -183,7 +207,7 @@ void TSinkSelecao::Termina() {
 std::vector<uint32_t> GetPickedDelaunay(const TViewCamera& camera, int w, int h, const TRetanguloJanela& r,
                                         bool faceCulling,
                                         const std::function<void(TDrawSink&, const TFrustum&)>& render,
-                                        int32_t& hits) {
+                                        int32_t& hits, bool comIndice) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   const int cx = (r.Left + r.Right) / 2;
@@ -192,6 +216,10 @@ std::vector<uint32_t> GetPickedDelaunay(const TViewCamera& camera, int w, int h,
   const float lh = float(std::max(std::abs(r.Bottom - r.Top), 1));
   const QMatrix4x4 pv = MatrizPick(float(cx), float(cy), lw, lh, w, h) * camera.Projecao(w, h) * camera.Vista();
   TSinkSelecao s(pv, faceCulling);
+  if (comIndice) {
+    s.indices = &IndicesDaSelecao();
+    s.indices->NovaPassagem();
+  }
   if (render) render(s, TFrustum::DeMatriz(pv));
   s.Termina();
   hits = s.hits;

@@ -51,6 +51,10 @@ class TSinkSelecao : public TDrawSink {
   void TexCoord(float, float) override {}
   void BindTexture(uint32_t) override {}
   void LoadName(uint32_t name) override;
+  TIndicesCena* Indices() override { return indices; }
+
+  // Where the visible items are found; none: each item is tested in turn.
+  TIndicesCena* indices = nullptr;
 
  private:
   void Acerto(float zmin, float zmax);
@@ -68,11 +72,12 @@ class TSinkSelecao : public TDrawSink {
 
 // The selection pass over rect in a viewer of w x h pixels: draws the scene through render
 // (given the pick frustum) and returns the hit records; hits receives their number. A
-// rectangle of no width or no height counts as one pixel in that direction.
+// rectangle of no width or no height counts as one pixel in that direction. comIndice: the
+// items are found through the spatial index of each model (the same hits, sooner).
 std::vector<uint32_t> GetPickedDelaunay(const TViewCamera& camera, int w, int h, const TRetanguloJanela& rect,
                                         bool faceCulling,
                                         const std::function<void(TDrawSink&, const TFrustum&)>& render,
-                                        int32_t& hits);
+                                        int32_t& hits, bool comIndice = true);
 
 // Sets the selected bit of the measured items the records name: vertex i as i, triangle i as
 // tPoints + i. Names of no vertex slot or no existing triangle are passed over.

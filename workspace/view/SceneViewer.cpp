@@ -45,6 +45,8 @@ GLenum Cap(TEstadoGL s) {
 // Every call goes straight to OpenGL.
 class TGLSink final : public TDrawSink {
  public:
+  explicit TGLSink(TBuffersCena* retidos) : retidos_(retidos) {}
+  TBuffersCena* Retidos() override { return retidos_; }
   void ApplyMaterial(const std::string& name) override {
     static const float ambiente[4] = {0.2f, 0.2f, 0.2f, 1}, preto[4] = {0, 0, 0, 1};
     auto it = Materiais().find(name);
@@ -76,6 +78,9 @@ class TGLSink final : public TDrawSink {
   void TexCoord(float u, float v) override { glTexCoord2f(u, v); }
   void BindTexture(uint32_t h) override { glBindTexture(GL_TEXTURE_2D, h); }
   void LoadName(uint32_t n) override { glLoadName(n); }
+
+ private:
+  TBuffersCena* retidos_;
 };
 
 void Luzes() {
@@ -128,11 +133,9 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 TSceneViewer::~TSceneViewer() {
-  if (!multiamostra_) return;
-  // The framebuffer belongs to the view's context.
-  makeCurrent();
-  multiamostra_.reset();
-  doneCurrent();
+  LiberaBuffers();
+  // The base class destroys the context after this object is gone.
+  if (context()) disconnect(context(), nullptr, this, nullptr);
 }
 
 void TSceneViewer::SetAmostras(int amostras) {
@@ -140,6 +143,21 @@ void TSceneViewer::SetAmostras(int amostras) {
   if (amostras == amostras_) return;
   amostras_ = amostras;
   update();
+}
+
+void TSceneViewer::initializeGL() {
+  // The buffers belong to the context: freed before it goes (also when the widget is moved to
+  // another window and gets a new one).
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TSceneViewer::LiberaBuffers,
+          Qt::UniqueConnection);
+}
+
+void TSceneViewer::LiberaBuffers() {
+  if (!context()) return;
+  makeCurrent();
+  buffers.Libera();
+  multiamostra_.reset();  // the multisample framebuffer belongs to the context as well
+  doneCurrent();
 }
 
 TFrustum TSceneViewer::FrustumAtual() const {
@@ -188,7 +206,7 @@ void TSceneViewer::paintGL() {
   else glDisable(GL_CULL_FACE);
 
   if (onRender) {
-    TGLSink sink;
+    TGLSink sink(desenhoImediato ? nullptr : &buffers);
     // An exception must not leave through the paint event.
     platform::Guard("PilhasRender", [&] { onRender(sink, FrustumAtual()); });
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The 3D view of the main window: an OpenGL widget (compatibility profile, immediate mode)
+// The 3D view of the main window: an OpenGL widget (compatibility profile, fixed pipeline)
 // with the camera, the two lights and the three materials of the scene. The window hands it
-// the drawing of a frame and receives its mouse events.
+// the drawing of a frame, keeps the vertex buffers the models are drawn from and receives its
+// mouse events.
 #include <QColor>
 #include <QImage>
 #include <QOpenGLWidget>
@@ -10,6 +11,7 @@
 
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
+#include "workspace/view/VertexBuffers.h"
 
 class QMouseEvent;
 class QOpenGLFramebufferObject;
@@ -29,6 +31,10 @@ class TSceneViewer : public QOpenGLWidget {
   bool faceCulling = false;
   bool sombreamentoSuave = true;
   bool arame = false;  // polygons as lines
+  // The models from their retained vertex buffers; set, every primitive goes to GL one call
+  // at a time (the pictures are the same).
+  bool desenhoImediato = false;
+  TBuffersCena buffers;
 
   std::function<void(TDrawSink&, const TFrustum&)> onRender;
   std::function<void(QMouseEvent*)> onMousePress, onMouseMove, onMouseRelease;
@@ -52,6 +58,7 @@ class TSceneViewer : public QOpenGLWidget {
   void SetAmostras(int amostras);
 
  protected:
+  void initializeGL() override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -64,6 +71,7 @@ class TSceneViewer : public QOpenGLWidget {
   int amostras_ = 0;
   int multiamostraPedidas_ = 0;
   std::unique_ptr<QOpenGLFramebufferObject> multiamostra_;
+  void LiberaBuffers();
 };
 
 }  // namespace view
