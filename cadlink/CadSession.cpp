@@ -47,8 +47,12 @@ bool CadSession::GuardaAtual(std::string* erro) {
 
 bool CadSession::AbrirDesenho(const std::string& path, std::string* erro) {
   if (!GuardaAtual(erro)) return false;
-  Document& d = app_->Active() ? *app_->Active() : app_->DocumentsAdd();
-  if (!LeDxf(d, path, erro)) return false;
+  const bool novo = !app_->Active();
+  Document& d = novo ? app_->DocumentsAdd() : *app_->Active();
+  if (!LeDxf(d, path, erro)) {
+    if (novo) app_->Close(d);  // a refused file leaves no drawing behind where there was none
+    return false;
+  }
   const std::string fim = "_bramolt.dxf";
   if (TerminaEm(path, fim)) {
     saida_ = path;

@@ -335,3 +335,17 @@ TEST(CadDrawingFile, FailedWriteKeepsTheOldFileAndSaysSo) {
   ASSERT_TRUE(s2.AbrirDesenho(arq, &erro)) << erro;
   EXPECT_EQ(s2.Desenho()->Entities().size(), 1u);
 }
+
+// With no drawing open, a refused file leaves none behind: the CAD commands keep saying that
+// no drawing is open instead of drawing into an empty one.
+TEST(CadDrawingFile, RefusedFileWithNoDrawingOpenLeavesNone) {
+  testsupport::TempDir dir;
+  const std::string ruim = dir.file("ruim.dxf");
+  testsupport::WriteFile(ruim, "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n600000000\n0\nEOF\n");
+  cad::CadSession s{"Teste.Application"};
+  std::string erro;
+  EXPECT_FALSE(s.AbrirDesenho(ruim, &erro));
+  EXPECT_FALSE(erro.empty());
+  EXPECT_EQ(s.Desenho(), nullptr);
+  EXPECT_TRUE(s.App().Documents().empty());
+}
