@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
@@ -55,6 +57,52 @@ std::string PlatoEm3() {
 }
 
 std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
+
+// A lidar survey in feet of a flat beach at 3 with a steep rock (40 ft high, 20 ft across its
+// foot) at (130, 90): points on a jittered 4 ft grid over 160 x 160 ft, to the centimetre, far
+// from the origin.
+constexpr double kPraiaX = 612340, kPraiaY = 2134560;
+double Rocha(double x, double y) {
+  const double t = std::hypot(x - 130, y - 90) / 20;
+  return t >= 1 ? 0 : 40 * (1 - t * t * t * t);
+}
+std::string Praia() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.6, 1.6);
+  std::string s;
+  char linha[96];
+  for (int j = 0; j <= 40; ++j)
+    for (int i = 0; i <= 40; ++i) {
+      const double x = i * 4 + u(rng), y = j * 4 + u(rng);
+      std::snprintf(linha, sizeof linha, "%.2f %.2f %.2f\r\n", kPraiaX + x, kPraiaY + y, 3 + Rocha(x, y));
+      s += linha;
+    }
+  return s;
+}
+
+// The square outline of side a from (x, y) on the beach, as the CAD program gives it.
+UVolume::Tpontos QuadradoNaPraia(double x, double y, double a) {
+  UVolume::Tpontos p;
+  for (auto [u, v] : std::vector<std::pair<double, double>>{{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}, {x, y}}) {
+    UVolume::TPonto q;
+    q.x = kPraiaX + u;
+    q.y = kPraiaY + v;
+    p.Append(q);
+  }
+  return p;
+}
+
+// Area in plan of the model's valid triangles.
+double AreaDosTriangulos(const TDelaunay& m) {
+  long double s = 0;
+  for (int32_t t = 1; t <= m.HowMany; ++t) {
+    const dTriangle& tri = m.Triangle[t];
+    if (tri.Invalido) continue;
+    const dVertex &a = m.Vertex[tri.vv0], &b = m.Vertex[tri.vv1], &c = m.Vertex[tri.vv2];
+    s += std::fabs((static_cast<long double>(b.x) - a.x) * (c.y - a.y) - (static_cast<long double>(c.x) - a.x) * (b.y - a.y));
+  }
+  return static_cast<double>(s / 2);
+}
 
 class Platform : public ::testing::Test {
  protected:
@@ -329,5 +377,58 @@ TEST_F(Platform, LeavingTheLevelBoxCountsOnlyWithinTheWindow) {
     w->edCotaPlano2->setText("7");
     emit qApp->focusChanged(w->edCotaPlano2, c.destino);
     EXPECT_EQ(Txt(w->edUltCota), c.saida ? "7" : "");
+  }
+}
+
+TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
+  // The slope line's points are crossings of the terrain's edges; the terrain cut to it must
+  // still cover the whole area, or levels end in "ERRO" or lose measured area.
+  struct Caso {
+    double x, y;  // outline corner, side 40
+    const char* nivel;
+    const char *corte, *aterro;  // empty: any volume
+  } casos[] = {
+      // Away from the rock: a 40 ft square 2 ft above the beach with 1/1 slopes,
+      // a^2 h + 2 a h^2 + 4 h^3 / 3.
+      {20, 20, "5", "0.000", "3530.667"},
+      {60, 70, "5", "", ""},
+      {60, 70, "9", "", ""},
+      {60, 70, "10.1", "", ""},
+      {60, 70, "12", "", ""},
+      {60, 70, "20", "", ""},
+  };
+  double x = -1, y = -1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string("level ") + c.nivel + " at " + std::to_string(c.x));
+    if (c.x != x || c.y != y) {
+      // A new outline on the terrain as opened.
+      w.reset();
+      w = std::make_unique<TfrmVisualizaGL>();
+      w->PageControl1->setCurrentWidget(w->tbVolTal);
+      w->tbVolTalEnter();
+      WriteFile(dir.file("praia.txt"), Praia());
+      dialogs.QueueOpen({dir.file("praia.txt")}, 2);
+      w->Button10->click();
+      ASSERT_GT(PlanoRef->HowMany, 3000);
+      w->AreaSelecionada(QuadradoNaPraia(c.x, c.y, 40));
+      x = c.x;
+      y = c.y;
+    }
+    w->edCotaPlano2->setText(c.nivel);
+    w->edCotaPlano2Exit();
+    dialogs.clear();
+    Calcular();
+    EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts().front();
+    if (*c.corte) {
+      EXPECT_EQ(Txt(w->edVCorte), c.corte);
+      EXPECT_EQ(Txt(w->edVAterro), c.aterro);
+    } else {
+      Extended v;
+      EXPECT_TRUE(platform::TryStrToFloat(Txt(w->edVCorte), v)) << Txt(w->edVCorte);
+      EXPECT_TRUE(platform::TryStrToFloat(Txt(w->edVAterro), v)) << Txt(w->edVAterro);
+    }
+    // The platform with its slopes, cut to the slope line and split along the terrain cut to
+    // it, still covers all of it: no piece fell into a hole of the terrain.
+    EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
   }
 }
