@@ -291,8 +291,11 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   };
   w->AreaSelecionada(contorno({{100, 100}, {110, 100}, {110, 110}, {100, 110}}));
   EXPECT_EQ(Txt(w->edCotaPlano2), "11.200");
-  EXPECT_EQ(w->rgRef2->ItemIndex(), 2);
-  EXPECT_FALSE(w->Button12->isEnabled());
+  // Flat at the level in the box, ready to calculate, and the outline can be picked again.
+  EXPECT_EQ(w->rgRef2->ItemIndex(), 0);
+  EXPECT_TRUE(w->Button12->isEnabled());
+  EXPECT_TRUE(w->Button21->isEnabled());
+  EXPECT_FALSE(w->Button20->isEnabled());
   EXPECT_EQ(w->lbArea2->text().toStdString(), "100.00");
   EXPECT_EQ(Material->tPoints, 5);
   int32_t validos = 0;
@@ -302,7 +305,7 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   EXPECT_EQ(MaterialInicial->HowMany, Material->HowMany);
   EXPECT_FALSE(calculandoVolume);
 
-  // A level change by offset (item 2) moves the platform to the typed level.
+  // A level change moves the platform to the typed level.
   w->edCotaPlano2->setText("12.5");
   w->AtualizaCotaMaterial();
   for (int32_t v = 1; v <= 4; ++v) EXPECT_NEAR(Material->Vertex[v].z, 12.5, 1e-9);
@@ -430,5 +433,45 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
     // The platform with its slopes, cut to the slope line and split along the terrain cut to
     // it, still covers all of it: no piece fell into a hole of the terrain.
     EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+  }
+}
+
+TEST_F(Platform, CalculationUsesTheBoxStillBeingTypedIn) {
+  // The exit of a box has not run when "Calcular Volume" is pressed: the volume and the area
+  // still come from what the boxes hold.
+  struct Caso {
+    const char* caixa;
+    const char* texto;
+    const char *aterro, *area;
+  } casos[] = {
+      {"edTalx", "2", "1162.667", "784.00"},
+      {"edTaly", "2", "882.667", "484.00"},
+      {"edCotaPlano2", "4", "1596.000", "676.00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caixa);
+    w.reset();
+    w = std::make_unique<TfrmVisualizaGL>();
+    w->PageControl1->setCurrentWidget(w->tbVolTal);
+    w->tbVolTalEnter();
+    AbrirTerreno(TerrenoPlano());
+    // The outline of the square [90,110]^2 on the terrain at 1, then the level 3 and 1/1 slopes.
+    UVolume::Tpontos p;
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{90, 90}, {110, 90}, {110, 110}, {90, 110}, {90, 90}}) {
+      UVolume::TPonto q;
+      q.x = x;
+      q.y = y;
+      p.Append(q);
+    }
+    w->AreaSelecionada(p);
+    EXPECT_EQ(Txt(w->edCotaPlano2), "1.000");
+    w->edCotaPlano2->setText("3");
+    w->edCotaPlano2Exit();
+    w->findChild<QLineEdit*>(c.caixa)->setText(c.texto);
+    Calcular();
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), c.aterro);
+    EXPECT_EQ(w->lbArea2->text().toStdString(), c.area);
+    EXPECT_EQ(w->rgRef2->ItemIndex(), 0);
   }
 }
