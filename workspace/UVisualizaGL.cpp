@@ -197,8 +197,9 @@ void TfrmVisualizaGL::SalvaIni() {
   // The folder stands for the program's own folder, which on this system may not exist yet.
   platform::EnsureFixedFolder();
   std::string error;
-  if (!platform::AtomicWriteFile(platform::FixedPath(kIniFile), out, &error))
-    throw std::runtime_error(std::string("Não foi possível gravar ") + kIniFile + ": " + error);
+  const std::string arquivo = platform::FixedPath(kIniFile);
+  if (!platform::AtomicWriteFile(arquivo, out, &error))
+    throw std::runtime_error("Não foi possível gravar " + arquivo + ": " + error);
 }
 
 void TfrmVisualizaGL::closeEvent(QCloseEvent* e) {

@@ -228,7 +228,7 @@ void TfrmVisualizaGL::BitBtn2Click() {
   const std::string arquivo = platform::FixedPath("c:\\tarvesso\\dtm.tri");
   std::string erro;
   if (!platform::EnsureFixedFolder() || !platform::AtomicWriteFile(arquivo, conteudo, &erro))
-    throw std::runtime_error("c:\\tarvesso\\dtm.tri: " + erro);
+    throw std::runtime_error(arquivo + ": " + erro);
 
   Cad_SendCommand(ComandoCurvas(vazia, apagar));
   final();

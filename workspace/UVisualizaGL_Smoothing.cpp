@@ -50,7 +50,8 @@ int32_t TfrmVisualizaGL::CarregaCSF() {
     case cloth::ICsfLibrary::TCarga::Ok:
       return 0;
     case cloth::ICsfLibrary::TCarga::SemBiblioteca:
-      platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\CSF.dll");
+      platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL " +
+                            platform::FixedPath("c:\\tarvesso\\CSF.dll"));
       return 1;
     case cloth::ICsfLibrary::TCarga::SemFuncoes:
       platform::ShowMessage("Erro ao carregar funções do arquivo DLL");

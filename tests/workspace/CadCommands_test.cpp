@@ -2,6 +2,8 @@
 // stored file after each command.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -189,6 +191,17 @@ TEST_F(CadCommands, ContourExchangeFileAndCommand) {
     w->BitBtn2->click();
     EXPECT_EQ(D().commands.back(), comando);
   }
+
+  // An exchange file that cannot be written is reported by the path tried.
+  std::filesystem::remove_all(platform::FixedFolder());
+  testsupport::WriteFile(platform::FixedFolder(), "a file where the folder should be");
+  dialogs.clear();
+  dialogs.QueueAnswer(platform::MsgResult::No);
+  w->BitBtn2->click();
+  std::filesystem::remove(platform::FixedFolder());
+  ASSERT_EQ(dialogs.unhandled().size(), 1u);
+  EXPECT_NE(dialogs.unhandled()[0].find(platform::FixedPath("c:\\tarvesso\\dtm.tri") + ": "), std::string::npos);
+  dialogs.clear();
 }
 
 TEST_F(CadCommands, ContourScaleQuestion) {

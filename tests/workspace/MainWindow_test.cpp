@@ -153,7 +153,8 @@ TEST_F(MainWindow, UnwritableSettingsAreReportedAndTheWindowStillCloses) {
   testsupport::WriteFile(platform::FixedFolder(), "a file where the folder should be");
   auto w = Open();
   w->close();
-  EXPECT_EQ(dialogs.unhandled().size(), 1u);
+  ASSERT_EQ(dialogs.unhandled().size(), 1u);
+  EXPECT_NE(dialogs.unhandled()[0].find("Não foi possível gravar " + IniPath()), std::string::npos);
   EXPECT_FALSE(w->isVisible());
   fs::remove(platform::FixedFolder());
 }

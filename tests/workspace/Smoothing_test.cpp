@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/Cloth.h"
@@ -312,8 +313,9 @@ TEST_F(SmoothingWindow, ClothFilterThatCannotLoadStopsAfterItsMessage) {
     cloth::ICsfLibrary::TCarga carga;
     const char* texto;
   };
-  for (const Caso& k : {Caso{cloth::ICsfLibrary::TCarga::SemBiblioteca,
-                             "Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\CSF.dll"},
+  const std::string semBiblioteca =
+      "Erro ao carregar arquivo DLL. É necessário o arquivo DLL " + platform::FixedFolder() + "/CSF.dll";
+  for (const Caso& k : {Caso{cloth::ICsfLibrary::TCarga::SemBiblioteca, semBiblioteca.c_str()},
                         Caso{cloth::ICsfLibrary::TCarga::SemFuncoes, "Erro ao carregar funções do arquivo DLL"}}) {
     dialogs.clear();
     Gravador g;
