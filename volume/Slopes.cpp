@@ -376,8 +376,8 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const st
   areaTalude = retirabolhas(areaTalude);
   if (!areaTalude.empty()) RetiraPontosForadaArea(Material, areaTalude);
   W.reset();
-  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.HowMany);
-  Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.HowMany);
+  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
+  Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.UltimoTriangulo());
   if (calculaNormais) calculaNormais();
   Material.ColorirTriangulacao(255, 0, 0);
   // The calculation treats its area as a closed ring.

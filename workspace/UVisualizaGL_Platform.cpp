@@ -142,15 +142,15 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   if (PageControl1->currentWidget() == tbVolSimples) {
     ReduzTranslacaoHook(*Material, Area);
     Estado(*this, "Ordenando triangulação...");
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
     InterpolaCotaLinha(*Material, Area);
-    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
   } else {
     ReduzTranslacaoHook(*PlanoRef, Area);
     Estado(*this, "Ordenando triangulação...");
-    PlanoRef->OrdenarTrianguloseVizinhos(*PlanoRef, 1, PlanoRef->HowMany);
+    PlanoRef->OrdenarTrianguloseVizinhos(*PlanoRef, 1, PlanoRef->UltimoTriangulo());
     InterpolaCotaLinha(*PlanoRef, Area);
-    PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->HowMany);
+    PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->UltimoTriangulo());
 
     edCotaPlano2->setEnabled(true);
     BordaMaterial = Area;
@@ -197,7 +197,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
 
     RetiraPontosExcessoArea(*Material, Area);
     AplicarCorPontos(*Material, 255, 0, 0);
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
     CalculaNormaisTriangulos();
     DefinirCores();
 

@@ -32,7 +32,7 @@ void TfrmVisualizaGL::SuavizarModelo(TDelaunay& model) {
   filters::SuavizarVertices(model, pb1);
 
   if (model.HowMany >= 1 && model.Triangle.Count() > model.HowMany)
-    model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.HowMany);
+    model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.UltimoTriangulo());
   CalculaNormaisTriangulos();
   CalculaLocalDasTexturas(model);
   DefinirCores();
