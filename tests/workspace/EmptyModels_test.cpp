@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,57 +64,44 @@ class EmptyModels : public ::testing::Test {
 }  // namespace
 
 TEST_F(EmptyModels, EveryCommandOnEmptyModels) {
-  // Each button and action of every tab, enabled or not, as a user with empty models would
-  // reach it through the other tabs' flows.
-  std::vector<std::string> feitos;
+  // Each button, box and action of every tab, enabled or not, as a user with empty models
+  // would reach it through the other tabs' flows.
   platform::EnsureFixedFolder();
   WriteFile(platform::FixedPath("c:\\tarvesso\\KELBRIN.INI"), "\r\nEmpresa\r\n");
+  size_t feitos = 0;
+  auto rodar = [&](const QString& nome, const std::function<void()>& comando) {
+    SCOPED_TRACE(nome.toStdString());
+    dialogs.clear();
+    dialogs.onUnexpected = [](const std::string&) {};
+    comando();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
+    ++feitos;
+  };
   for (QWidget* aba : {w->tbVolSimples, w->tbVolTal}) {
     w.reset();
     w = std::make_unique<TfrmVisualizaGL>();
     w->SessaoCad().NovoDesenho(dir.file("d.dxf"));
     w->PageControl1->setCurrentWidget(aba);
-    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-      if (b->objectName().isEmpty()) continue;
-      SCOPED_TRACE(b->objectName().toStdString());
-      dialogs.clear();
-      dialogs.onUnexpected = [](const std::string&) {};
-      b->setEnabled(true);
-      b->click();
-      QApplication::processEvents();
-      EXPECT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
-      feitos.push_back(b->objectName().toStdString());
-    }
-    // Every box's change handler, with a number and with a word, and the boxes' exits.
-    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
-      if (e->objectName().isEmpty()) continue;
-      SCOPED_TRACE(e->objectName().toStdString());
-      for (const char* texto : {"abc", "1"}) {
-        dialogs.clear();
-        dialogs.onUnexpected = [](const std::string&) {};
-        e->setText(texto);
-        QApplication::processEvents();
-        EXPECT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
-      }
-    }
-    for (void (TfrmVisualizaGL::*saida)() :
-         {&TfrmVisualizaGL::edCotaPlano2Exit, &TfrmVisualizaGL::edTalxExit, &TfrmVisualizaGL::edTalyExit}) {
-      dialogs.clear();
-      ((*w).*saida)();
-      EXPECT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
-    }
-    for (QAction* a : w->findChildren<QAction*>()) {
-      if (a->objectName().isEmpty()) continue;
-      SCOPED_TRACE(a->objectName().toStdString());
-      dialogs.clear();
-      dialogs.onUnexpected = [](const std::string&) {};
-      a->setEnabled(true);
-      a->trigger();
-      QApplication::processEvents();
-      EXPECT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
-    }
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+      if (!b->objectName().isEmpty()) rodar(b->objectName(), [b] {
+          b->setEnabled(true);
+          b->click();
+        });
+    // Every box's change handler, with a word and with a number, then the boxes' exits.
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+      if (!e->objectName().isEmpty())
+        for (const char* texto : {"abc", "1"}) rodar(e->objectName(), [e, texto] { e->setText(texto); });
+    rodar("edCotaPlano2Exit", [this] { w->edCotaPlano2Exit(); });
+    rodar("edTalxExit", [this] { w->edTalxExit(); });
+    rodar("edTalyExit", [this] { w->edTalyExit(); });
+    for (QAction* a : w->findChildren<QAction*>())
+      if (!a->objectName().isEmpty()) rodar(a->objectName(), [a] {
+          a->setEnabled(true);
+          a->trigger();
+        });
   }
-  EXPECT_GT(feitos.size(), 50u);
+  EXPECT_GT(feitos, 100u);
 }
 
 TEST_F(EmptyModels, OpenButtonsGivenFilesTheyCannotUse) {

@@ -80,16 +80,21 @@ std::string Praia() {
   return s;
 }
 
-// The square outline of side a from (x, y) on the beach, as the CAD program gives it.
-UVolume::Tpontos QuadradoNaPraia(double x, double y, double a) {
+// A picked polyline as the CAD program gives it: the points moved by (x0, y0).
+UVolume::Tpontos Polilinha(const std::vector<std::pair<double, double>>& cs, double x0 = 0, double y0 = 0) {
   UVolume::Tpontos p;
-  for (auto [u, v] : std::vector<std::pair<double, double>>{{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}, {x, y}}) {
+  for (auto [x, y] : cs) {
     UVolume::TPonto q;
-    q.x = kPraiaX + u;
-    q.y = kPraiaY + v;
+    q.x = x0 + x;
+    q.y = y0 + y;
     p.Append(q);
   }
   return p;
+}
+
+// The square outline of side a from (x, y) on the beach.
+UVolume::Tpontos QuadradoNaPraia(double x, double y, double a) {
+  return Polilinha({{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}, {x, y}}, kPraiaX, kPraiaY);
 }
 
 // Area in plan of the model's valid triangles.
@@ -330,14 +335,7 @@ TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
   // which must not switch them off.
   AbrirTerreno(Grade(3, 10, 0, 0, [](double, double) { return 5.0; }));
   Material->DistMaxima = 20;
-  UVolume::Tpontos p;
-  for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}) {
-    UVolume::TPonto q;
-    q.x = x;
-    q.y = y;
-    p.Append(q);
-  }
-  w->AreaSelecionada(p);
+  w->AreaSelecionada(Polilinha({{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}));
   // The three closing-side points off the terrain count at -1000.
   EXPECT_EQ(Txt(w->edCotaPlano2), "-598.000");
   EXPECT_EQ(Material->TranslacaoX, PlanoRef->TranslacaoX);
@@ -456,14 +454,7 @@ TEST_F(Platform, CalculationUsesTheBoxStillBeingTypedIn) {
     w->tbVolTalEnter();
     AbrirTerreno(TerrenoPlano());
     // The outline of the square [90,110]^2 on the terrain at 1, then the level 3 and 1/1 slopes.
-    UVolume::Tpontos p;
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{90, 90}, {110, 90}, {110, 110}, {90, 110}, {90, 90}}) {
-      UVolume::TPonto q;
-      q.x = x;
-      q.y = y;
-      p.Append(q);
-    }
-    w->AreaSelecionada(p);
+    w->AreaSelecionada(Polilinha({{90, 90}, {110, 90}, {110, 110}, {90, 110}, {90, 90}}));
     EXPECT_EQ(Txt(w->edCotaPlano2), "1.000");
     w->edCotaPlano2->setText("3");
     w->edCotaPlano2Exit();
