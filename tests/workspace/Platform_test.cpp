@@ -104,7 +104,9 @@ double AreaDosTriangulos(const TDelaunay& m) {
     const dTriangle& tri = m.Triangle[t];
     if (tri.Invalido) continue;
     const dVertex &a = m.Vertex[tri.vv0], &b = m.Vertex[tri.vv1], &c = m.Vertex[tri.vv2];
-    s += std::fabs((static_cast<long double>(b.x) - a.x) * (c.y - a.y) - (static_cast<long double>(c.x) - a.x) * (b.y - a.y));
+    const long double ux = b.x - static_cast<long double>(a.x), uy = b.y - static_cast<long double>(a.y);
+    const long double vx = c.x - static_cast<long double>(a.x), vy = c.y - static_cast<long double>(a.y);
+    s += std::fabs(ux * vy - vx * uy);
   }
   return static_cast<double>(s / 2);
 }
@@ -383,20 +385,23 @@ TEST_F(Platform, LeavingTheLevelBoxCountsOnlyWithinTheWindow) {
 
 TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
   // The slope line's points are crossings of the terrain's edges; the terrain cut to it must
-  // still cover the whole area, or levels end in "ERRO" or lose measured area.
+  // still cover the whole area, or levels end in "ERRO" or lose measured area. Every platform
+  // stands above the beach, so its slopes fall to the beach or to the rock's flank: all fill,
+  // though the faces pierce the rock behind.
   struct Caso {
     double x, y;  // outline corner, side 40
     const char* nivel;
-    const char *corte, *aterro;  // empty: any volume
+    const char* aterro;  // empty: any volume
   } casos[] = {
       // Away from the rock: a 40 ft square 2 ft above the beach with 1/1 slopes,
       // a^2 h + 2 a h^2 + 4 h^3 / 3.
-      {20, 20, "5", "0.000", "3530.667"},
-      {60, 70, "5", "", ""},
-      {60, 70, "9", "", ""},
-      {60, 70, "10.1", "", ""},
-      {60, 70, "12", "", ""},
-      {60, 70, "20", "", ""},
+      {20, 20, "5", "3530.667"},
+      // Its east edge 10 ft from the rock's foot.
+      {60, 70, "5", ""},
+      {60, 70, "9", ""},
+      {60, 70, "10.1", ""},
+      {60, 70, "12", ""},
+      {60, 70, "20", ""},
   };
   double x = -1, y = -1;
   for (const Caso& c : casos) {
@@ -420,14 +425,10 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
     dialogs.clear();
     Calcular();
     EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts().front();
-    if (*c.corte) {
-      EXPECT_EQ(Txt(w->edVCorte), c.corte);
-      EXPECT_EQ(Txt(w->edVAterro), c.aterro);
-    } else {
-      Extended v;
-      EXPECT_TRUE(platform::TryStrToFloat(Txt(w->edVCorte), v)) << Txt(w->edVCorte);
-      EXPECT_TRUE(platform::TryStrToFloat(Txt(w->edVAterro), v)) << Txt(w->edVAterro);
-    }
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    Extended aterro;
+    EXPECT_TRUE(platform::TryStrToFloat(Txt(w->edVAterro), aterro)) << Txt(w->edVAterro);
+    if (*c.aterro) EXPECT_EQ(Txt(w->edVAterro), c.aterro);
     // The platform with its slopes, cut to the slope line and split along the terrain cut to
     // it, still covers all of it: no piece fell into a hole of the terrain.
     EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
