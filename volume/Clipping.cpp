@@ -310,8 +310,10 @@ tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
       const int32_t tri = path.via[static_cast<size_t>(i)];
       if (!ValorNaLista(r, tri)) Acrescenta(r, tri);
     }
-    const int32_t meio = IndiceTriangulo(m, model, 1, model.HowMany);
-    if (meio != -1 && !ValorNaLista(r, meio)) Acrescenta(r, meio);
+    if (!EmAlgumTriangulo(model, path, m)) {
+      const int32_t meio = IndiceTriangulo(m, model, 1, model.HowMany);
+      if (meio != -1 && !ValorNaLista(r, meio)) Acrescenta(r, meio);
+    }
   }
   // An area lying wholly inside one triangle crosses no edge; that triangle still has to be
   // cut, or it would be kept or dropped whole.

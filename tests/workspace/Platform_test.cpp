@@ -433,6 +433,14 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
     // it, still covers all of it: no piece fell into a hole of the terrain.
     EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
   }
+  // "Elevar e recalcular" from the last level.
+  dialogs.clear();
+  w->edElevar->setText("0.10");
+  w->Button8->click();
+  EXPECT_EQ(Txt(w->edCotaPlano2), "20.100");
+  EXPECT_TRUE(dialogs.texts().empty());
+  EXPECT_EQ(Txt(w->edVCorte), "0.000");
+  EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
 }
 
 TEST_F(Platform, CalculationUsesTheBoxStillBeingTypedIn) {
