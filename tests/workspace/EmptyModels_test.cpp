@@ -117,7 +117,10 @@ TEST_F(EmptyModels, OpenButtonsGivenFilesTheyCannotUse) {
   struct Botao {
     bool plato;
     const char* nome;
-  } botoes[] = {{false, "Button6"}, {false, "Button7"}, {true, "Button10"}, {true, "Button20"}};
+    bool volume;  // an open button of the volume tabs
+  } botoes[] = {{false, "Button6", true},  {false, "Button7", true},  {true, "Button10", true},
+                {true, "Button20", true},  {false, "Button11", false}, {false, "Button13", false},
+                {false, "Button35", false}};  // "Importar Terreno", "Importar Vegetação", "Abrir Ply"
   for (const Botao& b : botoes) {
     for (const Arquivo& a : arquivos) {
       SCOPED_TRACE(std::string(b.nome) + " " + a.nome);
@@ -137,7 +140,7 @@ TEST_F(EmptyModels, OpenButtonsGivenFilesTheyCannotUse) {
       botao->click();
       EXPECT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
       // A file no reader takes opens nothing: the file boxes stay empty, the button ready.
-      if (std::string(a.nome) == "desenho.dxf") {
+      if (b.volume && std::string(a.nome) == "desenho.dxf") {
         for (QLineEdit* e : {w->Edit1, w->Edit3, w->Edit5, w->Edit6}) EXPECT_TRUE(e->text().isEmpty());
         EXPECT_TRUE(botao->isEnabled());
       }
