@@ -17,7 +17,8 @@ void DesenhaAreaNoCad(const TDelaunay& material, const TDelaunay& planoRef, cons
     tx = planoRef.TranslacaoX;
     ty = planoRef.TranslacaoY;
   }
-  Cad_DesenhaPolilinha(area, tx, ty);
+  // No area yet (nothing opened or picked): nothing to draw.
+  if (area.Length() >= 2) Cad_DesenhaPolilinha(area, tx, ty);
 }
 
 bool DesenhaModelosNoCad(TDelaunay& material, TDelaunay& planoRef, const UVolume::Tpontos& area,

@@ -1,4 +1,5 @@
 // Outer border of a triangulated surface as one closed polygon with elevations.
+#include <algorithm>
 #include <cmath>
 
 #include "volume/ElevationIndex.h"
@@ -79,8 +80,9 @@ void DeterminarBordaTriangulacao(TDelaunay& model, Tpontos& border) {
   // Rebind, never clear: `Area` may share the previous border.
   border = Tpontos();
   model.tLinhas = 1;
-  model.OrdenarTrianguloseVizinhos(model, 1, model.HowMany);
-  for (int32_t i = 1; i <= model.HowMany; ++i) {
+  model.OrdenarTrianguloseVizinhos(model, 1, model.UltimoTriangulo());
+  const int32_t ultimo = std::min(model.UltimoTriangulo(), model.Vizinhos.Count() - 1);
+  for (int32_t i = 1; i <= ultimo; ++i) {
     dTriangle& t = model.Triangle[i];
     const dVizinhos& v = model.Vizinhos[i];
     if (v.Vizinho_0_1 == -1 && v.Vizinho_1_2 == -1 && v.Vizinho_2_0 == -1) t.Invalido = true;

@@ -336,10 +336,17 @@ tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
     const tptLinha m = Linha((a.e + b.e) / 2, (a.n + b.n) / 2);
     int32_t hint = -1;
     const tVia path = AchaCaminho(model, hint, a, b, m);
-    if (path.count == 1) continue;
+    // A path of one triangle counts too, and so does the triangle that holds the edge's
+    // midpoint: an edge whose ends lie on the sides of the one triangle it crosses (a slope
+    // line's points are crossings of the terrain's edges, so all of its edges do) is not seen
+    // by the walk, and a triangle left out would be kept or dropped whole.
     for (int32_t i = 0; i < path.count; ++i) {
       const int32_t tri = path.via[static_cast<size_t>(i)];
       if (!ValorNaLista(r, tri)) Acrescenta(r, tri);
+    }
+    if (!EmAlgumTriangulo(model, path, m)) {
+      const int32_t meio = IndiceTriangulo(m, model, 1, model.HowMany);
+      if (meio != -1 && !ValorNaLista(r, meio)) Acrescenta(r, meio);
     }
   }
   // An area lying wholly inside one triangle crosses no edge; that triangle still has to be

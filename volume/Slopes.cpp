@@ -161,9 +161,16 @@ bool IntersecaoSegmentoTriangulo(const TPonto& P, const TPonto& Q, const TPonto&
 Tpontos EncontrarIntersecaoSegmentoTriangulacao(const TDelaunay& model, const TPonto& P, const TPonto& Q,
                                                 bool usarP) {
   Tpontos r;
+  // A triangle off the segment's box in plan cannot be crossed.
+  const Extended xmin = std::min(P.x, Q.x), xmax = std::max(P.x, Q.x);
+  const Extended ymin = std::min(P.y, Q.y), ymax = std::max(P.y, Q.y);
   for (int32_t t = 1; t <= model.HowMany; ++t) {
     if (!TrianguloUtil(model, t)) continue;
     const dTriangle& tri = model.Triangle[t];
+    const dVertex &va = model.Vertex[tri.vv0], &vb = model.Vertex[tri.vv1], &vc = model.Vertex[tri.vv2];
+    if (std::max({va.x, vb.x, vc.x}) < xmin || std::min({va.x, vb.x, vc.x}) > xmax ||
+        std::max({va.y, vb.y, vc.y}) < ymin || std::min({va.y, vb.y, vc.y}) > ymax)
+      continue;
     TPonto c;
     if (IntersecaoSegmentoTriangulo(P, Q, PontoDoModelo(model, tri.vv0), PontoDoModelo(model, tri.vv1),
                                     PontoDoModelo(model, tri.vv2), c))
@@ -352,7 +359,30 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const st
       TPonto FC = pontoLonge(i);
       TPonto FN = pontoLonge(i + 1);
       Tpontos L;
-      auto junta = [&](const Tpontos& novos) { L = AdicionaPontosInternos(0, areaMaterial, L, novos); };
+      // A crossing is where the slope meets the terrain only when it is the first meeting on
+      // its way out from the edge, on the face that applies there: falling where the terrain
+      // at the edge is lower than the platform, rising where it is higher. A face 10000 long
+      // also pierces terrain beyond that meeting (a rock behind the beach the slope came down
+      // to), and such points would make the slope line zigzag between both.
+      auto primeiroEncontro = [&](const TPonto& P) {
+        const Extended dx = N.x - C.x, dy = N.y - C.y, l2 = dx * dx + dy * dy;
+        const Extended u = l2 > 0 ? ((P.x - C.x) * dx + (P.y - C.y) * dy) / l2 : 0;
+        const Extended t = std::clamp(u, Extended{0}, Extended{1});
+        const TPonto F = Ponto(C.x + t * dx, C.y + t * dy, C.z + t * (N.z - C.z));
+        if (std::fabs(P.x - F.x) < 1e-9 && std::fabs(P.y - F.y) < 1e-9) return true;
+        int32_t hint = -1;
+        const Extended zt = Interpola(PlanoRef, hint, F.x, F.y);
+        if (zt != kSemCota && std::fabs(zt - F.z) > 1e-9 && (P.z < F.z) != (zt < F.z)) return false;
+        const Extended k = 1 - 1e-9L;
+        const TPonto Q = Ponto(F.x + k * (P.x - F.x), F.y + k * (P.y - F.y), F.z + k * (P.z - F.z));
+        return EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, F, Q, false).empty();
+      };
+      auto junta = [&](const Tpontos& achados) {
+        Tpontos novos;
+        for (const TPonto& p : achados)
+          if (primeiroEncontro(p)) novos.Append(p);
+        L = AdicionaPontosInternos(0, areaMaterial, L, novos);
+      };
       junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, C, FC, true));
       junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, N, FN, true));
       junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
@@ -376,8 +406,8 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const st
   areaTalude = retirabolhas(areaTalude);
   if (!areaTalude.empty()) RetiraPontosForadaArea(Material, areaTalude);
   W.reset();
-  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.HowMany);
-  Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.HowMany);
+  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
+  Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.UltimoTriangulo());
   if (calculaNormais) calculaNormais();
   Material.ColorirTriangulacao(255, 0, 0);
   // The calculation treats its area as a closed ring.

@@ -108,9 +108,9 @@ TfrmRelatorio::TfrmRelatorio(TfrmVisualizaGL& principal) : w_(principal) {
 
 void TfrmRelatorio::FormCreate() {
   std::string bytes;
-  if (!platform::ReadWholeFile(platform::FixedPath(kArquivoEmpresa), bytes))
-    throw std::runtime_error(std::string("Não foi possível abrir o arquivo ") + kArquivoEmpresa + ": " +
-                             platform::LastSystemErrorText());
+  const std::string arquivo = platform::FixedPath(kArquivoEmpresa);
+  if (!platform::ReadWholeFile(arquivo, bytes))
+    throw std::runtime_error("Não foi possível abrir o arquivo " + arquivo + ": " + platform::LastSystemErrorText());
   // Line 2 as it stands, without its line end; a file of one line gives an empty name.
   std::string linha;
   const size_t fim1 = bytes.find('\n');

@@ -393,6 +393,13 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void cbCombinadoClick();
  private:
   void FocoPlato(QWidget* antes, QWidget* agora);
+  // The boxes the platform's slopes were last built from; none before the first build.
+  struct TaludesFeitos {
+    QString cota, talx, taly;
+    int32_t item = -1;
+  };
+  std::optional<TaludesFeitos> taludesFeitos_;
+  bool TaludesEmDia() const;
   // ---- end platform ----
 
   // ---- report ----

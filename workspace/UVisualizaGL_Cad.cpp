@@ -242,7 +242,7 @@ void TfrmVisualizaGL::BitBtn2Click() {
   const std::string arquivo = platform::FixedPath("c:\\tarvesso\\dtm.tri");
   std::string erro;
   if (!platform::EnsureFixedFolder() || !platform::AtomicWriteFile(arquivo, conteudo, &erro))
-    throw std::runtime_error("c:\\tarvesso\\dtm.tri: " + erro);
+    throw std::runtime_error(arquivo + ": " + erro);
 
   Cad_SendCommand(ComandoCurvas(vazia, apagar));
   final();
@@ -281,9 +281,9 @@ void TfrmVisualizaGL::Button36Click() {
   ReduzTranslacao(*Material, Area);
   st1->SetPanelText(0, "Ordenando triangulação...");
   st1->repaint();
-  Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+  Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
   InterpolaCotaLinha(*Material, Area);
-  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
   st1->SetPanelText(0, "");
 }
 
@@ -293,7 +293,9 @@ void TfrmVisualizaGL::Button15Click() {
     ~Grava() { w.GravaDesenhoCad(); }
   } grava{*this};
   const UVolume::Extended st = platform::StrToFloat(Texto(Edit4));
-  Cad_DesenhaPolilinha(ContornoNuvem(*Material, st), Material->TranslacaoX, Material->TranslacaoY);
+  // A cloud of fewer than two points has no outline to draw.
+  const UVolume::Tpontos contorno = ContornoNuvem(*Material, st);
+  if (contorno.Length() >= 2) Cad_DesenhaPolilinha(contorno, Material->TranslacaoX, Material->TranslacaoY);
 }
 
 // ---- wiring ----

@@ -259,7 +259,7 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
   Label58->setText(QString::fromStdString(std::to_string(model.HowMany / 2) + " > " + tempo));
 
   elevando = true;
-  model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.HowMany);
+  model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.UltimoTriangulo());
   CalculaNormaisTriangulos();
   CalculaLocalDasTexturas(model);
   DefinirCores();
@@ -347,7 +347,7 @@ void TfrmVisualizaGL::Button40Click() {
 
 void TfrmVisualizaGL::Button41Click() {
   Material->MeshTriangleDll();
-  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
   CalculaNormaisTriangulos();
   CalculaLocalDasTexturas(*Material);
   DefinirCores();

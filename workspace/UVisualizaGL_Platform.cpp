@@ -142,15 +142,15 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   if (PageControl1->currentWidget() == tbVolSimples) {
     ReduzTranslacaoHook(*Material, Area);
     Estado(*this, "Ordenando triangulação...");
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
     InterpolaCotaLinha(*Material, Area);
-    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
   } else {
     ReduzTranslacaoHook(*PlanoRef, Area);
     Estado(*this, "Ordenando triangulação...");
-    PlanoRef->OrdenarTrianguloseVizinhos(*PlanoRef, 1, PlanoRef->HowMany);
+    PlanoRef->OrdenarTrianguloseVizinhos(*PlanoRef, 1, PlanoRef->UltimoTriangulo());
     InterpolaCotaLinha(*PlanoRef, Area);
-    PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->HowMany);
+    PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->UltimoTriangulo());
 
     edCotaPlano2->setEnabled(true);
     BordaMaterial = Area;
@@ -197,7 +197,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
 
     RetiraPontosExcessoArea(*Material, Area);
     AplicarCorPontos(*Material, 255, 0, 0);
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
     CalculaNormaisTriangulos();
     DefinirCores();
 
@@ -211,7 +211,10 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     AreaMaterialInicial = copiaArea(areaMaterial);
 
     pb1->SetPosition(0);
-    rgRef2->SetItemIndex(2);
+    // A picked platform is flat at the level in the box: its own row, so that "Calcular
+    // Volume" is ready (it builds the slopes first) and the outline can be picked again.
+    taludesFeitos_.reset();
+    rgRef2->SetItemIndex(0);
     InicializaDesenho(true);
     btSelecionaAutoCAD->setChecked(true);
     edCotaPlano2->setFocus();
@@ -265,8 +268,15 @@ void TfrmVisualizaGL::edCotaPlano2Exit() {
 }
 
 void TfrmVisualizaGL::CalcularTaludes() {
-  UVolume::CalcularAreaTalude(*Material, *PlanoRef, Texto(edTalx), Texto(edTaly),
-                              [this] { CalculaNormaisTriangulos(); });
+  taludesFeitos_.reset();
+  if (UVolume::CalcularAreaTalude(*Material, *PlanoRef, Texto(edTalx), Texto(edTaly),
+                                  [this] { CalculaNormaisTriangulos(); }))
+    taludesFeitos_ = TaludesFeitos{edCotaPlano2->text(), edTalx->text(), edTaly->text(), rgRef2->ItemIndex()};
+}
+
+bool TfrmVisualizaGL::TaludesEmDia() const {
+  return taludesFeitos_ && taludesFeitos_->cota == edCotaPlano2->text() && taludesFeitos_->talx == edTalx->text() &&
+         taludesFeitos_->taly == edTaly->text() && taludesFeitos_->item == rgRef2->ItemIndex();
 }
 
 void TfrmVisualizaGL::AtualizaCotaMaterial() {
@@ -347,6 +357,16 @@ void TfrmVisualizaGL::edTalyExit() {
 // ---- calculation and the step raise ----
 
 void TfrmVisualizaGL::Button12Click() {
+  // The calculation uses what the level and slope boxes hold, also when the box typed in was
+  // not left: the platform is levelled and its slopes built again first, as leaving it would.
+  if (!TaludesEmDia()) {
+    if (!taludesFeitos_ || taludesFeitos_->cota != edCotaPlano2->text()) {
+      if (!Aparado(Texto(edCotaPlano2)).empty() && edCotaPlano2->isEnabled()) rgRef2->SetItemIndex(0);
+    }
+    AtualizaCotaMaterial();
+    GLSceneViewer->update();
+    if (!Button12->isEnabled()) return;
+  }
   pb1->SetVisible(true);
   edUltCota->setText(edCotaPlano2->text());
   cbCombinado->setChecked(false);

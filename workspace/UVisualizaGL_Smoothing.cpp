@@ -1,5 +1,6 @@
 // "Suavizar" and "Cloth Simulation Filter" of the tab "Ferramentas".
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -31,7 +32,7 @@ void TfrmVisualizaGL::SuavizarModelo(TDelaunay& model) {
   filters::SuavizarVertices(model, pb1);
 
   if (model.HowMany >= 1 && model.Triangle.Count() > model.HowMany)
-    model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.HowMany);
+    model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.UltimoTriangulo());
   CalculaNormaisTriangulos();
   CalculaLocalDasTexturas(model);
   DefinirCores();
@@ -50,7 +51,8 @@ int32_t TfrmVisualizaGL::CarregaCSF() {
     case cloth::ICsfLibrary::TCarga::Ok:
       return 0;
     case cloth::ICsfLibrary::TCarga::SemBiblioteca:
-      platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\CSF.dll");
+      platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL " +
+                            platform::FixedPath("c:\\tarvesso\\CSF.dll"));
       return 1;
     case cloth::ICsfLibrary::TCarga::SemFuncoes:
       platform::ShowMessage("Erro ao carregar funções do arquivo DLL");
@@ -65,12 +67,14 @@ void TfrmVisualizaGL::Button44Click() {
   const int32_t indice = 0;
   csf.CSF(&indice);
 
-  // tPoints records: vertex i goes to record i - 1 for i = 1 .. tPoints - 2, the rest stay
-  // at the origin.
+  // Exactly the model's points, in vertex order: no point of it left out and no record at the
+  // origin, which would stretch the cloth over the empty land between (deleted points likewise).
   const TDelaunay& m = *Material;
-  cloth::tcsfpointcloud pontos(static_cast<size_t>(std::max(m.tPoints, 0)));
-  for (int32_t i = 1; i <= m.tPoints - 2 && i < m.Vertex.Count(); ++i)
-    pontos[static_cast<size_t>(i - 1)] = {m.Vertex[i].x, m.Vertex[i].y, m.Vertex[i].z};
+  cloth::tcsfpointcloud pontos;
+  const int32_t ultimo = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+  pontos.reserve(static_cast<size_t>(std::max(ultimo, 0)));
+  for (int32_t i = 1; i <= ultimo; ++i)
+    if (!m.Vertex[i].invalido) pontos.push_back({m.Vertex[i].x, m.Vertex[i].y, m.Vertex[i].z});
   csf.setPointCloud(pontos);
 
   cloth::tvetorint chao, foraDoChao;

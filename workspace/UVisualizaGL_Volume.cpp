@@ -15,6 +15,7 @@
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
+#include "workspace/io/OpenDispatch.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ void Colorir(TDelaunay& m, int32_t filtro, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void Ordenar(TDelaunay& m) {
-  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
-  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+  m.OrdenarTrianguloseVizinhos(m, 1, m.UltimoTriangulo());
+  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.UltimoTriangulo());
 }
 
 // Opens a surface through the shared dialog with the volume tab's filter; the filter of the
@@ -142,6 +143,8 @@ int32_t AbrirSuperficie(TfrmVisualizaGL& w, TDelaunay& m, double fator) {
   const auto r = w.AbrirArquivo(m, fator);
   w.od1.filter = filtroAnterior;
   if (r != TfrmVisualizaGL::TResultadoAbertura::Carregado) return 0;
+  // A file that no reader takes (a drawing, say) left the model as it was: nothing was opened.
+  if (io::LeitorDaChave(io::ChaveArquivo(w.od1.fileName)) == io::Leitor::Nenhum) return 0;
   return w.od1.filterIndex;
 }
 
@@ -242,7 +245,7 @@ void TfrmVisualizaGL::Button6Click() {
     } else {
       if (btAreaComum->isChecked()) AreaComumHook();
       UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
-      Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+      Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
       if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
     }
   }
@@ -301,9 +304,9 @@ void TfrmVisualizaGL::Button7Click() {
 
   if (!UVolume::areaMaterial.empty()) {
     if (btAreaComum->isChecked()) AreaComumHook();
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->HowMany);
+    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
     UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
-    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
+    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
     if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
   } else {
     UVolume::Area = UVolume::areaPlanoRef;  // one array under two names
@@ -362,8 +365,8 @@ void TfrmVisualizaGL::Button5Click() {
   const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *Material, *PlanoRef, *MaterialAux);
   if (r == UVolume::TResultadoPipeline::Executado) materialRecortado_ = planoRefRecortado_ = true;
 
-  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->HowMany);
-  PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->HowMany);
+  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
+  PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->UltimoTriangulo());
   CalculaNormaisTriangulosHook(*this);
   PlanoRef->ColorirTriangulacao(0, 255, 0);
   DefinirCoresHook(*this);

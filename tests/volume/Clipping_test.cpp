@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -29,6 +30,37 @@ Tpontos Rodado(const Tpontos& pol, int k) {
 Tpontos Invertido(const Tpontos& pol) {
   std::vector<std::pair<Extended, Extended>> cs;
   for (int i = pol.Length() - 2; i >= 0; --i) cs.emplace_back(pol[i].x, pol[i].y);
+  return Poligono(cs);
+}
+
+// A ring through the points where a circle crosses the edges of the unit grid (lines x and y
+// whole, and the cells' diagonals y - x whole), as a slope line crosses the terrain's edges:
+// each of its edges runs inside one triangle from side to side. Like computed crossings, the
+// points lie on the edges to rounding, on either side.
+Tpontos NasArestas(Extended cx, Extended cy, Extended r) {
+  std::vector<std::pair<Extended, std::pair<Extended, Extended>>> pts;
+  int n = 0;
+  auto junta = [&](Extended x, Extended y) {
+    const Extended e = (n++ % 3 - 1) * 1e-12L;
+    pts.push_back({std::atan2(y - cy, x - cx), {x + e, y - e}});
+  };
+  for (int k = -10; k <= 20; ++k) {
+    for (int sinal : {-1, 1}) {
+      const Extended dx = k - cx, dy = k - cy;
+      if (std::fabs(dx) < r) junta(k, cy + sinal * std::sqrt(r * r - dx * dx));
+      if (std::fabs(dy) < r) junta(cx + sinal * std::sqrt(r * r - dy * dy), k);
+      // y - x = k: the point of the circle at distance h from its centre across the line.
+      const Extended h = (cy - cx - k) / std::sqrt(2.0L);
+      if (std::fabs(h) < r) {
+        const Extended t = sinal * std::sqrt(r * r - h * h);
+        const Extended px = cx + h / std::sqrt(2.0L), py = cy - h / std::sqrt(2.0L);
+        junta(px + t / std::sqrt(2.0L), py + t / std::sqrt(2.0L));
+      }
+    }
+  }
+  std::sort(pts.begin(), pts.end());
+  std::vector<std::pair<Extended, Extended>> cs;
+  for (const auto& p : pts) cs.push_back(p.second);
   return Poligono(cs);
 }
 
@@ -80,6 +112,7 @@ TEST(Clipping, ClippedAreaEqualsThePolygonInAnyOrientation) {
       {"rotated square", Poligono({rodado(-3, -3), rodado(3, -3), rodado(3, 3), rodado(-3, 3)})},
       {"through grid vertices", Poligono({{2, 2}, {8, 2}, {8, 8}, {2, 8}})},
       {"inside one cell", Poligono({{3.2, 3.1}, {3.9, 3.4}, {3.3, 3.8}})},
+      {"every vertex on an edge of the surface", NasArestas(5.1, 4.9, 3.3)},
   };
   for (const Case& k : cases) {
     for (bool inv : {false, true}) {

@@ -218,22 +218,29 @@ TEST(Pipeline, ResidualReferenceIsTheSurfaceOutsideTheArea) {
   EXPECT_EQ(host.st.PanelText(0), "");
 }
 
-TEST(Pipeline, BuiltReferenceWithAnAreaBeyondTheMeasuredSurfaceReportsError) {
-  // The corner (12, 5) has no elevation: its -1e99 must never become a reference.
-  for (int32_t kind : {0, 1}) {
-    SCOPED_TRACE(kind);
+TEST(Pipeline, BuiltReferenceWithAnAreaBeyondTheMeasuredSurfaceNeverUsesTheMissingElevation) {
+  // The corner (12, 5) has no elevation: its -1e99 must never become a reference. The border
+  // surface spans the measured plane wherever the cut surface lies, so it gives no volume; the
+  // lowest border point is that missing elevation, so there is none to give.
+  struct Caso {
+    int32_t kind;
+    const char* volume;
+    size_t mensagens;
+  } casos[] = {{0, "0.000", 0}, {1, "ERRO", 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.kind);
     auto mat = Grade(10, 10, 1, Plano);
     auto ref = Vazio();
     auto aux = Vazio();
     Preparar(*mat, &areaMaterial);
     Area = Poligono({{2, 2}, {8, 2}, {12, 5}, {8, 8}, {2, 8}});
     Host host;
-    host.rgRef = kind;
+    host.rgRef = c.kind;
     platform::ScopedScriptedDialogs dialogs;
     ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
-    EXPECT_EQ(host.texts["edVCorte"], "ERRO");
-    EXPECT_EQ(host.texts["edVAterro"], "ERRO");
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
+    EXPECT_EQ(host.texts["edVCorte"], c.volume);
+    EXPECT_EQ(host.texts["edVAterro"], c.volume);
+    ASSERT_EQ(dialogs.messages().size(), c.mensagens);
+    if (c.mensagens) EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
   }
 }

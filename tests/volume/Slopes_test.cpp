@@ -2,6 +2,7 @@
 // terrain, and the earthwork of a square platform with 1:1 slopes, known in closed form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -92,15 +93,22 @@ TEST(Slopes, SquarePlatformOnFlatTerrainGivesTheFrustum) {
     const char *talx, *taly;
     const char *corte, *aterro;
     Extended largura;  // side of the slope line
+    bool penhasco = false;
   } cases[] = {
       {"fill, 1:1", 102, "1", "1", "0.000", "970.667", 24},
       {"cut, 1:1", 98, "1", "1", "970.667", "0.000", 24},
       {"fill, 2:1", 102, "2", "1", "0.000", "1162.667", 28},
       {"fill, 1:2", 102, "1", "2", "0.000", "882.667", 22},
+      // A cliff from x = 130 to 140 rising to 150: the faces, 10000 long, pierce it beyond
+      // where the slopes already met the ground; the slope line is the first meeting.
+      {"fill beside a cliff", 102, "1", "1", "0.000", "970.667", 24, true},
+      {"cut beside a cliff", 98, "1", "1", "970.667", "0.000", 24, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto terreno = Terreno([](double, double) { return 100.0; });
+    auto terreno = Terreno([&c](double x, double) {
+      return c.penhasco ? 100 + 5 * std::clamp(x - 130, 0.0, 10.0) : 100.0;
+    });
     auto plato = Plato(c.nivel, kQuadrado);
     ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly));
     ASSERT_TRUE(Area.Shares(areaTalude));

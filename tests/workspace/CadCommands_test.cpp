@@ -305,7 +305,8 @@ TEST_F(CadCommands, VolumeTableFromTheResultFields) {
 
 TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
   // The box off: the command combines the platform into the reference and must put the
-  // reference back however it ends (here: a refused scale, then a failing area polyline).
+  // reference back however it ends (here: a refused scale, then an exchange file that cannot
+  // be written).
   Grade(*PlanoRefInicial, 2);
   const Integer triangulos = PlanoRef->HowMany;
   const double x2 = PlanoRef->Vertex[2].x;
@@ -314,10 +315,14 @@ TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
   w->BitBtn2->click();
   EXPECT_EQ(dialogs.texts().back(), "Escala inválida. Desenho abortado!!!");
   D().Variables()["USERR1"] = 500.0;
-  UVolume::Area = UVolume::Tpontos{};  // no area: drawing its polyline fails
+  std::filesystem::remove_all(platform::FixedFolder());
+  testsupport::WriteFile(platform::FixedFolder(), "a file where the folder should be");
   w->BitBtn2->click();
+  std::filesystem::remove(platform::FixedFolder());
   errosEsperados = 1;
-  EXPECT_EQ(dialogs.unhandled().size(), 1u);
+  ASSERT_EQ(dialogs.unhandled().size(), 1u);
+  // Reported by the path tried.
+  EXPECT_NE(dialogs.unhandled()[0].find(platform::FixedPath("c:\\tarvesso\\dtm.tri") + ": "), std::string::npos);
   EXPECT_TRUE(w->BitBtn2->isEnabled());
   EXPECT_EQ(PlanoRef->HowMany, triangulos);
   EXPECT_EQ(PlanoRef->Vertex[2].x, x2);

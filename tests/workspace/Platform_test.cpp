@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
@@ -55,6 +57,59 @@ std::string PlatoEm3() {
 }
 
 std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
+
+// A lidar survey in feet of a flat beach at 3 with a steep rock (40 ft high, 20 ft across its
+// foot) at (130, 90): points on a jittered 4 ft grid over 160 x 160 ft, to the centimetre, far
+// from the origin.
+constexpr double kPraiaX = 612340, kPraiaY = 2134560;
+double Rocha(double x, double y) {
+  const double t = std::hypot(x - 130, y - 90) / 20;
+  return t >= 1 ? 0 : 40 * (1 - t * t * t * t);
+}
+std::string Praia() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.6, 1.6);
+  std::string s;
+  char linha[96];
+  for (int j = 0; j <= 40; ++j)
+    for (int i = 0; i <= 40; ++i) {
+      const double x = i * 4 + u(rng), y = j * 4 + u(rng);
+      std::snprintf(linha, sizeof linha, "%.2f %.2f %.2f\r\n", kPraiaX + x, kPraiaY + y, 3 + Rocha(x, y));
+      s += linha;
+    }
+  return s;
+}
+
+// A picked polyline as the CAD program gives it: the points moved by (x0, y0).
+UVolume::Tpontos Polilinha(const std::vector<std::pair<double, double>>& cs, double x0 = 0, double y0 = 0) {
+  UVolume::Tpontos p;
+  for (auto [x, y] : cs) {
+    UVolume::TPonto q;
+    q.x = x0 + x;
+    q.y = y0 + y;
+    p.Append(q);
+  }
+  return p;
+}
+
+// The square outline of side a from (x, y) on the beach.
+UVolume::Tpontos QuadradoNaPraia(double x, double y, double a) {
+  return Polilinha({{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}, {x, y}}, kPraiaX, kPraiaY);
+}
+
+// Area in plan of the model's valid triangles.
+double AreaDosTriangulos(const TDelaunay& m) {
+  long double s = 0;
+  for (int32_t t = 1; t <= m.HowMany; ++t) {
+    const dTriangle& tri = m.Triangle[t];
+    if (tri.Invalido) continue;
+    const dVertex &a = m.Vertex[tri.vv0], &b = m.Vertex[tri.vv1], &c = m.Vertex[tri.vv2];
+    const long double ux = b.x - static_cast<long double>(a.x), uy = b.y - static_cast<long double>(a.y);
+    const long double vx = c.x - static_cast<long double>(a.x), vy = c.y - static_cast<long double>(a.y);
+    s += std::fabs(ux * vy - vx * uy);
+  }
+  return static_cast<double>(s / 2);
+}
 
 class Platform : public ::testing::Test {
  protected:
@@ -243,8 +298,11 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   };
   w->AreaSelecionada(contorno({{100, 100}, {110, 100}, {110, 110}, {100, 110}}));
   EXPECT_EQ(Txt(w->edCotaPlano2), "11.200");
-  EXPECT_EQ(w->rgRef2->ItemIndex(), 2);
-  EXPECT_FALSE(w->Button12->isEnabled());
+  // Flat at the level in the box, ready to calculate, and the outline can be picked again.
+  EXPECT_EQ(w->rgRef2->ItemIndex(), 0);
+  EXPECT_TRUE(w->Button12->isEnabled());
+  EXPECT_TRUE(w->Button21->isEnabled());
+  EXPECT_FALSE(w->Button20->isEnabled());
   EXPECT_EQ(w->lbArea2->text().toStdString(), "100.00");
   EXPECT_EQ(Material->tPoints, 5);
   int32_t validos = 0;
@@ -254,7 +312,7 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   EXPECT_EQ(MaterialInicial->HowMany, Material->HowMany);
   EXPECT_FALSE(calculandoVolume);
 
-  // A level change by offset (item 2) moves the platform to the typed level.
+  // A level change moves the platform to the typed level.
   w->edCotaPlano2->setText("12.5");
   w->AtualizaCotaMaterial();
   for (int32_t v = 1; v <= 4; ++v) EXPECT_NEAR(Material->Vertex[v].z, 12.5, 1e-9);
@@ -279,14 +337,7 @@ TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
   // which must not switch them off.
   AbrirTerreno(Grade(3, 10, 0, 0, [](double, double) { return 5.0; }));
   Material->DistMaxima = 20;
-  UVolume::Tpontos p;
-  for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}) {
-    UVolume::TPonto q;
-    q.x = x;
-    q.y = y;
-    p.Append(q);
-  }
-  w->AreaSelecionada(p);
+  w->AreaSelecionada(Polilinha({{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}));
   // The three closing-side points off the terrain count at -1000.
   EXPECT_EQ(Txt(w->edCotaPlano2), "-598.000");
   EXPECT_EQ(Material->TranslacaoX, PlanoRef->TranslacaoX);
@@ -329,5 +380,98 @@ TEST_F(Platform, LeavingTheLevelBoxCountsOnlyWithinTheWindow) {
     w->edCotaPlano2->setText("7");
     emit qApp->focusChanged(w->edCotaPlano2, c.destino);
     EXPECT_EQ(Txt(w->edUltCota), c.saida ? "7" : "");
+  }
+}
+
+TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
+  // The slope line's points are crossings of the terrain's edges; the terrain cut to it must
+  // still cover the whole area, or levels end in "ERRO" or lose measured area. Every platform
+  // stands above the beach, so its slopes fall to the beach or to the rock's flank: all fill,
+  // though the faces pierce the rock behind.
+  struct Caso {
+    double x, y;  // outline corner, side 40
+    const char* nivel;
+    const char* aterro;  // empty: any volume
+  } casos[] = {
+      // Away from the rock: a 40 ft square 2 ft above the beach with 1/1 slopes,
+      // a^2 h + 2 a h^2 + 4 h^3 / 3.
+      {20, 20, "5", "3530.667"},
+      // Its east edge 10 ft from the rock's foot.
+      {60, 70, "5", ""},
+      {60, 70, "9", ""},
+      {60, 70, "10.1", ""},
+      {60, 70, "12", ""},
+      {60, 70, "20", ""},
+  };
+  double x = -1, y = -1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string("level ") + c.nivel + " at " + std::to_string(c.x));
+    if (c.x != x || c.y != y) {
+      // A new outline on the terrain as opened.
+      w.reset();
+      w = std::make_unique<TfrmVisualizaGL>();
+      w->PageControl1->setCurrentWidget(w->tbVolTal);
+      w->tbVolTalEnter();
+      WriteFile(dir.file("praia.txt"), Praia());
+      dialogs.QueueOpen({dir.file("praia.txt")}, 2);
+      w->Button10->click();
+      ASSERT_GT(PlanoRef->HowMany, 3000);
+      w->AreaSelecionada(QuadradoNaPraia(c.x, c.y, 40));
+      x = c.x;
+      y = c.y;
+    }
+    w->edCotaPlano2->setText(c.nivel);
+    w->edCotaPlano2Exit();
+    dialogs.clear();
+    Calcular();
+    EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts().front();
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    Extended aterro;
+    EXPECT_TRUE(platform::TryStrToFloat(Txt(w->edVAterro), aterro)) << Txt(w->edVAterro);
+    if (*c.aterro) EXPECT_EQ(Txt(w->edVAterro), c.aterro);
+    // The platform with its slopes, cut to the slope line and split along the terrain cut to
+    // it, still covers all of it: no piece fell into a hole of the terrain.
+    EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+  }
+  // "Elevar e recalcular" from the last level.
+  dialogs.clear();
+  w->edElevar->setText("0.10");
+  w->Button8->click();
+  EXPECT_EQ(Txt(w->edCotaPlano2), "20.100");
+  EXPECT_TRUE(dialogs.texts().empty());
+  EXPECT_EQ(Txt(w->edVCorte), "0.000");
+  EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+}
+
+TEST_F(Platform, CalculationUsesTheBoxStillBeingTypedIn) {
+  // The exit of a box has not run when "Calcular Volume" is pressed: the volume and the area
+  // still come from what the boxes hold.
+  struct Caso {
+    const char* caixa;
+    const char* texto;
+    const char *aterro, *area;
+  } casos[] = {
+      {"edTalx", "2", "1162.667", "784.00"},
+      {"edTaly", "2", "882.667", "484.00"},
+      {"edCotaPlano2", "4", "1596.000", "676.00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caixa);
+    w.reset();
+    w = std::make_unique<TfrmVisualizaGL>();
+    w->PageControl1->setCurrentWidget(w->tbVolTal);
+    w->tbVolTalEnter();
+    AbrirTerreno(TerrenoPlano());
+    // The outline of the square [90,110]^2 on the terrain at 1, then the level 3 and 1/1 slopes.
+    w->AreaSelecionada(Polilinha({{90, 90}, {110, 90}, {110, 110}, {90, 110}, {90, 90}}));
+    EXPECT_EQ(Txt(w->edCotaPlano2), "1.000");
+    w->edCotaPlano2->setText("3");
+    w->edCotaPlano2Exit();
+    w->findChild<QLineEdit*>(c.caixa)->setText(c.texto);
+    Calcular();
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), c.aterro);
+    EXPECT_EQ(w->lbArea2->text().toStdString(), c.area);
+    EXPECT_EQ(w->rgRef2->ItemIndex(), 0);
   }
 }

@@ -222,7 +222,9 @@ TEST_F(Report, CompanyNameFile) {
     if (c.conteudo) WriteFile(Empresa(), c.conteudo);
     TfrmRelatorio r(*w);
     EXPECT_EQ(NomeEmpresa().toStdString(), c.nome);
-    EXPECT_EQ(dialogs.unhandled().size(), c.erro ? 1u : 0u);
+    ASSERT_EQ(dialogs.unhandled().size(), c.erro ? 1u : 0u);
+    // The report names the file that was looked for.
+    if (c.erro) EXPECT_NE(dialogs.unhandled()[0].find("Não foi possível abrir o arquivo " + Empresa()), std::string::npos);
   }
   dialogs.clear();
 }

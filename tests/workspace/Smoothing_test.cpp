@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/Cloth.h"
@@ -281,27 +283,27 @@ TEST_F(SmoothingWindow, SuavizarWithoutAModelDoesNothing) {
   EXPECT_TRUE(w->Button2->isEnabled());
 }
 
-// The filter receives tPoints records, vertex i as record i - 1 up to tPoints - 2, the rest
-// at the origin; its classification leaves the model and its selection as they were.
+// The filter receives exactly the model's points, the last one included and nothing at the
+// origin, so the cloth spans the survey alone; its classification leaves the model and its
+// selection as they were.
 TEST_F(SmoothingWindow, ClothFilterCallsInOrderAndLeavesTheModel) {
   Grade(*Material, 2, 3);
+  for (Integer i = 1; i < Material->tPoints; ++i) {
+    Material->Vertex[i].x += 5000;
+    Material->Vertex[i].y += 7000;
+  }
   Material->Vertex[5].Diversos = 1;
+  Material->Vertex[4].invalido = true;  // deleted: no longer a point of the model
   const Estado antes = Foto(*Material);
   Gravador g;
   Troca t(&g);
   w->Button44->click();
   EXPECT_EQ(g.chamadas, (std::vector<std::string>{"Carregar", "CSF 0", "setPointCloud", "do_filtering"}));
-  ASSERT_EQ(g.recebidos.size(), static_cast<size_t>(Material->tPoints));
-  for (Integer i = 1; i <= Material->tPoints - 2; ++i) {
-    EXPECT_EQ(g.recebidos[size_t(i - 1)].x, Material->Vertex[i].x);
-    EXPECT_EQ(g.recebidos[size_t(i - 1)].y, Material->Vertex[i].y);
-    EXPECT_EQ(g.recebidos[size_t(i - 1)].z, Material->Vertex[i].z);
-  }
-  for (size_t k = size_t(Material->tPoints - 2); k < g.recebidos.size(); ++k) {
-    EXPECT_EQ(g.recebidos[k].x, 0);
-    EXPECT_EQ(g.recebidos[k].y, 0);
-    EXPECT_EQ(g.recebidos[k].z, 0);
-  }
+  std::vector<std::array<double, 3>> pontos, recebidos;
+  for (Integer i = 1; i < Material->tPoints; ++i)
+    if (i != 4) pontos.push_back({Material->Vertex[i].x, Material->Vertex[i].y, Material->Vertex[i].z});
+  for (const cloth::tcsfpoint& p : g.recebidos) recebidos.push_back({p.x, p.y, p.z});
+  EXPECT_EQ(recebidos, pontos);
   EXPECT_FALSE(g.exportou);
   EXPECT_TRUE(Foto(*Material) == antes);
   EXPECT_TRUE(dialogs.texts().empty());
@@ -312,8 +314,9 @@ TEST_F(SmoothingWindow, ClothFilterThatCannotLoadStopsAfterItsMessage) {
     cloth::ICsfLibrary::TCarga carga;
     const char* texto;
   };
-  for (const Caso& k : {Caso{cloth::ICsfLibrary::TCarga::SemBiblioteca,
-                             "Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\CSF.dll"},
+  const std::string semBiblioteca =
+      "Erro ao carregar arquivo DLL. É necessário o arquivo DLL " + platform::FixedFolder() + "/CSF.dll";
+  for (const Caso& k : {Caso{cloth::ICsfLibrary::TCarga::SemBiblioteca, semBiblioteca.c_str()},
                         Caso{cloth::ICsfLibrary::TCarga::SemFuncoes, "Erro ao carregar funções do arquivo DLL"}}) {
     dialogs.clear();
     Gravador g;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Runtime.h"
 #include "support/ChildRun.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
@@ -333,7 +334,7 @@ TEST_F(Jp2, FailuresKeepTheHolderAndSayWhy) {
     std::string file;
     std::string message;
   } cases[] = {
-      {"no decoder", nullptr, bom, "Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\NCSEcw."},
+      {"no decoder", nullptr, bom, "Erro ao carregar arquivo DLL. É necessário o arquivo DLL " + platform::FixedFolder() + "/NCSEcw."},
       {"no entry point", &semAbrir, bom, "Erro ao carregar funções do arquivo DLL"},
       {"view refused", &recusa, bom, "Erro ao setar o arquivo."},
       {"not JPEG 2000", &io::ecw::ApiOpenJpeg(), dir.file("texto.jp2"),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Runtime.h"
 #include "workspace/io/EcwNcs.h"
 #include "workspace/view/Texturas.h"
 
@@ -26,7 +27,8 @@ constexpr int kLimiteImagemMiB = 4096;
 int32_t CarregaECW() {
   const ecw::TNcsApi* api = ecw::ApiAtual();
   if (!api) {
-    platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL c:\\tarvesso\\NCSEcw.");
+    platform::ShowMessage("Erro ao carregar arquivo DLL. É necessário o arquivo DLL " +
+                          platform::FixedPath("c:\\tarvesso\\NCSEcw") + ".");
     return 1;
   }
   // Every entry point is called below, so a missing one of any of them stops here.
