@@ -54,7 +54,7 @@ double Valores(std::string_view s) {
 
 void Carregar(benchmark::State& state) {
   const std::string bytes = Arquivo(static_cast<int>(state.range(0)));
-  double tCarga = 0, tValores = 0;
+  double tCarga = 0, tValores = 0, tLeitura = 0;
   Integer triangulos = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -63,6 +63,7 @@ void Carregar(benchmark::State& state) {
     TDelaunay m;
     t0 = Clock::now();
     const io::ModelLoad load = io::parseMdtV2(bytes);
+    tLeitura = std::chrono::duration<double>(Clock::now() - t0).count();
     io::CommitModel(m, load, io::MdtCapacity(static_cast<int64_t>(load.points.size()),
                                              static_cast<int64_t>(load.triangles.size()), 1.0));
     tCarga = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -71,6 +72,7 @@ void Carregar(benchmark::State& state) {
   state.counters["triangulos"] = triangulos;
   state.counters["valores_s"] = tValores;
   state.counters["carga_s"] = tCarga;
+  state.counters["leitura_s"] = tLeitura;  // the parse alone; the rest is the commit
   state.counters["razao"] = tCarga / tValores;
 }
 

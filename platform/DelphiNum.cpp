@@ -92,10 +92,56 @@ std::string ExponentText(int e, bool plusSign, int minDigits) {
   return s + num;
 }
 
+// 10^0 .. 10^27, each exact in the extended type (5^27 < 2^64).
+constexpr Extended kPow10[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// The full conversion's value for the common texts, without it: at most 19 digits make an exact
+// 64-bit integer m, and for a decimal exponent k with |k| <= 27, 10^|k| is exact too, so the one
+// correctly rounded product m * 10^k or quotient m / 10^-k is the correctly rounded value of the
+// text, which is what the full conversion gives. False (out untouched) for any other text,
+// valid or not: the full conversion decides those.
+bool QuickDecimal(std::string_view s, Extended& out) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  if (p == end) return false;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  uint64_t m = 0;  // wraps only past 19 digits, which are refused below
+  int digits = 0, decimals = 0;
+  for (; p < end && IsDigit(*p); ++p, ++digits) m = m * 10 + static_cast<uint64_t>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++decimals) m = m * 10 + static_cast<uint64_t>(*p - '0');
+    digits += decimals;
+  }
+  if (digits == 0 || digits > 19) return false;
+  int k = -decimals;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negExp = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    int e = 0, eDigits = 0;
+    for (; p < end && IsDigit(*p); ++p, ++eDigits) {
+      if (eDigits == 6) return false;  // keeps e small; such texts take the full conversion
+      e = e * 10 + (*p - '0');
+    }
+    if (eDigits == 0) return false;
+    k += negExp ? -e : e;
+  }
+  if (p != end || k < -27 || k > 27) return false;
+  const Extended v = k >= 0 ? static_cast<Extended>(m) * kPow10[k] : static_cast<Extended>(m) / kPow10[-k];
+  out = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 bool TryStrToFloat(std::string_view s, Extended& out) {
   s = TrimBlanks(s);
+  if (QuickDecimal(s, out)) return true;
   if (!IsDecimalNumber(s)) return false;
   std::string buf(s);
   const char* first = buf.c_str();
@@ -131,6 +177,17 @@ Extended StrToFloat(std::string_view s) {
 bool TryStrToInt(std::string_view s, int32_t& out) {
   s = TrimBlanks(s);
   if (s.empty()) return false;
+  {
+    // Up to 9 digits after one sign always fit; longer or other texts take the full conversion.
+    size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+    const size_t first = i;
+    int32_t v = 0;
+    for (; i < s.size() && i - first < 9 && IsDigit(s[i]); ++i) v = v * 10 + (s[i] - '0');
+    if (i == s.size() && i > first) {
+      out = s[0] == '-' ? -v : v;
+      return true;
+    }
+  }
   std::string buf(s);
   const char* first = buf.c_str();
   if (*first == '+') ++first;

@@ -2,6 +2,13 @@
 
 #include "platform/DelphiNum.h"
 
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <regex>
+
 using namespace platform;
 
 TEST(DelphiNum, StrToFloatAcceptsDecimalsOnly) {
@@ -92,5 +99,84 @@ TEST(DelphiNum, RoundHalfToEvenAndIntTruncates) {
   for (auto& c : cases) {
     EXPECT_EQ(Round(c.v), c.round) << (double)c.v;
     EXPECT_EQ(Int(c.v), c.trunc) << (double)c.v;
+  }
+}
+
+namespace {
+
+// The conversion in its plain form: the grammar, then the library's correctly rounded
+// conversion of the whole text. The quick ways of TryStrToFloat and TryStrToInt must agree
+// with it bit for bit.
+bool FullFloat(std::string_view s, Extended& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  static const std::regex kDecimal(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+  if (!std::regex_match(std::string(s), kDecimal)) return false;
+  std::string buf(s[0] == '+' ? s.substr(1) : s);
+  errno = 0;
+  const Extended v = std::strtold(buf.c_str(), nullptr);
+  if (std::isinf(v)) return false;
+  out = v;
+  return true;
+}
+
+bool FullInt(std::string_view s, int32_t& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+void ExpectSameFloat(const std::string& text) {
+  Extended quick = 0, full = 0;
+  const bool okQuick = TryStrToFloat(text, quick), okFull = FullFloat(text, full);
+  ASSERT_EQ(okQuick, okFull) << "'" << text << "'";
+  if (okQuick) ASSERT_EQ(0, std::memcmp(&quick, &full, 10)) << "'" << text << "'";
+}
+
+}  // namespace
+
+TEST(DelphiNum, QuickConversionsEqualTheFullOnes) {
+  // Ties of the 64-bit mantissa (m * 10 odd and above 2^64), the edges of the quick way (19
+  // digits, 10^27), negative zero, subnormals and the ends of both ranges.
+  const char* floats[] = {
+      "0", "-0", "+0.0", "-0.00000000000000E+0000", " 5.12345678901234E+0005", "-1.25000000000000E+0001",
+      "3689348814741910325e1", "3689348814741910327E1", "3689348814741910323e1", "9999999999999999999",
+      "18446744073709551617", "0.1", "0.3", "1e27", "1e28", "1e-27", "1.5e-28", "9.99999999999999E+0027",
+      "9.99999999999999E-0013", "123456789012345678.9", "1234567890123456789.5", "1e308", "1e-308",
+      "1.79769313486232E+0308", "4.94065645841247E-0324", "2.2250738585072E-0308", "1e4932", "1e-4951",
+      "1e5000", "1e-5000", "1e+000000000000000001", "00000000000000000000001", ".5", "5.", "1e", "+-1",
+      "--1", "1.5.2", "", "1E+", "\t7.5 ",
+  };
+  for (const char* t : floats) ExpectSameFloat(t);
+
+  std::mt19937_64 rng(15);
+  char buf[64];
+  for (int i = 0; i < 200000; ++i) {
+    // Model-file reals of every magnitude the quick way takes and beyond it.
+    const int e = std::uniform_int_distribution<int>(-40, 40)(rng);
+    const long double v = std::ldexp(static_cast<long double>(rng() >> 11), -53) * std::pow(10.0L, e);
+    std::snprintf(buf, sizeof buf, "%.14LE", rng() & 1 ? -v : v);  // "d.ddddddddddddddE+dd"
+    std::string m(buf);
+    const size_t at = m.find('E') + 2;
+    m.insert(at, 4 - (m.size() - at), '0');  // the model file's four exponent digits
+    ExpectSameFloat(" " + m);
+    // Random digit strings with a point and an exponent.
+    const int digits = std::uniform_int_distribution<int>(1, 22)(rng);
+    std::string s;
+    for (int d = 0; d < digits; ++d) s += static_cast<char>('0' + rng() % 10);
+    s.insert(rng() % (s.size() + 1), ".");
+    std::snprintf(buf, sizeof buf, "e%+d", std::uniform_int_distribution<int>(-35, 35)(rng));
+    ExpectSameFloat(s + buf);
+  }
+
+  const char* ints[] = {"0", "-0", "+7", " 12 ", "999999999", "-999999999", "1000000000", "2147483647",
+                        "-2147483648", "2147483648", "-2147483649", "0000000000012", "+-5", "-", "+", "12a", "1.0"};
+  for (const char* t : ints) {
+    int32_t quick = 7, full = 7;
+    const bool okQuick = TryStrToInt(t, quick), okFull = FullInt(t, full);
+    EXPECT_EQ(okQuick, okFull) << t;
+    if (okQuick) EXPECT_EQ(quick, full) << t;
   }
 }

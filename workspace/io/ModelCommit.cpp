@@ -47,24 +47,6 @@ void FillPoint(dVertex& v, const Point& p) {
   }
 }
 
-// Vertices 1 .. from each list in turn, the translation when there is one, tPoints after them.
-template <class... Lists>
-void FillPoints(TDelaunay& m, const std::optional<Translation>& translation, const Lists&... lists) {
-  Integer i = 0;
-  dVertex* vertex = m.Vertex.data();
-  auto fill = [&](const auto& list) {
-    for (const auto& p : list) FillPoint(vertex[++i], p);
-  };
-  (fill(lists), ...);
-  if (translation) {
-    m.TranslacaoX = translation->x;
-    m.TranslacaoY = translation->y;
-    m.TranslacaoZ = translation->z;
-  }
-  m.tPoints = i + 1;
-  m.HowMany = 0;
-}
-
 // Dedup and ordering of a freshly loaded or converted model.
 void OrganizarModelo(TDelaunay& m) {
   if (m.tPoints < 40000) {
@@ -182,14 +164,31 @@ bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity) {
 bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
   capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
   capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.triangles.size()) + 3);
+  if (!CapacityUsable(capacity)) return false;
+  // The vertex array is written once, the file's points in slots 1.. as it is allocated.
+  TDVertex vertices;
+  const bool filled = vertices.AllocateFilled(static_cast<Integer>(capacity + 3), " Vertex - ", [&](const auto& add) {
+    add(dVertex{});  // slot 0
+    for (const LoadedPoint& p : load.points) {
+      dVertex v;
+      FillPoint(v, p);
+      v.r = v.g = v.b = 255;
+      add(std::move(v));
+    }
+  });
+  if (!filled) return false;
   const bool onlyPoints = m.UsarMemoriaSomenteparaPontos;
   m.UsarMemoriaSomenteparaPontos = false;  // the model reader always keeps a neighbour table
-  if (!SizeAside(m, capacity)) {
+  if (!SizeAside(m, capacity, std::move(vertices))) {
     m.UsarMemoriaSomenteparaPontos = onlyPoints;
     return false;
   }
-  FillPoints(m, load.translation, load.points);
-  for (Integer i = 1; i <= m.tPoints - 1; ++i) m.Vertex[i].r = m.Vertex[i].g = m.Vertex[i].b = 255;
+  if (load.translation) {
+    m.TranslacaoX = load.translation->x;
+    m.TranslacaoY = load.translation->y;
+    m.TranslacaoZ = load.translation->z;
+  }
+  m.tPoints = static_cast<Integer>(load.points.size()) + 1;
   Integer i = 0;
   for (const LoadedTriangle& t : load.triangles) {
     ++i;

@@ -2,8 +2,12 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <type_traits>
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -246,4 +250,139 @@ TEST(ModelFiles, Factor999HoldsEveryTriangleOfTheFile) {
   EXPECT_GE(m.Triangle.Count(), t + 1);
   EXPECT_EQ(m.tPoints, n + 1);
   EXPECT_EQ(m.HowMany, t);
+}
+
+namespace {
+
+// The model a file gives when read the plain way: each value line converted on its own by the
+// library, the model sized and filled field by field, then cleaned and sorted as opening does.
+void LoadPlainly(TDelaunay& m, const std::string& bytes, double factor) {
+  std::vector<std::string> lines;
+  for (size_t p = 0; p < bytes.size();) {
+    size_t e = bytes.find("\r\n", p);
+    lines.push_back(bytes.substr(p, e - p));
+    p = e + 2;
+  }
+  const auto real = [&](size_t k) { return std::strtold(lines[k].c_str(), nullptr); };
+  const auto integer = [&](size_t k) { return static_cast<Integer>(std::stol(lines[k])); };
+  const Integer n = integer(1), t = integer(2);
+  m.UsarMemoriaSomenteparaPontos = false;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(static_cast<Integer>(MdtCapacity(n, t, factor))));
+  m.InicializarTriangulos();
+  for (Integer i = 1; i <= n; ++i) {
+    const size_t k = 3 + 3 * static_cast<size_t>(i - 1);
+    if (i == 1) m.CalcularValoresdeTranslacao(real(k), real(k + 1), real(k + 2));
+    dVertex& v = m.Vertex[i];
+    v.x = static_cast<double>(real(k) - m.TranslacaoX);
+    v.y = static_cast<double>(real(k + 1) - m.TranslacaoY);
+    v.z = static_cast<double>(real(k + 2) - m.TranslacaoZ);
+    v.r = v.g = v.b = 255;
+  }
+  for (Integer i = 1; i <= t; ++i) {
+    const size_t k = 3 + 3 * static_cast<size_t>(n) + 6 * static_cast<size_t>(i - 1);
+    m.Triangle[i] = dTriangle{integer(k), integer(k + 1), integer(k + 2)};
+    m.Vizinhos[i] = dVizinhos{integer(k + 3), integer(k + 4), integer(k + 5)};
+  }
+  m.tPoints = n + 1;
+  m.HowMany = t;
+  if (m.tPoints < 40000) {
+    m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
+    m.RetiraTriangulosSobreTriangulo(m.Triangle, m.Vertex, 1, m.HowMany);
+  }
+  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+}
+
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  // An extended value's 10 bytes; the rest of its 16 is padding.
+  return std::memcmp(&a, &b, std::is_same_v<T, long double> ? 10 : sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// Random model files, small (cleaned) and large (not cleaned), near and far from the origin,
+// with repeated points and triangles: the reader's model equals the plain one, array by array.
+TEST(ModelFiles, LoadEqualsThePlainReading) {
+  std::mt19937_64 rng(2112);
+  struct Case {
+    int points, triangles;
+    long double origin, spread;
+  } cases[] = {{3, 1, 0, 1}, {200, 400, 512345.678L, 50}, {2000, 3000, -7456789.5L, 1e-3L},
+               {41000, 80000, 7.4e6L, 3000}, {500, 2000, 1e17L, 1e3L}};
+  for (const Case& c : cases) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<WorldPoint> pts;
+    for (int i = 0; i < c.points; ++i) {
+      if (i > 0 && rng() % 10 == 0) {  // a repeated point
+        pts.push_back(pts[rng() % pts.size()]);
+        continue;
+      }
+      pts.push_back({c.origin + c.spread * u(rng), c.origin + c.spread * u(rng), c.spread * (u(rng) - 0.5L)});
+    }
+    std::vector<LoadedTriangle> tris;
+    for (int i = 0; i < c.triangles; ++i) {
+      LoadedTriangle tr;
+      if (i > 0 && rng() % 10 == 0) {
+        tr = tris[rng() % tris.size()];  // a repeated triangle
+      } else {
+        for (auto& v : tr.vv) v = static_cast<int32_t>(1 + rng() % static_cast<uint64_t>(c.points));
+        for (auto& v : tr.viz) v = rng() % 3 == 0 ? -1 : static_cast<int32_t>(1 + rng() % static_cast<uint64_t>(c.triangles));
+      }
+      tris.push_back(tr);
+    }
+    const std::string bytes = buildMdtV2(pts, tris);
+
+    TDelaunay plain, read;
+    LoadPlainly(plain, bytes, 1.0);
+    const ModelLoad load = parseMdtV2(bytes);
+    ASSERT_TRUE(CommitModel(read, load, MdtCapacity(static_cast<int64_t>(load.points.size()),
+                                                    static_cast<int64_t>(load.triangles.size()), 1.0)));
+    SCOPED_TRACE(c.points);
+    ASSERT_EQ(read.tPoints, plain.tPoints);
+    ASSERT_EQ(read.HowMany, plain.HowMany);
+    EXPECT_TRUE(SameBytes(read.TranslacaoX, plain.TranslacaoX) && SameBytes(read.TranslacaoY, plain.TranslacaoY) &&
+                SameBytes(read.TranslacaoZ, plain.TranslacaoZ));
+    ASSERT_EQ(read.Vertex.Count(), plain.Vertex.Count());
+    ASSERT_EQ(read.Triangle.Count(), plain.Triangle.Count());
+    ASSERT_EQ(read.Vizinhos.Count(), plain.Vizinhos.Count());
+    for (Integer i = 0; i < read.Vertex.Count(); ++i) {
+      const dVertex &a = read.Vertex[i], &b = plain.Vertex[i];
+      ASSERT_TRUE(SameBytes(a.x, b.x) && SameBytes(a.y, b.y) && SameBytes(a.z, b.z) && a.r == b.r && a.g == b.g &&
+                  a.b == b.b && a.invalido == b.invalido && a.cod == b.cod && a.nome == b.nome)
+          << "vertex " << i;
+    }
+    for (Integer i = 0; i < read.Triangle.Count(); ++i) {
+      const dTriangle &a = read.Triangle[i], &b = plain.Triangle[i];
+      ASSERT_TRUE(a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2 && a.Invalido == b.Invalido && a.id == b.id &&
+                  a.Diversos == b.Diversos)
+          << "triangle " << i;
+      const dVizinhos &p = read.Vizinhos[i], &q = plain.Vizinhos[i];
+      ASSERT_TRUE(p.Vizinho_0_1 == q.Vizinho_0_1 && p.Vizinho_1_2 == q.Vizinho_1_2 &&
+                  p.Vizinho_2_0 == q.Vizinho_2_0 && p.Vizinhos == q.Vizinhos)
+          << "neighbours " << i;
+    }
+  }
+}
+
+// The older format's corners convert as the library converts each line.
+TEST(ModelFiles, OlderFormatValuesEqualThePlainReading) {
+  std::mt19937_64 rng(2113);
+  std::uniform_real_distribution<long double> u(-1e7L, 1e7L);
+  std::string bytes = "300\r\n";
+  std::vector<long double> values;
+  for (int k = 0; k < 900 * 3; ++k) {
+    const long double v = u(rng) * std::pow(10.0L, static_cast<int>(rng() % 11) - 3);
+    const std::string line = k % 3 == 0 ? std::to_string(static_cast<double>(v)) : formatMdtReal(v);
+    values.push_back(std::strtold(line.c_str(), nullptr));
+    bytes += line + "\r\n";
+  }
+  const OldMdt old = parseOldMdt(bytes);
+  ASSERT_EQ(old.points.size(), 900u);
+  for (size_t k = 0; k < 900; ++k) {
+    const WorldPoint& p = old.points[k];
+    ASSERT_TRUE(SameBytes(p.x, values[3 * k]) && SameBytes(p.y, values[3 * k + 1]) && SameBytes(p.z, values[3 * k + 2]))
+        << k;
+  }
 }
