@@ -4,7 +4,8 @@
 # make, and runs each for SECONDS (default 60), at most nproc at once. The corpora grow in
 # build-fuzz/corpus/ from run to run. Exits non-zero when any target finds a crash, a leak,
 # undefined behaviour, a timeout or an out-of-memory; the inputs that show them are left in
-# build-fuzz/findings/<target>/ and the logs in build-fuzz/logs/.
+# build-fuzz/findings/<target>/ and the logs in build-fuzz/logs/; slow units that run fast on
+# their own are set aside in build-fuzz/slow/.
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,18 @@ for t in "${targets[@]}"; do
   run "$t" &
 done
 wait
+
+# A slow unit is a finding only when it is slow again on its own: a machine that stalls for a
+# moment (this one is shared) reports every target's current input at once.
+mkdir -p "$b/slow"
+for t in "${targets[@]}"; do
+  for f in "$b/findings/$t"/slow-unit-*; do
+    [ -e "$f" ] || continue
+    if QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 timeout 10 "$b/fuzz/fuzz_$t" "$f" >/dev/null 2>&1; then
+      mv "$f" "$b/slow/$t-$(basename "$f")"
+    fi
+  done
+done
 
 status=0
 printf '%-10s %12s %8s %8s  %s\n' target runs cov ft result
