@@ -103,23 +103,28 @@ Previa Examina(std::string_view bytes) {
   bool espaco = false;
   size_t i = 0;
 #ifdef __SSE2__
-  // 64 bytes at a time: the line ends counted, the stretches with a separator or a blank noted.
+  // 64 bytes at a time: the line ends counted in byte lanes (at most 4 a block, summed before
+  // they can overflow), the blocks with a separator or a blank noted.
   const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), pv = _mm_set1_epi8(';'),
-                vg = _mm_set1_epi8(','), br = _mm_set1_epi8(' ');
-  for (; i + 64 <= n; i += 64) {
-    uint64_t fins = 0;
-    int seps = 0, brancos = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16 * size_t(k)));
-      fins |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
-      seps |= _mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, pv)), _mm_cmpeq_epi8(v, vg)));
-      brancos |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, br));
+                vg = _mm_set1_epi8(','), br = _mm_set1_epi8(' '), zero = _mm_setzero_si128();
+  __m128i brancos = zero;
+  while (i + 64 <= n) {
+    __m128i fins = zero;
+    for (int bloco = 0; bloco < 63 && i + 64 <= n; ++bloco, i += 64) {
+      __m128i seps = zero;
+      for (size_t k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+        fins = _mm_sub_epi8(fins, _mm_cmpeq_epi8(v, lf));
+        seps = _mm_or_si128(seps, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, pv)),
+                                               _mm_cmpeq_epi8(v, vg)));
+        brancos = _mm_or_si128(brancos, _mm_cmpeq_epi8(v, br));
+      }
+      if (_mm_movemask_epi8(seps)) fimUltimo = i + 64;
     }
-    out.lf += __builtin_popcountll(fins);
-    if (seps) fimUltimo = i + 64;
-    espaco = espaco || brancos;
+    const __m128i soma = _mm_sad_epu8(fins, zero);
+    out.lf += _mm_cvtsi128_si64(soma) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(soma, soma));
   }
+  espaco = _mm_movemask_epi8(brancos) != 0;
 #endif
   for (; i < n; ++i) {
     out.lf += b[i] == '\n';

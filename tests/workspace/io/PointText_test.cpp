@@ -59,7 +59,10 @@ TEST(PointText, SeparatorAndLineCountMatchAPlainScan) {
   std::mt19937 g(23);
   const std::string alfabeto = "1111111 ....\n\r\t;,x";
   for (int vez = 0; vez < 3000; ++vez) {
-    std::string t(static_cast<size_t>(g() % 300), '1');
+    // Now and then a text long enough that the line ends are summed several times, some of
+    // them nothing but line ends.
+    const size_t tamanho = vez % 50 == 0 ? 4000 + g() % 12000 : g() % 300;
+    std::string t(tamanho, vez % 100 == 0 ? '\n' : '1');
     const unsigned raros = g() % 4;  // how often a character other than a digit shows
     for (char& c : t)
       if (g() % 8 < raros) c = alfabeto[g() % alfabeto.size()];
