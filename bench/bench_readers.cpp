@@ -25,6 +25,7 @@
 #include "triangulation/Delaunay.h"
 #include "workspace/io/Las.h"
 #include "workspace/io/ModelFiles.h"
+#include "workspace/io/PointText.h"
 
 namespace {
 
@@ -191,10 +192,8 @@ std::string TextFile(int64_t n) {
   return path.string();
 }
 
-// The bound: the whole file read, from_chars on every value.
-double TextBound(const std::string& path) {
-  std::string bytes;
-  platform::ReadWholeFile(path, bytes);
+// from_chars on every value of the text.
+double FromChars(const std::string& bytes) {
   double sum = 0;
   const char* p = bytes.data();
   const char* end = p + bytes.size();
@@ -207,6 +206,13 @@ double TextBound(const std::string& path) {
     p = r.ptr == p ? p + 1 : r.ptr;
   }
   return sum;
+}
+
+// The bound: the whole file read, from_chars on every value.
+double TextBound(const std::string& path) {
+  std::string bytes;
+  platform::ReadWholeFile(path, bytes);
+  return FromChars(bytes);
 }
 
 void BM_Text(benchmark::State& state) {
@@ -230,6 +236,25 @@ void BM_Text(benchmark::State& state) {
   best.Report(state);
 }
 BENCHMARK(BM_Text)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Where the time of a text load goes: the lines converted into points from bytes already in
+// memory, against from_chars on the same bytes; the rest of a load is reading the file and
+// filling the model.
+void BM_TextParse(benchmark::State& state) {
+  std::string bytes;
+  platform::ReadWholeFile(TextFile(state.range(0)), bytes);
+  Best best;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(io::parseTxtFile(bytes, io::TextKey::TXT, io::EmptyCodCor(), {}).Count());
+    best.ours = std::min(best.ours, Seconds(t0));
+    t0 = Clock::now();
+    benchmark::DoNotOptimize(FromChars(bytes));
+    best.bound = std::min(best.bound, Seconds(t0));
+  }
+  best.Report(state);
+}
+BENCHMARK(BM_TextParse)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 

@@ -208,18 +208,20 @@ void QuadroCompleto(benchmark::State& state) {
     c.e.desenhaCurvas = false;
     v->desenhoImediato = true;
     g_ms["full detail: one primitive at a time"] = TempoQuadro(*v, 3);
-    {
-      // What every full-detail frame reads to see whether its buffers still hold the model.
+    // What every full-detail frame reads to see whether its buffers still hold the model, on
+    // the threads the view uses and on one.
+    for (const unsigned hilos : {0u, 1u}) {
       std::vector<double> t;
       for (int i = 0; i < 5; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         view::THash h;
-        view::SomaVertices(h, *c.mat, 0, c.mat->Vertex.Count() - 1);
-        view::SomaTriangulos(h, *c.mat, c.mat->UltimoTriangulo());
+        view::SomaVertices(h, *c.mat, 0, c.mat->Vertex.Count() - 1, true, hilos);
+        view::SomaTriangulos(h, *c.mat, c.mat->UltimoTriangulo(), 0xFF, hilos);
         benchmark::DoNotOptimize(h.Valor());
         t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
       }
-      g_ms["full detail: fingerprint of vertices and triangles"] = Mediana(t);
+      g_ms[hilos ? "full detail: fingerprint, one thread" : "full detail: fingerprint of vertices and triangles"] =
+          Mediana(t);
     }
     v->desenhoImediato = false;
     g_nota["full detail: ours"] = std::to_string(c.contagem.triangulosMaterial) + " triangles drawn, " +
@@ -317,6 +319,7 @@ int main(int argc, char** argv) {
   };
   razao("full detail: ours", "full detail: bound");
   razao("full detail: one primitive at a time", "full detail: bound");
+  razao("full detail: fingerprint of vertices and triangles", "full detail: fingerprint, one thread");
   razao("10^7 points: at rest", "10^7 points: bound");
   return 0;
 }

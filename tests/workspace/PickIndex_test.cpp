@@ -163,3 +163,56 @@ TEST(PickIndex, SelectionPassGivesTheHitsOfTheLinearPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fingerprint of a model larger than many hashing blocks: the same value on one thread as
+// on several, and a different one after any change of a field the buffers draw from, wherever
+// in the model it falls (first item, either side of a block boundary, last item).
+TEST(PickIndex, FingerprintIsTheSameOnAnyThreadsAndSeesEveryChange) {
+  constexpr Integer kPontos = 70000;
+  TDelaunay m;
+  m.CriarMemoriaCorExtra = true;
+  ASSERT_TRUE(m.InicializaMemoriaTodos(kPontos));
+  std::mt19937 g(9);
+  std::uniform_real_distribution<double> u(0, 1000);
+  m.tPoints = kPontos;
+  for (Integer i = 1; i <= kPontos; ++i) m.Vertex[i] = dVertex{u(g), u(g), u(g)};
+  m.HowMany = 2 * kPontos - 10;
+  for (Integer i = 1; i <= m.HowMany; ++i) m.Triangle[i] = dTriangle{1 + i % kPontos, 2 + i % (kPontos - 1), 3};
+  auto impressao = [&](unsigned hilos) {
+    view::THash h;
+    view::SomaVertices(h, m, 0, m.Vertex.Count() - 1, true, hilos);
+    view::SomaTriangulos(h, m, m.UltimoTriangulo(), 0xFF, hilos);
+    return h.Valor();
+  };
+  const uint64_t original = impressao(1);
+  for (unsigned hilos : {2u, 3u, 8u}) EXPECT_EQ(impressao(hilos), original) << hilos << " threads";
+
+  const std::function<void(Integer)> mudancas[] = {
+      [&](Integer i) { m.Vertex[i].x = std::nextafter(m.Vertex[i].x, 2000.0); },
+      [&](Integer i) { m.Vertex[i].z = -m.Vertex[i].z; },
+      [&](Integer i) { m.Vertex[i].g ^= 1; },
+      [&](Integer i) { m.Vertex[i].invalido = !m.Vertex[i].invalido; },
+      [&](Integer i) { m.Vertex[i].Diversos ^= 4; },
+      [&](Integer i) { m.CorExtra[i].B ^= 128; },
+      [&](Integer i) { m.Triangle[i].vv1 += 1; },
+      [&](Integer i) { m.Triangle[i].Invalido = !m.Triangle[i].Invalido; },
+      [&](Integer i) { m.Triangle[i].Diversos ^= 2; },
+  };
+  for (const Integer i : {1, 16384, 16385, 49152, kPontos - 1}) {
+    for (size_t k = 0; k < std::size(mudancas); ++k) {
+      const dVertex v = m.Vertex[i];
+      const dTriangle t = m.Triangle[i];
+      const dCorRGB c = m.CorExtra[i];
+      mudancas[k](i);
+      EXPECT_NE(impressao(0), original) << "change " << k << " at " << i;
+      m.Vertex[i] = v;
+      m.Triangle[i] = t;
+      m.CorExtra[i] = c;
+    }
+  }
+  EXPECT_EQ(impressao(0), original);
+}
+
+}  // namespace

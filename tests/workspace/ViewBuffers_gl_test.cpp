@@ -215,6 +215,9 @@ TEST_F(ViewBuffersGL, BuffersAreRebuiltOnlyWhenWhatTheyHoldChanges) {
       [&] { cena->mat->Triangle[41].Diversos |= 4; },
       [&] { cena->mat->Vertex[50].z += 3; view::CalculaNormais(*cena->mat, cena->normal, 5); },
       [&] { cena->mat->CorExtra[60] = dCorRGB{1, 2, 3}; },
+      [&] { cena->mat->Vertex[70].r ^= 255; },
+      [&] { cena->mat->Vertex[80].Diversos |= 4; },
+      [&] { cena->normal[30] = view::TNormal{0, 0, -1}; },
       [&] { cena->ref->Triangle[9].Invalido = true; },
       [&] { cena->e.corPelaNormal = true; },
   };

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/DelphiNum.h"
 
 namespace io {
@@ -30,7 +34,7 @@ constexpr platform::Extended kPow10[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e
 // ("-123.456", at most 19 digits): the digits make an exact 64-bit integer m and 10^d is exact,
 // so the one correctly rounded division m / 10^d is the correctly rounded value of the text,
 // which is what the full conversion gives. Everything else takes the full conversion.
-platform::Extended Numero(std::string_view s) {
+[[gnu::always_inline]] inline platform::Extended Numero(std::string_view s) {
   const char* p = s.data();
   const char* const end = p + s.size();
   const bool negative = p < end && *p == '-';
@@ -81,17 +85,65 @@ std::optional<TextKey> TextKeyOf(std::string_view key) {
   return std::nullopt;
 }
 
-char chooseSeparator(std::string_view bytes) {
-  // The last TAB, ";" or "," of the whole text decides.
-  const void* last = nullptr;
+namespace {
+
+// What the lines are split by and how many line ends there are, from one pass over the text.
+struct Previa {
   char sep = 0;
-  for (char c : {'\t', ';', ','}) {
-    const void* at = memrchr(bytes.data(), c, bytes.size());
-    if (at && (!last || at > last)) last = at, sep = c;
+  int64_t lf = 0;
+};
+
+bool Separador(char c) { return c == '\t' || c == ';' || c == ','; }
+
+Previa Examina(std::string_view bytes) {
+  const char* b = bytes.data();
+  const size_t n = bytes.size();
+  Previa out;
+  size_t fimUltimo = 0;  // end of the stretch holding the last TAB, ";" or ","
+  bool espaco = false;
+  size_t i = 0;
+#ifdef __SSE2__
+  // 64 bytes at a time: the line ends counted in byte lanes (at most 4 a block, summed before
+  // they can overflow), the blocks with a separator or a blank noted.
+  const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), pv = _mm_set1_epi8(';'),
+                vg = _mm_set1_epi8(','), br = _mm_set1_epi8(' '), zero = _mm_setzero_si128();
+  __m128i brancos = zero;
+  while (i + 64 <= n) {
+    __m128i fins = zero;
+    for (int bloco = 0; bloco < 63 && i + 64 <= n; ++bloco, i += 64) {
+      __m128i seps = zero;
+      for (size_t k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+        fins = _mm_sub_epi8(fins, _mm_cmpeq_epi8(v, lf));
+        seps = _mm_or_si128(seps, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, pv)),
+                                               _mm_cmpeq_epi8(v, vg)));
+        brancos = _mm_or_si128(brancos, _mm_cmpeq_epi8(v, br));
+      }
+      if (_mm_movemask_epi8(seps)) fimUltimo = i + 64;
+    }
+    const __m128i soma = _mm_sad_epu8(fins, zero);
+    out.lf += _mm_cvtsi128_si64(soma) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(soma, soma));
   }
-  if (sep != 0) return sep;
-  return std::memchr(bytes.data(), ' ', bytes.size()) ? ' ' : 0;
+  espaco = _mm_movemask_epi8(brancos) != 0;
+#endif
+  for (; i < n; ++i) {
+    out.lf += b[i] == '\n';
+    if (Separador(b[i])) fimUltimo = n;
+    espaco = espaco || b[i] == ' ';
+  }
+  // The last TAB, ";" or "," of the whole text decides; otherwise a blank, if there is one.
+  for (size_t k = fimUltimo; k-- > 0;)
+    if (Separador(b[k])) {
+      out.sep = b[k];
+      return out;
+    }
+  out.sep = espaco ? ' ' : 0;
+  return out;
 }
+
+}  // namespace
+
+char chooseSeparator(std::string_view bytes) { return Examina(bytes).sep; }
 
 Fields SplitFields(std::string_view line, char sep) {
   Fields out;
@@ -217,15 +269,21 @@ void EachLine(std::string_view bytes, F f) {
 
 TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor, const std::function<void()>& onStep) {
   TxtLoad out;
-  const char sep = chooseSeparator(bytes);
-  // One pass for the counts, so that the points are stored without growing.
-  EachLine(bytes, [&](std::string_view raw) {
-    ++out.lines;
-    if (PointLine(raw)) ++out.candidates;
-  });
+  const Previa previa = Examina(bytes);
+  const char sep = previa.sep;
+  // Every LF ends a line; text after the last one is a line too.
+  out.lines = previa.lf + (!bytes.empty() && bytes.back() != '\n');
   const bool named = key == TextKey::PLS;
-  if (named) out.named.reserve(static_cast<size_t>(out.candidates));
-  else out.plain.reserve(static_cast<size_t>(out.candidates));
+  if (named) {
+    // A named point is large: room for exactly the lines that can hold one.
+    int64_t candidates = 0;
+    EachLine(bytes, [&](std::string_view raw) { candidates += PointLine(raw).has_value(); });
+    out.named.reserve(static_cast<size_t>(candidates));
+  } else {
+    // A line that can hold a point has at least 12 characters: room for one point per line,
+    // never for more than the bytes could hold, and only the room used is ever touched.
+    out.plain.reserve(static_cast<size_t>(std::min<int64_t>(out.lines, static_cast<int64_t>(bytes.size() / 12))));
+  }
 
   const int64_t step = platform::Round(static_cast<platform::Extended>(out.lines) / 30);
   int64_t sinceStep = 0;
@@ -237,6 +295,7 @@ TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor,
     }
     const std::optional<std::string_view> line = PointLine(raw);
     if (!line) return;
+    ++out.candidates;
     const int32_t k = static_cast<int32_t>(out.Count()) + 1;
     try {
       if (named) {

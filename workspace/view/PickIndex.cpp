@@ -1,7 +1,10 @@
 #include "workspace/view/PickIndex.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "triangulation/Delaunay.h"
 #include "workspace/view/Cena.h"
@@ -20,36 +23,80 @@ uint64_t Bits(double d) {
 
 }  // namespace
 
-void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, bool cores) {
+void SomaEmBlocos(THash& h, size_t n, const std::function<void(THash&, size_t, size_t)>& soma, unsigned hilos) {
+  constexpr size_t kItens = size_t(1) << 14;  // per block
+  constexpr size_t kBlocosPorHilo = 4;        // fewer, and a thread costs more than it saves
+  const size_t blocos = (n + kItens - 1) / kItens;
+  std::vector<uint64_t> valores(blocos);
+  std::atomic<size_t> proximo{0};
+  auto trabalha = [&] {
+    for (size_t b; (b = proximo.fetch_add(1, std::memory_order_relaxed)) < blocos;) {
+      THash x;
+      soma(x, b * kItens, std::min(n, (b + 1) * kItens));
+      valores[b] = x.Valor();
+    }
+  };
+  if (hilos == 0) hilos = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const size_t extras = std::min<size_t>(hilos - 1, blocos / kBlocosPorHilo);
+  std::vector<std::thread> ajudantes;
+  ajudantes.reserve(extras);
+  try {
+    for (size_t t = 0; t < extras; ++t) ajudantes.emplace_back(trabalha);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started and this one share the blocks.
+  }
+  trabalha();
+  for (std::thread& t : ajudantes) t.join();
+  h.Soma(uint64_t(n), uint64_t(blocos), 0, 0);
+  for (size_t b = 0; b < blocos; ++b) h.Soma(valores[b]);
+}
+
+void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, bool cores, unsigned hilos) {
   const bool extra = m.MemoriaCorExtraAlocada;
   const int32_t nExtra = m.CorExtra.Count();
   h.Soma(uint64_t(last), uint64_t(extra), uint64_t(nExtra), uint64_t(m.Vertex.Count()));
-  if (!cores) {
-    for (int32_t i = primeiro; i <= last; ++i) {
-      const dVertex& v = m.Vertex[i];
-      h.Soma(Bits(v.x), Bits(v.y), Bits(v.z), uint64_t(v.invalido) | uint64_t(v.Diversos & kOculto) << 8);
-    }
-    return;
-  }
-  for (int32_t i = primeiro; i <= last; ++i) {
-    const dVertex& v = m.Vertex[i];
-    uint64_t f = uint64_t(v.r) | uint64_t(v.g) << 8 | uint64_t(v.b) << 16 | uint64_t(v.invalido) << 24 |
-                 uint64_t(v.Diversos) << 32;
-    if (extra && i < nExtra) {
-      const dCorRGB& c = m.CorExtra[i];
-      f |= uint64_t(c.R) << 40 | uint64_t(c.G) << 48 | uint64_t(c.B) << 56;
-    }
-    h.Soma(Bits(v.x), Bits(v.y), Bits(v.z), f);
-  }
+  if (last < primeiro) return;
+  const dVertex* vertices = &m.Vertex[primeiro];
+  const dCorRGB* corExtra = extra && nExtra > 0 ? m.CorExtra.data() : nullptr;
+  SomaEmBlocos(
+      h, size_t(last - primeiro) + 1,
+      [&](THash& x, size_t a, size_t b) {
+        if (!cores) {
+          for (size_t k = a; k < b; ++k) {
+            const dVertex& v = vertices[k];
+            x.Soma(Bits(v.x), Bits(v.y), Bits(v.z), uint64_t(v.invalido) | uint64_t(v.Diversos & kOculto) << 8);
+          }
+          return;
+        }
+        for (size_t k = a; k < b; ++k) {
+          const dVertex& v = vertices[k];
+          const int32_t i = primeiro + int32_t(k);
+          uint64_t f = uint64_t(v.r) | uint64_t(v.g) << 8 | uint64_t(v.b) << 16 | uint64_t(v.invalido) << 24 |
+                       uint64_t(v.Diversos) << 32;
+          if (corExtra && i < nExtra) {
+            const dCorRGB& c = corExtra[i];
+            f |= uint64_t(c.R) << 40 | uint64_t(c.G) << 48 | uint64_t(c.B) << 56;
+          }
+          x.Soma(Bits(v.x), Bits(v.y), Bits(v.z), f);
+        }
+      },
+      hilos);
 }
 
-void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara) {
+void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara, unsigned hilos) {
   h.Soma(uint64_t(last), uint64_t(m.Triangle.Count()), mascara, 0);
-  for (int32_t i = 1; i <= last; ++i) {
-    const dTriangle& t = m.Triangle[i];
-    h.Soma(uint64_t(uint32_t(t.vv0)), uint64_t(uint32_t(t.vv1)), uint64_t(uint32_t(t.vv2)),
-           uint64_t(t.Invalido) | uint64_t(t.Diversos & mascara) << 8);
-  }
+  if (last < 1) return;
+  const dTriangle* triangulos = &m.Triangle[1];
+  SomaEmBlocos(
+      h, size_t(last),
+      [&](THash& x, size_t a, size_t b) {
+        for (size_t k = a; k < b; ++k) {
+          const dTriangle& t = triangulos[k];
+          x.Soma(uint64_t(uint32_t(t.vv0)), uint64_t(uint32_t(t.vv1)), uint64_t(uint32_t(t.vv2)),
+                 uint64_t(t.Invalido) | uint64_t(t.Diversos & mascara) << 8);
+        }
+      },
+      hilos);
 }
 
 void TIndiceEspacial::MontaTriangulos(const TDelaunay& m) {

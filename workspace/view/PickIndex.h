@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,11 +46,19 @@ class THash {
   uint64_t l_[4] = {1, 2, 3, 4};
 };
 
+// Items 0 .. n-1 taken in fixed blocks, each block hashed from fresh lanes by
+// soma(block, first, end), the values of the blocks then added to h in order: the value does
+// not depend on how the blocks are shared among threads. A large input is shared among up to
+// hilos threads (0: as many as the machine has, up to eight), so that the fingerprint of a
+// large model costs a fraction of reading it on one core.
+void SomaEmBlocos(THash& h, size_t n, const std::function<void(THash&, size_t, size_t)>& soma, unsigned hilos = 0);
+
 // Positions and flags of the vertex slots primeiro .. last, with both colour sources (cores)
 // or with the hidden bit alone.
-void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, bool cores = true);
+void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, bool cores = true,
+                  unsigned hilos = 0);
 // Corners, deleted flags and the flag bits in mascara of the triangles 1 .. last.
-void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara = 0xFF);
+void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara = 0xFF, unsigned hilos = 0);
 
 class TIndiceEspacial {
  public:

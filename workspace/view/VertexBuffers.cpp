@@ -192,15 +192,17 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   SomaTriangulos(h, m, last);
   if (normais) {
     h.Soma(normais->size());
-    const size_t nn = std::min(normais->size(), size_t(last) + 1);
-    for (size_t i = 0; i < nn; ++i) {
-      const TNormal& n = (*normais)[i];
-      h.Soma(Bits(n[0], n[1]), Bits(n[2], 0.0f), 0, 0);
-    }
+    const TNormal* n = normais->data();
+    SomaEmBlocos(h, std::min(normais->size(), size_t(last) + 1), [n](THash& x, size_t a, size_t b) {
+      for (size_t i = a; i < b; ++i) x.Soma(Bits(n[i][0], n[i][1]), Bits(n[i][2], 0.0f), 0, 0);
+    });
   }
   if (textura && e.texturas) {
     h.Soma(e.texturas->size());
-    for (const TTextura& x : *e.texturas) h.Soma(Bits(x.u, x.v), uint64_t(uint32_t(x.img)), 0, 0);
+    const TTextura* t = e.texturas->data();
+    SomaEmBlocos(h, e.texturas->size(), [t](THash& x, size_t a, size_t b) {
+      for (size_t i = a; i < b; ++i) x.Soma(Bits(t[i].u, t[i].v), uint64_t(uint32_t(t[i].img)), 0, 0);
+    });
   }
   const uint64_t impressao = h.Valor();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -49,6 +50,29 @@ TEST(PointText, SeparatorAndLines) {
     EXPECT_EQ(chooseSeparator(c.text), c.sep) << c.what;
     TxtLoad load = parseTxtFile(c.text, TextKey::TXT, EmptyCodCor());
     EXPECT_EQ(load.Count(), c.points) << c.what;
+  }
+}
+
+// The separator and the line count, taken in blocks, against a plain scan of every byte, on
+// random texts of every length around the block size with the separators anywhere.
+TEST(PointText, SeparatorAndLineCountMatchAPlainScan) {
+  std::mt19937 g(23);
+  const std::string alfabeto = "1111111 ....\n\r\t;,x";
+  for (int vez = 0; vez < 3000; ++vez) {
+    // Now and then a text long enough that the line ends are summed several times, some of
+    // them nothing but line ends.
+    const size_t tamanho = vez % 50 == 0 ? 4000 + g() % 12000 : g() % 300;
+    std::string t(tamanho, vez % 100 == 0 ? '\n' : '1');
+    const unsigned raros = g() % 4;  // how often a character other than a digit shows
+    for (char& c : t)
+      if (g() % 8 < raros) c = alfabeto[g() % alfabeto.size()];
+    char sep = 0;
+    for (char c : t)
+      if (c == '\t' || c == ';' || c == ',') sep = c;
+    if (sep == 0 && t.find(' ') != std::string::npos) sep = ' ';
+    const int64_t linhas = std::count(t.begin(), t.end(), '\n') + (!t.empty() && t.back() != '\n');
+    ASSERT_EQ(chooseSeparator(t), sep) << t;
+    ASSERT_EQ(parseTxtFile(t, TextKey::TXT, EmptyCodCor()).lines, linhas) << t;
   }
 }
 
