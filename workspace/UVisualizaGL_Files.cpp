@@ -159,6 +159,7 @@ void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const
   Ampulheta ampulheta;
   platform::ProcessMessages();
   const io::TextKey chave = io::TextKeyOf(key).value_or(io::TextKey::TXT);
+  const std::vector<tRGB> coresAnteriores = CodCor;  // a refused file keeps the open model's colours
   if (chave == io::TextKey::PLS) LerFeaCor();
   if (!Existe(name)) return;
 
@@ -166,9 +167,18 @@ void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const
   pb1->SetMin(0);
   pb1->SetMax(30);
   pb1->SetPosition(0);
-  auto lido = io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(), [this] { Passo(pb1); });
+  decltype(io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(), {})) lido;
+  try {
+    lido = io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(), [this] { Passo(pb1); });
+  } catch (...) {
+    CodCor = coresAnteriores;
+    throw;
+  }
   pb1->SetPosition(0);
-  if (!lido) return;
+  if (!lido) {
+    CodCor = coresAnteriores;
+    return;
+  }
   // One box per bad line would make a wrong file a hang of clicks: the first few, then one sum.
   const auto& ruins = lido->linhasRuins;
   for (size_t i = 0; i < ruins.size() && i < static_cast<size_t>(io::kMaxCaixasErroLinha); ++i)

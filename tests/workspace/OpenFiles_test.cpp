@@ -309,6 +309,19 @@ TEST_F(OpenFiles, FeatureColours) {
             (std::array<int, 3>{255, 128, 0}));
   EXPECT_EQ(Material->Vertex[2].r, 232);  // code 1000: the grey of its own value
 
+  // A point file that is refused leaves the colour table of the open model as it was.
+  WriteFile(dir.file("junk.pls"), "*\r\n*\r\n");
+  WriteFile(dir.file("other.fea"), fea("12 x\r\na\r\nb\r\nc\r\nINLINEDATA 255 \r\nINLINEDATA 0\r\n"));
+  w->edFea->setText(QString::fromStdString(dir.file("other.fea")));
+  const auto coresAbertas = CodCor;
+  dialogs.QueueOpen({dir.file("junk.pls")});
+  EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+  EXPECT_EQ(Material->tPoints, 4);
+  ASSERT_EQ(CodCor.size(), coresAbertas.size());
+  EXPECT_EQ((std::array<int, 3>{CodCor[12].r, CodCor[12].g, CodCor[12].b}),
+            (std::array<int, 3>{coresAbertas[12].r, coresAbertas[12].g, coresAbertas[12].b}));
+  w->edFea->setText(QString::fromStdString(dir.file("good.fea")));
+
   // Recolouring: codes without colour, also those beyond the table, turn white.
   w->Button24->click();
   EXPECT_EQ(Material->Vertex[1].g, 128);
