@@ -134,6 +134,12 @@ struct ZeroedAllocator {
   bool operator==(const ZeroedAllocator<U>&) const { return true; }
 };
 
+// Maps the pages of a large block that is about to be written in full, several threads at a
+// time: the system's work for a fresh page (the fault and its zeroing) is then shared out
+// instead of falling on the one thread that writes the records. The contents are unchanged
+// in meaning: the block holds no records yet.
+void TouchPages(void* block, size_t bytes);
+
 // A model array of zero-initialised records, addressed from 0 like the original blocks.
 template <class T>
 class TDArray {
@@ -167,6 +173,8 @@ class TDArray {
     return Obtain(n, kind, [this, &fill](size_t k) {
       Storage fresh;
       fresh.reserve(k);
+      // Every record of the block is written below (the filled ones, then the rest by resize).
+      if constexpr (!kZeroBytesAreInitial<T>) TouchPages(fresh.data(), k * sizeof(T));
       fill([&fresh, k](T&& r) {
         if (fresh.size() < k) fresh.push_back(std::move(r));
       });

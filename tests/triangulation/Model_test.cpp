@@ -137,6 +137,33 @@ TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
   EXPECT_EQ(v[1].nome, "P1");
   EXPECT_EQ(v[3].x, 0);
   EXPECT_TRUE(v[3].nome.empty());
+
+  // A block large enough that its pages are mapped by several threads before the fill: the
+  // same records, and the empty ones after them.
+  constexpr Integer kLarge = 400000, kGiven = 300000;
+  TDVertex big;
+  ASSERT_TRUE(big.AllocateFilled(kLarge, " Vertex - ", [](const auto& add) {
+    for (Integer i = 0; i < kGiven; ++i) {
+      dVertex r;
+      r.x = i + 0.25;
+      r.r = static_cast<uint8_t>(i);
+      if (i % 1000 == 0) r.nome = "long enough to be held apart from the record " + std::to_string(i);
+      add(std::move(r));
+    }
+  }));
+  ASSERT_EQ(big.Count(), kLarge);
+  Integer wrong = 0;
+  for (Integer i = 0; i < kLarge; ++i) {
+    const dVertex& r = big[i];
+    const bool given = i < kGiven;
+    const std::string nome =
+        given && i % 1000 == 0 ? "long enough to be held apart from the record " + std::to_string(i) : "";
+    if (r.x != (given ? i + 0.25 : 0) || r.y != 0 || r.z != 0 || r.alt != 0 || r.nome != nome || !r.desc.empty() ||
+        r.cod != 0 || r.region != 0 || r.r != (given ? static_cast<uint8_t>(i) : 0) || r.g != 0 || r.b != 0 ||
+        r.invalido || r.Diversos != 0)
+      ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Model, ReleaseKeepsTheObjectUsable) {
