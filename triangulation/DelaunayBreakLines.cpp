@@ -1,11 +1,15 @@
 // Break-line enforcement: segment ends snapped onto vertices, then each segment made a side of
 // the mesh by replacing the triangles it crosses (the refill is in DelaunayBreakLinesRefill.cpp).
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/DelaunayValid.h"
 
 // ---- segment tests ----
 
@@ -131,6 +135,13 @@ void TDelaunay::CalcularLinhaObrigatoria() {
     HowMany += n;
   }
   FreeDynArray(complete2);
+#ifndef NDEBUG
+  // The refill replaces triangles in place and appends others; the neighbour table is not
+  // brought up to date here, so only the corners and the overlap are checked.
+  const std::string falha = VerificaModelo(*this, false);
+  if (!falha.empty()) std::fprintf(stderr, "break-line enforcement left a faulty model: %s\n", falha.c_str());
+  assert(falha.empty());
+#endif
 }
 
 Integer TDelaunay::ProcessaLinhaObrigatoria(TDComplete& c2, TDTriangle& t, TDVertex& v, Integer i,

@@ -8,6 +8,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "triangulation/Flags.h"
 #include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
@@ -132,7 +133,7 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
     if (falta[0] || falta[1] || falta[2]) {
       for (int j = 0; j < 3; ++j) {
         if (!falta[j]) continue;
-        SetBit(Material.Vertex[idx[j]].Diversos, 4);
+        Material.Vertex[idx[j]].Diversos |= kDiversosSemReferencia;
         if (!contado[static_cast<size_t>(idx[j])]) {
           contado[static_cast<size_t>(idx[j])] = true;
           ++res.k;

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/AlignEdit.h"
 #include "workspace/TaLog.h"
@@ -91,11 +92,9 @@ TfrmVisualizaGL::TfrmVisualizaGL(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmVisualizaGL"));
   frmVisualizaGL = this;
   SetupLayout(this);
-  connect(Label46, &TClickLabel::DblClick, this,
-          [this] { platform::Guard("Label46DblClick", [&] { Label46DblClick(); }); });
-  connect(Sobre2, &QAction::triggered, this, [this] { platform::Guard("Sobre2Click", [&] { Sobre2Click(); }); });
-  connect(Histrico1, &QAction::triggered, this,
-          [this] { platform::Guard("Histrico1Click", [&] { Histrico1Click(); }); });
+  platform::ConnectGuarded(Label46, &TClickLabel::DblClick, this, "Label46DblClick", &TfrmVisualizaGL::Label46DblClick);
+  platform::ConnectGuarded(Sobre2, &QAction::triggered, this, "Sobre2Click", &TfrmVisualizaGL::Sobre2Click);
+  platform::ConnectGuarded(Histrico1, &QAction::triggered, this, "Histrico1Click", &TfrmVisualizaGL::Histrico1Click);
   ConectarAberturaArquivos();  // opening files
   ConectarVolumeSimples();     // simple volume
   ConectarPlato();             // platform

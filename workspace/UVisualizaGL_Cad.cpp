@@ -21,6 +21,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -303,7 +304,7 @@ void TfrmVisualizaGL::Button15Click() {
 void TfrmVisualizaGL::ConectarCad() {
   const auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
     if (!b) return;
-    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(b, &QPushButton::clicked, this, name, slot);
   };
   ligar(BitBtn1, "BitBtn1Click", &TfrmVisualizaGL::BitBtn1Click);
   ligar(BitBtn2, "BitBtn2Click", &TfrmVisualizaGL::BitBtn2Click);
@@ -318,8 +319,8 @@ void TfrmVisualizaGL::ConectarCad() {
   abrir->setObjectName(QStringLiteral("AbrirDesenhoCad"));
   QAction* novo = menu->addAction(QStringLiteral("Novo desenho..."));
   novo->setObjectName(QStringLiteral("NovoDesenhoCad"));
-  connect(abrir, &QAction::triggered, this, [this] { platform::Guard("AbrirDesenhoCad", [&] { AbrirDesenhoCad(); }); });
-  connect(novo, &QAction::triggered, this, [this] { platform::Guard("NovoDesenhoCad", [&] { NovoDesenhoCad(); }); });
+  platform::ConnectGuarded(abrir, &QAction::triggered, this, "AbrirDesenhoCad", &TfrmVisualizaGL::AbrirDesenhoCad);
+  platform::ConnectGuarded(novo, &QAction::triggered, this, "NovoDesenhoCad", &TfrmVisualizaGL::NovoDesenhoCad);
 
   DefinirJanelaAplicacao(JanelaDe(this));
   // The desktop outlives a window (tests make several): a window gone is simply not there.

@@ -15,6 +15,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/SceneViewer.h"
@@ -48,7 +49,7 @@ int32_t ResolveCor(int32_t color) {
 
 void TfrmVisualizaGL::ConectarExibicao() {
   auto on = [this](QAction* a, const char* name, void (TfrmVisualizaGL::*slot)()) {
-    connect(a, &QAction::triggered, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(a, &QAction::triggered, this, name, slot);
   };
   on(ACShadeSmooth, "ACShadeSmoothExecute", &TfrmVisualizaGL::ACShadeSmoothExecute);
   on(ACFlatShading, "ACFlatShadingExecute", &TfrmVisualizaGL::ACFlatShadingExecute);
@@ -64,7 +65,7 @@ void TfrmVisualizaGL::ConectarExibicao() {
   for (QAction* item : {MIAADefault, MIAA2X, MIAA4X})
     connect(item, &QAction::triggered, this,
             [this, item] { platform::Guard("MIAADefaultClick", [&] { MIAADefaultClick(item); }); });
-  connect(btOrtho, &QToolButton::clicked, this, [this] { platform::Guard("btOrthoClick", [&] { btOrthoClick(); }); });
+  platform::ConnectGuarded(btOrtho, &QToolButton::clicked, this, "btOrthoClick", &TfrmVisualizaGL::btOrthoClick);
 }
 
 // ---- apply routines ----

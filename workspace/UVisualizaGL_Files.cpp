@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtProgress.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -530,7 +531,7 @@ void TfrmVisualizaGL::Button39Click() {
 void TfrmVisualizaGL::ConectarAberturaArquivos() {
   auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
     if (!b) return;
-    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(b, &QPushButton::clicked, this, name, slot);
   };
   ligar(Button2, "Button2Click", &TfrmVisualizaGL::Button2Click);
   ligar(Button35, "Button35Click", &TfrmVisualizaGL::Button35Click);
@@ -548,8 +549,7 @@ void TfrmVisualizaGL::ConectarAberturaArquivos() {
   ligar(Button38, "Button38Click", &TfrmVisualizaGL::Button38Click);
   ligar(Button39, "Button39Click", &TfrmVisualizaGL::Button39Click);
   if (edTamTri) {
-    connect(edTamTri, &QLineEdit::textChanged, this,
-            [this] { platform::Guard("edTamTriChange", [&] { edTamTriChange(); }); });
+    platform::ConnectGuarded(edTamTri, &QLineEdit::textChanged, this, "edTamTriChange", &TfrmVisualizaGL::edTamTriChange);
     edTamTri->installEventFilter(new DuploClique(edTamTri, [this] {
       platform::Guard("edTamTriDblClick", [&] { edTamTriDblClick(); });
     }));

@@ -10,6 +10,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtProgress.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/PointFilters.h"
@@ -77,7 +78,7 @@ void Concluir(TfrmVisualizaGL& w, bool apagaT) {
 
 void TfrmVisualizaGL::ConectarFiltros() {
   auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
-    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(b, &QPushButton::clicked, this, name, slot);
   };
   ligar(Button23, "Button23Click", &TfrmVisualizaGL::Button23Click);
   ligar(Button29, "Button29Click", &TfrmVisualizaGL::Button29Click);

@@ -12,6 +12,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/SceneViewer.h"
 
@@ -80,7 +81,7 @@ int32_t TfrmVisualizaGL::THistoricoVista::Refaz() {
 
 void TfrmVisualizaGL::ConectarHistorico() {
   auto on = [this](auto* sender, auto signal, const char* name, void (TfrmVisualizaGL::*slot)()) {
-    connect(sender, signal, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(sender, signal, this, name, slot);
   };
   on(ViewUndo, &QAction::triggered, "ViewUndoExecute", &TfrmVisualizaGL::ViewUndoExecute);
   on(ViewRedo, &QAction::triggered, "ViewRedoExecute", &TfrmVisualizaGL::ViewRedoExecute);

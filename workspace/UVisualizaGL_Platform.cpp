@@ -14,6 +14,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "triangulation/DouglasPeuckers.h"
 #include "volume/UVolume.h"
@@ -448,18 +449,15 @@ void TfrmVisualizaGL::FocoPlato(QWidget* antes, QWidget* agora) {
 void TfrmVisualizaGL::ConectarPlato() {
   auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
     if (!b) return;
-    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(b, &QPushButton::clicked, this, name, slot);
   };
   ligar(Button21, "btSelecionaAutoCADClick", &TfrmVisualizaGL::btSelecionaAutoCADClick);
   ligar(btSelecionaAutoCAD, "btSelecionaAutoCADClick", &TfrmVisualizaGL::btSelecionaAutoCADClick);
   ligar(Button12, "Button12Click", &TfrmVisualizaGL::Button12Click);
   ligar(Button8, "Button8Click", &TfrmVisualizaGL::Button8Click);
-  connect(rgRef2, &TRadioGroup::ItemIndexChanged, this,
-          [this] { platform::Guard("rgRef2Click", [&] { rgRef2Click(); }); });
-  connect(edCotaPlano2, &QLineEdit::textChanged, this,
-          [this] { platform::Guard("edCotaPlano2Change", [&] { edCotaPlano2Change(); }); });
-  connect(cbCombinado, &QCheckBox::toggled, this,
-          [this] { platform::Guard("cbCombinadoClick", [&] { cbCombinadoClick(); }); });
+  platform::ConnectGuarded(rgRef2, &TRadioGroup::ItemIndexChanged, this, "rgRef2Click", &TfrmVisualizaGL::rgRef2Click);
+  platform::ConnectGuarded(edCotaPlano2, &QLineEdit::textChanged, this, "edCotaPlano2Change", &TfrmVisualizaGL::edCotaPlano2Change);
+  platform::ConnectGuarded(cbCombinado, &QCheckBox::toggled, this, "cbCombinadoClick", &TfrmVisualizaGL::cbCombinadoClick);
   // Focus moves while the window is torn down too; only the living main window handles it.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
     if (frmVisualizaGL == this) FocoPlato(antes, agora);

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "workspace/URelatorio.h"
 #include "workspace/UVisualizaGL.h"
 
@@ -19,7 +20,6 @@ void TfrmVisualizaGL::CheckBox1Click() { cbCurvas->setChecked(CheckBox1->isCheck
 
 void TfrmVisualizaGL::ConectarCurvas() {
   // Clicks and programmatic changes alike, as the copy from CheckBox1 relies on.
-  connect(cbCurvas, &QCheckBox::toggled, this, [this] { platform::Guard("cbCurvasClick", [&] { cbCurvasClick(); }); });
-  connect(CheckBox1, &QCheckBox::toggled, this,
-          [this] { platform::Guard("CheckBox1Click", [&] { CheckBox1Click(); }); });
+  platform::ConnectGuarded(cbCurvas, &QCheckBox::toggled, this, "cbCurvasClick", &TfrmVisualizaGL::cbCurvasClick);
+  platform::ConnectGuarded(CheckBox1, &QCheckBox::toggled, this, "CheckBox1Click", &TfrmVisualizaGL::CheckBox1Click);
 }

@@ -9,6 +9,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/TfrmDados.h"
 #include "workspace/core/Formatacao.h"
@@ -28,7 +29,7 @@ bool TemDados(const TDelaunay* m) { return m && m->Vertex.Assigned(); }
 
 void TfrmVisualizaGL::ConectarSelecao() {
   auto on = [this](auto* sender, auto signal, const char* name, void (TfrmVisualizaGL::*slot)()) {
-    connect(sender, signal, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(sender, signal, this, name, slot);
   };
   sbSel->setCheckable(true);
   sbDist->setCheckable(true);

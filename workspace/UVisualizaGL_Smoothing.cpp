@@ -5,14 +5,15 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtProgress.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/Cloth.h"
 #include "workspace/filters/Smoothing.h"
 
 void TfrmVisualizaGL::ConectarSuavizacao() {
-  connect(Button43, &QPushButton::clicked, this, [this] { platform::Guard("Button43Click", [&] { Button43Click(); }); });
-  connect(Button44, &QPushButton::clicked, this, [this] { platform::Guard("Button44Click", [&] { Button44Click(); }); });
+  platform::ConnectGuarded(Button43, &QPushButton::clicked, this, "Button43Click", &TfrmVisualizaGL::Button43Click);
+  platform::ConnectGuarded(Button44, &QPushButton::clicked, this, "Button44Click", &TfrmVisualizaGL::Button44Click);
 }
 
 void TfrmVisualizaGL::Button43Click() { SuavizarModelo(*Material); }

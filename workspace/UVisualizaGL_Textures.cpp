@@ -8,6 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Texturas.h"
@@ -37,7 +38,7 @@ void TfrmVisualizaGL::ConectarTexturas() {
   // A new window starts with no draped images and no texture coordinates.
   ImTextura.clear();
   texturas::LimparImagensTextura();
-  connect(Button26, &QPushButton::clicked, this, [this] { platform::Guard("Button26Click", [&] { Button26Click(); }); });
+  platform::ConnectGuarded(Button26, &QPushButton::clicked, this, "Button26Click", &TfrmVisualizaGL::Button26Click);
 }
 
 void TfrmVisualizaGL::Button26Click() {

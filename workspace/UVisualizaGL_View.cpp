@@ -9,6 +9,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -79,7 +80,7 @@ void TfrmVisualizaGL::ConectarVista() {
     };
   }
   auto on = [this](auto* sender, auto signal, const char* name, void (TfrmVisualizaGL::*slot)()) {
-    connect(sender, signal, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(sender, signal, this, name, slot);
   };
   on(Timer1, &QTimer::timeout, "Timer1Timer", &TfrmVisualizaGL::Timer1Timer);
   on(ACResetView, &QAction::triggered, "ACResetViewExecute", &TfrmVisualizaGL::ACResetViewExecute);

@@ -12,6 +12,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
@@ -438,11 +439,11 @@ void TfrmVisualizaGL::Button1Click() {
 void TfrmVisualizaGL::ConectarVolumeSimples() {
   auto ligar = [this](QPushButton* b, const char* name, void (TfrmVisualizaGL::*slot)()) {
     if (!b) return;
-    connect(b, &QPushButton::clicked, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(b, &QPushButton::clicked, this, name, slot);
   };
   auto mudanca = [this](QLineEdit* e, const char* name, void (TfrmVisualizaGL::*slot)()) {
     if (!e) return;
-    connect(e, &QLineEdit::textChanged, this, [this, name, slot] { platform::Guard(name, [&] { (this->*slot)(); }); });
+    platform::ConnectGuarded(e, &QLineEdit::textChanged, this, name, slot);
   };
   ligar(Button6, "Button6Click", &TfrmVisualizaGL::Button6Click);
   ligar(Button20, "Button6Click", &TfrmVisualizaGL::Button6Click);
@@ -458,6 +459,5 @@ void TfrmVisualizaGL::ConectarVolumeSimples() {
   mudanca(edVCorte, "edVAterroEmpChange", &TfrmVisualizaGL::edVAterroEmpChange);
   mudanca(edVAterroEmp, "edVAterroEmpChange", &TfrmVisualizaGL::edVAterroEmpChange);
   if (rgRef)
-    connect(rgRef, &TRadioGroup::ItemIndexChanged, this,
-            [this] { platform::Guard("rgRefClick", [&] { rgRefClick(); }); });
+    platform::ConnectGuarded(rgRef, &TRadioGroup::ItemIndexChanged, this, "rgRefClick", &TfrmVisualizaGL::rgRefClick);
 }

@@ -14,6 +14,7 @@
 #include "platform/Progress.h"
 #include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/DelaunayValid.h"
 
 namespace {
 
@@ -75,44 +76,6 @@ std::set<Integer> Usados(const TDelaunay& m) {
   std::set<Integer> r;
   for (Integer k : Validos(m)) r.insert({m.Triangle[k].vv0, m.Triangle[k].vv1, m.Triangle[k].vv2});
   return r;
-}
-
-// Area shared by two triangles (convex clipping).
-double AreaComum(std::array<P, 3> a, std::array<P, 3> b) {
-  const P o = a[0];  // relative coordinates keep the rounding at the triangles' own scale
-  for (auto* t : {&a, &b})
-    for (P& p : *t) p = P{p.x - o.x, p.y - o.y};
-  if (Cross(a[0], a[1], a[2]) < 0) std::swap(a[1], a[2]);
-  if (Cross(b[0], b[1], b[2]) < 0) std::swap(b[1], b[2]);
-  std::vector<P> poly(a.begin(), a.end());
-  for (int e = 0; e < 3 && !poly.empty(); ++e) {
-    const P c = b[e], d = b[(e + 1) % 3];
-    std::vector<P> out;
-    for (size_t i = 0; i < poly.size(); ++i) {
-      const P p = poly[i], q = poly[(i + 1) % poly.size()];
-      const long double sp = Cross(c, d, p), sq = Cross(c, d, q);
-      if (sp >= 0) out.push_back(p);
-      if ((sp >= 0) != (sq >= 0)) {
-        const double t = static_cast<double>(sp / (sp - sq));
-        out.push_back(P{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
-      }
-    }
-    poly = out;
-  }
-  long double s = 0;
-  for (size_t i = 0; i < poly.size(); ++i)
-    s += Cross(P{0, 0}, poly[i], poly[(i + 1) % poly.size()]);
-  return static_cast<double>(std::fabs(s) / 2);
-}
-
-// Largest area shared by two valid triangles.
-double MaiorSobreposicao(const TDelaunay& m) {
-  const auto v = Validos(m);
-  double worst = 0;
-  for (size_t i = 0; i < v.size(); ++i)
-    for (size_t j = i + 1; j < v.size(); ++j)
-      worst = std::max(worst, AreaComum(Cantos(m, v[i]), Cantos(m, v[j])));
-  return worst;
 }
 
 // True when the straight line a-b is made of sides of valid triangles.
@@ -303,15 +266,8 @@ TEST(BreakLineEnforcement, EdgeCases) {
     }
     EXPECT_NEAR(static_cast<double>(AreaValida(*m)), static_cast<double>(AreaValida(*plain)),
                 1e-9);
-    EXPECT_LT(MaiorSobreposicao(*m), 1e-9);
+    EXPECT_EQ(VerificaModelo(*m, false), "");
     EXPECT_EQ(Usados(*m), Usados(*plain));
-    for (Integer k : Validos(*m)) {
-      const dTriangle& t = m->Triangle[k];
-      for (Integer v : {t.vv0, t.vv1, t.vv2}) {
-        EXPECT_GE(v, 1);
-        EXPECT_LT(v, m->tPoints);
-      }
-    }
   }
 }
 
@@ -396,7 +352,7 @@ TEST(BreakLineEnforcement, AppendsGrowTheTriangleArrays) {
   EXPECT_GE(m.Vizinhos.Count(), m.Triangle.Count());
   const auto plain = Triangula(grade, {}, false);
   EXPECT_NEAR(static_cast<double>(AreaValida(m)), static_cast<double>(AreaValida(*plain)), 1e-9);
-  EXPECT_LT(MaiorSobreposicao(m), 1e-9);
+  EXPECT_EQ(VerificaModelo(m, false), "");
 }
 
 TEST(BreakLineEnforcement, ProgressAndStop) {
@@ -538,7 +494,7 @@ TEST(BreakLineEnforcement, RandomCloudsKeepTheirAreaAndFollowEverySegment) {
           << s[0] << "," << s[1] << " - " << s[2] << "," << s[3];
     }
     const double area = static_cast<double>(AreaValida(*plain));
-    EXPECT_LT(MaiorSobreposicao(*m), 1e-9 * area);
+    EXPECT_EQ(VerificaModelo(*m, false), "");
     EXPECT_EQ(Usados(*m), Usados(*plain));
     EXPECT_NEAR(static_cast<double>(AreaValida(*m)), area, 1e-9 * area);
   }

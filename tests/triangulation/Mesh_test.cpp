@@ -9,6 +9,7 @@
 #include "platform/Progress.h"
 #include "platform/Runtime.h"
 #include "tests/triangulation/MeshTestUtil.h"
+#include "triangulation/Flags.h"
 
 using namespace meshtest;
 
@@ -210,7 +211,7 @@ TEST(Mesh, WithoutTheExternalTriangulatorTheOwnPathRuns) {
 TEST(Mesh, NewTrianglesCarryNoStaleFlags) {
   auto m = Modelo(Aleatorios(100, 8));
   for (Integer t = 0; t < m->Triangle.Count(); ++t) {
-    m->Triangle[t].Diversos = 6;  // selected and hidden
+    m->Triangle[t].Diversos = kDiversosSelecionado | kDiversosEscondido;
     m->Triangle[t].id = 77;
   }
   m->Mesh();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/volume/VolumeModels.h"
+#include "triangulation/Flags.h"
 #include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
@@ -265,7 +266,7 @@ Volumes Calcula(bool indice, bool areaDaBorda) {
   auto largo = Superficie(40, 1.0, -2, 0.3);
   v.prismas = CalculaPrismas(*largo, *ref, false, 0, nullptr);
   for (int32_t i = 1; i < largo->tPoints; ++i)
-    if (largo->Vertex[i].Diversos & (1 << 4)) v.semCota.push_back(i);
+    if (largo->Vertex[i].Diversos & kDiversosSemReferencia) v.semCota.push_back(i);
   UsarIndiceCaixas(true);
   return v;
 }

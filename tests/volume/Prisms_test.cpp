@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "tests/volume/VolumeModels.h"
+#include "triangulation/Flags.h"
 #include "volume/UVolume.h"
 
 using namespace UVolume;
@@ -121,7 +122,7 @@ TEST(Prisms, MissingReferenceElevationsAreMarkedAndCountedOnce) {
   int marcados = 0;
   for (int32_t v = 1; v < mat->tPoints; ++v) {
     const bool fora = mat->Vertex[v].x > 10.5;
-    EXPECT_EQ(GetBit(mat->Vertex[v].Diversos, 4), fora) << v;
+    EXPECT_EQ((mat->Vertex[v].Diversos & kDiversosSemReferencia) != 0, fora) << v;
     marcados += fora;
   }
   EXPECT_EQ(marcados, 11);

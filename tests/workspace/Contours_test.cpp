@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewFixture.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
 #include "workspace/view/Contornos.h"
@@ -197,7 +198,7 @@ TEST(Contornos, DrawingFollowsTheShownTriangles) {
   auto mat = viewtest::Modelo({{0, 0, 3.2}, {10, 0, 4.7}, {0, 10, 6.1}, {20, 0, 3.2}, {20, 10, 4.7}},
                               {{1, 2, 3}, {2, 4, 5}, {2, 5, 3}});
   mat->Triangle[2].Invalido = true;
-  mat->Triangle[3].Diversos = 4;
+  mat->Triangle[3].Diversos = kDiversosEscondido;
   auto ref = viewtest::Modelo({{0, 0, 11.5}, {10, 0, 12.5}, {0, 10, 12.5}}, {{1, 2, 3}});
 
   struct Caso {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/workspace/ViewFixture.h"
+#include "triangulation/Flags.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
@@ -125,11 +126,11 @@ TEST(PickIndex, FindsTheItemsThatTestingEachFinds) {
       };
       compara(tri, m->HowMany, [&](int32_t i) {
         const dTriangle& t = m->Triangle[i];
-        return !t.Invalido && !(t.Diversos & 4) && !view::TrianguloInvisivel(*m, i, f);
+        return !t.Invalido && !(t.Diversos & kDiversosEscondido) && !view::TrianguloInvisivel(*m, i, f);
       }, "triangles");
       compara(pts, m->tPoints, [&](int32_t i) {
         const dVertex& v = m->Vertex[i];
-        return !v.invalido && !(v.Diversos & 4) && !view::PontoInvisivel(*m, i, f);
+        return !v.invalido && !(v.Diversos & kDiversosEscondido) && !view::PontoInvisivel(*m, i, f);
       }, "points");
     }
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "workspace/ViewFixture.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/Cores.h"
 
 using view::TCor;
@@ -66,7 +67,7 @@ TEST(ViewColours, DisplayColoursOfTheTwoModels) {
   auto b = Modelo({{0, 0, 20}, {1, 0, 25}, {0, 1, 30}, {1, 1, 30}});
   Faixa(*a, 10, 20);
   Faixa(*b, 20, 30);
-  a->Vertex[2].Diversos = 2;  // selected
+  a->Vertex[2].Diversos = kDiversosSelecionado;
 
   view::DefinirCoresModelo(*a, *b, false, false);
   EXPECT_EQ(Extra(*a, 1), (TCor{10, 20, 30}));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "triangulation/Flags.h"
 #include "volume/UVolume.h"
 #include "workspace/ViewFixture.h"
 #include "workspace/view/Cena.h"
@@ -115,7 +116,7 @@ TEST(ViewScene, WhatAFrameDrawsUnderTheFlags) {
       {"one triangle draws none", [](Cena& c) { c.mat->HowMany = 1; }, 0, 2, 0, 1},
       {"hidden and switched-off triangles",
        [](Cena& c) {
-         c.mat->Triangle[1].Diversos = 4;
+         c.mat->Triangle[1].Diversos = kDiversosEscondido;
          c.ref->Triangle[2].Invalido = true;
        },
        1, 1, 0, 1},
@@ -148,9 +149,9 @@ TEST(ViewScene, PointViewSizesAndColours) {
   Cena c;
   c.e.pointView = true;
   c.e.pointSize = 2;
-  c.mat->Vertex[2].Diversos = 16;  // no reference elevation found
+  c.mat->Vertex[2].Diversos = kDiversosSemReferencia;
   c.mat->Vertex[3].invalido = true;
-  c.mat->Vertex[4].Diversos = 4;  // hidden
+  c.mat->Vertex[4].Diversos = kDiversosEscondido;
   Gravador g;
   const auto n = view::PilhasRender(g, c.e);
   EXPECT_EQ(n.pontosMaterial, 3);
@@ -175,7 +176,7 @@ TEST(ViewScene, ThinnedDrawingWhileMoving) {
   c.ref = Modelo({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0}});
   c.e.material = c.mat.get();
   c.e.planoRef = c.ref.get();
-  c.mat->Vertex[3].Diversos = 16;  // no special size or colour while thinned
+  c.mat->Vertex[3].Diversos = kDiversosSemReferencia;  // no special size or colour while thinned
   c.e.stepview = 3;
   c.e.pointSize = 2;
   Gravador g;
@@ -201,8 +202,8 @@ TEST(ViewScene, ThinnedDrawingWhileMoving) {
 TEST(ViewScene, SelectedAndSlopeColouredTriangles) {
   Cena c;
   c.e.corPelaNormal = true;
-  c.mat->Triangle[1].Diversos = 2;  // selected
-  c.ref->Triangle[1].Diversos = 2;
+  c.mat->Triangle[1].Diversos = kDiversosSelecionado;
+  c.ref->Triangle[1].Diversos = kDiversosSelecionado;
   Gravador g;
   view::PilhasRender(g, c.e);
   ASSERT_GE(g.prims.size(), 4u);

@@ -1,8 +1,11 @@
 #pragma once
-// Formatting of every shown number, the hook for status and message texts, and the flag bits
-// of `Diversos` (bit 1 selected, bit 2 hidden, bit 4 no reference elevation found).
+// Formatting of every shown number, the hook for status and message texts, and the bit
+// numbers of the `Diversos` flags (their masks are in triangulation/Flags.h).
+#include <bit>
 #include <cstdint>
 #include <string>
+
+#include "triangulation/Flags.h"
 
 // Fixed-width text of a number or a text field.
 // mode 0: no fill; 1: blanks on the right; 2: no fill, "********" shown as "0.0000  ";
@@ -20,7 +23,8 @@ void ClearBit(uint8_t& value, uint8_t n);
 void SetBit(uint8_t& value, uint8_t n);
 void InvertBit(uint8_t& value, uint8_t n);
 
-// Bits of `Diversos`.
-constexpr uint8_t kBitSelecionado = 1;
-constexpr uint8_t kBitEscondido = 2;
-constexpr uint8_t kBitSemReferencia = 4;
+// Bit numbers of the `Diversos` masks, for GetBit and friends.
+constexpr uint8_t kBitSelecionado = static_cast<uint8_t>(std::countr_zero(kDiversosSelecionado));
+constexpr uint8_t kBitEscondido = static_cast<uint8_t>(std::countr_zero(kDiversosEscondido));
+constexpr uint8_t kBitSemReferencia = static_cast<uint8_t>(std::countr_zero(kDiversosSemReferencia));
+static_assert(kBitSelecionado == 1 && kBitEscondido == 2 && kBitSemReferencia == 4);

@@ -5,6 +5,7 @@
 
 #include "platform/DelphiNum.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/PickIndex.h"
@@ -13,10 +14,6 @@
 namespace view {
 
 namespace {
-
-constexpr uint8_t kSelecionado = 2;  // Diversos bit 1
-constexpr uint8_t kOculto = 4;       // Diversos bit 2
-constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4: no reference elevation found
 
 void CorDoVertice(TDrawSink& s, const TDelaunay& m, int32_t i) {
   const TCor c = CorExibida(m, i);
@@ -60,9 +57,9 @@ struct Desenho {
   // visivel: the index has already found the vertex shown and inside the frustum.
   void PontoMaterial(const TDelaunay& m, int32_t i, bool cheio, bool visivel = false) {
     const dVertex& v = m.Vertex[i];
-    if (!visivel && (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto))) return;
+    if (!visivel && (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kDiversosEscondido))) return;
     if (e.selecionando) s.LoadName(static_cast<uint32_t>(i));
-    const bool semRef = cheio && (v.Diversos & kSemReferencia);
+    const bool semRef = cheio && (v.Diversos & kDiversosSemReferencia);
     if (cheio) s.PointSize(float(semRef ? 5 * e.pointSize : e.pointSize));
     s.Begin(TPrimitiva::Points);
     ++c.pontosMaterial;
@@ -77,7 +74,7 @@ struct Desenho {
 
   void PontoRef(const TDelaunay& m, int32_t i) {
     const dVertex& v = m.Vertex[i];
-    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto)) return;
+    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kDiversosEscondido)) return;
     s.Begin(TPrimitiva::Points);
     CorDoVertice(s, m, i);
     VerticeGL(s, v);
@@ -112,7 +109,7 @@ struct Desenho {
     const int32_t last = m.UltimoTriangulo();
     for (int32_t i = 1; i <= last; ++i) {
       const dTriangle& t = m.Triangle[i];
-      if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido || (t.Diversos & kOculto))
+      if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido || (t.Diversos & kDiversosEscondido))
         continue;
       desenha(i);
     }
@@ -145,7 +142,7 @@ struct Desenho {
       s.Color3ub(k.r, k.g, k.b);
     }
     for (int32_t v : {t.vv0, t.vv1, t.vv2}) {
-      if (t.Diversos & kSelecionado) s.Color3ub(255, 0, 0);
+      if (t.Diversos & kDiversosSelecionado) s.Color3ub(255, 0, 0);
       else if (!e.corPelaNormal) CorDoVertice(s, m, v);
       if (e.textura) {
         const TTextura* tx = TexturaDoVertice(e, v);
@@ -210,7 +207,7 @@ struct Desenho {
         for (int32_t i = 1; i <= last; ++i) {
           const dTriangle& t = m.Triangle[i];
           if (!TrianguloValido(m, t) || TrianguloInvisivel(m, i, e.frustum) || t.Invalido ||
-              (t.Diversos & kOculto))
+              (t.Diversos & kDiversosEscondido))
             continue;
           s.Begin(TPrimitiva::Triangles);
           const TNormal n = NormalDoTriangulo(e.rnormal, i);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/Camera.h"
 #include "workspace/view/Cena.h"
 #include "workspace/view/VertexBuffers.h"
@@ -12,8 +13,6 @@
 namespace view {
 
 namespace {
-
-constexpr uint8_t kOculto = 4;  // Diversos bit 2
 
 struct Ponto {
   float x, y, z;
@@ -40,7 +39,7 @@ void DesenhaTriangulos(TDrawSink& s, const TFrustum& f, const TDelaunay& m, TLin
   const int32_t ultimo = m.UltimoTriangulo();
   for (int32_t i = 1; i <= ultimo; ++i) {
     const dTriangle& t = m.Triangle[i];
-    if (TrianguloInvisivel(m, i, f) || t.Invalido || (t.Diversos & kOculto)) continue;
+    if (TrianguloInvisivel(m, i, f) || t.Invalido || (t.Diversos & kDiversosEscondido)) continue;
     const dVertex& p = m.Vertex[t.vv0];
     const dVertex& q = m.Vertex[t.vv1];
     const dVertex& r = m.Vertex[t.vv2];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 
 namespace view {
 
@@ -97,7 +98,7 @@ void DefinirCoresModelo(TDelaunay& m, const TDelaunay& outro, bool spectrum, boo
   for (int32_t i = 1; i <= last; ++i) {
     const dVertex& v = m.Vertex[i];
     dCorRGB& c = m.CorExtra[i];
-    if (v.Diversos & 2) {
+    if (v.Diversos & kDiversosSelecionado) {
       c = {255, 0, 0};
     } else if (!spectrum) {
       c = {v.r, v.g, v.b};

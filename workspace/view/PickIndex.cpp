@@ -7,13 +7,12 @@
 #include <thread>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/Cena.h"
 
 namespace view {
 
 namespace {
-
-constexpr uint8_t kOculto = 4;  // Diversos bit 2
 
 uint64_t Bits(double d) {
   uint64_t u;
@@ -64,7 +63,7 @@ void SomaVertices(THash& h, const TDelaunay& m, int32_t primeiro, int32_t last, 
         if (!cores) {
           for (size_t k = a; k < b; ++k) {
             const dVertex& v = vertices[k];
-            x.Soma(Bits(v.x), Bits(v.y), Bits(v.z), uint64_t(v.invalido) | uint64_t(v.Diversos & kOculto) << 8);
+            x.Soma(Bits(v.x), Bits(v.y), Bits(v.z), uint64_t(v.invalido) | uint64_t(v.Diversos & kDiversosEscondido) << 8);
           }
           return;
         }
@@ -105,7 +104,7 @@ void TIndiceEspacial::MontaTriangulos(const TDelaunay& m) {
   const int32_t last = m.UltimoTriangulo();
   for (int32_t i = 1; i <= last; ++i) {
     const dTriangle& t = m.Triangle[i];
-    if (!TrianguloValido(m, t) || t.Invalido || (t.Diversos & kOculto)) continue;
+    if (!TrianguloValido(m, t) || t.Invalido || (t.Diversos & kDiversosEscondido)) continue;
     TEsfera s;
     EsferaTriangulo(m, t, s.c, s.r);
     esferas_.push_back(s);
@@ -120,7 +119,7 @@ void TIndiceEspacial::MontaPontos(const TDelaunay& m) {
   const int32_t last = m.UltimoVertice();
   for (int32_t i = 1; i <= last; ++i) {
     const dVertex& v = m.Vertex[i];
-    if (v.invalido || (v.Diversos & kOculto)) continue;
+    if (v.invalido || (v.Diversos & kDiversosEscondido)) continue;
     esferas_.push_back({QVector3D(float(v.x), float(v.y), float(v.z)), 1.0f});
     ids_.push_back(i);
   }
@@ -202,7 +201,7 @@ uint64_t TIndicesCena::ImpressaoVertices(const TDelaunay& m) {
 const TIndiceEspacial& TIndicesCena::Triangulos(const TDelaunay& m) {
   THash h;
   h.Soma(ImpressaoVertices(m));
-  SomaTriangulos(h, m, m.UltimoTriangulo(), kOculto);
+  SomaTriangulos(h, m, m.UltimoTriangulo(), kDiversosEscondido);
   return Entrada(m, false, h.Valor()).indice;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Cena.h"
 #include "workspace/view/Contornos.h"
@@ -16,10 +17,6 @@
 namespace view {
 
 namespace {
-
-constexpr uint8_t kSelecionado = 2;     // Diversos bit 1
-constexpr uint8_t kOculto = 4;          // Diversos bit 2
-constexpr uint8_t kSemReferencia = 16;  // Diversos bit 4
 
 // Colours are held as the floats glColor3ub gives: GL's conversion of a byte array may round
 // the last bit differently, and a smooth-shaded pixel would then change.
@@ -64,7 +61,7 @@ void Cantos(const TDelaunay& m, int32_t i, const std::vector<TNormal>* normais, 
             TCantoCompleto out[3]) {
   const dTriangle& t = m.Triangle[i];
   const TNormal n = NormalDoTriangulo(normais, i);
-  const bool vermelho = medido && (t.Diversos & kSelecionado);
+  const bool vermelho = medido && (t.Diversos & kDiversosSelecionado);
   const bool inclinacao = medido && e.corPelaNormal;
   const bool textura = medido && e.textura;
   const TCor corInclinacao = inclinacao ? CorInclinacao(n) : TCor{};
@@ -97,7 +94,7 @@ void Cantos(const TDelaunay& m, int32_t i, const std::vector<TNormal>* normais, 
 
 TPonto PontoDe(const TDelaunay& m, int32_t i, bool medido) {
   const dVertex& d = m.Vertex[i];
-  const TCor c = (medido && (d.Diversos & kSemReferencia)) ? TCor{0, 0, 255} : CorExibida(m, i);
+  const TCor c = (medido && (d.Diversos & kDiversosSemReferencia)) ? TCor{0, 0, 255} : CorExibida(m, i);
   return {{float(d.x), float(d.y), float(d.z)}, {Canal(c.r), Canal(c.g), Canal(c.b)}};
 }
 
@@ -325,7 +322,7 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
     l.grande.clear();
     l.temGrande = false;
     for (size_t k = 0; medido && k < l.indice.Tamanho(); ++k) {
-      l.grande.push_back((m.Vertex[l.indice.Id(k)].Diversos & kSemReferencia) != 0);
+      l.grande.push_back((m.Vertex[l.indice.Id(k)].Diversos & kDiversosSemReferencia) != 0);
       l.temGrande = l.temGrande || l.grande.back();
     }
     ++construcoes;
@@ -396,7 +393,7 @@ int32_t TBuffersCena::PontosRaleados(const TDelaunay& m, const TCenaEntrada& e, 
     }
     if (cores && j < nc) __builtin_prefetch(&cores[j]);
     const dVertex& v = m.Vertex[i];
-    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kOculto)) continue;
+    if (PontoInvisivel(m, i, e.frustum) || v.invalido || (v.Diversos & kDiversosEscondido)) continue;
     {
       const TPonto p = PontoDe(m, i, false);
       raleados_.insert(raleados_.end(), {p.p[0], p.p[1], p.p[2], p.c[0], p.c[1], p.c[2]});
@@ -433,7 +430,7 @@ bool TBuffersCena::Curvas(const TDelaunay& m, const TFrustum& f, bool segundo) {
   THash h;
   h.Soma(Bits(&m), uint64_t(last), 0, 0);
   SomaVertices(h, m, 0, m.Vertex.Count() - 1, false);
-  SomaTriangulos(h, m, last, kOculto);
+  SomaTriangulos(h, m, last, kDiversosEscondido);
   const uint64_t impressao = h.Valor();
   if (l.falhou && l.impressao == impressao) return false;
   if (!l.feito || l.impressao != impressao) {
