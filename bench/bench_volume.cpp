@@ -34,13 +34,32 @@ class StatusComRelogio : public platform::MemoryStatusBar {
   }
   void Marca(const std::string& text) {
     const auto agora = Clock::now();
-    if (!atual_.empty()) etapas.emplace_back(atual_, std::chrono::duration<double>(agora - desde_).count());
+    if (!atual_.empty()) {
+      etapas.emplace_back(atual_, std::chrono::duration<double>(agora - desde_).count());
+      const double pico = PicoAteAgoraMB();
+      if (pico > ultimoPico_) picos.emplace_back(atual_, pico);
+      ultimoPico_ = pico;
+    }
     atual_ = text;
     desde_ = agora;
   }
   std::vector<std::pair<std::string, double>> etapas;
+  // The stages during which the peak resident size rose, with the peak at their end.
+  std::vector<std::pair<std::string, double>> picos;
 
  private:
+  // The process's peak resident size so far (VmHWM), in MB.
+  static double PicoAteAgoraMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char linha[256];
+    double kb = 0;
+    while (std::fgets(linha, sizeof linha, f))
+      if (std::sscanf(linha, "VmHWM: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024;
+  }
+  double ultimoPico_ = 0;
   std::string atual_;
   Clock::time_point desde_;
 };
@@ -263,6 +282,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     std::map<std::string, double> porEtapa;
     for (const auto& [texto, s] : host.st.etapas) porEtapa[texto] += s;
     for (const auto& [texto, s] : porEtapa) std::fprintf(stderr, "  %-40s %8.3f s\n", texto.c_str(), s);
+    for (const auto& [texto, mb] : host.st.picos) std::fprintf(stderr, "  peak after %-34s %8.0f MB\n", texto.c_str(), mb);
     std::fprintf(stderr, "  %s %s, %d vertex slots\n", host.texts["Label10"].c_str(), host.texts["Label11"].c_str(),
                  mat->Vertex.Count());
     textos = host.texts;

@@ -186,10 +186,12 @@ class TDArray {
   bool ResizeKeep(Integer n, const char* kind) {
     return Obtain(n, kind, [this](size_t k) {
       const size_t before = v_.size();
+      const size_t room = v_.capacity();
       v_.resize(k);
-      // Records added within the old block's room are not fresh from calloc.
+      // Records added within the old block's room are not fresh from calloc; a new block is,
+      // and is left untouched so that growth ahead of use costs no memory until used.
       if constexpr (kZeroBytesAreInitial<T>)
-        if (k > before) std::memset(static_cast<void*>(v_.data() + before), 0, (k - before) * sizeof(T));
+        if (k > before && k <= room) std::memset(static_cast<void*>(v_.data() + before), 0, (k - before) * sizeof(T));
     });
   }
   // Grows to at least n records, keeping the contents; never shrinks.

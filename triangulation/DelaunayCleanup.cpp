@@ -90,18 +90,53 @@ void TDelaunay::ReduzirVertices() {
       if (inMap(v) && novo[static_cast<size_t>(v)] == 0) novo[static_cast<size_t>(v)] = ++m;
   }
 
-  TDVertex temp;
-  if (!DefineDynArrayPVertex(temp, tPoints + 100)) return;  // model left as it was
+  // Slot k takes the vertex of slot origem[k], moved within the array along chains and
+  // cycles, so that the work array holds numbers rather than vertices. A slot named by no
+  // source slot (vertex 0, or a number past the array) is emptied.
+  TDCorrelacao origem;
+  if (!origem.Allocate(tPoints + 100, " Vertex - ")) return;  // model left as it was
   const Integer last = std::min(tPoints, nv - 1);
-  for (Integer v = 1; v <= last; ++v) {
-    const Integer k = novo[static_cast<size_t>(v)];
-    if (k != 0 && k < temp.Count()) temp[k] = std::move(Vertex[v]);
-  }
   // Every new number is at most the count of distinct vertices named, so the kept ones
   // fit in slots already present unless the model names slots it does not have.
-  const Integer keep = std::min(m, std::min(nv - 1, temp.Count() - 1));
-  for (Integer k = 1; k <= keep; ++k) Vertex[k] = std::move(temp[k]);
-  FreeDynArray(temp);
+  const Integer keep = std::min(m, std::min(nv - 1, origem.Count() - 1));
+  const auto destino = [&](Integer v) { return v >= 1 && v <= last ? novo[static_cast<size_t>(v)] : 0; };
+  for (Integer v = 1; v <= last; ++v) {
+    const Integer k = destino(v);
+    if (k > keep && k < origem.Count()) dVertex descartado = std::move(Vertex[v]);  // not kept
+    if (k >= 1 && k <= keep) origem[k] = v;
+  }
+  // A slot whose contents nobody takes heads a chain: fill it from its source, that one
+  // from its own, and so on; what is left are closed cycles, opened with one saved vertex.
+  const auto livre = [&](Integer k) { const Integer d = destino(k); return d < 1 || d > keep; };
+  const auto puxar = [&](Integer k) {
+    while (true) {
+      const Integer o = origem[k];
+      origem[k] = -1;
+      if (o == 0) {
+        Vertex[k] = dVertex{};
+        return;
+      }
+      Vertex[k] = std::move(Vertex[o]);
+      if (o > keep || origem[o] < 0) return;
+      k = o;
+    }
+  };
+  for (Integer k = 1; k <= keep; ++k)
+    if (origem[k] >= 0 && livre(k)) puxar(k);
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0) continue;
+    dVertex guardado = std::move(Vertex[k]);
+    Integer j = k;
+    while (origem[j] != k) {
+      const Integer o = origem[j];
+      origem[j] = -1;
+      Vertex[j] = std::move(Vertex[o]);
+      j = o;
+    }
+    origem[j] = -1;
+    Vertex[j] = std::move(guardado);
+  }
+  FreeDynArray(origem);
   tPoints = m;
 
   for (Integer t = 1; t <= nt; ++t) {

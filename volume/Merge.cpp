@@ -2,8 +2,11 @@
 // replaced by the pieces in which it overlaps the reference triangles, so that the reference
 // under each piece is one plane and its prism volume is exact.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/DelphiNum.h"
 #include "volume/ElevationIndex.h"
@@ -32,6 +35,8 @@ int32_t ContaValidos(const TDelaunay& m) {
 
 // Room for `pontos` more vertices and `tris` more triangles; the arrays grow rather than
 // refusing points while triangles still point at them.
+bool GarantirTriangulos(TDelaunay& m, int32_t tris);
+
 bool Garantir(TDelaunay& m, int32_t pontos, int32_t tris) {
   const int32_t fimV = m.tPoints + pontos;
   if (fimV > m.iMaxVertex || fimV + 3 > m.Vertex.Count()) {
@@ -41,6 +46,11 @@ bool Garantir(TDelaunay& m, int32_t pontos, int32_t tris) {
     if (m.Correlacao.Assigned()) m.Correlacao.EnsureCount(m.Vertex.Count(), " Correlacao - ");
     m.iMaxVertex = std::max(m.iMaxVertex, m.Vertex.Count() - 3);
   }
+  return GarantirTriangulos(m, tris);
+}
+
+// Garantir's triangle part.
+bool GarantirTriangulos(TDelaunay& m, int32_t tris) {
   const int32_t fimT = m.HowMany + tris;
   if (fimT + 1 >= m.Triangle.Count() &&
       !m.Triangle.EnsureCount(std::max(fimT + 8, m.Triangle.Count() * 2), " Triangle - "))
@@ -67,6 +77,67 @@ void NovoTriangulo(TDelaunay& m, int32_t a, int32_t b, int32_t c) {
   t.vv2 = c;
   t.Invalido = false;
 }
+
+// The vertices of the merged pieces wait here and enter the model once, after the last
+// piece, in an array of the size that growing it piece by piece would have reached: one
+// block is made instead of a chain of doublings that each hold the old and the new block at
+// once. The slots, the array's size and the vertex limit come out as Garantir gives them.
+class VerticesPendentes {
+ public:
+  explicit VerticesPendentes(const TDelaunay& m)
+      : inicio_(m.tPoints), tamanho_(m.Vertex.Count()), limite_(m.iMaxVertex) {}
+
+  // Garantir's vertex part, on the sizes alone.
+  void Garantir(const TDelaunay& m, int32_t pontos) {
+    const int32_t fimV = m.tPoints + pontos;
+    if (fimV > limite_ || fimV + 3 > tamanho_) {
+      cresceu_ = true;
+      if (fimV + 3 > tamanho_) tamanho_ = std::max(fimV + 8, tamanho_ * 2);
+      limite_ = std::max(limite_, tamanho_ - 3);
+    }
+  }
+  void Saltar(TDelaunay& m) {
+    pulos_.push_back(m.tPoints);
+    ++m.tPoints;
+  }
+  void Adicionar(TDelaunay& m, double x, double y, double z) {
+    xyz_.push_back({x, y, z});
+    ++m.tPoints;
+  }
+  // Sizes the arrays and writes the vertices. False, after the out-of-memory message, when
+  // the array cannot be made; the model's vertices are then as before the merge.
+  bool Gravar(TDelaunay& m) {
+    if (tamanho_ > m.Vertex.Count() && !m.Vertex.EnsureCount(tamanho_, " Vertex - ")) return false;
+    if (cresceu_) {
+      if (m.CorExtra.Assigned()) m.CorExtra.EnsureCount(m.Vertex.Count(), " Cor Extra - ");
+      if (m.Correlacao.Assigned()) m.Correlacao.EnsureCount(m.Vertex.Count(), " Correlacao - ");
+    }
+    m.iMaxVertex = limite_;
+    size_t p = 0;
+    for (int32_t v = inicio_; v < m.tPoints; ++v) {
+      dVertex& d = m.Vertex[v];
+      if (p < pulos_.size() && pulos_[p] == v) {
+        d.invalido = true;
+        ++p;
+        continue;
+      }
+      const std::array<double, 3> c = xyz_.front();
+      xyz_.pop_front();  // the blocks are let go as they are written
+      d.x = c[0];
+      d.y = c[1];
+      d.z = c[2];
+      d.invalido = false;
+    }
+    return true;
+  }
+  int32_t Inicio() const { return inicio_; }
+
+ private:
+  int32_t inicio_, tamanho_, limite_;
+  bool cresceu_ = false;
+  std::vector<int32_t> pulos_;
+  std::deque<std::array<double, 3>> xyz_;
+};
 
 // The measured triangle's plane at (x, y), without the inside test: the pieces lie in the
 // triangle by construction, so a corner just outside it by rounding keeps its elevation.
@@ -310,6 +381,9 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   std::vector<int32_t> todos;
   bool referenciaValidada = false;
   Tpontos L;
+  VerticesPendentes pendentes(M);
+  const int32_t triangulosAntes = M.HowMany;
+  std::vector<int32_t> quebrados;  // the measured triangles replaced by their pieces
   for (int32_t t = 1; t <= n; ++t) {
     if (++count >= tick) {
       count = 0;
@@ -382,24 +456,32 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       if (!W1->Triangle[w].Invalido) ++k;
     }
     if (k == 0) continue;
-    if (!Garantir(M, 3 * k + 1, k)) break;  // out of memory: the message is shown once and the merge stops
-    SaltarVertice(M);
+    if (!GarantirTriangulos(M, k)) break;  // out of memory: the message is shown once and the merge stops
+    pendentes.Garantir(M, 3 * k + 1);
+    pendentes.Saltar(M);
     for (int32_t w = 1; w <= Ultimo(*W1); ++w) {
       const dTriangle wt = W1->Triangle[w];
       if (wt.Invalido) continue;
       const int32_t o = M.tPoints;
       for (int32_t v : {wt.vv0, wt.vv1, wt.vv2}) {
         const double x = W1->Vertex[v].x, y = W1->Vertex[v].y;
-        M.AddPoint(x, y, static_cast<double>(CotaNoMedido(M, t, x, y)));
+        pendentes.Adicionar(M, x, y, static_cast<double>(CotaNoMedido(M, t, x, y)));
       }
       NovoTriangulo(M, o, o + 1, o + 2);
     }
     M.Triangle[t].Invalido = true;
+    quebrados.push_back(t);
     W1->tPoints = 1;
     W1->HowMany = 1;
   }
   W1.reset();
   W2.reset();
+  if (!pendentes.Gravar(M)) {
+    // No room for the pieces' vertices: the measured surface stays whole.
+    for (int32_t t : quebrados) M.Triangle[t].Invalido = false;
+    M.HowMany = triangulosAntes;
+    M.tPoints = pendentes.Inicio();
+  }
 
   if (M.HowMany >= 1 && Existe(M, M.Triangle[1])) {
     const dVertex& c = M.Vertex[M.Triangle[1].vv0];

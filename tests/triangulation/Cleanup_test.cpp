@@ -113,6 +113,39 @@ TEST(ReduzirVertices, RenumbersInOrderOfFirstUse) {
   }
 }
 
+TEST(ReduzirVertices, MovesVerticesAlongCyclesAndChains) {
+  // Each case: the triangles, then the old slot each new slot holds (0: an empty record).
+  struct Case {
+    const char* nome;
+    std::vector<T> tris;
+    std::vector<int> antigos;
+  };
+  const std::vector<Case> cases{
+      {"cycle of three", {{2, 3, 1}}, {2, 3, 1}},
+      {"fixed points around a chain", {{1, 8, 3}}, {1, 8, 3}},
+      {"chain into a cycle", {{6, 1, 2}, {3, 5, 4}}, {6, 1, 2, 3, 5, 4}},
+      {"two swaps", {{2, 1, 4}, {3, 7, 6}}, {2, 1, 4, 3, 7, 6}},
+      {"vertex 0 named", {{0, 5, 2}}, {0, 5, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nome);
+    TDelaunay m;
+    std::vector<P> pts;
+    for (int i = 1; i <= 8; ++i) pts.push_back({double(i), double(i * i), double(-i)});
+    Pontos(m, pts);
+    Triangulos(m, c.tris);
+    m.ReduzirVertices();
+    ASSERT_EQ(m.tPoints, static_cast<Integer>(c.antigos.size()));
+    for (size_t k = 1; k <= c.antigos.size(); ++k) {
+      SCOPED_TRACE(k);
+      const int o = c.antigos[k - 1];
+      EXPECT_EQ(m.Vertex[k].alt, o);
+      EXPECT_EQ(m.Vertex[k].y, o * o);
+      EXPECT_EQ(m.Vertex[k].nome, o == 0 ? "" : "P" + std::to_string(o));
+    }
+  }
+}
+
 TEST(ReduzirVertices, FullModelStaysInsideItsArrays) {
   // tPoints = array size: the copy of slot tPoints would be past the end.
   TDelaunay m;

@@ -120,6 +120,38 @@ TEST(Merge, SingleMeasuredTriangle) {
   }
 }
 
+TEST(Merge, NoRoomForThePiecesLeavesTheMeasuredSurfaceWhole) {
+  // Each allocation of the merge fails in turn; when the one that fails is the measured
+  // model's vertex array, the surface stays as it was, with the message shown once.
+  const std::vector<std::array<double, 3>> medido = {{2, 2, 10}, {6, 2, 11}, {2, 6, 12}};
+  const std::vector<std::array<double, 3>> ref = {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}, {4, -10, 0}};
+  bool visto = false;
+  for (int antes = 0; antes < 200; ++antes) {
+    SCOPED_TRACE(antes);
+    platform::ScopedScriptedDialogs dialogs;
+    auto M = Preparado(Modelo(medido, {{1, 2, 3}}));
+    auto R = Preparado(Modelo(ref, {{1, 4, 3}, {4, 2, 3}}));
+    const int32_t tPoints0 = M->tPoints;
+    FailNextAllocations(1, antes);
+    QuebrarTriangulos(*M, *R);
+    FailNextAllocations(0);
+    if (dialogs.messages().empty()) break;  // every allocation of the merge succeeded
+    // The work models' arrays hold thousands of vertices; the measured model's a few dozen.
+    const std::string& texto = dialogs.messages()[0].text;
+    const std::string prefixo = "Falta de Memória. ";
+    ASSERT_EQ(texto.rfind(prefixo, 0), 0u) << texto;
+    const size_t fim = texto.find(' ', prefixo.size());
+    if (texto.compare(fim, 10, " Vertex - ") != 0 || std::stoi(texto.substr(prefixo.size())) > 100) continue;
+    visto = true;
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(M->tPoints, tPoints0);
+    EXPECT_EQ(M->HowMany, 1);
+    EXPECT_FALSE(M->Triangle[1].Invalido);
+    EXPECT_NEAR(AreaValida(*M), 8, 1e-12);
+  }
+  EXPECT_TRUE(visto);
+}
+
 // Grids offset by half a cell (crossings at equal fractions of both edges) and a random
 // reference: the pieces cover the measured area exactly, each inside one reference triangle,
 // and the grid over the reference gives the same model as the full scan.
