@@ -238,8 +238,6 @@ QVector3D TSceneViewer::PontoNaProfundidade(int x, int y, float depth) const {
   return camera.ScreenToWorld(x + 0.5f, height() - y - 0.5f, depth, width(), height());
 }
 
-QVector3D TSceneViewer::PixelRayToWorld(int x, int y) { return PontoNaProfundidade(x, y, DepthAt(x, y)); }
-
 void TSceneViewer::mousePressEvent(QMouseEvent* e) {
   if (onMousePress) onMousePress(e);
 }

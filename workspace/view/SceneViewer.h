@@ -44,8 +44,6 @@ class TSceneViewer : public QOpenGLWidget {
   // Depth 0 .. 1 of the last frame under a widget pixel (y from the top); 1 (the far end of
   // the view) when there is no frame to read.
   float DepthAt(int x, int y);
-  // The scene point under a widget pixel, from the depth of the last frame.
-  QVector3D PixelRayToWorld(int x, int y);
   // A widget pixel (y from the top) at a depth, unprojected.
   QVector3D PontoNaProfundidade(int x, int y, float depth) const;
 
