@@ -99,7 +99,7 @@ std::function<void(TfrmRelatorio&)>& TfrmRelatorio::Previa() {
 }
 
 TfrmRelatorio::TfrmRelatorio(TfrmVisualizaGL& principal) : w_(principal) {
-  const bool flags[4] = {im1, im2, im3, im4};
+  const bool flags[4] = {w_.doc.im1, w_.doc.im2, w_.doc.im3, w_.doc.im4};
   const TClickLabel* imagens[4] = {w_.Image1, w_.Image2, w_.Image3, w_.Image4};
   for (int i = 0; i < 4; ++i)
     if (flags[i]) vistas_.push_back(Vista(imagens[i]));

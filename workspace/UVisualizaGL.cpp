@@ -119,50 +119,45 @@ TfrmVisualizaGL::~TfrmVisualizaGL() {
 
 void TfrmVisualizaGL::FormCreate() {
   // The scene's tolerance of missing textures belongs to the 3D view, still a placeholder.
-  im1 = im2 = im3 = im4 = false;
+  doc.im1 = doc.im2 = doc.im3 = doc.im4 = false;
   RegisterFilter();
   std::setlocale(LC_NUMERIC, "C");
 
-  // Models of an earlier window in this process (tests build several) are not reused.
-  for (TDelaunay** m : {&Material, &MaterialInicial, &MaterialAux, &PlanoRef, &PlanoRefInicial, &PlanoRefAux}) {
-    delete *m;
-    *m = nullptr;
-  }
-  // Nor the polygons that described them.
+  // The polygons of an earlier window in this process (tests build several) are not reused.
   UVolume::LimparPoligonos();
-  Material = new TDelaunay();
-  SetOptions(Material, this, false);
-  MaterialInicial = new TDelaunay();
-  SetOptions(MaterialInicial, this, false);
-  MaterialAux = new TDelaunay();
-  SetOptions(MaterialAux, this, false);
-  PlanoRef = new TDelaunay();
-  SetOptions(PlanoRef, this, true);
-  PlanoRefInicial = new TDelaunay();
-  SetOptions(PlanoRefInicial, this, true);
-  PlanoRefAux = new TDelaunay();
-  SetOptions(PlanoRefAux, this, true);
+  doc.Material = new TDelaunay();
+  SetOptions(doc.Material, this, false);
+  doc.MaterialInicial = new TDelaunay();
+  SetOptions(doc.MaterialInicial, this, false);
+  doc.MaterialAux = new TDelaunay();
+  SetOptions(doc.MaterialAux, this, false);
+  doc.PlanoRef = new TDelaunay();
+  SetOptions(doc.PlanoRef, this, true);
+  doc.PlanoRefInicial = new TDelaunay();
+  SetOptions(doc.PlanoRefInicial, this, true);
+  doc.PlanoRefAux = new TDelaunay();
+  SetOptions(doc.PlanoRefAux, this, true);
 
-  SelecionandoOpenGL = false;
-  ValStepView = 1;
-  stepview1 = 1;
-  calculandoVolume = false;
+  doc.SelecionandoOpenGL = false;
+  doc.ValStepView = 1;
+  doc.stepview1 = 1;
+  doc.calculandoVolume = false;
 
   PageControl1->setCurrentWidget(tbVolSimples);
   const int32_t tint = HexToTColorCor("FFC6CE");
   Tint(GroupBox4, tint);
   Tint(rgRef2, tint);
-  editandoDesenho = false;
+  doc.editandoDesenho = false;
   setWindowTitle(QString::fromStdString(
       "Bramolt - V" + platform::getversioninfo(QCoreApplication::applicationFilePath().toStdString())));
-  elevando = false;
+  doc.elevando = false;
 
   SetTabVisible(tbVolTal, true);
   SetTabVisible(TabSheet2, false);
   SetTabVisible(TabSheet4, false);
 
-  textura = false;
-  imags.assign(1, TImagemArray{});
+  doc.textura = false;
+  doc.imags.assign(1, TImagemArray{});
   // Face culling off with two-sided lighting is the 3D view's start state (a later step).
 }
 
@@ -213,7 +208,7 @@ void TfrmVisualizaGL::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmVisualizaGL::FormClose() {
-  arquivoaberto = false;
+  doc.arquivoaberto = false;
   // A settings file that cannot be written is reported with its reason; the window still closes.
   platform::Guard("FormClose", [&] { SalvaIni(); });
   // The two working models are released with the window, after the message loop: events
@@ -222,10 +217,7 @@ void TfrmVisualizaGL::FormClose() {
 
 void TfrmVisualizaGL::FormDestroy() {
   RevokeFilter();
-  for (TDelaunay** m : {&PlanoRef, &Material, &MaterialInicial, &MaterialAux, &PlanoRefInicial, &PlanoRefAux}) {
-    delete *m;
-    *m = nullptr;
-  }
+  doc.LiberarModelos();
 }
 
 bool TfrmVisualizaGL::eventFilter(QObject* watched, QEvent* e) {
@@ -247,7 +239,7 @@ bool TfrmVisualizaGL::eventFilter(QObject* watched, QEvent* e) {
 bool TfrmVisualizaGL::FormKeyPress(QKeyEvent* e) {
   const int key = e->key();
   if (key == Qt::Key_Escape) {
-    if (Material) Material->Parar = true;
+    if (doc.Material) doc.Material->Parar = true;
     return false;
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {

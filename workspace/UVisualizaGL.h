@@ -1,7 +1,6 @@
 #pragma once
-// The main window and the state shared by the workspace, the volume routines and the CAD
-// link. As in the original unit, the window's own fields are its controls; everything else
-// lives in the unit variables below.
+// The main window. Its own fields are its controls; the models and the state its handlers
+// share with the view live in its document (Documento.h).
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "forms/frmVisualizaGLLayout.h"
+#include "workspace/Documento.h"
 
 class TDelaunay;
 namespace UVolume {
@@ -37,61 +37,10 @@ class CadSession;
 }
 // ---- end CAD ----
 
-// ---- Records of the shared state -------------------------------------------------------
-
-// One draped image: the six world-file parameters, its size in pixels and a texture id
-// carried along (always 0).
-struct TImagemArray {
-  long double A = 0, B = 0, C = 0, D = 0, E = 0, F = 0;
-  int32_t Larg = 0, Alt = 0;
-  uint32_t tex = 0;
-};
-using TImagensArray = std::vector<TImagemArray>;
-
-// Texture assignment of one vertex (-1 when none).
-struct TTextura {
-  float u = -1, v = -1;
-  uint32_t tex = 0;
-  int32_t img = -1;
-};
-using TTexturas = std::vector<TTextura>;
-
-// Colour of a feature code; r = -1 means none.
-struct tRGB {
-  int32_t r = -1, g = 0, b = 0;
-};
-
-using TVetor3f = std::array<float, 3>;
-
 // ---- Unit variables ---------------------------------------------------------------------
 
 class TfrmVisualizaGL;
 inline TfrmVisualizaGL* frmVisualizaGL = nullptr;
-
-// The six long-lived surface models, created by the main window.
-inline TDelaunay* Material = nullptr;
-inline TDelaunay* MaterialInicial = nullptr;
-inline TDelaunay* MaterialAux = nullptr;
-inline TDelaunay* PlanoRef = nullptr;
-inline TDelaunay* PlanoRefInicial = nullptr;
-inline TDelaunay* PlanoRefAux = nullptr;
-
-inline bool calculandoVolume = false;  // a model is being rebuilt: the view draws no model
-inline bool elevando = false;          // a model is being changed: the view draws no model
-inline bool arquivoaberto = false;     // a model file is loaded
-inline bool editandoDesenho = false;   // the mouse is over the 3D view
-inline bool selecionar = false;        // selection mode
-inline bool textura = false;           // draw the draped images
-inline bool im1 = false, im2 = false, im3 = false, im4 = false;  // report views captured
-inline int32_t pc = 0;                 // number of captured report views
-inline int32_t stepview = 0, ValStepView = 1, stepview1 = 1;  // point thinning of the drawing
-inline bool SelecionandoOpenGL = false;  // a picking pass is being drawn
-inline std::vector<TVetor3f> Normal;     // per-triangle normals of Material
-inline std::vector<TVetor3f> rnormal;    // per-triangle normals of PlanoRef
-inline int32_t BkColor = 0;              // background colour as last applied
-inline TImagensArray imags;
-inline TTexturas ImTextura;
-inline std::vector<tRGB> CodCor;
 
 // Red from characters 1-2, green from 3-4, blue from 5-6 of a six-digit hexadecimal text;
 // red + 256 * green + 65536 * blue. Not hexadecimal: platform::EConvertError.
@@ -104,6 +53,9 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
  public:
   explicit TfrmVisualizaGL(QWidget* parent = nullptr);
   ~TfrmVisualizaGL() override;
+
+  // The models and the state of this window; a new window starts with a fresh one.
+  TDocumento doc;
 
   // Colour held by the background colour dialog (red + 256 * green + 65536 * blue); the
   // settings file keeps it.

@@ -166,7 +166,7 @@ void TfrmVisualizaGL::BitBtn1Click() {
     TfrmVisualizaGL& w;
     ~Grava() { w.GravaDesenhoCad(); }
   } grava{*this};
-  DesenhaModelosNoCad(*Material, *PlanoRef, UVolume::Area, *pb1, *st1, [this] { st1->repaint(); });
+  DesenhaModelosNoCad(*doc.Material, *doc.PlanoRef, UVolume::Area, *pb1, *st1, [this] { st1->repaint(); });
 }
 
 // ---- contour lines ----
@@ -191,7 +191,7 @@ void TfrmVisualizaGL::BitBtn2Click() {
       if (feito) return;
       feito = true;
       if (combinou) {
-        PlanoRefAux->CopiaConteudoDelaunayPara(*PlanoRef);
+        w.doc.PlanoRefAux->CopiaConteudoDelaunayPara(*w.doc.PlanoRef);
         areaPlanoRef = copiaArea(AreaPlanoRefAux);
       }
       w.CalculaNormaisTriangulos();
@@ -236,10 +236,10 @@ void TfrmVisualizaGL::BitBtn2Click() {
     apagar = platform::Dialogs().MessageBox("Deseja Apagar as Curvas e a Triangulacao Existentes?", "Curvas de Nível",
                                             platform::MsgIcon::Question,
                                             platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
-  DesenhaAreaNoCad(*Material, *PlanoRef, Area);
+  DesenhaAreaNoCad(*doc.Material, *doc.PlanoRef, Area);
 
-  const std::string conteudo = ConteudoDtmTri(acad.versao, valorEscala, *PlanoRef, *MaterialAux,
-                                              Material->TranslacaoX, Material->TranslacaoY, Material->TranslacaoZ);
+  const std::string conteudo = ConteudoDtmTri(acad.versao, valorEscala, *doc.PlanoRef, *doc.MaterialAux,
+                                              doc.Material->TranslacaoX, doc.Material->TranslacaoY, doc.Material->TranslacaoZ);
   const std::string arquivo = platform::FixedPath("c:\\tarvesso\\dtm.tri");
   std::string erro;
   if (!platform::EnsureFixedFolder() || !platform::AtomicWriteFile(arquivo, conteudo, &erro))
@@ -279,12 +279,12 @@ void TfrmVisualizaGL::Button36Click() {
   using namespace UVolume;
   Area = SelecionaLinhanoAutoCAD();
   if (Area.Length() <= 2) return;
-  ReduzTranslacao(*Material, Area);
+  ReduzTranslacao(*doc.Material, Area);
   st1->SetPanelText(0, "Ordenando triangulação...");
   st1->repaint();
-  Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
-  InterpolaCotaLinha(*Material, Area);
-  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
+  doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
+  InterpolaCotaLinha(*doc.Material, Area);
+  doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   st1->SetPanelText(0, "");
 }
 
@@ -295,8 +295,8 @@ void TfrmVisualizaGL::Button15Click() {
   } grava{*this};
   const UVolume::Extended st = platform::StrToFloat(Texto(Edit4));
   // A cloud of fewer than two points has no outline to draw.
-  const UVolume::Tpontos contorno = ContornoNuvem(*Material, st);
-  if (contorno.Length() >= 2) Cad_DesenhaPolilinha(contorno, Material->TranslacaoX, Material->TranslacaoY);
+  const UVolume::Tpontos contorno = ContornoNuvem(*doc.Material, st);
+  if (contorno.Length() >= 2) Cad_DesenhaPolilinha(contorno, doc.Material->TranslacaoX, doc.Material->TranslacaoY);
 }
 
 // ---- wiring ----

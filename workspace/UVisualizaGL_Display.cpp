@@ -120,8 +120,8 @@ void TfrmVisualizaGL::ApplyFSAA() {
 }
 
 void TfrmVisualizaGL::ApplyBgColor(int32_t color) {
-  BkColor = ResolveCor(color);
-  const QColor cor = ParaQColor(BkColor);
+  doc.BkColor = ResolveCor(color);
+  const QColor cor = ParaQColor(doc.BkColor);
   if (view::TSceneViewer* v = Viewer()) {
     v->fundo = cor;
     v->update();
@@ -132,7 +132,7 @@ void TfrmVisualizaGL::ApplyBgColor(int32_t color) {
   QPixmap quadrado(16, 16);
   quadrado.fill(cor);
   QPainter p(&quadrado);
-  p.setPen(ParaQColor(BkColor ^ 0xFFFFFF));
+  p.setPen(ParaQColor(doc.BkColor ^ 0xFFFFFF));
   p.drawRect(0, 0, 15, 15);
   p.end();
   Fundo1->setIcon(QIcon(quadrado));
@@ -186,11 +186,11 @@ void TfrmVisualizaGL::ACCullFaceExecute() { ApplyFaceCull(); }
 
 void TfrmVisualizaGL::ACTexturingExecute() {
   const bool ligado = ACTexturing->isChecked();
-  if (!ImTextura.empty()) textura = ligado;
+  if (!doc.ImTextura.empty()) doc.textura = ligado;
   ACLighting->setChecked(!ligado);  // lighting stays off while the images are meant to show
-  if (Material) {
-    if (textura) Material->ColorirTriangulacao(255, 255, 255);
-    else Material->ColorirTriangulacao(255, 127, 0);
+  if (doc.Material) {
+    if (doc.textura) doc.Material->ColorirTriangulacao(255, 255, 255);
+    else doc.Material->ColorirTriangulacao(255, 127, 0);
   }
   DefinirCores();
   ApplyShadeMode();
@@ -206,7 +206,7 @@ void TfrmVisualizaGL::ACLightingExecute() {
 
 void TfrmVisualizaGL::ActionBackgroundExecute() {
   view::TSceneViewer* v = Viewer();
-  const int32_t atual = v ? DeQColor(v->fundo) : BkColor;
+  const int32_t atual = v ? DeQColor(v->fundo) : doc.BkColor;
   ColorDialogColor = atual;
   if (const auto c = platform::Dialogs().ChooseColor(atual)) {
     ColorDialogColor = *c;

@@ -66,7 +66,7 @@ std::string ComExtensaoPadrao(const std::string& name, const std::string& ext) {
   return name + "." + ext;
 }
 
-io::TCodCor TabelaDeCores() {
+io::TCodCor TabelaDeCores(const std::vector<tRGB>& CodCor) {
   io::TCodCor t = io::EmptyCodCor();
   for (size_t i = 0; i < t.size() && i < CodCor.size(); ++i) t[i] = io::tRGB{CodCor[i].r, CodCor[i].g, CodCor[i].b};
   return t;
@@ -130,9 +130,9 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
     if (leitor != io::Leitor::Ply && leitor != io::Leitor::Mdt) {
       InicializaDesenho(true);
       setWindowTitle(windowTitle() + QStringLiteral(" - ") + QString::fromStdString(file));
-      arquivoaberto = true;
+      doc.arquivoaberto = true;
     } else {
-      arquivoaberto = true;
+      doc.arquivoaberto = true;
       InicializaDesenho(true);
       st1->SetPanelText(0, st1->PanelText(0) + ">t=" + std::to_string(model.HowMany));
       DoResetCamera();
@@ -150,8 +150,8 @@ void TfrmVisualizaGL::LerFeaCor() {
     if (!platform::ReadWholeFile(path, bytes)) throw io::IoError(io::TextoErroLeitura(path));
     lida = io::parseFea(bytes);  // a code that is not an integer stops here, nothing changed
   }
-  CodCor.assign(lida.size(), tRGB{});
-  for (size_t i = 0; i < lida.size(); ++i) CodCor[i] = tRGB{lida[i].r, lida[i].g, lida[i].b};
+  doc.CodCor.assign(lida.size(), tRGB{});
+  for (size_t i = 0; i < lida.size(); ++i) doc.CodCor[i] = tRGB{lida[i].r, lida[i].g, lida[i].b};
 }
 
 void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const std::string& key, double factor,
@@ -160,7 +160,7 @@ void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const
   Ampulheta ampulheta;
   platform::ProcessMessages();
   const io::TextKey chave = io::TextKeyOf(key).value_or(io::TextKey::TXT);
-  const std::vector<tRGB> coresAnteriores = CodCor;  // a refused file keeps the open model's colours
+  const std::vector<tRGB> coresAnteriores = doc.CodCor;  // a refused file keeps the open model's colours
   if (chave == io::TextKey::PLS) LerFeaCor();
   if (!Existe(name)) return;
 
@@ -168,16 +168,16 @@ void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const
   pb1->SetMin(0);
   pb1->SetMax(30);
   pb1->SetPosition(0);
-  decltype(io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(), {})) lido;
+  decltype(io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(doc.CodCor), {})) lido;
   try {
-    lido = io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(), [this] { Passo(pb1); });
+    lido = io::AbrirTxtArquivo(model, name, chave, factor, TabelaDeCores(doc.CodCor), [this] { Passo(pb1); });
   } catch (...) {
-    CodCor = coresAnteriores;
+    doc.CodCor = coresAnteriores;
     throw;
   }
   pb1->SetPosition(0);
   if (!lido) {
-    CodCor = coresAnteriores;
+    doc.CodCor = coresAnteriores;
     return;
   }
   // One box per bad line would make a wrong file a hang of clicks: the first few, then one sum.
@@ -205,36 +205,36 @@ void TfrmVisualizaGL::Abrir_Mdt(TDelaunay& model, const std::string& name, doubl
 // ---- one translation for both models ----
 
 void TfrmVisualizaGL::EqualizarTriangulacoes() {
-  if (!(Material->tPoints > 2 && PlanoRef->tPoints > 2)) return;
-  const Extended dx = Material->TranslacaoX - PlanoRef->TranslacaoX;
-  if (dx < 0) PlanoRef->TransladaX(static_cast<double>(-dx));
-  else if (dx > 0) Material->TransladaX(static_cast<double>(dx));
-  const Extended dy = Material->TranslacaoY - PlanoRef->TranslacaoY;
-  if (dy < 0) PlanoRef->TransladaY(static_cast<double>(-dy));
-  else if (dy > 0) Material->TransladaY(static_cast<double>(dy));
-  const Extended dz = Material->TranslacaoZ - PlanoRef->TranslacaoZ;
-  if (dz < 0) PlanoRef->TransladaZ(static_cast<double>(-dz));
-  else if (dz > 0) Material->TransladaZ(static_cast<double>(dz));
+  if (!(doc.Material->tPoints > 2 && doc.PlanoRef->tPoints > 2)) return;
+  const Extended dx = doc.Material->TranslacaoX - doc.PlanoRef->TranslacaoX;
+  if (dx < 0) doc.PlanoRef->TransladaX(static_cast<double>(-dx));
+  else if (dx > 0) doc.Material->TransladaX(static_cast<double>(dx));
+  const Extended dy = doc.Material->TranslacaoY - doc.PlanoRef->TranslacaoY;
+  if (dy < 0) doc.PlanoRef->TransladaY(static_cast<double>(-dy));
+  else if (dy > 0) doc.Material->TransladaY(static_cast<double>(dy));
+  const Extended dz = doc.Material->TranslacaoZ - doc.PlanoRef->TranslacaoZ;
+  if (dz < 0) doc.PlanoRef->TransladaZ(static_cast<double>(-dz));
+  else if (dz > 0) doc.Material->TransladaZ(static_cast<double>(dz));
 
   if (dx > 0 || dy > 0) {
-    UVolume::DeterminarBordaTriangulacao(*Material, UVolume::areaMaterial);
+    UVolume::DeterminarBordaTriangulacao(*doc.Material, UVolume::areaMaterial);
     UVolume::Area = UVolume::areaMaterial;  // one array under two names
   }
-  if (dx < 0 || dy < 0) UVolume::DeterminarBordaTriangulacao(*PlanoRef, UVolume::areaPlanoRef);
+  if (dx < 0 || dy < 0) UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, UVolume::areaPlanoRef);
 }
 
 void TfrmVisualizaGL::IgualaTranslacao() {
-  const Extended dx = Material->TranslacaoX - PlanoRef->TranslacaoX;
-  const Extended dy = Material->TranslacaoY - PlanoRef->TranslacaoY;
+  const Extended dx = doc.Material->TranslacaoX - doc.PlanoRef->TranslacaoX;
+  const Extended dy = doc.Material->TranslacaoY - doc.PlanoRef->TranslacaoY;
   // A reference never loaded has no vertex array at all.
-  const Integer last = PlanoRef->UltimoVertice();
+  const Integer last = doc.PlanoRef->UltimoVertice();
   for (Integer i = 1; i <= last; ++i) {
-    dVertex& v = PlanoRef->Vertex[i];
+    dVertex& v = doc.PlanoRef->Vertex[i];
     v.x = static_cast<double>(v.x - dx);
     v.y = static_cast<double>(v.y - dy);
   }
-  PlanoRef->TranslacaoX = Material->TranslacaoX;
-  PlanoRef->TranslacaoY = Material->TranslacaoY;
+  doc.PlanoRef->TranslacaoX = doc.Material->TranslacaoX;
+  doc.PlanoRef->TranslacaoY = doc.Material->TranslacaoY;
 }
 
 // ---- triangulation with the typed maximum side ----
@@ -253,10 +253,11 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
   }
   // The view draws no model while this runs; the caller's flag comes back even on an error.
   struct Flag {
+    bool& calculandoVolume;
     bool previous = calculandoVolume;
-    Flag() { calculandoVolume = true; }
+    explicit Flag(bool& f) : calculandoVolume(f) { calculandoVolume = true; }
     ~Flag() { calculandoVolume = previous; }
-  } flag;
+  } flag{doc.calculandoVolume};
   Button2->setEnabled(false);
   model.Parar = false;
   pb1->SetVisible(true);
@@ -269,12 +270,12 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
   st1->SetPanelText(0, st1->PanelText(0) + " > " + tempo);
   Label58->setText(QString::fromStdString(std::to_string(model.HowMany / 2) + " > " + tempo));
 
-  elevando = true;
+  doc.elevando = true;
   model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.UltimoTriangulo());
   CalculaNormaisTriangulos();
   CalculaLocalDasTexturas(model);
   DefinirCores();
-  elevando = false;
+  doc.elevando = false;
 
   pb1->SetPosition(0);
   model.Parar = false;
@@ -288,10 +289,10 @@ void TfrmVisualizaGL::edTamTriChange() {
   if (!platform::TryStrToFloat(edTamTri->text().toStdString(), maximo)) return;
   const auto refiltra = [](const TDelaunay* m) { return m && m->HowMany > 3; };
   if (maximo <= 0) {
-    if (refiltra(Material) || refiltra(PlanoRef)) platform::ShowMessage(kLadoInvalido);
+    if (refiltra(doc.Material) || refiltra(doc.PlanoRef)) platform::ShowMessage(kLadoInvalido);
     return;
   }
-  for (TDelaunay* m : {Material, PlanoRef}) {
+  for (TDelaunay* m : {doc.Material, doc.PlanoRef}) {
     if (!refiltra(m)) continue;
     m->DistMaxima = maximo;
     m->ValidarTriangulos();
@@ -306,12 +307,12 @@ void TfrmVisualizaGL::edTamTriDblClick() { Button2->setEnabled(true); }
 // ---- buttons of the tool tabs ----
 
 void TfrmVisualizaGL::Button2Click() {
-  Material->UsarDll = true;
-  TriangularModelo(*Material, false);
+  doc.Material->UsarDll = true;
+  TriangularModelo(*doc.Material, false);
   ACShadeSmoothExecute();
 }
 
-void TfrmVisualizaGL::Button35Click() { Abrir_Arquivo(*Material, 0.0); }
+void TfrmVisualizaGL::Button35Click() { Abrir_Arquivo(*doc.Material, 0.0); }
 
 namespace {
 // The two point sorts move vertices without their triangles: on a triangulated model every
@@ -324,57 +325,57 @@ bool SomentePontos(const TDelaunay& m) {
 }  // namespace
 
 void TfrmVisualizaGL::Button37Click() {
-  if (!SomentePontos(*Material)) return;
-  Material->QuickSortPontos(Material->Vertex, 1, Material->tPoints - 1);
-  RetiraPontosDuplicados(Material->Vertex, 1, Material->tPoints - 1);
+  if (!SomentePontos(*doc.Material)) return;
+  doc.Material->QuickSortPontos(doc.Material->Vertex, 1, doc.Material->tPoints - 1);
+  RetiraPontosDuplicados(doc.Material->Vertex, 1, doc.Material->tPoints - 1);
   platform::ShowMessage("RETIRADOS OS PONTOS DUPLICADOS.");
 }
 
 void TfrmVisualizaGL::Button11Click() {
   if (TBLighting) TBLighting->setChecked(true);
   AcPointViewExecute();
-  Material->UsarMemoriaSomenteparaPontos = true;
-  if (AbrirArquivo(*Material, 0.0) == TResultadoAbertura::Falhou) return;
-  if (Material->tPoints > 3 && Material->Vertex.Count() > 1) {
-    const dVertex& v1 = Material->Vertex[1];
-    io::CorImportacao cor = io::DecidirCorTerreno(ImTextura.empty(), Existe(edFea->text().toStdString()),
+  doc.Material->UsarMemoriaSomenteparaPontos = true;
+  if (AbrirArquivo(*doc.Material, 0.0) == TResultadoAbertura::Falhou) return;
+  if (doc.Material->tPoints > 3 && doc.Material->Vertex.Count() > 1) {
+    const dVertex& v1 = doc.Material->Vertex[1];
+    io::CorImportacao cor = io::DecidirCorTerreno(doc.ImTextura.empty(), Existe(edFea->text().toStdString()),
                                                   Extensao(od1.fileName), v1.r, v1.g, v1.b);
-    if (cor.pintar) Material->ColorirTriangulacao(cor.r, cor.g, cor.b);
+    if (cor.pintar) doc.Material->ColorirTriangulacao(cor.r, cor.g, cor.b);
   }
   DefinirCores();
 }
 
 void TfrmVisualizaGL::Button13Click() {
-  if (AbrirArquivo(*PlanoRef, 1.0) == TResultadoAbertura::Falhou) return;
+  if (AbrirArquivo(*doc.PlanoRef, 1.0) == TResultadoAbertura::Falhou) return;
   IgualaTranslacao();
-  if (PlanoRef->tPoints > 3) PlanoRef->ColorirTriangulacao(0, 255, 0);
+  if (doc.PlanoRef->tPoints > 3) doc.PlanoRef->ColorirTriangulacao(0, 255, 0);
   DefinirCores();
 }
 
 void TfrmVisualizaGL::Button40Click() {
-  Material->ColorirTriangulacao(255, 255, 255);
+  doc.Material->ColorirTriangulacao(255, 255, 255);
   DefinirCores();
 }
 
 void TfrmVisualizaGL::Button41Click() {
-  Material->MeshTriangleDll();
-  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
+  doc.Material->MeshTriangleDll();
+  doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   CalculaNormaisTriangulos();
-  CalculaLocalDasTexturas(*Material);
+  CalculaLocalDasTexturas(*doc.Material);
   DefinirCores();
-  elevando = false;
-  calculandoVolume = false;
+  doc.elevando = false;
+  doc.calculandoVolume = false;
   pb1->SetPosition(0);
   pb1->SetVisible(false);
-  Material->Parar = false;
+  doc.Material->Parar = false;
   Button2->setEnabled(true);
   GLSceneViewer->update();
   platform::SetBusy(false);
 }
 
 void TfrmVisualizaGL::Button42Click() {
-  if (!SomentePontos(*Material)) return;
-  Material->QuickSortPontosDwyer(Material->Vertex, 1, Material->tPoints - 1);
+  if (!SomentePontos(*doc.Material)) return;
+  doc.Material->QuickSortPontosDwyer(doc.Material->Vertex, 1, doc.Material->tPoints - 1);
 }
 
 // ---- writing ----
@@ -409,8 +410,8 @@ void TfrmVisualizaGL::Button34Click() {
   sd1.fileName = name;
   const std::string key = io::ChaveArquivo(name);
   bool gravado = false;
-  if (key == "MDT") gravado = SalvarModeloDigital(*Material, name);
-  else if (key == "PLY") gravado = Salvar_Ply(*Material, name);
+  if (key == "MDT") gravado = SalvarModeloDigital(*doc.Material, name);
+  else if (key == "PLY") gravado = Salvar_Ply(*doc.Material, name);
   if (gravado) platform::ShowMessage("Arquivo gravado.");
 }
 
@@ -421,10 +422,10 @@ void TfrmVisualizaGL::BitBtn3Click() {
   req.defaultExt = "mdt";
   const std::string name = NomeParaSalvar(req);
   if (name.empty()) return;
-  bool ok = SalvarModeloDigital(*Material, name);
-  if (PlanoRef->HowMany > 3) {
+  bool ok = SalvarModeloDigital(*doc.Material, name);
+  if (doc.PlanoRef->HowMany > 3) {
     const std::string ref = NomeParaSalvar(req);
-    if (!ref.empty()) ok = SalvarModeloDigital(*PlanoRef, ref) && ok;
+    if (!ref.empty()) ok = SalvarModeloDigital(*doc.PlanoRef, ref) && ok;
   }
   if (ok) platform::ShowMessage("Arquivos gravados.");
 }
@@ -471,7 +472,7 @@ void TfrmVisualizaGL::Button17Click() {
   req.filterIndex = 2;
   req.fileName = NomeSugerido(od1.fileName, "pls");
   const std::string name = NomeParaSalvar(req);
-  if (!name.empty()) GravarPLSVertex(*Material, name);
+  if (!name.empty()) GravarPLSVertex(*doc.Material, name);
 }
 
 void TfrmVisualizaGL::Button18Click() {
@@ -479,30 +480,30 @@ void TfrmVisualizaGL::Button18Click() {
   req.filterIndex = 1;
   req.fileName = NomeSugerido(od1.fileName, "txt");
   const std::string name = NomeParaSalvar(req);
-  if (!name.empty()) GravarTXTVertex(*Material, name);
+  if (!name.empty()) GravarTXTVertex(*doc.Material, name);
 }
 
 // ---- colours and codes by feature ----
 
 void TfrmVisualizaGL::ColorirPorCodigos() {
-  const Integer last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+  const Integer last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
   if (Existe(edFea->text().toStdString())) {
     LerFeaCor();
     for (Integer i = 1; i <= last; ++i) {
-      dVertex& v = Material->Vertex[i];
+      dVertex& v = doc.Material->Vertex[i];
       // A code without a slot in the table is a code without colour.
-      const bool temCor = v.cod >= 0 && static_cast<size_t>(v.cod) < CodCor.size() && CodCor[v.cod].r != -1;
+      const bool temCor = v.cod >= 0 && static_cast<size_t>(v.cod) < doc.CodCor.size() && doc.CodCor[v.cod].r != -1;
       if (temCor) {
-        v.r = static_cast<uint8_t>(CodCor[v.cod].r);
-        v.g = static_cast<uint8_t>(CodCor[v.cod].g);
-        v.b = static_cast<uint8_t>(CodCor[v.cod].b);
+        v.r = static_cast<uint8_t>(doc.CodCor[v.cod].r);
+        v.g = static_cast<uint8_t>(doc.CodCor[v.cod].g);
+        v.b = static_cast<uint8_t>(doc.CodCor[v.cod].b);
       } else {
         v.r = v.g = v.b = 255;
       }
     }
   } else {
     for (Integer i = 1; i <= last; ++i) {
-      dVertex& v = Material->Vertex[i];
+      dVertex& v = doc.Material->Vertex[i];
       v.r = 255, v.g = 127, v.b = 0;
     }
   }
@@ -515,15 +516,15 @@ void TfrmVisualizaGL::Button24Click() { ColorirPorCodigos(); }
 
 void TfrmVisualizaGL::Button38Click() {
   const int32_t code = platform::StrToInt(edCodCruz->text().toStdString());
-  const Integer last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+  const Integer last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
   for (Integer i = 1; i <= last; ++i)
-    if (Material->Vertex[i].cod == 0) Material->Vertex[i].cod = code;
+    if (doc.Material->Vertex[i].cod == 0) doc.Material->Vertex[i].cod = code;
 }
 
 void TfrmVisualizaGL::Button39Click() {
   const int32_t code = platform::StrToInt(edCodCruz->text().toStdString());
-  const Integer last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
-  for (Integer i = 1; i <= last; ++i) Material->Vertex[i].cod = code;
+  const Integer last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
+  for (Integer i = 1; i <= last; ++i) doc.Material->Vertex[i].cod = code;
 }
 
 // ---- wiring ----

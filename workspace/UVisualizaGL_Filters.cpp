@@ -41,9 +41,9 @@ class Execucao {
     w_.pb1->SetPosition(0);
     w_.pb1->SetVisible(false);
     platform::SetBusy(false);
-    if (Material)
-      Estado(w_, std::to_string(filtros::contapontosselecionados(*Material)) + " pontos selecionados - " +
-                     std::to_string(filtros::contapontosvalidos(*Material)) + " pontos válidos");
+    if (w_.doc.Material)
+      Estado(w_, std::to_string(filtros::contapontosselecionados(*w_.doc.Material)) + " pontos selecionados - " +
+                     std::to_string(filtros::contapontosvalidos(*w_.doc.Material)) + " pontos válidos");
   }
   Execucao(const Execucao&) = delete;
   Execucao& operator=(const Execucao&) = delete;
@@ -55,7 +55,7 @@ class Execucao {
 // The ground commands delete what each step marked; triangles go only when the user's
 // choice is on (the commands switch it off for their run).
 void Apagar(TfrmVisualizaGL& w, bool triangulos) {
-  view::ApagarSelecionados(*Material, true, triangulos, w.cbApagaT->isChecked());
+  view::ApagarSelecionados(*w.doc.Material, true, triangulos, w.cbApagaT->isChecked());
   w.DefinirCores();
 }
 
@@ -66,7 +66,7 @@ struct Passo {
 
 // The end of both ground commands: the model triangulated once more and shown smooth.
 void Concluir(TfrmVisualizaGL& w, bool apagaT) {
-  w.TriangularModelo(*Material, true);
+  w.TriangularModelo(*w.doc.Material, true);
   w.ACShadeSmooth->trigger();
   w.DefinirCores();
   w.GLSceneViewer->update();
@@ -92,36 +92,36 @@ void TfrmVisualizaGL::ConectarFiltros() {
 // ---- the single filters ----
 
 void TfrmVisualizaGL::filtrardtm(double raio, double rampa) {
-  if (!Material) return;
+  if (!doc.Material) return;
   cbApagaT->setChecked(false);
   Execucao e(*this, "Filtrando Cone . . . " + Num(raio) + " -> " + Num(rampa));
-  filtros::filtrardtm(*Material, raio, rampa, pb1);
+  filtros::filtrardtm(*doc.Material, raio, rampa, pb1);
 }
 
 void TfrmVisualizaGL::FiltrarPtIsolado(double horizontal, double vertical) {
-  if (!Material) return;
+  if (!doc.Material) return;
   cbApagaT->setChecked(false);
   Execucao e(*this, "Filtrando Isolados . . . " + Num(horizontal) + " -> " + Num(vertical));
-  filtros::FiltrarPtIsolado(*Material, horizontal, vertical, pb1);
+  filtros::FiltrarPtIsolado(*doc.Material, horizontal, vertical, pb1);
 }
 
 void TfrmVisualizaGL::FiltraPontosAnguloLado(double angulo, double quant, double lado, double desnivel) {
-  if (!Material) return;
+  if (!doc.Material) return;
   Execucao e(*this, "Filtrando Triangulação . . . " + Num(angulo) + " -> " + Num(quant));
-  filtros::FiltraPontosAnguloLado(*Material, Normal, angulo, quant, lado, desnivel, cbPontoMaisBaixo->isChecked());
+  filtros::FiltraPontosAnguloLado(*doc.Material, doc.Normal, angulo, quant, lado, desnivel, cbPontoMaisBaixo->isChecked());
 }
 
 void TfrmVisualizaGL::FiltraPontosAnguloLado2(double angulo, double quant, double lado, double desnivel) {
-  if (!Material) return;
+  if (!doc.Material) return;
   Execucao e(*this, "Filtrando Triangulação2 . . . " + Num(angulo) + " -> " + Num(quant));
-  filtros::FiltraPontosAnguloLado2(*Material, Normal, angulo, quant, lado, desnivel);
+  filtros::FiltraPontosAnguloLado2(*doc.Material, doc.Normal, angulo, quant, lado, desnivel);
 }
 
 void TfrmVisualizaGL::filtrarmalharegular(double tamanho) {
-  if (!Material) return;
+  if (!doc.Material) return;
   cbApagaT->setChecked(false);
   Execucao e(*this, "Filtrando Malha . . . " + Num(tamanho));
-  filtros::filtrarmalharegular(*Material, tamanho, pb1);
+  filtros::filtrarmalharegular(*doc.Material, tamanho, pb1);
 }
 
 // ---- the buttons: every box is read before the model changes ----
@@ -153,7 +153,7 @@ void TfrmVisualizaGL::Button31Click() { filtrarmalharegular(Numero(Edit16)); }
 // ---- the ground commands ----
 
 void TfrmVisualizaGL::Button25Click() {
-  if (!Material) return;
+  if (!doc.Material) return;
   const bool apagaT = cbApagaT->isChecked();
   cbApagaT->setChecked(false);
   platform::ProcessMessages();
@@ -169,7 +169,7 @@ void TfrmVisualizaGL::Button25Click() {
   const Passo passos[] = {{15, 3, 1.0, 0.5}, {10, 4, 1.0, 0.5}, {10, 4, 1.0, 0.5}, {5, 5, 1.0, 0.5}, {5, 5, 1.0, 0.5}};
   for (int i = 0; i < 5; ++i) {
     if (i == 0) st1->SetPanelText(0, "Triangulando Modelo . . . 1...");
-    TriangularModelo(*Material, true);
+    TriangularModelo(*doc.Material, true);
     const Passo& p = passos[i];
     FiltraPontosAnguloLado(p.angulo, p.quant, p.lado, p.desnivel);
     Apagar(*this, true);
@@ -178,7 +178,7 @@ void TfrmVisualizaGL::Button25Click() {
 }
 
 void TfrmVisualizaGL::Button32Click() {
-  if (!Material) return;
+  if (!doc.Material) return;
   const bool apagaT = cbApagaT->isChecked();
   cbApagaT->setChecked(false);
   platform::ProcessMessages();
@@ -189,7 +189,7 @@ void TfrmVisualizaGL::Button32Click() {
   Apagar(*this, false);
   for (int i = 1; i <= 2; ++i) {
     st1->SetPanelText(0, "Triangulando Modelo . . . " + std::to_string(i) + "...");
-    TriangularModelo(*Material, true);
+    TriangularModelo(*doc.Material, true);
     FiltraPontosAnguloLado(3, 4, 3, 1);
     Apagar(*this, true);
   }

@@ -168,19 +168,19 @@ void PoeFoto(TClickLabel* imagem, const QImage& foto) {
 
 void TfrmVisualizaGL::Image1Click() {
   PoeFoto(Image1, ScreenShot());
-  im1 = true;
+  doc.im1 = true;
 }
 void TfrmVisualizaGL::Image2Click() {
   PoeFoto(Image2, ScreenShot());
-  im2 = true;
+  doc.im2 = true;
 }
 void TfrmVisualizaGL::Image3Click() {
   PoeFoto(Image3, ScreenShot());
-  im3 = true;
+  doc.im3 = true;
 }
 void TfrmVisualizaGL::Image4Click() {
   PoeFoto(Image4, ScreenShot());
-  im4 = true;
+  doc.im4 = true;
 }
 
 // ---- frame events ----
@@ -208,7 +208,7 @@ void TfrmVisualizaGL::AplicaSuporteMultiamostragem(int32_t amostrasMax) {
 
 void TfrmVisualizaGL::GLSceneViewerPostRender() {
   view::TSceneViewer* v = Viewer();
-  if (!v || SelecionandoOpenGL || fotografando) return;
+  if (!v || doc.SelecionandoOpenGL || fotografando) return;
   QPoint mp;
   const bool faixa = ZoomJanela || SelecaoRetanguloEmCursoHook(*this);
   const bool linha = MedicaoEmCursoHook(*this);

@@ -118,7 +118,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
       platform::SetBusy(false);
       if (ocupado && tinhaCursor) view->setCursor(cursor);
       else view->unsetCursor();
-      calculandoVolume = false;
+      w.doc.calculandoVolume = false;
       view->update();
       w.HabilitarBotaoCalcularVolume();
     }
@@ -136,32 +136,32 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   }
   ocupado = true;
   view->setCursor(Qt::WaitCursor);
-  calculandoVolume = true;
+  doc.calculandoVolume = true;
   platform::SetBusy(true);
   Area = P;
 
   if (PageControl1->currentWidget() == tbVolSimples) {
-    ReduzTranslacaoHook(*Material, Area);
+    ReduzTranslacaoHook(*doc.Material, Area);
     Estado(*this, "Ordenando triangulação...");
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
-    InterpolaCotaLinha(*Material, Area);
-    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
+    doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
+    InterpolaCotaLinha(*doc.Material, Area);
+    doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   } else {
-    ReduzTranslacaoHook(*PlanoRef, Area);
+    ReduzTranslacaoHook(*doc.PlanoRef, Area);
     Estado(*this, "Ordenando triangulação...");
-    PlanoRef->OrdenarTrianguloseVizinhos(*PlanoRef, 1, PlanoRef->UltimoTriangulo());
-    InterpolaCotaLinha(*PlanoRef, Area);
-    PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->UltimoTriangulo());
+    doc.PlanoRef->OrdenarTrianguloseVizinhos(*doc.PlanoRef, 1, doc.PlanoRef->UltimoTriangulo());
+    InterpolaCotaLinha(*doc.PlanoRef, Area);
+    doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
 
     edCotaPlano2->setEnabled(true);
     BordaMaterial = Area;
     areaMaterial = Area;
 
     const int32_t n = Area.Length();
-    Material->InicializaMemoriaTodos(std::min(std::max(4 * n, 50000) + 10 * PlanoRef->tPoints, 1200000));
-    Material->InicializarTriangulos();
-    Material->tPoints = 1;
-    Material->HowMany = 1;
+    doc.Material->InicializaMemoriaTodos(std::min(std::max(4 * n, 50000) + 10 * doc.PlanoRef->tPoints, 1200000));
+    doc.Material->InicializarTriangulos();
+    doc.Material->tPoints = 1;
+    doc.Material->HowMany = 1;
 
     // The closing point repeats the first vertex, whose elevation so counts twice.
     Extended soma = 0;
@@ -172,7 +172,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
 
     Extended xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
     for (int32_t i = 0; i <= n - 2; ++i) {
-      Material->AddPoint(static_cast<double>(Area[i].x), static_cast<double>(Area[i].y), c);
+      doc.Material->AddPoint(static_cast<double>(Area[i].x), static_cast<double>(Area[i].y), c);
       xmin = std::min(xmin, Area[i].x);
       xmax = std::max(xmax, Area[i].x);
       ymin = std::min(ymin, Area[i].y);
@@ -180,35 +180,35 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     }
 
     Estado(*this, Traduz("Criando Modelo  ..."));
-    Material->SBar = st1;
-    Material->PBar = pb1;
-    Material->CalculaObrig = false;
+    doc.Material->SBar = st1;
+    doc.Material->PBar = pb1;
+    doc.Material->CalculaObrig = false;
     // The platform's own triangles span at most its box's diagonal; the side limit of the
     // measured surfaces must not switch them off.
-    const double distAnterior = Material->DistMaxima;
-    Material->DistMaxima = std::max(distAnterior, static_cast<double>(std::hypot(xmax - xmin, ymax - ymin)) + 1);
+    const double distAnterior = doc.Material->DistMaxima;
+    doc.Material->DistMaxima = std::max(distAnterior, static_cast<double>(std::hypot(xmax - xmin, ymax - ymin)) + 1);
     // The platform lies in the terrain's frame; a triangulation that re-bases it is undone, so
     // the outline and the platform keep their place.
-    Material->TranslacaoX = PlanoRef->TranslacaoX;
-    Material->TranslacaoY = PlanoRef->TranslacaoY;
-    Material->TranslacaoZ = PlanoRef->TranslacaoZ;
-    Material->Mesh();
-    Material->DistMaxima = distAnterior;
-    Desloca(*Material, Material->TranslacaoX - PlanoRef->TranslacaoX, Material->TranslacaoY - PlanoRef->TranslacaoY);
+    doc.Material->TranslacaoX = doc.PlanoRef->TranslacaoX;
+    doc.Material->TranslacaoY = doc.PlanoRef->TranslacaoY;
+    doc.Material->TranslacaoZ = doc.PlanoRef->TranslacaoZ;
+    doc.Material->Mesh();
+    doc.Material->DistMaxima = distAnterior;
+    Desloca(*doc.Material, doc.Material->TranslacaoX - doc.PlanoRef->TranslacaoX, doc.Material->TranslacaoY - doc.PlanoRef->TranslacaoY);
 
-    RetiraPontosExcessoArea(*Material, Area);
-    AplicarCorPontos(*Material, 255, 0, 0);
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
+    RetiraPontosExcessoArea(*doc.Material, Area);
+    AplicarCorPontos(*doc.Material, 255, 0, 0);
+    doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
     CalculaNormaisTriangulos();
     DefinirCores();
 
-    Material->TranslacaoX = PlanoRef->TranslacaoX;
-    Material->TranslacaoY = PlanoRef->TranslacaoY;
-    Material->TranslacaoZ = PlanoRef->TranslacaoZ;
+    doc.Material->TranslacaoX = doc.PlanoRef->TranslacaoX;
+    doc.Material->TranslacaoY = doc.PlanoRef->TranslacaoY;
+    doc.Material->TranslacaoZ = doc.PlanoRef->TranslacaoZ;
 
     // A level change by offset reads the elevation range kept with the copy.
-    Material->CalculaBoundingBoxTriang();
-    Material->CopiaConteudoDelaunayPara(*MaterialInicial);
+    doc.Material->CalculaBoundingBoxTriang();
+    doc.Material->CopiaConteudoDelaunayPara(*doc.MaterialInicial);
     AreaMaterialInicial = copiaArea(areaMaterial);
 
     pb1->SetPosition(0);
@@ -232,7 +232,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
 // ---- the platform's elevation ----
 
 void TfrmVisualizaGL::rgRef2Click() {
-  editandoDesenho = false;
+  doc.editandoDesenho = false;
   const int32_t k = rgRef2->ItemIndex();
   // The empty rows stand for the captioned row above them; the change runs this again.
   if (k == 1) {
@@ -249,7 +249,7 @@ void TfrmVisualizaGL::rgRef2Click() {
   Button21->setEnabled(k != 2);
   HabilitarBotaoCalcularVolume();
   rgRef->SetItemIndex(3);
-  editandoDesenho = true;
+  doc.editandoDesenho = true;
 }
 
 void TfrmVisualizaGL::tbVolTalEnter() { rgRef->SetItemIndex(3); }
@@ -270,7 +270,7 @@ void TfrmVisualizaGL::edCotaPlano2Exit() {
 
 void TfrmVisualizaGL::CalcularTaludes() {
   taludesFeitos_.reset();
-  if (UVolume::CalcularAreaTalude(*Material, *PlanoRef, Texto(edTalx), Texto(edTaly),
+  if (UVolume::CalcularAreaTalude(*doc.Material, *doc.PlanoRef, Texto(edTalx), Texto(edTaly),
                                   [this] { CalculaNormaisTriangulos(); }))
     taludesFeitos_ = TaludesFeitos{edCotaPlano2->text(), edTalx->text(), edTaly->text(), rgRef2->ItemIndex()};
 }
@@ -300,7 +300,7 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
         else w.unsetCursor();
       }
       platform::SetBusy(false);
-      calculandoVolume = false;
+      w.doc.calculandoVolume = false;
       Estado(w, "");
     }
   } final{*this, ocupado, tinhaCursor, cursorJanela};
@@ -313,32 +313,32 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
   platform::SetBusy(true);
   setCursor(Qt::WaitCursor);
   ocupado = true;
-  calculandoVolume = true;
+  doc.calculandoVolume = true;
   Estado(*this, "Determinando borda dos taludes ...");
 
   // Start from the platform and terrain as they were made, so slopes are never stacked.
-  if (MaterialInicial->HowMany > 0) {
+  if (doc.MaterialInicial->HowMany > 0) {
     // The terrain restored here replaces the combined view; left on, switching it off later
     // would bring back the terrain cut to the previous slope line.
     if (cbCombinado->isChecked()) {
       const QSignalBlocker semHandler(cbCombinado);
       cbCombinado->setChecked(false);
     }
-    MaterialInicial->CopiaConteudoDelaunayPara(*Material);
+    doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);
     areaMaterial = copiaArea(AreaMaterialInicial);
     Area = copiaArea(AreaMaterialInicial);
-    PlanoRefInicial->CopiaConteudoDelaunayPara(*PlanoRef);
+    doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
     areaPlanoRef = copiaArea(AreaPlanoRefInicial);
   }
-  if (Material->tPoints > 1) {
-    const int32_t last = std::min(Material->tPoints - 1, Material->Vertex.Count() - 1);
+  if (doc.Material->tPoints > 1) {
+    const int32_t last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
     if (rgRef2->ItemIndex() == 0) {
       for (TPonto& p : areaMaterial) p.z = c;
-      for (int32_t i = 1; i <= last; ++i) Material->Vertex[i].z = static_cast<double>(c);
+      for (int32_t i = 1; i <= last; ++i) doc.Material->Vertex[i].z = static_cast<double>(c);
     } else {
-      const double d = static_cast<double>(c) - (Material->trizmin + Material->trizmax) / 2;
+      const double d = static_cast<double>(c) - (doc.Material->trizmin + doc.Material->trizmax) / 2;
       for (TPonto& p : areaMaterial) p.z += d;
-      for (int32_t i = 1; i <= last; ++i) Material->Vertex[i].z += d;
+      for (int32_t i = 1; i <= last; ++i) doc.Material->Vertex[i].z += d;
     }
   }
   CalcularTaludes();
@@ -378,7 +378,7 @@ void TfrmVisualizaGL::Button8Click() {
   pb1->SetVisible(true);
   Button8->setEnabled(false);
   try {
-    elevando = true;
+    doc.elevando = true;
     const bool combinado = cbCombinado->isChecked();
     cbCombinado->setChecked(false);
     const Extended c = platform::StrToFloat(Texto(edCotaPlano2));
@@ -391,7 +391,7 @@ void TfrmVisualizaGL::Button8Click() {
   } catch (...) {
     // A step raise that cannot be made is dropped without a message.
   }
-  elevando = false;
+  doc.elevando = false;
   Button8->setEnabled(true);
   pb1->SetVisible(false);
 }
@@ -400,12 +400,12 @@ void TfrmVisualizaGL::Button8Click() {
 
 void TfrmVisualizaGL::InverteLadoPlanoRef() {
   using namespace UVolume;
-  PlanoRef->CopiaConteudoDelaunayPara(*PlanoRefAux);
+  doc.PlanoRef->CopiaConteudoDelaunayPara(*doc.PlanoRefAux);
   AreaPlanoRefAux = copiaArea(areaPlanoRef);
-  PlanoRefInicial->CopiaConteudoDelaunayPara(*PlanoRef);
+  doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
   areaPlanoRef = copiaArea(AreaPlanoRefInicial);
   HostPlato host(*this);
-  CriaModeloResidual(host, *PlanoRef);
+  CriaModeloResidual(host, *doc.PlanoRef);
 }
 
 void TfrmVisualizaGL::cbCombinadoClick() {
@@ -415,22 +415,22 @@ void TfrmVisualizaGL::cbCombinadoClick() {
       ~Final() {
         w.GLSceneViewer->unsetCursor();
         platform::SetBusy(false);
-        calculandoVolume = false;
+        w.doc.calculandoVolume = false;
       }
     } final{*this};
     GLSceneViewer->setCursor(Qt::WaitCursor);
     platform::SetBusy(true);
-    calculandoVolume = true;
+    doc.calculandoVolume = true;
     InverteLadoPlanoRef();
     CalculaNormaisTriangulos();
-    PlanoRef->ColorirTriangulacao(0, 255, 0);
+    doc.PlanoRef->ColorirTriangulacao(0, 255, 0);
     DefinirCores();
   } else {
-    PlanoRefAux->CopiaConteudoDelaunayPara(*PlanoRef);
+    doc.PlanoRefAux->CopiaConteudoDelaunayPara(*doc.PlanoRef);
     UVolume::areaPlanoRef = UVolume::copiaArea(UVolume::AreaPlanoRefAux);
   }
   CalculaNormaisTriangulos();
-  if (!elevando) GLSceneViewer->update();
+  if (!doc.elevando) GLSceneViewer->update();
 }
 
 // ---- wiring ----

@@ -82,17 +82,17 @@ void TfrmVisualizaGL::RecuperarEscondidos(TDelaunay& m, bool v, bool t) {
 // ---- the selection tool and the shortcuts ----
 
 void TfrmVisualizaGL::sbSelClick() {
-  selecionar = sbSel->isChecked();
-  st1->SetPanelText(4, selecionar ? "Selecionar" : "");
-  GLSceneViewer->setCursor(selecionar ? Qt::DragMoveCursor : Qt::CrossCursor);
+  doc.selecionar = sbSel->isChecked();
+  st1->SetPanelText(4, doc.selecionar ? "Selecionar" : "");
+  GLSceneViewer->setCursor(doc.selecionar ? Qt::DragMoveCursor : Qt::CrossCursor);
 }
 
 void TfrmVisualizaGL::FormKeyUp(QKeyEvent* e) {
-  if (!editandoDesenho) return;
+  if (!doc.editandoDesenho) return;
   // X11 sends a release for every auto-repeat; one command per key stroke.
   if (e->isAutoRepeat()) return;
-  if (!TemDados(Material)) return;
-  TDelaunay& m = *Material;
+  if (!TemDados(doc.Material)) return;
+  TDelaunay& m = *doc.Material;
   const int key = e->key();
   const Qt::KeyboardModifiers mods = e->modifiers();
   const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
@@ -179,13 +179,13 @@ void TfrmVisualizaGL::MedicaoNaPressao() {
 bool TfrmVisualizaGL::GestoComFaixa() const { return selecionando || Medindo_Distancia || Medir_Perfil2; }
 
 bool TfrmVisualizaGL::ConcluiSelecaoRetangulo() {
-  if (!selecionar) return false;
+  if (!doc.selecionar) return false;
   selecionando = false;
   if (MouseRect.Left == MouseRect.Right && MouseRect.Top == MouseRect.Bottom) return true;
   view::TSceneViewer* v = Viewer();
-  if (!v || !TemDados(Material)) return false;
-  SelecionandoOpenGL = true;
-  if (cbStepview->isChecked()) stepview1 = stepview = 1;
+  if (!v || !TemDados(doc.Material)) return false;
+  doc.SelecionandoOpenGL = true;
+  if (cbStepview->isChecked()) doc.stepview1 = doc.stepview = 1;
   int32_t hits = 0;
   std::vector<uint32_t> buffer;
   try {
@@ -193,12 +193,12 @@ bool TfrmVisualizaGL::ConcluiSelecaoRetangulo() {
         v->camera, v->width(), v->height(), {MouseRect.Left, MouseRect.Top, MouseRect.Right, MouseRect.Bottom},
         v->faceCulling, [this](view::TDrawSink& s, const view::TFrustum& f) { PilhasRender(s, f); }, hits);
   } catch (...) {
-    SelecionandoOpenGL = false;
+    doc.SelecionandoOpenGL = false;
     throw;
   }
-  SelecionandoOpenGL = false;
-  view::MarcaSelecionados(*Material, buffer, hits);
-  if (cbStepview->isChecked()) stepview1 = stepview = view::StepViewParcial(ValStepView);
+  doc.SelecionandoOpenGL = false;
+  view::MarcaSelecionados(*doc.Material, buffer, hits);
+  if (cbStepview->isChecked()) doc.stepview1 = doc.stepview = view::StepViewParcial(doc.ValStepView);
   DefinirCores();
   v->update();
   sbSel->setChecked(false);
@@ -251,16 +251,16 @@ void TfrmVisualizaGL::Calcula_perfil() {
   const QVector3D p1(pt_perfil_1[0], pt_perfil_1[1], pt_perfil_1[2]);
   const QVector3D p2(pt_perfil_2[0], pt_perfil_2[1], pt_perfil_2[2]);
   const std::vector<view::TPontoF> faixa = view::FaixaPerfil(p1, p2, static_cast<double>(w));
-  if (Material) view::AplicaFaixaPerfil(*Material, faixa);
-  if (PlanoRef) view::AplicaFaixaPerfil(*PlanoRef, faixa);
+  if (doc.Material) view::AplicaFaixaPerfil(*doc.Material, faixa);
+  if (doc.PlanoRef) view::AplicaFaixaPerfil(*doc.PlanoRef, faixa);
   // Point view shows the corridor's vertices.
   if (!AcPointView->isChecked()) AcPointView->trigger();
   GLSceneViewer->update();
 }
 
 void TfrmVisualizaGL::Button16Click() {
-  if (TemDados(Material) && Material->HowMany > 1) RecuperarEscondidos(*Material, true, true);
-  if (TemDados(PlanoRef) && PlanoRef->HowMany > 1) RecuperarEscondidos(*PlanoRef, true, true);
+  if (TemDados(doc.Material) && doc.Material->HowMany > 1) RecuperarEscondidos(*doc.Material, true, true);
+  if (TemDados(doc.PlanoRef) && doc.PlanoRef->HowMany > 1) RecuperarEscondidos(*doc.PlanoRef, true, true);
   ApplyShadeMode();
   GLSceneViewer->update();
 }
@@ -268,8 +268,8 @@ void TfrmVisualizaGL::Button16Click() {
 void TfrmVisualizaGL::Button19Click() {
   if (!frmDados) frmDados = new TfrmDados(this);
   frmDados->m1->clear();
-  if (TemDados(Material) && Material->Triangle.Assigned()) {
-    const TDelaunay& m = *Material;
+  if (TemDados(doc.Material) && doc.Material->Triangle.Assigned()) {
+    const TDelaunay& m = *doc.Material;
     const Integer last = m.UltimoTriangulo();
     const Integer nv = m.Vertex.Count();
     for (Integer i = 1; i <= last; ++i) {

@@ -16,15 +16,16 @@ void TfrmVisualizaGL::ConectarSuavizacao() {
   platform::ConnectGuarded(Button44, &QPushButton::clicked, this, "Button44Click", &TfrmVisualizaGL::Button44Click);
 }
 
-void TfrmVisualizaGL::Button43Click() { SuavizarModelo(*Material); }
+void TfrmVisualizaGL::Button43Click() { SuavizarModelo(*doc.Material); }
 
 void TfrmVisualizaGL::SuavizarModelo(TDelaunay& model) {
   // The view draws no model meanwhile; the remembered flag comes back even on an error.
   struct Flag {
+    bool& calculandoVolume;
     bool previous = calculandoVolume;
-    Flag() { calculandoVolume = true; }
+    explicit Flag(bool& f) : calculandoVolume(f) { calculandoVolume = true; }
     ~Flag() { calculandoVolume = previous; }
-  } flag;
+  } flag{doc.calculandoVolume};
   Button2->setEnabled(false);
   model.Parar = false;
   pb1->SetVisible(true);
@@ -38,7 +39,7 @@ void TfrmVisualizaGL::SuavizarModelo(TDelaunay& model) {
   CalculaLocalDasTexturas(model);
   DefinirCores();
 
-  elevando = false;
+  doc.elevando = false;
   pb1->SetPosition(0);
   model.Parar = false;
   Button2->setEnabled(true);
@@ -70,7 +71,7 @@ void TfrmVisualizaGL::Button44Click() {
 
   // Exactly the model's points, in vertex order: no point of it left out and no record at the
   // origin, which would stretch the cloth over the empty land between (deleted points likewise).
-  const TDelaunay& m = *Material;
+  const TDelaunay& m = *doc.Material;
   cloth::tcsfpointcloud pontos;
   const int32_t ultimo = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
   pontos.reserve(static_cast<size_t>(std::max(ultimo, 0)));

@@ -36,7 +36,7 @@ bool Existe(const std::string& path) {
 
 void TfrmVisualizaGL::ConectarTexturas() {
   // A new window starts with no draped images and no texture coordinates.
-  ImTextura.clear();
+  doc.ImTextura.clear();
   texturas::LimparImagensTextura();
   platform::ConnectGuarded(Button26, &QPushButton::clicked, this, "Button26Click", &TfrmVisualizaGL::Button26Click);
 }
@@ -45,24 +45,25 @@ void TfrmVisualizaGL::Button26Click() {
   // The view draws no model while the images and the model change, also when this stops
   // with an error.
   struct Elevando {
-    Elevando() { elevando = true; }
+    bool& elevando;
+    explicit Elevando(bool& f) : elevando(f) { elevando = true; }
     ~Elevando() { elevando = false; }
-  } flag;
+  } flag{doc.elevando};
   const platform::FileDialogResult r = platform::Dialogs().OpenFile(odImagem);
   if (!r.accepted || r.files.empty()) return;
-  imags.resize(r.files.size());
+  doc.imags.resize(r.files.size());
   // An image that fails keeps its record; the others go on, as with a missing world file.
   for (size_t i = 0; i < r.files.size(); ++i) ImportarImagemTextura(static_cast<int32_t>(i), r.files[i]);
-  textura = true;
+  doc.textura = true;
   ACTexturingButton->setVisible(true);
-  if (Material && Material->HowMany > 3) {
-    TriangularModelo(*Material, true);
+  if (doc.Material && doc.Material->HowMany > 3) {
+    TriangularModelo(*doc.Material, true);
     GLSceneViewer->update();
   }
 }
 
 bool TfrmVisualizaGL::ImportarImagemTextura(int32_t i, const std::string& arquivo) {
-  if (i < 0 || static_cast<size_t>(i) >= imags.size()) return false;
+  if (i < 0 || static_cast<size_t>(i) >= doc.imags.size()) return false;
   const std::string mundo = texturas::AchaArquivoMundo(arquivo);
   if (mundo.empty()) {
     platform::ShowMessage("Arquivo de georreferenciamento " + texturas::Base(arquivo) +
@@ -70,7 +71,7 @@ bool TfrmVisualizaGL::ImportarImagemTextura(int32_t i, const std::string& arquiv
     return false;
   }
   // The whole world file is read before the record changes.
-  TImagemArray registro = imags[static_cast<size_t>(i)];
+  TImagemArray registro = doc.imags[static_cast<size_t>(i)];
   std::string texto;
   if (!platform::ReadWholeFile(mundo, texto) || !texturas::LerArquivoMundo(texto, registro)) {
     platform::ShowMessage("Arquivo de georreferenciamento " + mundo + " inválido. Importação abortada!!!");
@@ -83,13 +84,13 @@ bool TfrmVisualizaGL::ImportarImagemTextura(int32_t i, const std::string& arquiv
   // No flip: the texture is handed to the view top row first, which is v = 0.
   registro.Larg = img1.width();
   registro.Alt = img1.height();
-  imags[static_cast<size_t>(i)] = registro;
+  doc.imags[static_cast<size_t>(i)] = registro;
   texturas::DefinirImagemTextura(i, img1);
   return true;
 }
 
 void TfrmVisualizaGL::CalculaLocalDasTexturas(TDelaunay& model) {
-  const int32_t cobertos = texturas::CalculaLocalDasTexturas(model, imags, ImTextura);
+  const int32_t cobertos = texturas::CalculaLocalDasTexturas(model, doc.imags, doc.ImTextura);
   if (cobertos < 0) return;
   uint8_t r = 255, g = 127, b = 0;
   if (cobertos > 0) {

@@ -31,7 +31,7 @@ void ApplyShadeModeHook(TfrmVisualizaGL& w) { w.ApplyShadeMode(); }
 
 // ---- calls into parts of the window built later; each does nothing until its part exists ----
 void CurvasDeNivelHook(TfrmVisualizaGL& w, view::TDrawSink& s, const view::TFrustum& f) {
-  view::desenhacurvasdenivel(s, f, Material, PlanoRef, w.cbCombinado && w.cbCombinado->isChecked());
+  view::desenhacurvasdenivel(s, f, w.doc.Material, w.doc.PlanoRef, w.cbCombinado && w.cbCombinado->isChecked());
 }
 // Ctrl with the left button turns the selection tool on.
 void LigaSelecaoHook(TfrmVisualizaGL& w) { w.LigaSelecao(); }
@@ -101,16 +101,16 @@ void TfrmVisualizaGL::ConectarVista() {
 // ---- colours and normals ----
 
 void TfrmVisualizaGL::CalculaNormaisTriangulos() {
-  if (Material) view::CalculaNormais(*Material, Normal, 5);
-  if (PlanoRef) view::CalculaNormais(*PlanoRef, rnormal, 1);
+  if (doc.Material) view::CalculaNormais(*doc.Material, doc.Normal, 5);
+  if (doc.PlanoRef) view::CalculaNormais(*doc.PlanoRef, doc.rnormal, 1);
 }
 
 void TfrmVisualizaGL::DefinirCores() {
-  if (!Material || !PlanoRef) return;
+  if (!doc.Material || !doc.PlanoRef) return;
   const bool spectrum = ACSpectrum->isChecked();
   const bool vermelho = adCor->isChecked();
-  view::DefinirCoresModelo(*Material, *PlanoRef, spectrum, vermelho);
-  view::DefinirCoresModelo(*PlanoRef, *Material, spectrum, vermelho);
+  view::DefinirCoresModelo(*doc.Material, *doc.PlanoRef, spectrum, vermelho);
+  view::DefinirCoresModelo(*doc.PlanoRef, *doc.Material, spectrum, vermelho);
 }
 
 void TfrmVisualizaGL::ACSpectrumExecute() {
@@ -133,21 +133,21 @@ void TfrmVisualizaGL::cbCorSpectrumNormalClick() {
 // ---- drawing ----
 
 void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& frustum) {
-  if (!Material || !PlanoRef) return;
+  if (!doc.Material || !doc.PlanoRef) return;
   view::TCenaEntrada e;
-  e.material = Material;
-  e.planoRef = PlanoRef;
-  e.normal = &Normal;
-  e.rnormal = &rnormal;
+  e.material = doc.Material;
+  e.planoRef = doc.PlanoRef;
+  e.normal = &doc.Normal;
+  e.rnormal = &doc.rnormal;
   e.area = &UVolume::Area;
-  e.texturas = &ImTextura;
+  e.texturas = &doc.ImTextura;
   e.frustum = frustum;
-  e.calculandoVolume = calculandoVolume;
-  e.elevando = elevando;
-  e.arquivoaberto = arquivoaberto;
-  e.stepview = stepview;
-  e.selecionando = SelecionandoOpenGL;
-  e.textura = textura;
+  e.calculandoVolume = doc.calculandoVolume;
+  e.elevando = doc.elevando;
+  e.arquivoaberto = doc.arquivoaberto;
+  e.stepview = doc.stepview;
+  e.selecionando = doc.SelecionandoOpenGL;
+  e.textura = doc.textura;
   e.pilhaOculta = tbPilha && tbPilha->isChecked();
   e.refOculta = tbRef && tbRef->isChecked();
   e.pointView = AcPointView->isChecked();
@@ -163,7 +163,7 @@ void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& 
   e.desenhaCurvas = cbCurvas->isChecked();
   e.curvas = [this](view::TDrawSink& s, const view::TFrustum& f) { CurvasDeNivelHook(*this, s, f); };
   const view::TCenaContagem c = view::PilhasRender(sink, e);
-  if (TabVisible(TabSheet4) || TabVisible(TabSheet2)) st1->SetPanelText(5, view::LinhaContagem(*Material, *PlanoRef, c));
+  if (TabVisible(TabSheet4) || TabVisible(TabSheet2)) st1->SetPanelText(5, view::LinhaContagem(*doc.Material, *doc.PlanoRef, c));
 }
 
 // ---- camera ----
@@ -172,22 +172,22 @@ void TfrmVisualizaGL::InicializaDesenho(bool resetCamera) {
   for (QAction* a : findChildren<QAction*>()) a->setToolTip(a->text());
   CalculaNormaisTriangulos();
   ApplyFSAAHook(*this);
-  ApplyBgColor(BkColor);
+  ApplyBgColor(doc.BkColor);
   ApplyFPSHook(*this);
   if (resetCamera) {
     ReiniciaUndoHook(*this);
     DoResetCamera();
-    stepview = 1;
-    stepview1 = 1;
+    doc.stepview = 1;
+    doc.stepview1 = 1;
   }
 }
 
 void TfrmVisualizaGL::DoResetCamera() {
-  if (!Material || !PlanoRef) return;
+  if (!doc.Material || !doc.PlanoRef) return;
   view::TSceneViewer* v = Viewer();
   if (v) {
     v->camera.ortogonal = btOrtho->isChecked();
-    const view::TResultadoReset r = view::ResetCamera(v->camera, *Material, *PlanoRef);
+    const view::TResultadoReset r = view::ResetCamera(v->camera, *doc.Material, *doc.PlanoRef);
     if (r.caixa) {
       LocalInicial = r.LocalInicial;
       tamanho = r.tamanho;
@@ -195,7 +195,7 @@ void TfrmVisualizaGL::DoResetCamera() {
     }
     v->update();
   }
-  ValStepView = view::ValStepViewDe(Material->tPoints);
+  doc.ValStepView = view::ValStepViewDe(doc.Material->tPoints);
 }
 
 void TfrmVisualizaGL::ACResetViewExecute() { DoResetCamera(); }
@@ -205,7 +205,7 @@ std::optional<QVector3D> TfrmVisualizaGL::PickProfundidade(int x, int y) {
   if (!v) return std::nullopt;
   const float d = v->DepthAt(x, y);
   const QVector3D p = v->PontoNaProfundidade(x, y, d);
-  const auto janela = view::JanelaCota(*Material, !tbPilha->isChecked(), *PlanoRef, !tbRef->isChecked());
+  const auto janela = view::JanelaCota(*doc.Material, !tbPilha->isChecked(), *doc.PlanoRef, !tbRef->isChecked());
   if (!view::DentroJanela(janela, d, p.z())) return std::nullopt;
   return p;
 }
@@ -214,39 +214,39 @@ QVector3D TfrmVisualizaGL::PontoSobMouse(int x, int y) {
   view::TSceneViewer* v = Viewer();
   if (!v) return {};
   if (const auto p = PickProfundidade(x, y)) return *p;
-  return view::PontoMaisProximo2D(*Material, *PlanoRef, v->PontoNaProfundidade(x, y, 0.0f),
+  return view::PontoMaisProximo2D(*doc.Material, *doc.PlanoRef, v->PontoNaProfundidade(x, y, 0.0f),
                                   v->PontoNaProfundidade(x, y, 1.0f));
 }
 
 // ---- mouse ----
 
 void TfrmVisualizaGL::GLSceneViewerMouseEnter() {
-  editandoDesenho = true;
+  doc.editandoDesenho = true;
   GLSceneViewer->setFocus();
 }
 
 void TfrmVisualizaGL::GLSceneViewerMouseLeave() {
-  if (editandoDesenho && stepview != stepview1) {
-    stepview = stepview1;
+  if (doc.editandoDesenho && doc.stepview != doc.stepview1) {
+    doc.stepview = doc.stepview1;
     PivotPointVector = QVector3D();
     GLSceneViewer->update();
     SomaUndoHook(*this);
     ZoomJanela = false;
   }
-  editandoDesenho = false;
+  doc.editandoDesenho = false;
 }
 
 void TfrmVisualizaGL::GLSceneViewerMouseDown(QMouseEvent* e) {
-  if (!editandoDesenho) return;
+  if (!doc.editandoDesenho) return;
   const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
   mx = x;
   my = y;
   const Qt::MouseButton b = e->button();
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   if (b == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) LigaSelecaoHook(*this);
-  if (!selecionar) stepview = ValStepView;
+  if (!doc.selecionar) doc.stepview = doc.ValStepView;
   else IniciaSelecaoRetanguloHook(*this);
-  if (b == Qt::LeftButton || b == Qt::MiddleButton || (b == Qt::RightButton && shift) || selecionar)
+  if (b == Qt::LeftButton || b == Qt::MiddleButton || (b == Qt::RightButton && shift) || doc.selecionar)
     PivotPointVector = PontoSobMouse(x, y);
   else
     PivotPointVector = QVector3D();
@@ -256,14 +256,14 @@ void TfrmVisualizaGL::GLSceneViewerMouseDown(QMouseEvent* e) {
 }
 
 void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
-  if (!editandoDesenho) return;
+  if (!doc.editandoDesenho) return;
   view::TSceneViewer* v = Viewer();
   if (!v) return;
   const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
   if (const auto p = PickProfundidade(x, y)) {
-    st1->SetPanelText(2, "E=" + view::FormatoN(static_cast<double>(p->x() + Material->TranslacaoX)));
-    st1->SetPanelText(3, "N=" + view::FormatoN(static_cast<double>(p->y() + Material->TranslacaoY)));
-    st1->SetPanelText(4, "Z=" + view::FormatoN(static_cast<double>(p->z() + Material->TranslacaoZ)));
+    st1->SetPanelText(2, "E=" + view::FormatoN(static_cast<double>(p->x() + doc.Material->TranslacaoX)));
+    st1->SetPanelText(3, "N=" + view::FormatoN(static_cast<double>(p->y() + doc.Material->TranslacaoY)));
+    st1->SetPanelText(4, "Z=" + view::FormatoN(static_cast<double>(p->z() + doc.Material->TranslacaoZ)));
   } else {
     st1->SetPanelText(2, "E=");
     st1->SetPanelText(3, "N=");
@@ -276,7 +276,7 @@ void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
   }
   const Qt::MouseButtons b = e->buttons();
   const bool shift = e->modifiers() & Qt::ShiftModifier;
-  if (!selecionar) {
+  if (!doc.selecionar) {
     if ((b & Qt::MiddleButton) && shift) {
       ZoomJanela = true;
       MouseRect.Right = x;
@@ -287,7 +287,7 @@ void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
     if ((b & Qt::RightButton) && !shift) v->camera.AjustaDistanciaAlvo(2.0 * (my - y));
     if ((b & Qt::RightButton) && shift) v->camera.RotateCamera(PivotPointVector, float(mx - x));
     if ((b & Qt::MiddleButton) && !shift) v->camera.Pan(0, float(mx - x), float(y - my), v->width(), v->height());
-    stepview = (b & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) ? ValStepView : stepview1;
+    doc.stepview = (b & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) ? doc.ValStepView : doc.stepview1;
     if (b) v->update();
   }
   mx = x;
@@ -295,11 +295,11 @@ void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
 }
 
 void TfrmVisualizaGL::GLSceneViewerMouseUp(QMouseEvent* e) {
-  if (!editandoDesenho) return;
+  if (!doc.editandoDesenho) return;
   view::TSceneViewer* v = Viewer();
   if (!v) return;
   const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
-  stepview = stepview1;
+  doc.stepview = doc.stepview1;
   if (ZoomJanela) {
     const int cx = std::abs(MouseRect.Left + MouseRect.Right) / 2;
     const int cy = std::abs(MouseRect.Top + MouseRect.Bottom) / 2;
@@ -308,7 +308,7 @@ void TfrmVisualizaGL::GLSceneViewerMouseUp(QMouseEvent* e) {
                          v->height());
     ZoomJanela = false;
   }
-  if (!selecionar && !AguardaSegundoPontoDistanciaHook(*this)) SomaUndoHook(*this);
+  if (!doc.selecionar && !AguardaSegundoPontoDistanciaHook(*this)) SomaUndoHook(*this);
   v->update();
   if (ConcluiSelecaoRetanguloHook(*this, x, y)) return;
   GLSceneViewer->setCursor(Qt::CrossCursor);
@@ -321,7 +321,7 @@ bool TfrmVisualizaGL::FormMouseWheel(int delta, const QPoint& screenPos) {
   if (!v || !v->rect().contains(v->mapFromGlobal(screenPos))) return false;
   Timer1->stop();
   v->camera.AjustaDistanciaAlvo(4.0 * delta);
-  stepview = ValStepView;
+  doc.stepview = doc.ValStepView;
   v->update();
   Timer1->start();
   return true;
@@ -329,7 +329,7 @@ bool TfrmVisualizaGL::FormMouseWheel(int delta, const QPoint& screenPos) {
 
 void TfrmVisualizaGL::Timer1Timer() {
   Timer1->stop();
-  stepview = stepview1;
+  doc.stepview = doc.stepview1;
   GLSceneViewer->update();
   SomaUndoHook(*this);
 }
@@ -340,7 +340,7 @@ void TfrmVisualizaGL::ACZoomInExecute() {
   if (!v) return;
   Timer1->stop();
   v->camera.AjustaDistanciaAlvo(480);
-  stepview = ValStepView;
+  doc.stepview = doc.ValStepView;
   v->update();
   Timer1->start();
 }
@@ -350,14 +350,14 @@ void TfrmVisualizaGL::ACZoomOutExecute() {
   if (!v) return;
   Timer1->stop();
   v->camera.AjustaDistanciaAlvo(-480);
-  stepview = ValStepView;
+  doc.stepview = doc.ValStepView;
   v->update();
   Timer1->start();
 }
 
 void TfrmVisualizaGL::cbStepviewClick() {
-  if (cbStepview->isChecked()) stepview1 = stepview = view::StepViewParcial(ValStepView);
-  else stepview1 = stepview = 1;
+  if (cbStepview->isChecked()) doc.stepview1 = doc.stepview = view::StepViewParcial(doc.ValStepView);
+  else doc.stepview1 = doc.stepview = 1;
   GLSceneViewer->update();
   platform::SetBusy(false);
 }
@@ -368,10 +368,10 @@ void TfrmVisualizaGL::cbAlturasClick() { GLSceneViewer->update(); }
 
 void TfrmVisualizaGL::Button28Click() {
   view::TSceneViewer* v = Viewer();
-  if (!v || !Material) return;
-  const float e = float(Local(Edit11, Material->TranslacaoX));
-  const float n = float(Local(Edit12, Material->TranslacaoY));
-  const float z = float(Local(Edit13, Material->TranslacaoZ));
+  if (!v || !doc.Material) return;
+  const float e = float(Local(Edit11, doc.Material->TranslacaoX));
+  const float n = float(Local(Edit12, doc.Material->TranslacaoY));
+  const float z = float(Local(Edit13, doc.Material->TranslacaoZ));
   v->camera.focal = 100;
   v->camera.posicao = QVector3D(e, n, z + 100);
   v->camera.alvo = QVector3D(e, n, z);

@@ -176,7 +176,7 @@ void TfrmVisualizaGL::HabilitarBotaoCalcularVolume() {
 }
 
 void TfrmVisualizaGL::rgRefClick() {
-  editandoDesenho = false;
+  doc.editandoDesenho = false;
   const int32_t k = rgRef->ItemIndex();
   if (k == 4) {
     rgRef->SetItemIndex(3);  // runs this handler again
@@ -201,15 +201,15 @@ void TfrmVisualizaGL::Button6Click() {
       w.st1->SetPanelText(0, "");
       CalculaNormaisTriangulosHook(w);
       w.HabilitarBotaoCalcularVolume();
-      elevando = false;
+      w.doc.elevando = false;
       w.GLSceneViewer->update();
     }
   } final{*this};
   UVolume::areaTalude = UVolume::Tpontos();
-  elevando = true;
-  editandoDesenho = false;
-  Material->PrepararMemoriaparaCalcularVolume = true;
-  const int32_t filtro = AbrirSuperficie(*this, *Material, 999.0);
+  doc.elevando = true;
+  doc.editandoDesenho = false;
+  doc.Material->PrepararMemoriaparaCalcularVolume = true;
+  const int32_t filtro = AbrirSuperficie(*this, *doc.Material, 999.0);
   if (filtro == 0) return;
   materialRecortado_ = false;
 
@@ -222,22 +222,22 @@ void TfrmVisualizaGL::Button6Click() {
   HabilitarBotaoCalcularVolume();
 
   EqualizarTriangulacoes();
-  arquivoaberto = true;
-  Material->UsarVizinhos = true;
+  doc.arquivoaberto = true;
+  doc.Material->UsarVizinhos = true;
 
   st1->SetPanelText(0, "Ordenando triangulação...");
-  if (Material->HowMany < 3) TriangularModelo(*Material, false);
-  Ordenar(*Material);
+  if (doc.Material->HowMany < 3) TriangularModelo(*doc.Material, false);
+  Ordenar(*doc.Material);
 
   st1->SetPanelText(0, "Determinando borda da triangulação...");
-  UVolume::DeterminarBordaTriangulacao(*Material, UVolume::areaMaterial);
+  UVolume::DeterminarBordaTriangulacao(*doc.Material, UVolume::areaMaterial);
   UVolume::Area = UVolume::areaMaterial;  // one array under two names
-  UVolume::InterpolaCotaLinha(*Material, UVolume::Area);
+  UVolume::InterpolaCotaLinha(*doc.Material, UVolume::Area);
   HabilitarBotaoCalcularVolume();
 
   // The level box and the platform's level changes read its elevation range, kept with the copy.
-  Material->CalculaBoundingBoxTriang();
-  Material->CopiaConteudoDelaunayPara(*MaterialInicial);
+  doc.Material->CalculaBoundingBoxTriang();
+  doc.Material->CopiaConteudoDelaunayPara(*doc.MaterialInicial);
   UVolume::AreaMaterialInicial = UVolume::copiaArea(UVolume::areaMaterial);
 
   if (PageControl1->currentWidget() == tbVolSimples && rgRef->ItemIndex() == 3) {
@@ -245,8 +245,8 @@ void TfrmVisualizaGL::Button6Click() {
       HabilitarBotaoCalcularVolume();
     } else {
       if (btAreaComum->isChecked()) AreaComumHook();
-      UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
-      Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
+      UVolume::InterpolaCotaLinha(*doc.PlanoRef, UVolume::Area);
+      doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
       if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
     }
   }
@@ -255,7 +255,7 @@ void TfrmVisualizaGL::Button6Click() {
   Button20->setEnabled(false);
   btSelecionaAutoCAD->setEnabled(true);
   edCotaPlano2->setText(QString::fromStdString(
-      ::arruma(platform::FloatToStr((static_cast<Extended>(Material->trizmin) + Material->trizmax) / 2), 15, 0, 3)));
+      ::arruma(platform::FloatToStr((static_cast<Extended>(doc.Material->trizmin) + doc.Material->trizmax) / 2), 15, 0, 3)));
 
   if (PageControl1->currentWidget() != tbVolSimples) {
     st1->SetPanelText(0, "Determinando borda dos taludes ...");
@@ -263,7 +263,7 @@ void TfrmVisualizaGL::Button6Click() {
   }
 
   Areas(*this);
-  Colorir(*Material, filtro, 255, 0, 0);
+  Colorir(*doc.Material, filtro, 255, 0, 0);
   DefinirCoresHook(*this);
   InicializaDesenhoHook(*this, true);
 }
@@ -275,14 +275,14 @@ void TfrmVisualizaGL::Button7Click() {
     ~Final() {
       CalculaNormaisTriangulosHook(w);
       w.st1->SetPanelText(0, "");
-      calculandoVolume = false;
+      w.doc.calculandoVolume = false;
     }
   } final{*this};
-  calculandoVolume = true;
+  doc.calculandoVolume = true;
   GLSceneViewer->update();
-  PlanoRef->PrepararMemoriaparaCalcularVolume = true;
+  doc.PlanoRef->PrepararMemoriaparaCalcularVolume = true;
   UVolume::areaTalude = UVolume::Tpontos();
-  const int32_t filtro = AbrirSuperficie(*this, *PlanoRef, 2.0);
+  const int32_t filtro = AbrirSuperficie(*this, *doc.PlanoRef, 2.0);
   if (filtro == 0) return;
   planoRefRecortado_ = false;
 
@@ -293,32 +293,32 @@ void TfrmVisualizaGL::Button7Click() {
   if (rgRef->ItemIndex() == 0 || rgRef->ItemIndex() == 1) rgRef->SetItemIndex(3);
 
   EqualizarTriangulacoes();
-  arquivoaberto = true;
-  PlanoRef->UsarVizinhos = true;
-  if (PlanoRef->HowMany < 3) TriangularModelo(*PlanoRef, false);
+  doc.arquivoaberto = true;
+  doc.PlanoRef->UsarVizinhos = true;
+  if (doc.PlanoRef->HowMany < 3) TriangularModelo(*doc.PlanoRef, false);
 
   st1->SetPanelText(0, "Ordenando triangulação...");
-  Ordenar(*PlanoRef);
+  Ordenar(*doc.PlanoRef);
 
   st1->SetPanelText(0, "Determinando borda da triangulação...");
-  UVolume::DeterminarBordaTriangulacao(*PlanoRef, UVolume::areaPlanoRef);
+  UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, UVolume::areaPlanoRef);
 
   if (!UVolume::areaMaterial.empty()) {
     if (btAreaComum->isChecked()) AreaComumHook();
-    Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
-    UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
-    Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
+    doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
+    UVolume::InterpolaCotaLinha(*doc.PlanoRef, UVolume::Area);
+    doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
     if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
   } else {
     UVolume::Area = UVolume::areaPlanoRef;  // one array under two names
   }
 
   Areas(*this);
-  Colorir(*PlanoRef, filtro, 0, 255, 0);
+  Colorir(*doc.PlanoRef, filtro, 0, 255, 0);
   DefinirCoresHook(*this);
   InicializaDesenhoHook(*this, true);
 
-  PlanoRef->CopiaConteudoDelaunayPara(*PlanoRefInicial);
+  doc.PlanoRef->CopiaConteudoDelaunayPara(*doc.PlanoRefInicial);
   UVolume::AreaPlanoRefInicial = UVolume::copiaArea(UVolume::areaPlanoRef);
 
   Button7->setEnabled(false);
@@ -343,12 +343,12 @@ void TfrmVisualizaGL::Button5Click() {
   struct Final {
     TfrmVisualizaGL& w;
     ~Final() {
-      calculandoVolume = false;
+      w.doc.calculandoVolume = false;
       w.pb1->SetVisible(false);
-      if (!elevando) w.GLSceneViewer->update();
+      if (!w.doc.elevando) w.GLSceneViewer->update();
     }
   } final{*this};
-  calculandoVolume = true;
+  doc.calculandoVolume = true;
   GLSceneViewer->update();
   Button5->setEnabled(false);
   Button12->setEnabled(false);
@@ -357,21 +357,21 @@ void TfrmVisualizaGL::Button5Click() {
 
   // Start again from the surfaces as opened: an earlier calculation cut them to its area.
   const bool simples = PageControl1->currentWidget() == tbVolSimples;
-  if (simples && materialRecortado_ && MaterialInicial->HowMany > 0)
-    MaterialInicial->CopiaConteudoDelaunayPara(*Material);
-  if (simples && planoRefRecortado_ && rgRef->ItemIndex() == 3 && PlanoRefInicial->HowMany > 0)
-    PlanoRefInicial->CopiaConteudoDelaunayPara(*PlanoRef);
+  if (simples && materialRecortado_ && doc.MaterialInicial->HowMany > 0)
+    doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);
+  if (simples && planoRefRecortado_ && rgRef->ItemIndex() == 3 && doc.PlanoRefInicial->HowMany > 0)
+    doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
 
   HostJanela host(*this);
-  const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *Material, *PlanoRef, *MaterialAux);
+  const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *doc.Material, *doc.PlanoRef, *doc.MaterialAux);
   if (r == UVolume::TResultadoPipeline::Executado) materialRecortado_ = planoRefRecortado_ = true;
 
-  Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
-  PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->UltimoTriangulo());
+  doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
+  doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
   CalculaNormaisTriangulosHook(*this);
-  PlanoRef->ColorirTriangulacao(0, 255, 0);
+  doc.PlanoRef->ColorirTriangulacao(0, 255, 0);
   DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, !elevando);
+  InicializaDesenhoHook(*this, !doc.elevando);
 
   const bool plato = TabVisible(tbVolTal);
   pnElevar->setVisible(plato);
@@ -430,7 +430,7 @@ void TfrmVisualizaGL::btnInvClick() {
 }
 
 void TfrmVisualizaGL::Button1Click() {
-  pc = (im1 ? 1 : 0) + (im2 ? 1 : 0) + (im3 ? 1 : 0) + (im4 ? 1 : 0);
+  doc.pc = (doc.im1 ? 1 : 0) + (doc.im2 ? 1 : 0) + (doc.im3 ? 1 : 0) + (doc.im4 ? 1 : 0);
   GerarRelatorioHook(*this);
 }
 

@@ -61,9 +61,9 @@ class CadCommands : public ::testing::Test {
     acad = tAcadParams{};
     for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaPlanoRef, &UVolume::AreaPlanoRefAux}) *p = {};
     w = std::make_unique<TfrmVisualizaGL>();
-    Grade(*Material, 4);
-    Grade(*PlanoRef, 2);
-    Grade(*MaterialAux, 1);
+    Grade(*w->doc.Material, 4);
+    Grade(*w->doc.PlanoRef, 2);
+    Grade(*w->doc.MaterialAux, 1);
     w->SessaoCad().NovoDesenho(dir.file("d.dxf"));
     cad::SetPickProvider([this](cad::Document&) { return escolha; });
     cad::SetPointProvider([this](const std::string&) { return ponto; });
@@ -158,7 +158,7 @@ TEST_F(CadCommands, ModelsAndOutlineDrawnAndStored) {
   const std::vector<double> c = linhas[1]->Coordinates();
   EXPECT_EQ(c.front(), 500000);
   EXPECT_EQ(c[1], 7400000);
-  EXPECT_EQ(Material->Vertex[2].x, 1);  // vertices not reordered
+  EXPECT_EQ(w->doc.Material->Vertex[2].x, 1);  // vertices not reordered
 }
 
 TEST_F(CadCommands, ContourExchangeFileAndCommand) {
@@ -173,17 +173,17 @@ TEST_F(CadCommands, ContourExchangeFileAndCommand) {
     p.y = y;
     UVolume::Area.Append(p);
   }
-  const Integer triangulosRef = PlanoRef->HowMany;
+  const Integer triangulosRef = w->doc.PlanoRef->HowMany;
   D().Variables()["USERR1"] = 1000.0;
   w->BitBtn2->setVisible(true);
   w->BitBtn2->click();
-  const std::string esperado = ConteudoDtmTri(25, 1000, *PlanoRef, *MaterialAux, 500000, 7400000, 100);
+  const std::string esperado = ConteudoDtmTri(25, 1000, *w->doc.PlanoRef, *w->doc.MaterialAux, 500000, 7400000, 100);
   EXPECT_EQ(Tri(), esperado);
   EXPECT_EQ(esperado.substr(0, esperado.find("\r\n 5.0")), "25\r\n 1.00000000000000E+0003\r\n1\r\n-9999\r\n30");
   EXPECT_EQ(D().commands, std::vector<std::string>{"_curvas V\r"});
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Curvas de Nível desenhadas no AutoCAD."});
   EXPECT_TRUE(w->BitBtn2->isEnabled());
-  EXPECT_EQ(PlanoRef->HowMany, triangulosRef);
+  EXPECT_EQ(w->doc.PlanoRef->HowMany, triangulosRef);
   EXPECT_EQ(DoTipo(Relido(), "LWPOLYLINE").size(), 1u);
   // The CAD program draws the contours from the file once the command's turn comes.
   QApplication::processEvents();
@@ -307,9 +307,9 @@ TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
   // The box off: the command combines the platform into the reference and must put the
   // reference back however it ends (here: a refused scale, then an exchange file that cannot
   // be written).
-  Grade(*PlanoRefInicial, 2);
-  const Integer triangulos = PlanoRef->HowMany;
-  const double x2 = PlanoRef->Vertex[2].x;
+  Grade(*w->doc.PlanoRefInicial, 2);
+  const Integer triangulos = w->doc.PlanoRef->HowMany;
+  const double x2 = w->doc.PlanoRef->Vertex[2].x;
   D().Variables()["USERR1"] = 0.0;
   w->PerguntaEscala = [] { return std::optional<std::string>("abc"); };
   w->BitBtn2->click();
@@ -324,8 +324,8 @@ TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
   // Reported by the path tried.
   EXPECT_NE(dialogs.unhandled()[0].find(platform::FixedPath("c:\\tarvesso\\dtm.tri") + ": "), std::string::npos);
   EXPECT_TRUE(w->BitBtn2->isEnabled());
-  EXPECT_EQ(PlanoRef->HowMany, triangulos);
-  EXPECT_EQ(PlanoRef->Vertex[2].x, x2);
+  EXPECT_EQ(w->doc.PlanoRef->HowMany, triangulos);
+  EXPECT_EQ(w->doc.PlanoRef->Vertex[2].x, x2);
   EXPECT_TRUE(D().commands.empty());
 }
 

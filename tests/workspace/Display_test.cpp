@@ -92,30 +92,27 @@ TEST_F(Display, MenuItemsRunTheirActionsAndTogglesFlipOnce) {
 
 TEST_F(Display, TexturingBeforeAnyImageKeepsTheFlagAndTurnsLightingAgainstIt) {
   auto w = Open();
-  delete Material;  // the window releases it
-  Material = viewtest::Modelo({{1, 2, 3}}).release();
-  Material->Vertex[1].r = 10;  // colour read from a file
-  textura = false;
+  delete w->doc.Material;  // the window releases it
+  w->doc.Material = viewtest::Modelo({{1, 2, 3}}).release();
+  w->doc.Material->Vertex[1].r = 10;  // colour read from a file
   w->ACTexturing->trigger();  // checked at start: now off
   EXPECT_FALSE(w->ACTexturing->isChecked());
   EXPECT_TRUE(w->ACLighting->isChecked());
-  EXPECT_FALSE(textura);
-  EXPECT_EQ(Material->Vertex[1].r, 255);
-  EXPECT_EQ(Material->Vertex[1].g, 127);
-  EXPECT_EQ(Material->Vertex[1].b, 0);
+  EXPECT_FALSE(w->doc.textura);
+  EXPECT_EQ(w->doc.Material->Vertex[1].r, 255);
+  EXPECT_EQ(w->doc.Material->Vertex[1].g, 127);
+  EXPECT_EQ(w->doc.Material->Vertex[1].b, 0);
   w->ACTexturing->trigger();
   EXPECT_FALSE(w->ACLighting->isChecked());
-  EXPECT_FALSE(textura);  // no per-vertex textures yet
-  EXPECT_EQ(Material->Vertex[1].g, 127);
+  EXPECT_FALSE(w->doc.textura);  // no per-vertex textures yet
+  EXPECT_EQ(w->doc.Material->Vertex[1].g, 127);
   // With textures assigned the flag follows the action, and the model turns white.
-  ImTextura.assign(2, TTextura{});
+  w->doc.ImTextura.assign(2, TTextura{});
   w->Texturizao1->trigger();
-  EXPECT_FALSE(textura);
+  EXPECT_FALSE(w->doc.textura);
   w->Texturizao1->trigger();
-  EXPECT_TRUE(textura);
-  EXPECT_EQ(Material->Vertex[1].g, 255);
-  ImTextura.clear();
-  textura = false;
+  EXPECT_TRUE(w->doc.textura);
+  EXPECT_EQ(w->doc.Material->Vertex[1].g, 255);
 }
 
 TEST_F(Display, BackgroundFromTheSettingsFileAndFromTheDialog) {
@@ -124,7 +121,7 @@ TEST_F(Display, BackgroundFromTheSettingsFileAndFromTheDialog) {
     std::filesystem::create_directories(platform::FixedFolder());
     testsupport::WriteFile(platform::FixedPath("c:\\tarvesso\\bramolt.ini"), "16777215\r\n1\r\n1\r\n1\r\n1\r\n");
     auto w = Open();
-    EXPECT_EQ(BkColor, branco);
+    EXPECT_EQ(w->doc.BkColor, branco);
     EXPECT_EQ(CorPainel(*w), branco);
     EXPECT_EQ(Quadrado(*w), std::make_pair(branco, 0));  // outlined in black
   }
@@ -133,14 +130,14 @@ TEST_F(Display, BackgroundFromTheSettingsFileAndFromTheDialog) {
   EXPECT_EQ(CorPainel(*w), 0);
   dialogs.QueueColor(vermelho);
   w->Fundo1->trigger();
-  EXPECT_EQ(BkColor, vermelho);
+  EXPECT_EQ(w->doc.BkColor, vermelho);
   EXPECT_EQ(w->ColorDialogColor, vermelho);
   EXPECT_EQ(CorPainel(*w), vermelho);
   EXPECT_EQ(Quadrado(*w), std::make_pair(vermelho, ciano));
   // Cancelled: nothing changes.
   dialogs.QueueColor(std::nullopt);
   w->ActionBackground->trigger();
-  EXPECT_EQ(BkColor, vermelho);
+  EXPECT_EQ(w->doc.BkColor, vermelho);
   EXPECT_EQ(CorPainel(*w), vermelho);
   EXPECT_EQ(Quadrado(*w), std::make_pair(vermelho, ciano));
   // The chosen colour goes back into the settings file.
@@ -153,8 +150,8 @@ TEST_F(Display, SystemColourConstantIsResolvedToItsCurrentValue) {
   auto w = Open();
   w->ApplyBgColor(static_cast<int32_t>(0x8000000F));  // button face
   const QColor c = QApplication::palette().color(QPalette::Button);
-  EXPECT_EQ(BkColor, c.red() + 256 * c.green() + 65536 * c.blue());
-  EXPECT_EQ(BkColor & ~0xFFFFFF, 0);
+  EXPECT_EQ(w->doc.BkColor, c.red() + 256 * c.green() + 65536 * c.blue());
+  EXPECT_EQ(w->doc.BkColor & ~0xFFFFFF, 0);
 }
 
 TEST_F(Display, FramesPerSecondAndAntialiasing) {

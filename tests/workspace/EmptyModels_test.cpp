@@ -161,7 +161,7 @@ TEST_F(EmptyModels, CalculationWithTheFileReferenceChosenButNotOpened) {
   w->PageControl1->setCurrentWidget(w->tbVolSimples);
   dialogs.QueueOpen({dir.file("m.txt")}, 2);
   w->Button6->click();
-  ASSERT_GT(Material->HowMany, 0);
+  ASSERT_GT(w->doc.Material->HowMany, 0);
   ASSERT_TRUE(w->Button5->isEnabled());
   w->rgRef->SetItemIndex(3);
   dialogs.clear();
@@ -169,5 +169,5 @@ TEST_F(EmptyModels, CalculationWithTheFileReferenceChosenButNotOpened) {
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Não existe o arquivo de referência"});
   EXPECT_TRUE(dialogs.unhandled().empty());
   EXPECT_EQ(w->edVCorte->text().toStdString(), "");
-  EXPECT_GT(Material->HowMany, 0);
+  EXPECT_GT(w->doc.Material->HowMany, 0);
 }

@@ -51,12 +51,12 @@ class FilterButtons : public ::testing::Test {
 
   // The cloud into the measured model as a reader leaves it; each point carries its number.
   void Carregar(const std::vector<P>& pts) {
-    Material->LiberarMemoria();
-    Material->InicializaMemoriaTodos(static_cast<Integer>(pts.size()) + 10);
-    Material->InicializarTriangulos();
+    w->doc.Material->LiberarMemoria();
+    w->doc.Material->InicializaMemoriaTodos(static_cast<Integer>(pts.size()) + 10);
+    w->doc.Material->InicializarTriangulos();
     for (size_t i = 0; i < pts.size(); ++i) {
-      Material->AddPoint(pts[i][0], pts[i][1], pts[i][2]);
-      Material->Vertex[Material->tPoints - 1].alt = static_cast<double>(i + 1);
+      w->doc.Material->AddPoint(pts[i][0], pts[i][1], pts[i][2]);
+      w->doc.Material->Vertex[w->doc.Material->tPoints - 1].alt = static_cast<double>(i + 1);
     }
   }
 
@@ -112,9 +112,9 @@ TEST_F(FilterButtons, BoxWithoutANumberStopsBeforeTheModel) {
     dialogs.clear();
     for (Integer i = 1; i <= 3; ++i) {
       const P& p = pts[static_cast<size_t>(i - 1)];
-      EXPECT_EQ(Material->Vertex[i].x, p[0]);
-      EXPECT_EQ(Material->Vertex[i].y, p[1]);
-      EXPECT_EQ(Material->Vertex[i].Diversos, 0);
+      EXPECT_EQ(w->doc.Material->Vertex[i].x, p[0]);
+      EXPECT_EQ(w->doc.Material->Vertex[i].y, p[1]);
+      EXPECT_EQ(w->doc.Material->Vertex[i].Diversos, 0);
     }
     EXPECT_EQ(Painel0(), "antes");
     caixa->setText(antes);
@@ -142,8 +142,8 @@ TEST_F(FilterButtons, GroundCommandsKeepTheGround) {
     (w.get()->*c.botao)->click();
 
     int solo = 0, vegetacao = 0;
-    for (Integer i = 1; i < Material->tPoints; ++i) {
-      const dVertex& v = Material->Vertex[i];
+    for (Integer i = 1; i < w->doc.Material->tPoints; ++i) {
+      const dVertex& v = w->doc.Material->Vertex[i];
       if (v.invalido || v.alt < 1) continue;
       (v.alt <= n.solo ? solo : vegetacao)++;
     }
@@ -151,7 +151,7 @@ TEST_F(FilterButtons, GroundCommandsKeepTheGround) {
       EXPECT_EQ(vegetacao, 0);
     }
     EXPECT_GE(solo, 0.95 * n.solo);
-    EXPECT_GT(Material->HowMany, 0);
+    EXPECT_GT(w->doc.Material->HowMany, 0);
     EXPECT_TRUE(w->ACShadeSmooth->isChecked());
     EXPECT_EQ(w->cbApagaT->isChecked(), c.apagaT);
     EXPECT_EQ(Painel0(), "");

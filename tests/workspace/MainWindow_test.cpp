@@ -71,30 +71,28 @@ TEST_F(MainWindow, StartsWithDefaultsAndClosingCreatesTheFolderAndSettings) {
   EXPECT_EQ(w->GroupBox4->palette().color(QPalette::Window), QColor(255, 198, 206));
   EXPECT_EQ(w->rgRef2->palette().color(QPalette::Window), QColor(255, 198, 206));
   EXPECT_EQ(frmVisualizaGL, w.get());
-  ASSERT_EQ(imags.size(), 1u);
+  ASSERT_EQ(w->doc.imags.size(), 1u);
 
   // The three reference models start with one vertex and one triangle slot; all share the options.
-  for (TDelaunay* m : {Material, MaterialInicial, MaterialAux, PlanoRef, PlanoRefInicial, PlanoRefAux}) {
+  for (TDelaunay* m : {w->doc.Material, w->doc.MaterialInicial, w->doc.MaterialAux, w->doc.PlanoRef, w->doc.PlanoRefInicial, w->doc.PlanoRefAux}) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->DistMaxima, 50000.0);
     EXPECT_TRUE(m->UsarVizinhos);
     EXPECT_TRUE(m->CriarMemoriaCorExtra);
     EXPECT_FALSE(m->EliminarBordas);
   }
-  for (TDelaunay* m : {PlanoRef, PlanoRefInicial, PlanoRefAux}) {
+  for (TDelaunay* m : {w->doc.PlanoRef, w->doc.PlanoRefInicial, w->doc.PlanoRefAux}) {
     EXPECT_EQ(m->tPoints, 1);
     EXPECT_EQ(m->HowMany, 1);
   }
 
-  arquivoaberto = true;
+  w->doc.arquivoaberto = true;
   ASSERT_FALSE(fs::exists(platform::FixedFolder()));
   w->close();
-  EXPECT_FALSE(arquivoaberto);
+  EXPECT_FALSE(w->doc.arquivoaberto);
   // Closing leaves the models to the window's destruction: a late event still finds them.
-  EXPECT_NE(Material, nullptr);
+  EXPECT_NE(w->doc.Material, nullptr);
   w.reset();
-  EXPECT_EQ(Material, nullptr);
-  EXPECT_EQ(PlanoRefAux, nullptr);
   EXPECT_EQ(testsupport::ReadFile(IniPath()), "0\r\n1.00\r\n1.08\r\n1\r\n1\r\n");
   EXPECT_TRUE(dialogs.messages().empty());
   EXPECT_TRUE(dialogs.unhandled().empty());
@@ -206,9 +204,9 @@ TEST_F(MainWindow, EnterMovesTheFocusOnceAndEscStopsTheModel) {
   EXPECT_EQ(QApplication::focusWidget(), next);
   EXPECT_EQ(w->edDen->text(), "1.08");
 
-  ASSERT_FALSE(Material->Parar);
+  ASSERT_FALSE(w->doc.Material->Parar);
   Key(Qt::Key_Escape);
-  EXPECT_TRUE(Material->Parar);
+  EXPECT_TRUE(w->doc.Material->Parar);
 }
 
 TEST_F(MainWindow, SobreMenu) {
@@ -248,7 +246,6 @@ TEST_F(MainWindow, StartUpRunsUntilTheMainWindowCloses) {
   EXPECT_TRUE(seen);
   EXPECT_EQ(frmVisualizaGL, nullptr);
   EXPECT_EQ(aLog, nullptr);
-  EXPECT_EQ(Material, nullptr);
   EXPECT_EQ(testsupport::ReadFile(IniPath()), "0\r\n1.00\r\n1.08\r\n1\r\n1\r\n");
 }
 

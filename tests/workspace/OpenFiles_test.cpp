@@ -69,35 +69,35 @@ TEST_F(OpenFiles, TextFileTriangulatedAndModelFileSavedAgain) {
   const QString caption = w->windowTitle();
   dialogs.QueueOpen({dir.file("grid.txt")});
   w->Button35->click();
-  EXPECT_EQ(Material->tPoints, 26);
-  EXPECT_EQ(Material->TranslacaoX, 510000);
-  EXPECT_EQ(Material->TranslacaoY, 7450000);
+  EXPECT_EQ(w->doc.Material->tPoints, 26);
+  EXPECT_EQ(w->doc.Material->TranslacaoX, 510000);
+  EXPECT_EQ(w->doc.Material->TranslacaoY, 7450000);
   EXPECT_EQ(w->windowTitle(), caption + " - " + QString::fromStdString(dir.file("grid.txt")));
-  EXPECT_TRUE(arquivoaberto);
+  EXPECT_TRUE(w->doc.arquivoaberto);
   EXPECT_EQ(w->st1->PanelText(0).rfind("Arquivo Carregado  > 25 - ", 0), 0u) << w->st1->PanelText(0);
   EXPECT_NE(w->st1->PanelText(0).find(" ...grid.txt"), std::string::npos);
 
   w->edTamTri->setText("20");
   w->Button2->click();
-  EXPECT_EQ(ValidTriangles(*Material), 32);
+  EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
   EXPECT_TRUE(w->Button2->isEnabled());
-  EXPECT_FALSE(calculandoVolume);
-  EXPECT_EQ(w->Label58->text().left(std::to_string(Material->HowMany / 2).size() + 3),
-            QString::fromStdString(std::to_string(Material->HowMany / 2) + " > "));
+  EXPECT_FALSE(w->doc.calculandoVolume);
+  EXPECT_EQ(w->Label58->text().left(std::to_string(w->doc.Material->HowMany / 2).size() + 3),
+            QString::fromStdString(std::to_string(w->doc.Material->HowMany / 2) + " > "));
 
   // Saved as a model file, opened again, saved again through the same button.
   dialogs.QueueSave(dir.file("grid.mdt"));
   w->Button34->click();
   EXPECT_EQ(dialogs.texts().back(), "Arquivo gravado.");
-  EXPECT_EQ(Material->tPoints, 26);
+  EXPECT_EQ(w->doc.Material->tPoints, 26);
   io::ModelLoad saved = io::parseMdtV2(ReadFile(dir.file("grid.mdt")));
   EXPECT_EQ(saved.points.size(), 25u);
   EXPECT_EQ(saved.triangles.size(), 32u);
 
   dialogs.QueueOpen({dir.file("grid.mdt")});
   w->Button35->click();
-  EXPECT_EQ(Material->HowMany, 32);
-  EXPECT_EQ(Material->tPoints, 26);
+  EXPECT_EQ(w->doc.Material->HowMany, 32);
+  EXPECT_EQ(w->doc.Material->tPoints, 26);
   EXPECT_NE(w->st1->PanelText(0).find(">t=32"), std::string::npos) << w->st1->PanelText(0);
   dialogs.QueueSave(dir.file("again"));  // no extension: the default one is PLY, not written yet
   w->Button34->click();
@@ -124,13 +124,13 @@ TEST_F(OpenFiles, PlySavedOpenedAndSavedAgainIsTheSame) {
   w->Button35->click();
   w->edTamTri->setText("20");
   w->Button2->click();
-  ASSERT_EQ(ValidTriangles(*Material), 32);
+  ASSERT_EQ(ValidTriangles(*w->doc.Material), 32);
   dialogs.QueueSave(dir.file("a.ply"));
   w->Button34->click();
   dialogs.QueueOpen({dir.file("a.ply")});
   w->Button35->click();
-  EXPECT_EQ(Material->TranslacaoX, 510000);
-  EXPECT_EQ(Material->TranslacaoY, 7450000);
+  EXPECT_EQ(w->doc.Material->TranslacaoX, 510000);
+  EXPECT_EQ(w->doc.Material->TranslacaoY, 7450000);
   dialogs.QueueSave(dir.file("b.ply"));
   w->Button34->click();
   EXPECT_EQ(dialogs.texts().back(), "Arquivo gravado.");
@@ -145,7 +145,7 @@ TEST_F(OpenFiles, RefusedFileLeavesModelCaptionAndTranslation) {
   dialogs.QueueOpen({dir.file("grid.txt")});
   w->Button35->click();
   const QString caption = w->windowTitle();
-  const double x1 = Material->Vertex[1].x;
+  const double x1 = w->doc.Material->Vertex[1].x;
 
   const std::string bad[] = {"Modelo Digital V-2\r\n3\r\n1\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n1\r\n2\r\n4\r\n-1\r\n-1\r\n-1\r\n",
                              "Modelo Digital V-2\r\n1000000000\r\n0\r\n", "2\r\n0\r\n0\r\n1,5\r\n"};
@@ -153,21 +153,21 @@ TEST_F(OpenFiles, RefusedFileLeavesModelCaptionAndTranslation) {
     WriteFile(dir.file("bad.mdt"), text);
     dialogs.clear();
     dialogs.QueueOpen({dir.file("bad.mdt")});
-    EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+    EXPECT_EQ(w->AbrirArquivo(*w->doc.Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
     ASSERT_EQ(dialogs.texts().size(), 1u);
     EXPECT_NE(dialogs.texts()[0].find("Arquivo de Modelo Digital inválido ou incompleto"), std::string::npos);
-    EXPECT_EQ(Material->tPoints, 26);
-    EXPECT_EQ(Material->HowMany, 0);
-    EXPECT_EQ(Material->TranslacaoX, 510000);
-    EXPECT_EQ(Material->Vertex[1].x, x1);
+    EXPECT_EQ(w->doc.Material->tPoints, 26);
+    EXPECT_EQ(w->doc.Material->HowMany, 0);
+    EXPECT_EQ(w->doc.Material->TranslacaoX, 510000);
+    EXPECT_EQ(w->doc.Material->Vertex[1].x, x1);
     EXPECT_EQ(w->windowTitle(), caption);
     EXPECT_EQ(ReadFile(dir.file("bad.mdt")), text);
   }
 
   dialogs.QueueCancel();
-  EXPECT_FALSE(w->Abrir_Arquivo(*Material, 0.0));
+  EXPECT_FALSE(w->Abrir_Arquivo(*w->doc.Material, 0.0));
   dialogs.QueueOpen({dir.file("x.asc")});
-  EXPECT_TRUE(w->Abrir_Arquivo(*Material, 0.0));
+  EXPECT_TRUE(w->Abrir_Arquivo(*w->doc.Material, 0.0));
   EXPECT_EQ(w->windowTitle(), caption);
 }
 
@@ -181,7 +181,7 @@ TEST_F(OpenFiles, BadLinesShowAtMostTenBoxesThenOne) {
   std::vector<std::string> want(10, "ERRO NA LINHA 2");
   want.push_back("ERRO EM MAIS 3 LINHAS");
   EXPECT_EQ(dialogs.texts(), want);
-  EXPECT_EQ(Material->tPoints, 3);
+  EXPECT_EQ(w->doc.Material->tPoints, 3);
 }
 
 TEST_F(OpenFiles, TextFileWithoutAPointKeepsTheOpenModel) {
@@ -200,10 +200,10 @@ TEST_F(OpenFiles, TextFileWithoutAPointKeepsTheOpenModel) {
     WriteFile(dir.file("bad.txt"), c.text);
     dialogs.clear();
     dialogs.QueueOpen({dir.file("bad.txt")});
-    EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou) << c.what;
+    EXPECT_EQ(w->AbrirArquivo(*w->doc.Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou) << c.what;
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{io::TextoSemPontos(dir.file("bad.txt"))}) << c.what;
-    EXPECT_EQ(Material->tPoints, 26) << c.what;
-    EXPECT_EQ(Material->TranslacaoX, 510000) << c.what;
+    EXPECT_EQ(w->doc.Material->tPoints, 26) << c.what;
+    EXPECT_EQ(w->doc.Material->TranslacaoX, 510000) << c.what;
     EXPECT_EQ(w->windowTitle(), caption) << c.what;
     EXPECT_EQ(w->st1->PanelText(0).find("Arquivo Carregado"), std::string::npos) << c.what;
   }
@@ -223,24 +223,24 @@ TEST_F(OpenFiles, OneTranslationForBothModels) {
     m.Triangle[2] = dTriangle{2, 4, 3};
     m.HowMany = 2;
   };
-  fill(*Material, 20000);
-  fill(*PlanoRef, 10000);
+  fill(*w->doc.Material, 20000);
+  fill(*w->doc.PlanoRef, 10000);
   UVolume::areaPlanoRef = UVolume::Tpontos{};
   w->EqualizarTriangulacoes();
-  EXPECT_EQ(Material->TranslacaoX, 10000);
-  EXPECT_EQ(Material->Vertex[2].x, 10005);  // world x unchanged
-  EXPECT_EQ(PlanoRef->Vertex[2].x, 5);
+  EXPECT_EQ(w->doc.Material->TranslacaoX, 10000);
+  EXPECT_EQ(w->doc.Material->Vertex[2].x, 10005);  // world x unchanged
+  EXPECT_EQ(w->doc.PlanoRef->Vertex[2].x, 5);
   EXPECT_GT(UVolume::areaMaterial.Length(), 0);
   EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaMaterial));
   EXPECT_EQ(UVolume::areaPlanoRef.Length(), 0);
 
   // A reference never loaded has no vertex array: nothing to move, no fault.
-  delete PlanoRef;
-  PlanoRef = new TDelaunay();
-  PlanoRef->tPoints = 1;
-  PlanoRef->HowMany = 1;
+  delete w->doc.PlanoRef;
+  w->doc.PlanoRef = new TDelaunay();
+  w->doc.PlanoRef->tPoints = 1;
+  w->doc.PlanoRef->HowMany = 1;
   w->IgualaTranslacao();
-  EXPECT_EQ(PlanoRef->TranslacaoX, Material->TranslacaoX);
+  EXPECT_EQ(w->doc.PlanoRef->TranslacaoX, w->doc.Material->TranslacaoX);
 }
 
 TEST_F(OpenFiles, MaximumSideBox) {
@@ -249,12 +249,12 @@ TEST_F(OpenFiles, MaximumSideBox) {
   w->Button35->click();
   w->edTamTri->setText("abc");
   w->Button2->click();
-  EXPECT_EQ(Material->DistMaxima, 20.0);
-  EXPECT_EQ(ValidTriangles(*Material), 32);
+  EXPECT_EQ(w->doc.Material->DistMaxima, 20.0);
+  EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
   w->edTamTri->setText("11");  // the diagonals (14.1 m) go
-  EXPECT_EQ(ValidTriangles(*Material), 0);
+  EXPECT_EQ(ValidTriangles(*w->doc.Material), 0);
   w->edTamTri->setText("15");
-  EXPECT_EQ(ValidTriangles(*Material), 32);
+  EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
 }
 
 TEST_F(OpenFiles, PointWritersRoundTrip) {
@@ -265,8 +265,8 @@ TEST_F(OpenFiles, PointWritersRoundTrip) {
   w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
   dialogs.QueueOpen({dir.file("a.pls")});
   w->Button35->click();
-  ASSERT_EQ(Material->tPoints, 4);
-  Material->Vertex[2].nome.clear();  // written under its number
+  ASSERT_EQ(w->doc.Material->tPoints, 4);
+  w->doc.Material->Vertex[2].nome.clear();  // written under its number
   dialogs.QueueSave(dir.file("b.pls"));
   w->Button17->click();
   // The file the points came from is never offered: only its folder.
@@ -297,46 +297,46 @@ TEST_F(OpenFiles, FeatureColours) {
   // A feature file that cannot be read stops the point file before the model changes.
   w->edFea->setText(QString::fromStdString(dir.file("bad.fea")));
   dialogs.QueueOpen({dir.file("a.pls")});
-  EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+  EXPECT_EQ(w->AbrirArquivo(*w->doc.Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
   EXPECT_EQ(dialogs.texts().size(), 1u);
-  EXPECT_EQ(Material->tPoints, 1);
+  EXPECT_EQ(w->doc.Material->tPoints, 1);
 
   w->edFea->setText(QString::fromStdString(dir.file("good.fea")));
   dialogs.QueueOpen({dir.file("a.pls")});
   w->Button35->click();
-  ASSERT_EQ(Material->tPoints, 4);
-  EXPECT_EQ((std::array<int, 3>{Material->Vertex[1].r, Material->Vertex[1].g, Material->Vertex[1].b}),
+  ASSERT_EQ(w->doc.Material->tPoints, 4);
+  EXPECT_EQ((std::array<int, 3>{w->doc.Material->Vertex[1].r, w->doc.Material->Vertex[1].g, w->doc.Material->Vertex[1].b}),
             (std::array<int, 3>{255, 128, 0}));
-  EXPECT_EQ(Material->Vertex[2].r, 232);  // code 1000: the grey of its own value
+  EXPECT_EQ(w->doc.Material->Vertex[2].r, 232);  // code 1000: the grey of its own value
 
   // A point file that is refused leaves the colour table of the open model as it was.
   WriteFile(dir.file("junk.pls"), "*\r\n*\r\n");
   WriteFile(dir.file("other.fea"), fea("12 x\r\na\r\nb\r\nc\r\nINLINEDATA 255 \r\nINLINEDATA 0\r\n"));
   w->edFea->setText(QString::fromStdString(dir.file("other.fea")));
-  const auto coresAbertas = CodCor;
+  const auto coresAbertas = w->doc.CodCor;
   dialogs.QueueOpen({dir.file("junk.pls")});
-  EXPECT_EQ(w->AbrirArquivo(*Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
-  EXPECT_EQ(Material->tPoints, 4);
-  ASSERT_EQ(CodCor.size(), coresAbertas.size());
-  EXPECT_EQ((std::array<int, 3>{CodCor[12].r, CodCor[12].g, CodCor[12].b}),
+  EXPECT_EQ(w->AbrirArquivo(*w->doc.Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+  EXPECT_EQ(w->doc.Material->tPoints, 4);
+  ASSERT_EQ(w->doc.CodCor.size(), coresAbertas.size());
+  EXPECT_EQ((std::array<int, 3>{w->doc.CodCor[12].r, w->doc.CodCor[12].g, w->doc.CodCor[12].b}),
             (std::array<int, 3>{coresAbertas[12].r, coresAbertas[12].g, coresAbertas[12].b}));
   w->edFea->setText(QString::fromStdString(dir.file("good.fea")));
 
   // Recolouring: codes without colour, also those beyond the table, turn white.
   w->Button24->click();
-  EXPECT_EQ(Material->Vertex[1].g, 128);
-  EXPECT_EQ((std::array<int, 3>{Material->Vertex[2].r, Material->Vertex[2].g, Material->Vertex[2].b}),
+  EXPECT_EQ(w->doc.Material->Vertex[1].g, 128);
+  EXPECT_EQ((std::array<int, 3>{w->doc.Material->Vertex[2].r, w->doc.Material->Vertex[2].g, w->doc.Material->Vertex[2].b}),
             (std::array<int, 3>{255, 255, 255}));
   w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
   w->Button24->click();
-  EXPECT_EQ((std::array<int, 3>{Material->Vertex[3].r, Material->Vertex[3].g, Material->Vertex[3].b}),
+  EXPECT_EQ((std::array<int, 3>{w->doc.Material->Vertex[3].r, w->doc.Material->Vertex[3].g, w->doc.Material->Vertex[3].b}),
             (std::array<int, 3>{255, 127, 0}));
 
   w->edCodCruz->setText("7");
-  Material->Vertex[3].cod = 0;
+  w->doc.Material->Vertex[3].cod = 0;
   w->Button38->click();
-  EXPECT_EQ(Material->Vertex[1].cod, 12);
-  EXPECT_EQ(Material->Vertex[3].cod, 7);
+  EXPECT_EQ(w->doc.Material->Vertex[1].cod, 12);
+  EXPECT_EQ(w->doc.Material->Vertex[3].cod, 7);
 }
 
 TEST_F(OpenFiles, ImportButtons) {
@@ -348,22 +348,22 @@ TEST_F(OpenFiles, ImportButtons) {
   w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
   dialogs.QueueOpen({dir.file("grey.txt")});
   w->Button11->click();
-  EXPECT_TRUE(Material->UsarMemoriaSomenteparaPontos);
+  EXPECT_TRUE(w->doc.Material->UsarMemoriaSomenteparaPontos);
   for (Integer i = 1; i <= 3; ++i)
-    EXPECT_EQ((std::array<int, 3>{Material->Vertex[i].r, Material->Vertex[i].g, Material->Vertex[i].b}),
+    EXPECT_EQ((std::array<int, 3>{w->doc.Material->Vertex[i].r, w->doc.Material->Vertex[i].g, w->doc.Material->Vertex[i].b}),
               (std::array<int, 3>{255, 127, 0}));
   dialogs.QueueOpen({dir.file("rgb.txt")});
   w->Button11->click();
-  EXPECT_EQ(Material->Vertex[2].b, 3);
+  EXPECT_EQ(w->doc.Material->Vertex[2].b, 3);
 
   // Vegetation: green, with the terrain's x and y translation and its world position kept.
   WriteFile(dir.file("veg.txt"), "1000.5 2000.25 30.125\r\n1001.5 2001.25 31.125\r\n1002.5 2000.25 32.125\r\n");
   dialogs.QueueOpen({dir.file("veg.txt")});
   w->Button13->click();
-  EXPECT_EQ(PlanoRef->TranslacaoX, Material->TranslacaoX);
-  EXPECT_EQ(PlanoRef->TranslacaoY, Material->TranslacaoY);
-  EXPECT_DOUBLE_EQ(static_cast<double>(PlanoRef->Vertex[1].x + PlanoRef->TranslacaoX), 1000.5);
-  EXPECT_EQ((std::array<int, 3>{PlanoRef->Vertex[3].r, PlanoRef->Vertex[3].g, PlanoRef->Vertex[3].b}),
+  EXPECT_EQ(w->doc.PlanoRef->TranslacaoX, w->doc.Material->TranslacaoX);
+  EXPECT_EQ(w->doc.PlanoRef->TranslacaoY, w->doc.Material->TranslacaoY);
+  EXPECT_DOUBLE_EQ(static_cast<double>(w->doc.PlanoRef->Vertex[1].x + w->doc.PlanoRef->TranslacaoX), 1000.5);
+  EXPECT_EQ((std::array<int, 3>{w->doc.PlanoRef->Vertex[3].r, w->doc.PlanoRef->Vertex[3].g, w->doc.PlanoRef->Vertex[3].b}),
             (std::array<int, 3>{0, 255, 0}));
   dialogs.QueueCancel();  // cancelled: still no fault
   w->Button13->click();
@@ -374,7 +374,7 @@ TEST_F(OpenFiles, ImportButtons) {
 // file, Yes writes it. The file the model was opened from is never the name offered.
 TEST_F(OpenFiles, SavesAskBeforeReplacingAFile) {
   AbrirGradeTriangulada();
-  ASSERT_EQ(ValidTriangles(*Material), 32);
+  ASSERT_EQ(ValidTriangles(*w->doc.Material), 32);
 
   struct Caso {
     const char* nome;
@@ -423,15 +423,15 @@ TEST_F(OpenFiles, SavesAskBeforeReplacingAFile) {
 // model they are refused and change nothing.
 TEST_F(OpenFiles, PointSortsRefuseATriangulatedModel) {
   AbrirGradeTriangulada();
-  const std::vector<dVertex> vertices(&Material->Vertex[1], &Material->Vertex[1] + 25);
+  const std::vector<dVertex> vertices(&w->doc.Material->Vertex[1], &w->doc.Material->Vertex[1] + 25);
   for (QPushButton* b : {w->Button37, w->Button42}) {
     SCOPED_TRACE(b->objectName().toStdString());
     dialogs.clear();
     b->click();
     EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{"O modelo está triangulado: os pontos não podem ser reordenados. Operação abortada!!!"});
-    for (Integer i = 1; i <= 25; ++i) EXPECT_EQ(Material->Vertex[i].x, vertices[i - 1].x);
-    EXPECT_EQ(ValidTriangles(*Material), 32);
+    for (Integer i = 1; i <= 25; ++i) EXPECT_EQ(w->doc.Material->Vertex[i].x, vertices[i - 1].x);
+    EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
   }
   // A cloud is sorted as before.
   dialogs.clear();
@@ -444,18 +444,18 @@ TEST_F(OpenFiles, PointSortsRefuseATriangulatedModel) {
 // A maximum side of zero or below would switch every triangle off: refused, nothing changes.
 TEST_F(OpenFiles, MaximumSideOfZeroOrBelowIsRefused) {
   AbrirGradeTriangulada();
-  ASSERT_EQ(ValidTriangles(*Material), 32);
+  ASSERT_EQ(ValidTriangles(*w->doc.Material), 32);
   const std::string aviso = "Dist Max Lado inválida: informe um valor maior que zero.";
   for (const char* texto : {"0", "-5"}) {
     SCOPED_TRACE(texto);
     dialogs.clear();
     w->edTamTri->setText(texto);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{aviso});
-    EXPECT_EQ(ValidTriangles(*Material), 32);
-    EXPECT_EQ(Material->DistMaxima, 20.0);
+    EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
+    EXPECT_EQ(w->doc.Material->DistMaxima, 20.0);
     w->Button2->click();
     EXPECT_EQ(dialogs.texts().back(), aviso + " Triangulação abortada!!!");
-    EXPECT_EQ(ValidTriangles(*Material), 32);
+    EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
     EXPECT_TRUE(w->Button2->isEnabled());
   }
 }

@@ -38,10 +38,6 @@ class PickingGL : public GlWindowTest {
     UVolume::Area = UVolume::Tpontos();
     w->GLSceneViewerMouseEnter();
   }
-  void TearDown() override {
-    editandoDesenho = false;
-    GlWindowTest::TearDown();
-  }
   // Widget pixel (y from the top) of a local scene point.
   QPoint Pixel(const QVector3D& p) {
     const QVector3D s = v->camera.WorldToScreen(p, v->width(), v->height());
@@ -50,67 +46,66 @@ class PickingGL : public GlWindowTest {
   // The grid's south-west corner.
   QVector3D Canto() {
     QVector3D c = Vertice(1);
-    for (int i = 1; i < Material->tPoints; ++i)
+    for (int i = 1; i < w->doc.Material->tPoints; ++i)
       c = QVector3D(std::min(c.x(), Vertice(i).x()), std::min(c.y(), Vertice(i).y()), c.z());
     return c;
   }
   QVector3D Vertice(int i) {
-    const dVertex& p = Material->Vertex[i];
+    const dVertex& p = w->doc.Material->Vertex[i];
     return QVector3D(float(p.x), float(p.y), float(p.z));
   }
 };
 
 TEST_F(PickingGL, CtrlDragSelectsTheVertexUnderTheRectangleAndTurnsTheToolOff) {
-  ASSERT_GT(Material->HowMany, 1);
+  ASSERT_GT(w->doc.Material->HowMany, 1);
   int alvo = 0;
   const QVector3D meio = Canto() + QVector3D(20, 20, 0);
-  for (int i = 1; i < Material->tPoints && !alvo; ++i)
+  for (int i = 1; i < w->doc.Material->tPoints && !alvo; ++i)
     if ((Vertice(i) - meio).length() < 1e-3f) alvo = i;
   ASSERT_GT(alvo, 0);
   const QPoint c = Pixel(Vertice(alvo));
   Mouse(QEvent::MouseButtonPress, c - QPoint(4, 4), Qt::LeftButton, Qt::ControlModifier);
-  EXPECT_TRUE(selecionar);
+  EXPECT_TRUE(w->doc.selecionar);
   Mouse(QEvent::MouseMove, c + QPoint(4, 4), Qt::LeftButton);
   Mouse(QEvent::MouseButtonRelease, c + QPoint(4, 4), Qt::LeftButton);
-  EXPECT_FALSE(selecionar);
+  EXPECT_FALSE(w->doc.selecionar);
   EXPECT_FALSE(w->sbSel->isChecked());
   int vertices = 0, triangulos = 0;
-  for (int i = 1; i < Material->tPoints; ++i) vertices += GetBit(Material->Vertex[i].Diversos, kBitSelecionado);
-  for (int i = 1; i <= Material->HowMany; ++i)
-    triangulos += !Material->Triangle[i].Invalido && GetBit(Material->Triangle[i].Diversos, kBitSelecionado);
+  for (int i = 1; i < w->doc.Material->tPoints; ++i) vertices += GetBit(w->doc.Material->Vertex[i].Diversos, kBitSelecionado);
+  for (int i = 1; i <= w->doc.Material->HowMany; ++i)
+    triangulos += !w->doc.Material->Triangle[i].Invalido && GetBit(w->doc.Material->Triangle[i].Diversos, kBitSelecionado);
   EXPECT_EQ(vertices, 1);
-  EXPECT_TRUE(GetBit(Material->Vertex[alvo].Diversos, kBitSelecionado));
+  EXPECT_TRUE(GetBit(w->doc.Material->Vertex[alvo].Diversos, kBitSelecionado));
   // Every triangle around an inner vertex of the grid touches the rectangle.
   EXPECT_GE(triangulos, 4);
-  const dCorRGB& cor = Material->CorExtra[alvo];
+  const dCorRGB& cor = w->doc.Material->CorExtra[alvo];
   EXPECT_EQ(std::make_tuple(int(cor.R), int(cor.G), int(cor.B)), std::make_tuple(255, 0, 0));
 
   // A click of the tool at one pixel selects nothing more.
-  view::LimparSelecao(*Material, true, true);
+  view::LimparSelecao(*w->doc.Material, true, true);
   w->sbSel->click();
   Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton);
   Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton);
-  EXPECT_FALSE(view::ExisteSelecionado(*Material, true, true));
+  EXPECT_FALSE(view::ExisteSelecionado(*w->doc.Material, true, true));
 }
 
 // With part of the points shown the pass still draws everything, and the resting step comes
 // back as the nearest integer to ValStepView / 1.1.
 TEST_F(PickingGL, PartialViewPassRunsAtFullDetail) {
-  ValStepView = 5;
+  w->doc.ValStepView = 5;
   w->cbStepview->setChecked(true);
-  stepview1 = stepview = 5;
+  w->doc.stepview1 = w->doc.stepview = 5;
   const QPoint c = Pixel(Canto() + QVector3D(20, 20, 0));
   Mouse(QEvent::MouseButtonPress, c - QPoint(4, 4), Qt::LeftButton, Qt::ControlModifier);
   Mouse(QEvent::MouseMove, c + QPoint(4, 4), Qt::LeftButton);
   Mouse(QEvent::MouseButtonRelease, c + QPoint(4, 4), Qt::LeftButton);
   int triangulos = 0;
-  for (int i = 1; i <= Material->HowMany; ++i)
-    triangulos += !Material->Triangle[i].Invalido && GetBit(Material->Triangle[i].Diversos, kBitSelecionado);
+  for (int i = 1; i <= w->doc.Material->HowMany; ++i)
+    triangulos += !w->doc.Material->Triangle[i].Invalido && GetBit(w->doc.Material->Triangle[i].Diversos, kBitSelecionado);
   EXPECT_GE(triangulos, 4);
-  EXPECT_EQ(stepview1, 5);
-  EXPECT_EQ(stepview, 5);
+  EXPECT_EQ(w->doc.stepview1, 5);
+  EXPECT_EQ(w->doc.stepview, 5);
   w->cbStepview->setChecked(false);
-  stepview1 = stepview = 1;
 }
 
 TEST_F(PickingGL, DistanceBetweenTwoPickedPoints) {

@@ -158,7 +158,7 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
   AbrirTerreno(TerrenoPlano());
   AbrirPlato(PlatoEm3());
   EXPECT_EQ(Txt(w->edCotaPlano2), "3.000");
-  const int32_t triangulos = Material->HowMany, vertices = Material->tPoints;
+  const int32_t triangulos = w->doc.Material->HowMany, vertices = w->doc.Material->tPoints;
   Calcular();
   EXPECT_EQ(Txt(w->edVCorte), "0.000");
   EXPECT_EQ(Txt(w->edVAterro), "970.667");
@@ -184,11 +184,11 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
     w->edTaly->setText(p.taly);
     Nivel(p.nivel);
     EXPECT_EQ(Txt(w->edUltCota), p.nivel);
-    EXPECT_FALSE(calculandoVolume);
+    EXPECT_FALSE(w->doc.calculandoVolume);
     if (std::string(p.nivel) == "3.000" && std::string(p.talx) == "1") {
       // No slopes stacked on the earlier ones.
-      EXPECT_EQ(Material->HowMany, triangulos);
-      EXPECT_EQ(Material->tPoints, vertices);
+      EXPECT_EQ(w->doc.Material->HowMany, triangulos);
+      EXPECT_EQ(w->doc.Material->tPoints, vertices);
     }
     Calcular();
     EXPECT_EQ(Txt(w->edVCorte), p.corte);
@@ -198,10 +198,10 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
   EXPECT_TRUE(dialogs.messages().empty());
 
   // An empty box changes nothing but the last level shown.
-  const int32_t antes = Material->HowMany;
+  const int32_t antes = w->doc.Material->HowMany;
   Nivel("");
   EXPECT_EQ(Txt(w->edUltCota), "");
-  EXPECT_EQ(Material->HowMany, antes);
+  EXPECT_EQ(w->doc.Material->HowMany, antes);
 }
 
 TEST_F(Platform, ElevarERecalcular) {
@@ -228,7 +228,7 @@ TEST_F(Platform, ElevarERecalcular) {
     EXPECT_EQ(Txt(w->edCotaPlano2), p.cotaDepois);
     EXPECT_EQ(Txt(w->edVCorte), p.corte);
     EXPECT_EQ(Txt(w->edVAterro), p.aterro);
-    EXPECT_FALSE(elevando);
+    EXPECT_FALSE(w->doc.elevando);
     EXPECT_TRUE(w->Button8->isEnabled());
     EXPECT_FALSE(w->pb1->Visible());
   }
@@ -240,13 +240,13 @@ TEST_F(Platform, CombinedViewTogglesBackToTheSameTerrain) {
   AbrirPlato(PlatoEm3());
   Calcular();
   ASSERT_TRUE(w->cbCombinado->isChecked());
-  auto foto = [] {
-    std::vector<double> r{static_cast<double>(PlanoRef->HowMany), static_cast<double>(PlanoRef->tPoints)};
-    for (int32_t t = 1; t <= PlanoRef->HowMany; ++t) {
-      const dTriangle& tri = PlanoRef->Triangle[t];
+  auto foto = [this] {
+    std::vector<double> r{static_cast<double>(w->doc.PlanoRef->HowMany), static_cast<double>(w->doc.PlanoRef->tPoints)};
+    for (int32_t t = 1; t <= w->doc.PlanoRef->HowMany; ++t) {
+      const dTriangle& tri = w->doc.PlanoRef->Triangle[t];
       if (tri.Invalido) continue;
       for (int32_t v : {tri.vv0, tri.vv1, tri.vv2})
-        for (double c : {PlanoRef->Vertex[v].x, PlanoRef->Vertex[v].y, PlanoRef->Vertex[v].z}) r.push_back(c);
+        for (double c : {w->doc.PlanoRef->Vertex[v].x, w->doc.PlanoRef->Vertex[v].y, w->doc.PlanoRef->Vertex[v].z}) r.push_back(c);
     }
     return r;
   };
@@ -274,7 +274,7 @@ TEST_F(Platform, EmptyRowsOfThePlatformChoice) {
     EXPECT_EQ(w->Button20->isEnabled(), c.arquivo);
     EXPECT_EQ(w->Button21->isEnabled(), !c.arquivo);
     EXPECT_EQ(w->rgRef->ItemIndex(), 3);
-    EXPECT_TRUE(editandoDesenho);
+    EXPECT_TRUE(w->doc.editandoDesenho);
   }
 }
 
@@ -304,24 +304,24 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   EXPECT_TRUE(w->Button21->isEnabled());
   EXPECT_FALSE(w->Button20->isEnabled());
   EXPECT_EQ(w->lbArea2->text().toStdString(), "100.00");
-  EXPECT_EQ(Material->tPoints, 5);
+  EXPECT_EQ(w->doc.Material->tPoints, 5);
   int32_t validos = 0;
-  for (int32_t t = 1; t <= Material->HowMany; ++t) validos += !Material->Triangle[t].Invalido;
+  for (int32_t t = 1; t <= w->doc.Material->HowMany; ++t) validos += !w->doc.Material->Triangle[t].Invalido;
   EXPECT_EQ(validos, 2);
-  for (int32_t v = 1; v < Material->tPoints; ++v) EXPECT_EQ(Material->Vertex[v].z, 11.2);
-  EXPECT_EQ(MaterialInicial->HowMany, Material->HowMany);
-  EXPECT_FALSE(calculandoVolume);
+  for (int32_t v = 1; v < w->doc.Material->tPoints; ++v) EXPECT_EQ(w->doc.Material->Vertex[v].z, 11.2);
+  EXPECT_EQ(w->doc.MaterialInicial->HowMany, w->doc.Material->HowMany);
+  EXPECT_FALSE(w->doc.calculandoVolume);
 
   // A level change moves the platform to the typed level.
   w->edCotaPlano2->setText("12.5");
   w->AtualizaCotaMaterial();
-  for (int32_t v = 1; v <= 4; ++v) EXPECT_NEAR(Material->Vertex[v].z, 12.5, 1e-9);
+  for (int32_t v = 1; v <= 4; ++v) EXPECT_NEAR(w->doc.Material->Vertex[v].z, 12.5, 1e-9);
 
   // Leaving the box levels the platform and builds the slopes.
   w->edCotaPlano2->setText("12");
   w->edCotaPlano2Exit();
   EXPECT_EQ(w->rgRef2->ItemIndex(), 0);
-  EXPECT_GT(Material->HowMany, validos);
+  EXPECT_GT(w->doc.Material->HowMany, validos);
   EXPECT_EQ(Txt(w->edUltCota), "12");
 
   // Fewer than three distinct points is no pick at all.
@@ -336,21 +336,21 @@ TEST_F(Platform, PickReachingWestOfTheTerrainKeepsItsPlace) {
   // stay where it was picked. Its triangles are longer than the side limit of the surfaces,
   // which must not switch them off.
   AbrirTerreno(Grade(3, 10, 0, 0, [](double, double) { return 5.0; }));
-  Material->DistMaxima = 20;
+  w->doc.Material->DistMaxima = 20;
   w->AreaSelecionada(Polilinha({{-5, 10}, {20, 10}, {20, 20}, {-5, 20}, {-5, 10}}));
   // The three closing-side points off the terrain count at -1000.
   EXPECT_EQ(Txt(w->edCotaPlano2), "-598.000");
-  EXPECT_EQ(Material->TranslacaoX, PlanoRef->TranslacaoX);
-  EXPECT_EQ(Material->TranslacaoY, PlanoRef->TranslacaoY);
-  ASSERT_EQ(Material->tPoints, 5);
-  for (int32_t v = 1; v < Material->tPoints; ++v) {
-    EXPECT_GE(Material->Vertex[v].x, -5);
-    EXPECT_LE(Material->Vertex[v].x, 20);
+  EXPECT_EQ(w->doc.Material->TranslacaoX, w->doc.PlanoRef->TranslacaoX);
+  EXPECT_EQ(w->doc.Material->TranslacaoY, w->doc.PlanoRef->TranslacaoY);
+  ASSERT_EQ(w->doc.Material->tPoints, 5);
+  for (int32_t v = 1; v < w->doc.Material->tPoints; ++v) {
+    EXPECT_GE(w->doc.Material->Vertex[v].x, -5);
+    EXPECT_LE(w->doc.Material->Vertex[v].x, 20);
   }
   int32_t validos = 0;
-  for (int32_t t = 1; t <= Material->HowMany; ++t) validos += !Material->Triangle[t].Invalido;
+  for (int32_t t = 1; t <= w->doc.Material->HowMany; ++t) validos += !w->doc.Material->Triangle[t].Invalido;
   EXPECT_EQ(validos, 2);
-  EXPECT_EQ(Material->DistMaxima, 20);
+  EXPECT_EQ(w->doc.Material->DistMaxima, 20);
 }
 
 TEST_F(Platform, RatioNotANumberStopsAfterTheLevelChange) {
@@ -360,11 +360,11 @@ TEST_F(Platform, RatioNotANumberStopsAfterTheLevelChange) {
   w->edCotaPlano2->setText("4");
   EXPECT_THROW(w->AtualizaCotaMaterial(), platform::EConvertError);
   // The platform is re-levelled without slopes; the area is the outline as first opened.
-  EXPECT_EQ(Material->HowMany, MaterialInicial->HowMany);
-  for (int32_t v = 1; v < Material->tPoints; ++v) EXPECT_EQ(Material->Vertex[v].z, 4);
+  EXPECT_EQ(w->doc.Material->HowMany, w->doc.MaterialInicial->HowMany);
+  for (int32_t v = 1; v < w->doc.Material->tPoints; ++v) EXPECT_EQ(w->doc.Material->Vertex[v].z, 4);
   EXPECT_EQ(UVolume::Area.Length(), UVolume::AreaMaterialInicial.Length());
   EXPECT_EQ(Txt(w->edUltCota), "4");
-  EXPECT_FALSE(calculandoVolume);
+  EXPECT_FALSE(w->doc.calculandoVolume);
 }
 
 TEST_F(Platform, LeavingTheLevelBoxCountsOnlyWithinTheWindow) {
@@ -415,7 +415,7 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
       WriteFile(dir.file("praia.txt"), Praia());
       dialogs.QueueOpen({dir.file("praia.txt")}, 2);
       w->Button10->click();
-      ASSERT_GT(PlanoRef->HowMany, 3000);
+      ASSERT_GT(w->doc.PlanoRef->HowMany, 3000);
       w->AreaSelecionada(QuadradoNaPraia(c.x, c.y, 40));
       x = c.x;
       y = c.y;
@@ -431,7 +431,7 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
     if (*c.aterro) EXPECT_EQ(Txt(w->edVAterro), c.aterro);
     // The platform with its slopes, cut to the slope line and split along the terrain cut to
     // it, still covers all of it: no piece fell into a hole of the terrain.
-    EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+    EXPECT_NEAR(AreaDosTriangulos(*w->doc.Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
   }
   // "Elevar e recalcular" from the last level.
   dialogs.clear();
@@ -440,7 +440,7 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
   EXPECT_EQ(Txt(w->edCotaPlano2), "20.100");
   EXPECT_TRUE(dialogs.texts().empty());
   EXPECT_EQ(Txt(w->edVCorte), "0.000");
-  EXPECT_NEAR(AreaDosTriangulos(*Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+  EXPECT_NEAR(AreaDosTriangulos(*w->doc.Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
 }
 
 TEST_F(Platform, CalculationUsesTheBoxStillBeingTypedIn) {

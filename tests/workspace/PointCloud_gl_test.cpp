@@ -30,10 +30,6 @@ class NuvemGL : public GlWindowTest {
              std::to_string(800 + i) + "\r\n";
     testsupport::WriteFile(dir.file("nuvem.txt"), s);
   }
-  void TearDown() override {
-    editandoDesenho = false;
-    GlWindowTest::TearDown();
-  }
 
   void Importa() {
     dialogs.QueueOpen({dir.file("nuvem.txt")});
@@ -45,20 +41,20 @@ class NuvemGL : public GlWindowTest {
     return w->st1->PanelText(5);
   }
   std::string Linha(int pontosVisiveis, int triangulosVisiveis) {
-    return "MatPt: Tot=" + std::to_string(Material->tPoints) + " Vis=" + std::to_string(pontosVisiveis) +
-           " MatTri: Tot=" + std::to_string(Material->HowMany) + " Vis=" + std::to_string(triangulosVisiveis) +
-           " RefPt: Tot=" + std::to_string(PlanoRef->tPoints) + " Vis=0";
+    return "MatPt: Tot=" + std::to_string(w->doc.Material->tPoints) + " Vis=" + std::to_string(pontosVisiveis) +
+           " MatTri: Tot=" + std::to_string(w->doc.Material->HowMany) + " Vis=" + std::to_string(triangulosVisiveis) +
+           " RefPt: Tot=" + std::to_string(w->doc.PlanoRef->tPoints) + " Vis=0";
   }
 
   QVector3D Vertice(int i) {
-    const dVertex& p = Material->Vertex[i];
+    const dVertex& p = w->doc.Material->Vertex[i];
     return QVector3D(float(p.x), float(p.y), float(p.z));
   }
   // The vertex at grid position (i, j) (east, north).
   QVector3D No(int i, int j) {
-    const QVector3D alvo(float(512000 + 10 * i - Material->TranslacaoX), float(7456000 + 10 * j - Material->TranslacaoY),
-                         float(800 + i - Material->TranslacaoZ));
-    for (int k = 1; k < Material->tPoints; ++k)
+    const QVector3D alvo(float(512000 + 10 * i - w->doc.Material->TranslacaoX), float(7456000 + 10 * j - w->doc.Material->TranslacaoY),
+                         float(800 + i - w->doc.Material->TranslacaoZ));
+    for (int k = 1; k < w->doc.Material->tPoints; ++k)
       if ((Vertice(k) - alvo).length() < 1e-3f) return Vertice(k);
     ADD_FAILURE() << "no vertex at " << i << "," << j;
     return alvo;
@@ -72,7 +68,7 @@ class NuvemGL : public GlWindowTest {
 
 TEST_F(NuvemGL, ImportShowsThePointsAndTriangulatingShowsTheTriangles) {
   Importa();
-  ASSERT_EQ(Material->tPoints, kPontos + 1);
+  ASSERT_EQ(w->doc.Material->tPoints, kPontos + 1);
   EXPECT_TRUE(w->AcPointView->isChecked());
   EXPECT_FALSE(w->ACShadeSmooth->isChecked());
   EXPECT_FALSE(w->ACLighting->isChecked());
@@ -80,12 +76,12 @@ TEST_F(NuvemGL, ImportShowsThePointsAndTriangulatingShowsTheTriangles) {
 
   w->edTamTri->setText("20");
   w->Button2->click();
-  ASSERT_GT(Material->HowMany, 60);
+  ASSERT_GT(w->doc.Material->HowMany, 60);
   EXPECT_TRUE(w->ACShadeSmooth->isChecked());
   EXPECT_TRUE(w->ACLighting->isChecked());
   EXPECT_FALSE(w->AcPointView->isChecked());
   int validos = 0;
-  for (int i = 1; i <= Material->HowMany; ++i) validos += !Material->Triangle[i].Invalido;
+  for (int i = 1; i <= w->doc.Material->HowMany; ++i) validos += !w->doc.Material->Triangle[i].Invalido;
   EXPECT_EQ(Contagem(), Linha(0, validos));
 }
 

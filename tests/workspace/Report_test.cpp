@@ -47,7 +47,6 @@ QImage Cor(Qt::GlobalColor c) {
 class Report : public ::testing::Test {
  protected:
   void SetUp() override {
-    im1 = im2 = im3 = im4 = false;
     platform::EnsureFixedFolder();
     WriteFile(Empresa(), "[Licenca]\r\nEmpresa Teste Ltda\r\nterceira\r\n");
     w = std::make_unique<TfrmVisualizaGL>();
@@ -71,7 +70,6 @@ class Report : public ::testing::Test {
   }
   void TearDown() override {
     TfrmRelatorio::Previa() = nullptr;
-    im1 = im2 = im3 = im4 = false;
     w.reset();
   }
 
@@ -93,7 +91,7 @@ TEST_F(Report, PdfShowsTheWorkTheVolumesAndTheCompany) {
   w->Image1->setPixmap(QPixmap::fromImage(Cor(Qt::red)));
   w->Image2->setPixmap(QPixmap::fromImage(Cor(Qt::green)));
   w->Image3->setPixmap(QPixmap::fromImage(Cor(Qt::blue)));
-  im1 = im2 = im3 = true;
+  w->doc.im1 = w->doc.im2 = w->doc.im3 = true;
   const std::string pdf = dir.file("relatorio.pdf");
   GerarPdf(pdf);
   ASSERT_TRUE(dialogs.unhandled().empty()) << dialogs.unhandled().front();
@@ -189,7 +187,7 @@ TEST_F(Report, PicturesByTheNumberOfCapturedViews) {
       {{true, true, true, true}, {-1, -1, 0, 1, 2, 3}},
   };
   for (const Caso& c : casos) {
-    im1 = c.flags[0], im2 = c.flags[1], im3 = c.flags[2], im4 = c.flags[3];
+    w->doc.im1 = c.flags[0], w->doc.im2 = c.flags[1], w->doc.im3 = c.flags[2], w->doc.im4 = c.flags[3];
     TfrmRelatorio r(*w);
     for (int k = 0; k < 6; ++k) {
       const QImage img = r.DetalhesGetFieldAsPicture(QString::fromUtf8(campos[k]));

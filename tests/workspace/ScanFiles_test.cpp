@@ -59,7 +59,6 @@ class ScanFiles : public ::testing::Test {
   void SetUp() override {
     std::filesystem::remove_all(platform::FixedFolder());
     if (!frmLasImport) frmLasImport = new TfrmLasImport;
-    arquivoaberto = false;
     w = std::make_unique<TfrmVisualizaGL>();
     QApplication::processEvents();
   }
@@ -105,11 +104,11 @@ TEST_F(ScanFiles, PlyOpenedAndSavedAgain) {
   const QString caption = w->windowTitle();
   dialogs.QueueOpen({path});
   w->Button35->click();
-  EXPECT_EQ(Material->tPoints, 4);
-  EXPECT_EQ(Material->HowMany, 1);
-  EXPECT_EQ(Material->Vertex[2].x + Material->TranslacaoX, 510011.0L);
-  EXPECT_EQ(Material->Vertex[3].y + Material->TranslacaoY, 7450012.0L);
-  EXPECT_TRUE(arquivoaberto);
+  EXPECT_EQ(w->doc.Material->tPoints, 4);
+  EXPECT_EQ(w->doc.Material->HowMany, 1);
+  EXPECT_EQ(w->doc.Material->Vertex[2].x + w->doc.Material->TranslacaoX, 510011.0L);
+  EXPECT_EQ(w->doc.Material->Vertex[3].y + w->doc.Material->TranslacaoY, 7450012.0L);
+  EXPECT_TRUE(w->doc.arquivoaberto);
   EXPECT_EQ(w->windowTitle(), caption);
   const std::string status = w->st1->PanelText(0);
   EXPECT_EQ(status.rfind("Arquivo Carregado  > 4 - ", 0), 0u) << status;
@@ -129,9 +128,9 @@ TEST_F(ScanFiles, PlyOpenedAndSavedAgain) {
   EXPECT_EQ(dialogs.texts().back(), "Arquivo gravado.");
   dialogs.QueueOpen({dir.file("m.mdt")});
   w->Button35->click();
-  EXPECT_EQ(Material->HowMany, 1);
-  const dTriangle& t = Material->Triangle[1];
-  EXPECT_EQ(Material->Vertex[t.vv0].z + Material->Vertex[t.vv1].z + Material->Vertex[t.vv2].z, 12.0);
+  EXPECT_EQ(w->doc.Material->HowMany, 1);
+  const dTriangle& t = w->doc.Material->Triangle[1];
+  EXPECT_EQ(w->doc.Material->Vertex[t.vv0].z + w->doc.Material->Vertex[t.vv1].z + w->doc.Material->Vertex[t.vv2].z, 12.0);
 }
 
 TEST_F(ScanFiles, RefusedFilesLeaveModelCaptionAndFlagAsTheyWere) {
@@ -155,9 +154,9 @@ TEST_F(ScanFiles, RefusedFilesLeaveModelCaptionAndFlagAsTheyWere) {
     w->Button35->click();
     ASSERT_FALSE(dialogs.texts().empty()) << c.file;
     EXPECT_EQ(dialogs.texts().back(), c.message) << c.file;
-    EXPECT_EQ(Material->tPoints, 1) << c.file;
+    EXPECT_EQ(w->doc.Material->tPoints, 1) << c.file;
     EXPECT_EQ(w->windowTitle(), caption) << c.file;
-    EXPECT_FALSE(arquivoaberto) << c.file;
+    EXPECT_FALSE(w->doc.arquivoaberto) << c.file;
   }
 }
 
@@ -168,12 +167,12 @@ TEST_F(ScanFiles, LasWithTheImportOptions) {
   AnswerLasWindow([](TfrmLasImport& f) { f.cbLasClass->setChecked(true); }, true);
   w->Button35->click();
   EXPECT_FALSE(frmLasImport->isVisible());
-  EXPECT_EQ(Material->tPoints, 3);
-  EXPECT_EQ(Material->Vertex[2].y + Material->TranslacaoY, 7456010.0L);
-  EXPECT_EQ(Material->Vertex[2].r, 30);
+  EXPECT_EQ(w->doc.Material->tPoints, 3);
+  EXPECT_EQ(w->doc.Material->Vertex[2].y + w->doc.Material->TranslacaoY, 7456010.0L);
+  EXPECT_EQ(w->doc.Material->Vertex[2].r, 30);
   EXPECT_EQ(w->windowTitle(), caption + " - " + QString::fromStdString(dir.file("a.las")));
   EXPECT_EQ(w->st1->PanelText(0).rfind("Arquivo Carregado  > 2 - ", 0), 0u) << w->st1->PanelText(0);
-  EXPECT_TRUE(arquivoaberto);
+  EXPECT_TRUE(w->doc.arquivoaberto);
 
   // The window keeps its settings; a box without a number stops before the file is read,
   // however the window was closed.
@@ -185,7 +184,7 @@ TEST_F(ScanFiles, LasWithTheImportOptions) {
   }, false);
   w->Button35->click();
   EXPECT_EQ(dialogs.texts().back(), "'abc' is not a valid integer value");
-  EXPECT_EQ(Material->tPoints, 3);
+  EXPECT_EQ(w->doc.Material->tPoints, 3);
   EXPECT_EQ(w->windowTitle(), caption + " - " + QString::fromStdString(dir.file("a.las")));
 }
 
@@ -207,15 +206,15 @@ TEST_F(ScanFiles, PfAndIxfKeepTheModelsTranslation) {
   const QString caption = w->windowTitle();
   dialogs.QueueOpen({dir.file("a.PF")});
   w->Button35->click();
-  EXPECT_EQ(Material->tPoints, 3);
-  EXPECT_EQ(Material->Vertex[2].z, 10);
+  EXPECT_EQ(w->doc.Material->tPoints, 3);
+  EXPECT_EQ(w->doc.Material->Vertex[2].z, 10);
   EXPECT_EQ(w->st1->PanelText(0).rfind("Arquivo Carregado  > 2 - ", 0), 0u) << w->st1->PanelText(0);
   EXPECT_EQ(w->windowTitle(), caption + " - " + QString::fromStdString(dir.file("a.PF")));
 
   dialogs.QueueOpen({dir.file("b.ixf")});
   w->Button35->click();
-  EXPECT_EQ(Material->tPoints, 1);
-  EXPECT_TRUE(arquivoaberto);
+  EXPECT_EQ(w->doc.Material->tPoints, 1);
+  EXPECT_TRUE(w->doc.arquivoaberto);
 }
 
 TEST_F(ScanFiles, FailedPlySaveKeepsSilentAboutSuccess) {

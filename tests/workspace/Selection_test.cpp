@@ -219,10 +219,9 @@ class SelectionWindow : public ::testing::Test {
     w->sbSel->setChecked(false);
     w->sbSelClick();
   }
-  void TearDown() override { editandoDesenho = false; }
   void Usa(std::unique_ptr<TDelaunay> m) {
-    delete Material;
-    Material = m.release();
+    delete w->doc.Material;
+    w->doc.Material = m.release();
   }
   void Solta(const Tecla& t) {
     QKeyEvent e(QEvent::KeyRelease, t.key, t.mods, QString(), t.repeticao);
@@ -261,47 +260,47 @@ TEST_F(SelectionWindow, ShortcutsActOnTheMeasuredModel) {
   };
   for (const Caso& c : casos) {
     Reinicia();
-    editandoDesenho = true;
+    w->doc.editandoDesenho = true;
     w->cbApagaT->setChecked(c.apagaTriangulos);
-    Marca(*Material, c.antes);
+    Marca(*w->doc.Material, c.antes);
     for (const Tecla& t : c.teclas) Solta(t);
-    EXPECT_EQ(Estado(*Material), c.depois) << c.nome;
-    EXPECT_FALSE(selecionar) << c.nome;
+    EXPECT_EQ(Estado(*w->doc.Material), c.depois) << c.nome;
+    EXPECT_FALSE(w->doc.selecionar) << c.nome;
   }
 }
 
 TEST_F(SelectionWindow, KeysDoNothingOutsideTheView) {
-  Marca(*Material, ".s...|..");
-  editandoDesenho = false;
+  Marca(*w->doc.Material, ".s...|..");
+  w->doc.editandoDesenho = false;
   Solta({Qt::Key_Delete, kNada});
   Solta({Qt::Key_Space, kNada});
-  EXPECT_EQ(Estado(*Material), ".s...|..");
-  EXPECT_FALSE(selecionar);
+  EXPECT_EQ(Estado(*w->doc.Material), ".s...|..");
+  EXPECT_FALSE(w->doc.selecionar);
 }
 
 TEST_F(SelectionWindow, SpaceTogglesTheSelectionTool) {
-  editandoDesenho = true;
+  w->doc.editandoDesenho = true;
   Solta({Qt::Key_Space, kCtrl});
-  EXPECT_TRUE(selecionar);
+  EXPECT_TRUE(w->doc.selecionar);
   EXPECT_TRUE(w->sbSel->isChecked());
   EXPECT_EQ(w->st1->PanelText(4), "Selecionar");
   Solta({Qt::Key_Space, kNada});
-  EXPECT_FALSE(selecionar);
+  EXPECT_FALSE(w->doc.selecionar);
   EXPECT_EQ(w->st1->PanelText(4), "");
   // Any other shortcut turns the tool off before acting.
   Solta({Qt::Key_Space, kNada});
   Solta({Qt::Key_D, kCtrl});
-  EXPECT_FALSE(selecionar);
+  EXPECT_FALSE(w->doc.selecionar);
 }
 
 TEST_F(SelectionWindow, ModelWithoutArraysIsLeftAlone) {
   Usa(std::make_unique<TDelaunay>());
-  editandoDesenho = true;
+  w->doc.editandoDesenho = true;
   for (int k : {Qt::Key_T, Qt::Key_I, Qt::Key_S, Qt::Key_E}) Solta({k, kCtrl});
   Solta({Qt::Key_Delete, kNada});
   w->Button16Click();
   w->Button19Click();
-  EXPECT_FALSE(Material->Vertex.Assigned());
+  EXPECT_FALSE(w->doc.Material->Vertex.Assigned());
 }
 
 // A triangle on a vertex past the points (the triangulation's enclosing corners) stays off
@@ -314,12 +313,12 @@ TEST_F(SelectionWindow, RecoverKeepsEnclosingTrianglesOff) {
   m->Triangle[3].Invalido = true;
   m->Vertex[2].invalido = true;
   Usa(std::move(m));
-  editandoDesenho = true;
+  w->doc.editandoDesenho = true;
   Solta({Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier});
-  EXPECT_FALSE(Material->Vertex[2].invalido);
-  EXPECT_FALSE(Material->Triangle[1].Invalido);
-  EXPECT_TRUE(Material->Triangle[2].Invalido);
-  EXPECT_TRUE(Material->Triangle[3].Invalido);
+  EXPECT_FALSE(w->doc.Material->Vertex[2].invalido);
+  EXPECT_FALSE(w->doc.Material->Triangle[1].Invalido);
+  EXPECT_TRUE(w->doc.Material->Triangle[2].Invalido);
+  EXPECT_TRUE(w->doc.Material->Triangle[3].Invalido);
 }
 
 // The one pass over the triangles gives what deleting or recovering vertex by vertex gives.
@@ -384,10 +383,10 @@ TEST_F(SelectionWindow, ProfileHidesWhatLiesOutsideTheBand) {
   w->MedicaoNaPressao();
   EXPECT_FALSE(w->Medir_Perfil2);
   // The band runs from (0, -4) to (10, 4).
-  EXPECT_EQ(Estado(*Material), ".hh...hh...h|..");
+  EXPECT_EQ(Estado(*w->doc.Material), ".hh...hh...h|..");
   EXPECT_TRUE(w->AcPointView->isChecked());
   w->Button16Click();
-  EXPECT_EQ(Estado(*Material), "............|..");
+  EXPECT_EQ(Estado(*w->doc.Material), "............|..");
 }
 
 TEST_F(SelectionWindow, ProfileAlongAnotherDirection) {
@@ -397,37 +396,37 @@ TEST_F(SelectionWindow, ProfileAlongAnotherDirection) {
   w->pt_perfil_2 = {4, 4, 0, 1};
   w->Calcula_perfil();
   // Only (0.5, 0) and (2, 2) lie within 1 of the diagonal between its ends.
-  EXPECT_EQ(Estado(*Material), "hhh.hhhh.hhh|..");
+  EXPECT_EQ(Estado(*w->doc.Material), "hhh.hhhh.hhh|..");
 }
 
 TEST_F(SelectionWindow, ProfileLeavesSmallModelsAndBadWidthsAlone) {
   w->pt_perfil_1 = {0, 0, 0, 1};
   w->pt_perfil_2 = {10, 0, 0, 1};
   w->Calcula_perfil();  // five points
-  EXPECT_EQ(Estado(*Material), ".....|..");
+  EXPECT_EQ(Estado(*w->doc.Material), ".....|..");
   Usa(Nuvem());
   w->Edit2->setText("oito");
   EXPECT_THROW(w->Calcula_perfil(), platform::EConvertError);
-  EXPECT_EQ(Estado(*Material), "............|..");
+  EXPECT_EQ(Estado(*w->doc.Material), "............|..");
 }
 
 TEST_F(SelectionWindow, AllPointsLeavesAPointCloudHidden) {
   Usa(Modelo({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{1, 2, 3}}));
-  Marca(*Material, "hh.|h");
+  Marca(*w->doc.Material, "hh.|h");
   w->Button16Click();
-  EXPECT_EQ(Estado(*Material), "hh.|h");
+  EXPECT_EQ(Estado(*w->doc.Material), "hh.|h");
 }
 
 TEST_F(SelectionWindow, TriangleDataListsTheSelectedTriangles) {
   Usa(Modelo({{0, 0, 10}, {2, 0, 12.5}, {2, 2, 11}, {0, 2, 9}}, {{1, 2, 3}, {1, 3, 4}}));
-  Marca(*Material, "....|s.");
+  Marca(*w->doc.Material, "....|s.");
   w->Button19Click();
   ASSERT_NE(w->frmDados, nullptr);
   EXPECT_EQ(w->frmDados->windowTitle(), "Dados");
   EXPECT_EQ(w->frmDados->m1->toPlainText().toStdString(),
             "Triangulo Cota1=10.000 Cota2=12.500 Cota3=11.000 Maior Diferença = 2.500");
   TfrmDados* antes = w->frmDados;
-  Marca(*Material, "....|ss");
+  Marca(*w->doc.Material, "....|ss");
   w->Button19Click();
   EXPECT_EQ(w->frmDados, antes);
   EXPECT_EQ(w->frmDados->m1->toPlainText().count('\n'), 1);

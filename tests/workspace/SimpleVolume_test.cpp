@@ -152,14 +152,14 @@ TEST_F(SimpleVolume, AnalyticVolumesThroughCalcularVolume) {
       EXPECT_EQ(w->lbArea->text().toStdString(), "100.00");
       EXPECT_EQ(w->lbArea3->text().toStdString(), "100.00");
       EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet3);
-      EXPECT_FALSE(calculandoVolume);
+      EXPECT_FALSE(w->doc.calculandoVolume);
       EXPECT_FALSE(w->Button5->isEnabled());
       EXPECT_FALSE(w->pb1->Visible());
       if (k.rgRef == 1) EXPECT_EQ(Txt(w->edCotaPlano), d.z ? "800.000" : "0.000");
       if (k.rgRef != 3) {
         // The built reference lies in the measured surface's frame.
-        EXPECT_EQ(PlanoRef->TranslacaoX, Material->TranslacaoX);
-        EXPECT_EQ(PlanoRef->TranslacaoY, Material->TranslacaoY);
+        EXPECT_EQ(w->doc.PlanoRef->TranslacaoX, w->doc.Material->TranslacaoX);
+        EXPECT_EQ(w->doc.PlanoRef->TranslacaoY, w->doc.Material->TranslacaoY);
       }
     }
   }
@@ -212,8 +212,8 @@ TEST_F(SimpleVolume, DerivedFieldsFollowFactorAndDensity) {
 TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
   const Deslocamento d{512000, 7450000, 800};
   AbrirMedido(Grade(10, Plano, d));
-  const double cx = 512005 - static_cast<double>(Material->TranslacaoX);
-  const double cy = 7450005 - static_cast<double>(Material->TranslacaoY);
+  const double cx = 512005 - static_cast<double>(w->doc.Material->TranslacaoX);
+  const double cy = 7450005 - static_cast<double>(w->doc.Material->TranslacaoY);
   const double c = std::cos(0.5), s = std::sin(0.5);
   auto rodado = [&](double u, double v) { return std::make_pair(cx + u * c - v * s, cy + u * s + v * c); };
   struct Case {
@@ -240,15 +240,15 @@ TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
 
 TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
   AbrirMedido(Grade(10, Plano, {}));
-  const int32_t triangulos = UVolume::ContaTriangulos(*Material);
+  const int32_t triangulos = UVolume::ContaTriangulos(*w->doc.Material);
   for (const char* cota : {"   ", "abc", "5,5"}) {
     SCOPED_TRACE(cota);
     Calcular(2, cota);
     ASSERT_FALSE(dialogs.texts().empty());
     EXPECT_EQ(dialogs.texts().back(), "A cota de referência não foi informada! Cálculo do volume abortado");
-    EXPECT_FALSE(calculandoVolume);
+    EXPECT_FALSE(w->doc.calculandoVolume);
     EXPECT_FALSE(platform::IsBusy());
-    EXPECT_EQ(UVolume::ContaTriangulos(*Material), triangulos);
+    EXPECT_EQ(UVolume::ContaTriangulos(*w->doc.Material), triangulos);
     EXPECT_TRUE(w->Button5->isEnabled());
     EXPECT_EQ(Txt(w->edVAterro), "");
   }
@@ -258,7 +258,7 @@ TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
 // typed after a calculation it leaves the derived field as it was.
 TEST_F(SimpleVolume, NegativeFactorOrDensityIsRefused) {
   AbrirMedido(Grade(10, Plano, {}));
-  const int32_t triangulos = UVolume::ContaTriangulos(*Material);
+  const int32_t triangulos = UVolume::ContaTriangulos(*w->doc.Material);
   struct Case {
     const char *fator, *densidade, *mensagem;
     TAlignEdit* campo;
@@ -276,7 +276,7 @@ TEST_F(SimpleVolume, NegativeFactorOrDensityIsRefused) {
     dialogs.clear();
     Calcular(2, "6.5");
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{std::string(k.mensagem) + " Cálculo do volume abortado"});
-    EXPECT_EQ(UVolume::ContaTriangulos(*Material), triangulos);
+    EXPECT_EQ(UVolume::ContaTriangulos(*w->doc.Material), triangulos);
     EXPECT_EQ(Txt(w->edVAterro), "");
     EXPECT_TRUE(w->Button5->isEnabled());
 
@@ -301,15 +301,14 @@ TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
   EXPECT_FALSE(w->Button7->isEnabled());
 
   // The report counts the captured views (its preview is not opened here).
-  im1 = im3 = false;
-  im2 = im4 = true;
+  w->doc.im1 = w->doc.im3 = false;
+  w->doc.im2 = w->doc.im4 = true;
   platform::EnsureFixedFolder();
   WriteFile(platform::FixedPath("c:\\tarvesso\\KELBRIN.INI"), "\r\nEmpresa\r\n");
   TfrmRelatorio::Previa() = [](TfrmRelatorio& r) { EXPECT_EQ(r.pc(), 2); };
   w->Button1->click();
   TfrmRelatorio::Previa() = nullptr;
-  EXPECT_EQ(pc, 2);
-  im2 = im4 = false;
+  EXPECT_EQ(w->doc.pc, 2);
 
   // Nothing opened: no calculation.
   w->btAreaComum->click();
@@ -344,7 +343,7 @@ TEST_F(SimpleVolume, ReferenceOpenedFirstGivesTheArea) {
   EXPECT_FALSE(w->Button7->isEnabled());
   EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaPlanoRef));
   EXPECT_EQ(w->lbArea->text().toStdString(), "100.00");
-  EXPECT_FALSE(calculandoVolume);
+  EXPECT_FALSE(w->doc.calculandoVolume);
   EXPECT_FALSE(platform::IsBusy());
 }
 

@@ -256,30 +256,29 @@ class SmoothingWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(SmoothingWindow, SuavizarSmoothsMaterialAndRestoresTheWindow) {
-  Grade(*Material, 4, 10);
-  Material->Vertex[13].z = 15;
-  calculandoVolume = false;
+  Grade(*w->doc.Material, 4, 10);
+  w->doc.Material->Vertex[13].z = 15;
   w->Button43->click();
-  EXPECT_LT(Material->Vertex[13].z, 15);
+  EXPECT_LT(w->doc.Material->Vertex[13].z, 15);
   EXPECT_TRUE(w->Button2->isEnabled());
-  EXPECT_FALSE(calculandoVolume);
-  EXPECT_FALSE(elevando);
+  EXPECT_FALSE(w->doc.calculandoVolume);
+  EXPECT_FALSE(w->doc.elevando);
   EXPECT_EQ(w->pb1->Position(), 0);
   EXPECT_TRUE(dialogs.texts().empty());
 }
 
 // Fewer triangles than progress steps: the progress still advances without a zero step.
 TEST_F(SmoothingWindow, SuavizarOnASingleTriangle) {
-  Montar(*Material, {{0, 0, 6}, {2, -1, 0}, {3, 2, 0}}, {{1, 2, 3}});
+  Montar(*w->doc.Material, {{0, 0, 6}, {2, -1, 0}, {3, 2, 0}}, {{1, 2, 3}});
   w->Button43->click();
-  EXPECT_DOUBLE_EQ(Material->Vertex[1].z, 3);
+  EXPECT_DOUBLE_EQ(w->doc.Material->Vertex[1].z, 3);
   EXPECT_TRUE(w->Button2->isEnabled());
 }
 
 TEST_F(SmoothingWindow, SuavizarWithoutAModelDoesNothing) {
-  const Estado antes = Foto(*Material);
+  const Estado antes = Foto(*w->doc.Material);
   w->Button43->click();
-  EXPECT_TRUE(Foto(*Material) == antes);
+  EXPECT_TRUE(Foto(*w->doc.Material) == antes);
   EXPECT_TRUE(w->Button2->isEnabled());
 }
 
@@ -287,25 +286,25 @@ TEST_F(SmoothingWindow, SuavizarWithoutAModelDoesNothing) {
 // origin, so the cloth spans the survey alone; its classification leaves the model and its
 // selection as they were.
 TEST_F(SmoothingWindow, ClothFilterCallsInOrderAndLeavesTheModel) {
-  Grade(*Material, 2, 3);
-  for (Integer i = 1; i < Material->tPoints; ++i) {
-    Material->Vertex[i].x += 5000;
-    Material->Vertex[i].y += 7000;
+  Grade(*w->doc.Material, 2, 3);
+  for (Integer i = 1; i < w->doc.Material->tPoints; ++i) {
+    w->doc.Material->Vertex[i].x += 5000;
+    w->doc.Material->Vertex[i].y += 7000;
   }
-  Material->Vertex[5].Diversos = 1;
-  Material->Vertex[4].invalido = true;  // deleted: no longer a point of the model
-  const Estado antes = Foto(*Material);
+  w->doc.Material->Vertex[5].Diversos = 1;
+  w->doc.Material->Vertex[4].invalido = true;  // deleted: no longer a point of the model
+  const Estado antes = Foto(*w->doc.Material);
   Gravador g;
   Troca t(&g);
   w->Button44->click();
   EXPECT_EQ(g.chamadas, (std::vector<std::string>{"Carregar", "CSF 0", "setPointCloud", "do_filtering"}));
   std::vector<std::array<double, 3>> pontos, recebidos;
-  for (Integer i = 1; i < Material->tPoints; ++i)
-    if (i != 4) pontos.push_back({Material->Vertex[i].x, Material->Vertex[i].y, Material->Vertex[i].z});
+  for (Integer i = 1; i < w->doc.Material->tPoints; ++i)
+    if (i != 4) pontos.push_back({w->doc.Material->Vertex[i].x, w->doc.Material->Vertex[i].y, w->doc.Material->Vertex[i].z});
   for (const cloth::tcsfpoint& p : g.recebidos) recebidos.push_back({p.x, p.y, p.z});
   EXPECT_EQ(recebidos, pontos);
   EXPECT_FALSE(g.exportou);
-  EXPECT_TRUE(Foto(*Material) == antes);
+  EXPECT_TRUE(Foto(*w->doc.Material) == antes);
   EXPECT_TRUE(dialogs.texts().empty());
 }
 
@@ -331,11 +330,11 @@ TEST_F(SmoothingWindow, ClothFilterThatCannotLoadStopsAfterItsMessage) {
 // The built-in filter on the models the window can hold: none, a single point, a flat grid.
 TEST_F(SmoothingWindow, BuiltInClothFilterOnSmallModels) {
   w->Button44->click();
-  Montar(*Material, {{5, 5, 1}}, {});
+  Montar(*w->doc.Material, {{5, 5, 1}}, {});
   w->Button44->click();
-  Grade(*Material, 3, 2);
-  const Estado antes = Foto(*Material);
+  Grade(*w->doc.Material, 3, 2);
+  const Estado antes = Foto(*w->doc.Material);
   w->Button44->click();
-  EXPECT_TRUE(Foto(*Material) == antes);
+  EXPECT_TRUE(Foto(*w->doc.Material) == antes);
   EXPECT_TRUE(dialogs.texts().empty());
 }

@@ -48,11 +48,10 @@ class SnapshotsGL : public GlWindowTest {
 
 TEST_F(SnapshotsGL, PictureIsTakenOnWhiteAndTheViewKeepsItsBackground) {
   AbreModelo();
-  ASSERT_EQ(BkColor, 0);
-  im1 = im2 = false;
+  ASSERT_EQ(w->doc.BkColor, 0);
   w->Image1->Click();
-  EXPECT_TRUE(im1);
-  EXPECT_FALSE(im2);
+  EXPECT_TRUE(w->doc.im1);
+  EXPECT_FALSE(w->doc.im2);
   ASSERT_FALSE(w->Image1->pixmap().isNull());
   const QImage foto = w->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(foto.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);

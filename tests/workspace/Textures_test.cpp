@@ -399,7 +399,7 @@ class TexturesWindow : public ::testing::Test {
   void TearDown() override { texturas::LimparImagensTextura(); }
   // A grey 3 x 3 grid 50 m apart from world (1000, 1950), with 8 triangles.
   void Grade() {
-    TDelaunay& m = *Material;
+    TDelaunay& m = *w->doc.Material;
     m.InicializaMemoriaTodos(20);
     m.InicializarTriangulos();
     m.TranslacaoX = 1000;
@@ -436,14 +436,14 @@ TEST_F(TexturesWindow, PngImportDrapesTheModelAndPaintsItWhite) {
   w->ACLighting->setChecked(false);
   w->Button26->click();
   EXPECT_TRUE(dialogs.texts().empty());
-  ASSERT_EQ(imags.size(), 1u);
-  EXPECT_EQ(imags[0].A, 25.0L);
-  EXPECT_EQ(imags[0].E, -25.0L);
-  EXPECT_EQ(imags[0].F, 2000.0L);
-  EXPECT_EQ(imags[0].Larg, 4);
-  EXPECT_EQ(imags[0].Alt, 2);
-  EXPECT_TRUE(textura);
-  EXPECT_FALSE(elevando);
+  ASSERT_EQ(w->doc.imags.size(), 1u);
+  EXPECT_EQ(w->doc.imags[0].A, 25.0L);
+  EXPECT_EQ(w->doc.imags[0].E, -25.0L);
+  EXPECT_EQ(w->doc.imags[0].F, 2000.0L);
+  EXPECT_EQ(w->doc.imags[0].Larg, 4);
+  EXPECT_EQ(w->doc.imags[0].Alt, 2);
+  EXPECT_TRUE(w->doc.textura);
+  EXPECT_FALSE(w->doc.elevando);
   EXPECT_FALSE(!w->ACTexturingButton->isVisible());
   EXPECT_TRUE(w->ACLighting->isChecked());
   // The texture keeps the image's top row first: v = 0 is the top.
@@ -451,31 +451,31 @@ TEST_F(TexturesWindow, PngImportDrapesTheModelAndPaintsItWhite) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->pixel(3, 0) & 0xFFFFFF, qRgb(180, 0, 7) & 0xFFFFFF);
   // Re-triangulated, every vertex is covered, and the grey model turned white.
-  ASSERT_GT(Material->HowMany, 3);
-  ASSERT_GE(ImTextura.size(), size_t(Material->tPoints));
-  for (int i = 1; i < Material->tPoints; ++i) {
-    const dVertex& v = Material->Vertex[i];
-    EXPECT_EQ(ImTextura[size_t(i)].img, 0) << i;
-    EXPECT_NEAR(ImTextura[size_t(i)].u, v.x / 100, 1e-6) << i;
-    EXPECT_NEAR(ImTextura[size_t(i)].v, (50 - v.y) / 50, 1e-6) << i;
+  ASSERT_GT(w->doc.Material->HowMany, 3);
+  ASSERT_GE(w->doc.ImTextura.size(), size_t(w->doc.Material->tPoints));
+  for (int i = 1; i < w->doc.Material->tPoints; ++i) {
+    const dVertex& v = w->doc.Material->Vertex[i];
+    EXPECT_EQ(w->doc.ImTextura[size_t(i)].img, 0) << i;
+    EXPECT_NEAR(w->doc.ImTextura[size_t(i)].u, v.x / 100, 1e-6) << i;
+    EXPECT_NEAR(w->doc.ImTextura[size_t(i)].v, (50 - v.y) / 50, 1e-6) << i;
     EXPECT_EQ(v.r + v.g + v.b, 3 * 255) << i;
   }
 }
 
 TEST_F(TexturesWindow, MissingWorldFileKeepsTheRecord) {
   Grade();
-  imags.assign(1, Imagem(1, -1, 5, 6, 7, 8));
+  w->doc.imags.assign(1, Imagem(1, -1, 5, 6, 7, 8));
   const std::string img = Ortofoto("ortofoto.jpg", "");
   dialogs.QueueOpen({img});
   w->Button26->click();
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Arquivo de georreferenciamento " + dir.file("ortofoto") +
                                                       " não encontrado. Importação abortada!!!"});
-  EXPECT_EQ(imags[0].C, 5.0L);
-  EXPECT_EQ(imags[0].Larg, 7);
+  EXPECT_EQ(w->doc.imags[0].C, 5.0L);
+  EXPECT_EQ(w->doc.imags[0].Larg, 7);
   EXPECT_EQ(texturas::ImagemTextura(0), nullptr);
-  EXPECT_FALSE(elevando);
+  EXPECT_FALSE(w->doc.elevando);
   // The model is re-triangulated all the same and, covered by nothing, painted orange.
-  EXPECT_EQ(Material->Vertex[1].g, 127);
+  EXPECT_EQ(w->doc.Material->Vertex[1].g, 127);
 }
 
 TEST_F(TexturesWindow, BadWorldFileOrImageImportsNothing) {
@@ -491,22 +491,22 @@ TEST_F(TexturesWindow, BadWorldFileOrImageImportsNothing) {
   };
   for (const Case& c : cases) {
     dialogs.clear();
-    imags.assign(1, Imagem(1, -1, 5, 6, 7, 8));
+    w->doc.imags.assign(1, Imagem(1, -1, 5, 6, 7, 8));
     dialogs.QueueOpen({c.file});
     w->Button26->click();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(imags[0].C, 5.0L);
-    EXPECT_EQ(imags[0].Larg, 7);
+    EXPECT_EQ(w->doc.imags[0].C, 5.0L);
+    EXPECT_EQ(w->doc.imags[0].Larg, 7);
     EXPECT_EQ(texturas::ImagemTextura(0), nullptr);
-    EXPECT_FALSE(elevando);
+    EXPECT_FALSE(w->doc.elevando);
   }
 }
 
 TEST_F(TexturesWindow, CancelledDialogChangesNothing) {
   dialogs.QueueCancel();
   w->Button26->click();
-  EXPECT_FALSE(textura);
-  EXPECT_FALSE(elevando);
+  EXPECT_FALSE(w->doc.textura);
+  EXPECT_FALSE(w->doc.elevando);
   EXPECT_TRUE(!w->ACTexturingButton->isVisible());
 }
 
@@ -524,19 +524,19 @@ TEST_F(TexturesWindow, ColoursAfterTheCoverage) {
   };
   for (const Case& c : cases) {
     Grade();
-    imags.assign(1, c.imagem ? Imagem(25, -25, 1000, 2000, 4, 2) : TImagemArray{});
-    for (int i = 1; i < Material->tPoints; ++i) {
-      dVertex& v = Material->Vertex[i];
+    w->doc.imags.assign(1, c.imagem ? Imagem(25, -25, 1000, 2000, 4, 2) : TImagemArray{});
+    for (int i = 1; i < w->doc.Material->tPoints; ++i) {
+      dVertex& v = w->doc.Material->Vertex[i];
       v.r = i == 1 ? c.r1 : 4;
       v.g = i == 1 ? c.g1 : 5;
       v.b = i == 1 ? c.b1 : 6;
     }
     w->ACLighting->setChecked(false);
-    w->CalculaLocalDasTexturas(*Material);
-    const dVertex& v2 = Material->Vertex[2];
+    w->CalculaLocalDasTexturas(*w->doc.Material);
+    const dVertex& v2 = w->doc.Material->Vertex[2];
     EXPECT_EQ(qRgb(v2.r, v2.g, v2.b), c.esperado) << c.name;
     EXPECT_EQ(w->ACLighting->isChecked(), c.luz) << c.name;
-    EXPECT_EQ(ImTextura[2].img, c.imagem ? 0 : -1) << c.name;
+    EXPECT_EQ(w->doc.ImTextura[2].img, c.imagem ? 0 : -1) << c.name;
   }
 }
 

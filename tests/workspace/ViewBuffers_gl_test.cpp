@@ -251,7 +251,7 @@ TEST_F(ViewBuffersWindowGL, AnOpenedFileLooksTheSameEitherWay) {
   w->edTamTri->setText("20");
   w->Button2->click();
   w->ACSpectrum->trigger();
-  ASSERT_GT(Material->HowMany, 1);
+  ASSERT_GT(w->doc.Material->HowMany, 1);
   auto compara = [&](const char* nome) {
     v->desenhoImediato = true;
     const QImage a = v->grabFramebuffer();

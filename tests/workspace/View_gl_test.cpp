@@ -46,10 +46,6 @@ class ViewGL : public GlWindowTest {
     w->ACSpectrum->trigger();  // rainbow colours: the file has none
     UVolume::Area = UVolume::Tpontos();
   }
-  void TearDown() override {
-    calculandoVolume = false;
-    GlWindowTest::TearDown();
-  }
 
   QImage Quadro() {
     QImage img = v->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
@@ -71,19 +67,19 @@ class ViewGL : public GlWindowTest {
 };
 
 TEST_F(ViewGL, ResetFramesTheModelAndTheFrameShowsItAndTheArea) {
-  ASSERT_GT(Material->HowMany, 1);
-  ASSERT_TRUE(arquivoaberto);
+  ASSERT_GT(w->doc.Material->HowMany, 1);
+  ASSERT_TRUE(w->doc.arquivoaberto);
   // The reset looks straight down at the middle of the model.
-  const QVector3D centro((Material->trixmin + Material->trixmax) / 2, (Material->triymin + Material->triymax) / 2,
-                         (Material->trizmin + Material->trizmax) / 2);
+  const QVector3D centro((w->doc.Material->trixmin + w->doc.Material->trixmax) / 2, (w->doc.Material->triymin + w->doc.Material->triymax) / 2,
+                         (w->doc.Material->trizmin + w->doc.Material->trizmax) / 2);
   EXPECT_NEAR((w->LocalInicial - centro).length(), 0, 1e-3);
   EXPECT_NEAR((v->camera.alvo - centro).length(), 0, 1e-3);
   EXPECT_NEAR(v->camera.posicao.z() - centro.z(), 1.0726 * 40, 0.05);
 
   // An area around the model, above it.
-  const float z = float(Material->trizmax);
-  const float x0 = float(Material->trixmin) - 3, x1 = float(Material->trixmax) + 3;
-  const float y0 = float(Material->triymin) - 3, y1 = float(Material->triymax) + 3;
+  const float z = float(w->doc.Material->trizmax);
+  const float x0 = float(w->doc.Material->trixmin) - 3, x1 = float(w->doc.Material->trixmax) + 3;
+  const float y0 = float(w->doc.Material->triymin) - 3, y1 = float(w->doc.Material->triymax) + 3;
   UVolume::Area = UVolume::Tpontos{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
 
   const QImage img = Quadro();
@@ -102,11 +98,11 @@ TEST_F(ViewGL, ResetFramesTheModelAndTheFrameShowsItAndTheArea) {
   const QVector3D p = w->PontoSobMouse(v->width() / 2, v->height() / 2);
   EXPECT_NEAR(p.x(), centro.x(), 0.5);
   EXPECT_NEAR(p.y(), centro.y(), 0.5);
-  EXPECT_GE(p.z(), Material->trizmin - 0.1);
-  EXPECT_LE(p.z(), Material->trizmax + 0.1);
+  EXPECT_GE(p.z(), w->doc.Material->trizmin - 0.1);
+  EXPECT_LE(p.z(), w->doc.Material->trizmax + 0.1);
 
   // While a model is being rebuilt nothing is drawn.
-  calculandoVolume = true;
+  w->doc.calculandoVolume = true;
   const QImage vazio = Quadro();
   EXPECT_EQ(vazio.pixel(meio) & 0xFFFFFF, 0u);
   EXPECT_FALSE(Laranja(vazio.pixel(a)));
@@ -162,7 +158,7 @@ TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
   EXPECT_EQ(w->MouseRect.Left, 0);
 
   w->GLSceneViewerMouseEnter();
-  ASSERT_TRUE(editandoDesenho);
+  ASSERT_TRUE(w->doc.editandoDesenho);
   // Right button dragged 10 pixels up: zoom in by 1.2^(-20/120); the pivot stays unset.
   QMouseEvent d = evento(QEvent::MouseButtonPress, meio, Qt::RightButton, Qt::RightButton);
   w->GLSceneViewerMouseDown(&d);
@@ -170,16 +166,16 @@ TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
   QMouseEvent m = evento(QEvent::MouseMove, meio - QPointF(0, 10), Qt::NoButton, Qt::RightButton);
   w->GLSceneViewerMouseMove(&m);
   EXPECT_NEAR(v->camera.DistanciaAlvo(), d0 * std::pow(1.2, -20.0 / 120), 1e-3);
-  EXPECT_EQ(stepview, ValStepView);
+  EXPECT_EQ(w->doc.stepview, w->doc.ValStepView);
   QMouseEvent u = evento(QEvent::MouseButtonRelease, meio - QPointF(0, 10), Qt::RightButton, Qt::NoButton);
   w->GLSceneViewerMouseUp(&u);
-  EXPECT_EQ(stepview, stepview1);
+  EXPECT_EQ(w->doc.stepview, w->doc.stepview1);
 
   // Left button: the pivot is picked on the model and the camera orbits about it.
   QMouseEvent l = evento(QEvent::MouseButtonPress, meio, Qt::LeftButton, Qt::LeftButton);
   w->GLSceneViewerMouseDown(&l);
   const QVector3D pivo = w->PivotPointVector;
-  EXPECT_GE(pivo.z(), Material->trizmin - 0.1);
+  EXPECT_GE(pivo.z(), w->doc.Material->trizmin - 0.1);
   const float r = (v->camera.posicao - pivo).length();
   QMouseEvent lm = evento(QEvent::MouseMove, meio - QPointF(0, 30), Qt::NoButton, Qt::LeftButton);
   w->GLSceneViewerMouseMove(&lm);
@@ -197,7 +193,7 @@ TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
   EXPECT_TRUE(w->Timer1->isActive());
   w->Timer1Timer();
   EXPECT_FALSE(w->Timer1->isActive());
-  EXPECT_EQ(stepview, stepview1);
+  EXPECT_EQ(w->doc.stepview, w->doc.stepview1);
   // Outside the view the wheel is ignored.
   EXPECT_FALSE(w->FormMouseWheel(120, v->mapToGlobal(QPoint(-50, -50))));
 
@@ -218,10 +214,10 @@ TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
   EXPECT_LT(v->camera.DistanciaAlvo(), d3 * 0.3);
 
   // Leaving during a gesture returns to full detail.
-  stepview = 7;
+  w->doc.stepview = 7;
   w->GLSceneViewerMouseLeave();
-  EXPECT_EQ(stepview, stepview1);
-  EXPECT_FALSE(editandoDesenho);
+  EXPECT_EQ(w->doc.stepview, w->doc.stepview1);
+  EXPECT_FALSE(w->doc.editandoDesenho);
 }
 
 TEST_F(ViewGL, ReadOutAndCentringOnTypedOrPastedCoordinates) {
@@ -235,7 +231,7 @@ TEST_F(ViewGL, ReadOutAndCentringOnTypedOrPastedCoordinates) {
   EXPECT_EQ(w->st1->PanelText(3).rfind("N=7,456,0", 0), 0u) << w->st1->PanelText(3);
   EXPECT_EQ(w->st1->PanelText(4).rfind("Z=   80", 0), 0u) << w->st1->PanelText(4);
 
-  const Extended tx = Material->TranslacaoX, ty = Material->TranslacaoY, tz = Material->TranslacaoZ;
+  const Extended tx = w->doc.Material->TranslacaoX, ty = w->doc.Material->TranslacaoY, tz = w->doc.Material->TranslacaoZ;
   w->Edit11->setText("512010");
   w->Edit12->setText("7456030");
   w->Edit13->setText("abc");  // not a number: local 0

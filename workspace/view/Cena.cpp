@@ -7,7 +7,7 @@
 #include "triangulation/Delaunay.h"
 #include "triangulation/Flags.h"
 #include "volume/UVolume.h"
-#include "workspace/UVisualizaGL.h"
+#include "workspace/Documento.h"
 #include "workspace/view/PickIndex.h"
 #include "workspace/view/VertexBuffers.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/UVisualizaGL.h"
+#include "workspace/Documento.h"
 
 class TDelaunay;
 

@@ -9,7 +9,7 @@
 
 #include "triangulation/Delaunay.h"
 #include "triangulation/Flags.h"
-#include "workspace/UVisualizaGL.h"
+#include "workspace/Documento.h"
 #include "workspace/view/Cena.h"
 #include "workspace/view/Contornos.h"
 #include "workspace/view/PickIndex.h"
