@@ -269,12 +269,13 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     medido->CopiaConteudoDelaunayPara(*mat);
     referencia->CopiaConteudoDelaunayPara(*ref);
     mat->DistMaxima = ref->DistMaxima = 50000;
-    UVolume::Area = UVolume::copiaArea(area);
+    UVolume::TPoligonos poligonos;
+    poligonos.Area = UVolume::copiaArea(area);
     Host host;
     state.ResumeTiming();
     const auto t0 = Clock::now();
     host.st.Marca("(start)");
-    UVolume::ImportarDados(host, *mat, *ref, *aux);
+    UVolume::ImportarDados(host, *mat, *ref, *aux, poligonos);
     host.st.Marca("");
     tempo = std::chrono::duration<double>(Clock::now() - t0).count();
     state.PauseTiming();

@@ -8,8 +8,6 @@
 
 namespace UVolume {
 
-bool AreaComumSemIndice = false;
-
 namespace {
 
 constexpr Extended kTol = 0.0001L;
@@ -118,7 +116,7 @@ class GradeLados {
 // Splits the sides at their crossings. A new pass starts at the side just split; sides
 // before it are not compared again. Each pass finds the first crossing pair (t, k) in the
 // order of the sides; the grid only skips pairs whose boxes are apart.
-void Dividir(tLinhasSimples& sides) {
+void Dividir(tLinhasSimples& sides, bool AreaComumSemIndice) {
   std::unique_ptr<GradeLados> grade;
   if (!AreaComumSemIndice && !sides.empty()) grade = std::make_unique<GradeLados>(sides);
   std::vector<size_t> todos;
@@ -283,9 +281,9 @@ int32_t ProximoLadoPoligono(int32_t atual, tLinhasSimples& sides) {
   return melhor;
 }
 
-Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides) {
+Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides, bool AreaComumSemIndice) {
   sides = ApagaLinhasInvalidaseDuplicadas(sides);
-  Dividir(sides);
+  Dividir(sides, AreaComumSemIndice);
   RemoverSoltos(sides);
   sides = ApagaLinhasInvalidaseDuplicadas(sides);
 
@@ -380,14 +378,14 @@ TPonto PontoComum(const Tpontos& mat, const Tpontos& ref) {
   return seed;
 }
 
-Tpontos areacomum(const Tpontos& mat, const Tpontos& ref) {
+Tpontos areacomum(const Tpontos& mat, const Tpontos& ref, bool AreaComumSemIndice) {
   tLinhasSimples sides;
   for (int32_t i = 0; i + 1 < mat.Length(); ++i) sides.push_back(Lado(mat[i], mat[i + 1]));
   for (int32_t i = 0; i + 1 < ref.Length(); ++i) sides.push_back(Lado(ref[i], ref[i + 1]));
   Tpontos r;
   const TPonto seed = PontoComum(mat, ref);
   if (seed.x == kSemSemente) return r;
-  r = CriaAreaEmVoltaPonto(seed, sides);
+  r = CriaAreaEmVoltaPonto(seed, sides, AreaComumSemIndice);
   if (!r.empty()) {
     const TPonto& a = r[0];
     const TPonto& b = r.back();

@@ -8,26 +8,6 @@
 
 namespace UVolume {
 
-Tpontos Area;
-Tpontos areaMaterial;
-Tpontos areaPlanoRef;
-Tpontos BordaMaterial;
-Tpontos BordaRef;
-Tpontos areaTalude;
-Tpontos AreaMaterialInicial;
-Tpontos AreaPlanoRefInicial;
-Tpontos AreaPlanoRefAux;
-tVia listaMat;
-tVia ListaRef;
-
-void LimparPoligonos() {
-  for (Tpontos* p : {&Area, &areaMaterial, &areaPlanoRef, &BordaMaterial, &BordaRef, &areaTalude,
-                     &AreaMaterialInicial, &AreaPlanoRefInicial, &AreaPlanoRefAux})
-    *p = Tpontos();
-  listaMat = tVia();
-  ListaRef = tVia();
-}
-
 namespace {
 
 const Extended kPi = std::acos(-1.0L);

@@ -15,8 +15,6 @@
 
 namespace UVolume {
 
-bool QuebrarSemIndice = false;
-
 namespace {
 
 int32_t Ultimo(const TDelaunay& m) { return std::min<int32_t>(m.HowMany, m.Triangle.Count() - 1); }
@@ -355,7 +353,8 @@ void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r
     }
 }
 
-void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, platform::IStatusBar* st) {
+void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, platform::IStatusBar* st,
+                       bool QuebrarSemIndice) {
   const double nm = ContaValidos(M);
   const double nr = ContaValidos(R);
   if (nm / nr > 500) return;

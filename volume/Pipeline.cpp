@@ -84,7 +84,7 @@ Tpontos RecortarModelo(TDelaunay& model, const Tpontos& polygon, tVia& lista, pl
 }
 
 TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
-                                 TDelaunay& MaterialAux) {
+                                 TDelaunay& MaterialAux, TPoligonos& pol, bool QuebrarSemIndice) {
   const bool simples = host.AbaVolumeSimplesAtiva();
   if (simples && Vazio(host.Texto("Edit1"))) return TResultadoPipeline::NaoExecutado;
   if (!simples && Vazio(host.Texto("Edit5"))) return TResultadoPipeline::NaoExecutado;
@@ -107,13 +107,13 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
   pb.SetVisible(true);
   const std::function<void()> passo = [&pb] { pb.SetPosition(pb.Position() + 1); };
 
-  if (tipo == 3) BordaRef = RecortarModelo(PlanoRef, Area, ListaRef, st, true, passo);
-  BordaMaterial = RecortarModelo(Material, Area, listaMat, st, false, passo);
+  if (tipo == 3) pol.BordaRef = RecortarModelo(PlanoRef, pol.Area, pol.ListaRef, st, true, passo);
+  pol.BordaMaterial = RecortarModelo(Material, pol.Area, pol.listaMat, st, false, passo);
 
   Extended cota = 0;
   bool plano = false;
   if (simples && tipo != 3) {
-    const int32_t n = BordaMaterial.Length();
+    const int32_t n = pol.BordaMaterial.Length();
     PlanoRef.InicializaMemoriaTodos(std::max(4 * n, 8));
     PlanoRef.InicializarTriangulos();
     PlanoRef.tPoints = 1;
@@ -123,12 +123,12 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
     PlanoRef.TranslacaoZ = Material.TranslacaoZ;
     if (tipo == 1) {
       cota = 9e38;
-      for (const TPonto& p : BordaMaterial) cota = std::min(cota, p.z);
+      for (const TPonto& p : pol.BordaMaterial) cota = std::min(cota, p.z);
       host.DefinirTexto("edCotaPlano", arruma(platform::FloatToStr(cota), 15, 0, 3));
     } else if (tipo == 2) {
       cota = cotaDigitada;
     }
-    for (const TPonto& p : BordaMaterial)
+    for (const TPonto& p : pol.BordaMaterial)
       PlanoRef.AddPoint(static_cast<double>(p.x), static_cast<double>(p.y),
                         static_cast<double>(tipo == 0 ? p.z : cota));
     Estado(st, "Criando Modelo de Referência ...");
@@ -140,14 +140,14 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
     pb.SetMin(0);
     pb.SetMax(13);
     pb.SetPosition(11);
-    RetiraPontosExcessoArea(PlanoRef, Area);
+    RetiraPontosExcessoArea(PlanoRef, pol.Area);
     AplicarCorPontos(PlanoRef, 255, 128, 0);
     passo();
     plano = tipo != 0;
   }
-  InterpolaCotaLinha(PlanoRef, Area);
+  InterpolaCotaLinha(PlanoRef, pol.Area);
   Material.CopiaConteudoDelaunayPara(MaterialAux);
-  if ((tipo == 0 || tipo == 3) && host.cbQuebrarChecked()) QuebrarTriangulos(Material, PlanoRef, &pb, st);
+  if ((tipo == 0 || tipo == 3) && host.cbQuebrarChecked()) QuebrarTriangulos(Material, PlanoRef, &pb, st, QuebrarSemIndice);
   CalcularVolume(host, Material, PlanoRef, plano, cota);
 
   pb.SetVisible(false);
@@ -157,12 +157,12 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
   return TResultadoPipeline::Executado;
 }
 
-void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef) {
+void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef, TPoligonos& pol) {
   platform::IStatusBar* st = &host.st1();
   Preparar(PlanoRef, st, kTextosReferencia, nullptr);
-  Aparar(PlanoRef, Area, ListaRef, st, kTextosReferencia, nullptr);
+  Aparar(PlanoRef, pol.Area, pol.ListaRef, st, kTextosReferencia, nullptr);
   Estado(st, kTextosReferencia.retirando);
-  RetiraPontosDentroArea(PlanoRef, Area);
+  RetiraPontosDentroArea(PlanoRef, pol.Area);
   AplicarCorPontos(PlanoRef, 255, 128, 0);
   Estado(st, "");
 }

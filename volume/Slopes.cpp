@@ -302,7 +302,7 @@ void AdicionaTriangulosTalude(TDelaunay& alvo, TDelaunay& W, const TPonto& C, co
 
 // ---- the slopes of the platform ----
 
-bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const std::string& textoTalx,
+bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligonos& pol, const std::string& textoTalx,
                         const std::string& textoTaly, const std::function<void()>& calculaNormais) {
   const Extended talx = platform::StrToFloat(textoTalx);
   const Extended taly = platform::StrToFloat(textoTaly);
@@ -329,10 +329,10 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const st
   W->TranslacaoY = Material.TranslacaoY;
 
   // The outline walked clockwise from its northernmost vertex.
-  Tpontos V = retirapontosduplicados(copiaArea(areaMaterial));
+  Tpontos V = retirapontosduplicados(copiaArea(pol.areaMaterial));
   if (!V.empty()) V = ReOrdenaPontos(V, pontoaonorte(V));
   if (!sentidohorario(V)) V = InverterSentido(V);
-  areaTalude = Tpontos();
+  pol.areaTalude = Tpontos();
 
   const int32_t n = V.Length();
   auto vert = [&](int32_t i) -> const TPonto& { return V[((i % n) + n) % n]; };
@@ -381,7 +381,7 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const st
         Tpontos novos;
         for (const TPonto& p : achados)
           if (primeiroEncontro(p)) novos.Append(p);
-        L = AdicionaPontosInternos(0, areaMaterial, L, novos);
+        L = AdicionaPontosInternos(0, pol.areaMaterial, L, novos);
       };
       junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, C, FC, true));
       junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, N, FN, true));
@@ -399,20 +399,20 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const st
       L = retirapontosduplicados2(OrdenaPontosLado(L, C, N));
 
       AdicionaTriangulosTalude(Material, *W, C, N, L, E);
-      for (const TPonto& p : L) areaTalude.Append(p);
+      for (const TPonto& p : L) pol.areaTalude.Append(p);
     }
   }
 
-  areaTalude = retirabolhas(areaTalude);
-  if (!areaTalude.empty()) RetiraPontosForadaArea(Material, areaTalude);
+  pol.areaTalude = retirabolhas(pol.areaTalude);
+  if (!pol.areaTalude.empty()) RetiraPontosForadaArea(Material, pol.areaTalude);
   W.reset();
   Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
   Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.UltimoTriangulo());
   if (calculaNormais) calculaNormais();
   Material.ColorirTriangulacao(255, 0, 0);
   // The calculation treats its area as a closed ring.
-  areaTalude = Fechado(areaTalude);
-  Area = areaTalude;
+  pol.areaTalude = Fechado(pol.areaTalude);
+  pol.Area = pol.areaTalude;
   return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The volume unit: polygon and point-list records, the unit-level polygons, the sentinels and
-// the plane geometry, point-list helpers and surface elevation routines that the border, the
-// clipping, the prism volumes, the slopes and the CAD link build on. No Qt.
+// The volume unit: polygon and point-list records, the polygons of a pair of surfaces, the
+// sentinels and the plane geometry, point-list helpers and surface elevation routines that the
+// border, the clipping, the prism volumes, the slopes and the CAD link build on. No Qt.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -94,21 +94,21 @@ struct tlimitTri {
 };
 using tlimitsTri = std::vector<tlimitTri>;  // indexed by triangle number
 
-// ---- unit-level polygons (local coordinates of the models' common translation) ----
-extern Tpontos Area;
-extern Tpontos areaMaterial;
-extern Tpontos areaPlanoRef;
-extern Tpontos BordaMaterial;
-extern Tpontos BordaRef;
-extern Tpontos areaTalude;
-extern Tpontos AreaMaterialInicial;
-extern Tpontos AreaPlanoRefInicial;
-extern Tpontos AreaPlanoRefAux;
-extern tVia listaMat;
-extern tVia ListaRef;
-// Empties every polygon and list above, as at program start (they describe the models of one
-// main window).
-void LimparPoligonos();
+// ---- the polygons of one pair of surfaces (local coordinates of their common translation) ----
+// The main window's document holds one; the calculations read and write the ones they name.
+struct TPoligonos {
+  Tpontos Area;  // the calculation area
+  Tpontos areaMaterial;
+  Tpontos areaPlanoRef;
+  Tpontos BordaMaterial;
+  Tpontos BordaRef;
+  Tpontos areaTalude;
+  Tpontos AreaMaterialInicial;
+  Tpontos AreaPlanoRefInicial;
+  Tpontos AreaPlanoRefAux;
+  tVia listaMat;
+  tVia ListaRef;
+};
 
 // ---- plane geometry ----
 Extended Calcula_Area(const Tpontos& P);
@@ -269,11 +269,12 @@ class IPipelineHost : public IVolumeHost {
 };
 enum class TResultadoPipeline { NaoExecutado, Executado, CotaInvalida };
 // The whole "Calcular Volume" pipeline on Material and PlanoRef with the calculation area
-// `Area`; MaterialAux receives the cut measured surface.
+// `pol.Area`; MaterialAux receives the cut measured surface, pol the borders and lists.
+// QuebrarSemIndice goes to QuebrarTriangulos.
 TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
-                                 TDelaunay& MaterialAux);
-// Cuts `Area` out of PlanoRef (the terrain around a platform).
-void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef);
+                                 TDelaunay& MaterialAux, TPoligonos& pol, bool QuebrarSemIndice = false);
+// Cuts `pol.Area` out of PlanoRef (the terrain around a platform).
+void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef, TPoligonos& pol);
 void ClearPendingExceptions();
 // ---- end clipping and pipeline ----
 
@@ -291,11 +292,12 @@ struct tListaId {
   Extended dist = 0;
 };
 // The region inside both closed borders, closed and counterclockwise with z = 0, or empty.
-Tpontos areacomum(const Tpontos& mat, const Tpontos& ref);
+// AreaComumSemIndice: the straightforward crossing search (every pair of sides), kept for comparison.
+Tpontos areacomum(const Tpontos& mat, const Tpontos& ref, bool AreaComumSemIndice = false);
 // A border vertex moved 1.0 in +x that lies inside both borders; x = -9e99 when none does.
 TPonto PontoComum(const Tpontos& mat, const Tpontos& ref);
 // The open outline of the region of the sides' arrangement around the seed, or empty.
-Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides);
+Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides, bool AreaComumSemIndice = false);
 // The next side of the walk (sharpest left turn) or -1; every candidate is used up.
 int32_t ProximoLadoPoligono(int32_t atual, tLinhasSimples& sides);
 // Counterclockwise angle from the way back along s1 to the way ahead along s2, in degrees.
@@ -306,23 +308,20 @@ tLinhaSimples InverteLadoLinha(const tLinhaSimples& s);
 // The valid, distinct sides; clears `valida` of the dropped ones in the array passed in.
 tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides);
 Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts);
-// Straightforward crossing search of the common area (every pair of sides), kept for comparison.
-extern bool AreaComumSemIndice;
 // ---- end common area ----
 
 // ---- merging of triangulations ----
 // Splits every measured triangle along the reference triangles it overlaps; the pieces keep
 // the measured elevations. Skipped when the measured surface has more than 500 times as many
-// valid triangles as the reference.
+// valid triangles as the reference. QuebrarSemIndice: the straightforward candidate search (every
+// reference triangle), kept for comparison.
 void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef, platform::IProgressBar* pb = nullptr,
-                       platform::IStatusBar* st = nullptr);
+                       platform::IStatusBar* st = nullptr, bool QuebrarSemIndice = false);
 // The overlap points of measured triangle t and reference triangle r.
 void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Tpontos& L);
 bool AdicionaTrianguloVert(TDelaunay& model, double x0, double y0, double z0, double x1, double y1, double z1,
                            double x2, double y2, double z2);
 void AdicionaTrianguloTriTri(TDelaunay& origem, TDelaunay& destino);
-// Straightforward candidate search of the merge (every reference triangle), kept for comparison.
-extern bool QuebrarSemIndice;
 // ---- end merging ----
 
 // ---- platform slopes ----
@@ -353,11 +352,11 @@ int32_t IndicePontoDelaunay(const TDelaunay& model, Extended x, Extended y, Exte
 // model W and appends its triangles to alvo.
 void AdicionaTriangulosTalude(TDelaunay& alvo, TDelaunay& W, const TPonto& C, const TPonto& N, const Tpontos& L,
                               const Tpontos& E);
-// Appends the slopes of the platform outline `areaMaterial` to Material, down or up at the
-// ratio talx : taly until they meet PlanoRef; `areaTalude` and `Area` become the slope line.
-// A ratio that is not a number throws platform::EConvertError before any change; a horizontal
-// ratio that is not positive is refused with a message (false).
-bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, const std::string& talx,
+// Appends the slopes of the platform outline `pol.areaMaterial` to Material, down or up at the
+// ratio talx : taly until they meet PlanoRef; `pol.areaTalude` and `pol.Area` become the slope
+// line. A ratio that is not a number throws platform::EConvertError before any change; a
+// horizontal ratio that is not positive is refused with a message (false).
+bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligonos& pol, const std::string& talx,
                         const std::string& taly, const std::function<void()>& calculaNormais = nullptr);
 // ---- end platform slopes ----
 

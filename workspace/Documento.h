@@ -1,12 +1,13 @@
 #pragma once
-// The document of one main window: its six surface models, the normals and draped images the
-// view draws them with, and the flags the window's handlers and the view share. Each window
-// makes a fresh one, so a second window (as the tests build) starts from nothing of the first.
+// The document of one main window: its six surface models, their polygons (calculation area,
+// borders, slope line), the normals and draped images the view draws them with, and the flags
+// the window's handlers and the view share. Each window makes a fresh one, so a second window
+// (as the tests build) starts from nothing of the first.
 #include <array>
 #include <cstdint>
 #include <vector>
 
-class TDelaunay;
+#include "volume/UVolume.h"
 
 // ---- Records of the document ------------------------------------------------------------
 
@@ -36,7 +37,7 @@ using TVetor3f = std::array<float, 3>;
 
 // ---- The document ------------------------------------------------------------------------
 
-struct TDocumento {
+struct TDocumento : UVolume::TPoligonos {
   TDocumento() = default;
   TDocumento(const TDocumento&) = delete;
   TDocumento& operator=(const TDocumento&) = delete;

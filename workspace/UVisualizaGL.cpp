@@ -123,8 +123,6 @@ void TfrmVisualizaGL::FormCreate() {
   RegisterFilter();
   std::setlocale(LC_NUMERIC, "C");
 
-  // The polygons of an earlier window in this process (tests build several) are not reused.
-  UVolume::LimparPoligonos();
   doc.Material = new TDelaunay();
   SetOptions(doc.Material, this, false);
   doc.MaterialInicial = new TDelaunay();

@@ -166,7 +166,7 @@ void TfrmVisualizaGL::BitBtn1Click() {
     TfrmVisualizaGL& w;
     ~Grava() { w.GravaDesenhoCad(); }
   } grava{*this};
-  DesenhaModelosNoCad(*doc.Material, *doc.PlanoRef, UVolume::Area, *pb1, *st1, [this] { st1->repaint(); });
+  DesenhaModelosNoCad(*doc.Material, *doc.PlanoRef, doc.Area, *pb1, *st1, [this] { st1->repaint(); });
 }
 
 // ---- contour lines ----
@@ -192,7 +192,7 @@ void TfrmVisualizaGL::BitBtn2Click() {
       feito = true;
       if (combinou) {
         w.doc.PlanoRefAux->CopiaConteudoDelaunayPara(*w.doc.PlanoRef);
-        areaPlanoRef = copiaArea(AreaPlanoRefAux);
+        w.doc.areaPlanoRef = copiaArea(w.doc.AreaPlanoRefAux);
       }
       w.CalculaNormaisTriangulos();
       w.GLSceneViewer->setCursor(cursor);
@@ -236,7 +236,7 @@ void TfrmVisualizaGL::BitBtn2Click() {
     apagar = platform::Dialogs().MessageBox("Deseja Apagar as Curvas e a Triangulacao Existentes?", "Curvas de Nível",
                                             platform::MsgIcon::Question,
                                             platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
-  DesenhaAreaNoCad(*doc.Material, *doc.PlanoRef, Area);
+  DesenhaAreaNoCad(*doc.Material, *doc.PlanoRef, doc.Area);
 
   const std::string conteudo = ConteudoDtmTri(acad.versao, valorEscala, *doc.PlanoRef, *doc.MaterialAux,
                                               doc.Material->TranslacaoX, doc.Material->TranslacaoY, doc.Material->TranslacaoZ);
@@ -277,13 +277,13 @@ void TfrmVisualizaGL::BitBtn4Click() {
 
 void TfrmVisualizaGL::Button36Click() {
   using namespace UVolume;
-  Area = SelecionaLinhanoAutoCAD();
-  if (Area.Length() <= 2) return;
-  ReduzTranslacao(*doc.Material, Area);
+  doc.Area = SelecionaLinhanoAutoCAD();
+  if (doc.Area.Length() <= 2) return;
+  ReduzTranslacao(*doc.Material, doc.Area);
   st1->SetPanelText(0, "Ordenando triangulação...");
   st1->repaint();
   doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
-  InterpolaCotaLinha(*doc.Material, Area);
+  InterpolaCotaLinha(*doc.Material, doc.Area);
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   st1->SetPanelText(0, "");
 }

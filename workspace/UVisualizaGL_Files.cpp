@@ -217,10 +217,10 @@ void TfrmVisualizaGL::EqualizarTriangulacoes() {
   else if (dz > 0) doc.Material->TransladaZ(static_cast<double>(dz));
 
   if (dx > 0 || dy > 0) {
-    UVolume::DeterminarBordaTriangulacao(*doc.Material, UVolume::areaMaterial);
-    UVolume::Area = UVolume::areaMaterial;  // one array under two names
+    UVolume::DeterminarBordaTriangulacao(*doc.Material, doc.areaMaterial);
+    doc.Area = doc.areaMaterial;  // one array under two names
   }
-  if (dx < 0 || dy < 0) UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, UVolume::areaPlanoRef);
+  if (dx < 0 || dy < 0) UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, doc.areaPlanoRef);
 }
 
 void TfrmVisualizaGL::IgualaTranslacao() {

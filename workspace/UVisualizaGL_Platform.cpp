@@ -138,26 +138,26 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   view->setCursor(Qt::WaitCursor);
   doc.calculandoVolume = true;
   platform::SetBusy(true);
-  Area = P;
+  doc.Area = P;
 
   if (PageControl1->currentWidget() == tbVolSimples) {
-    ReduzTranslacaoHook(*doc.Material, Area);
+    ReduzTranslacaoHook(*doc.Material, doc.Area);
     Estado(*this, "Ordenando triangulação...");
     doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
-    InterpolaCotaLinha(*doc.Material, Area);
+    InterpolaCotaLinha(*doc.Material, doc.Area);
     doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   } else {
-    ReduzTranslacaoHook(*doc.PlanoRef, Area);
+    ReduzTranslacaoHook(*doc.PlanoRef, doc.Area);
     Estado(*this, "Ordenando triangulação...");
     doc.PlanoRef->OrdenarTrianguloseVizinhos(*doc.PlanoRef, 1, doc.PlanoRef->UltimoTriangulo());
-    InterpolaCotaLinha(*doc.PlanoRef, Area);
+    InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
     doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
 
     edCotaPlano2->setEnabled(true);
-    BordaMaterial = Area;
-    areaMaterial = Area;
+    doc.BordaMaterial = doc.Area;
+    doc.areaMaterial = doc.Area;
 
-    const int32_t n = Area.Length();
+    const int32_t n = doc.Area.Length();
     doc.Material->InicializaMemoriaTodos(std::min(std::max(4 * n, 50000) + 10 * doc.PlanoRef->tPoints, 1200000));
     doc.Material->InicializarTriangulos();
     doc.Material->tPoints = 1;
@@ -165,18 +165,18 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
 
     // The closing point repeats the first vertex, whose elevation so counts twice.
     Extended soma = 0;
-    for (const TPonto& p : Area) soma += p.z;
+    for (const TPonto& p : doc.Area) soma += p.z;
     edCotaPlano2->setText(Formata(soma / n, 3));
     Button12->setEnabled(false);
     const double c = static_cast<double>(platform::StrToFloat(Texto(edCotaPlano2)));
 
     Extended xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
     for (int32_t i = 0; i <= n - 2; ++i) {
-      doc.Material->AddPoint(static_cast<double>(Area[i].x), static_cast<double>(Area[i].y), c);
-      xmin = std::min(xmin, Area[i].x);
-      xmax = std::max(xmax, Area[i].x);
-      ymin = std::min(ymin, Area[i].y);
-      ymax = std::max(ymax, Area[i].y);
+      doc.Material->AddPoint(static_cast<double>(doc.Area[i].x), static_cast<double>(doc.Area[i].y), c);
+      xmin = std::min(xmin, doc.Area[i].x);
+      xmax = std::max(xmax, doc.Area[i].x);
+      ymin = std::min(ymin, doc.Area[i].y);
+      ymax = std::max(ymax, doc.Area[i].y);
     }
 
     Estado(*this, Traduz("Criando Modelo  ..."));
@@ -196,7 +196,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     doc.Material->DistMaxima = distAnterior;
     Desloca(*doc.Material, doc.Material->TranslacaoX - doc.PlanoRef->TranslacaoX, doc.Material->TranslacaoY - doc.PlanoRef->TranslacaoY);
 
-    RetiraPontosExcessoArea(*doc.Material, Area);
+    RetiraPontosExcessoArea(*doc.Material, doc.Area);
     AplicarCorPontos(*doc.Material, 255, 0, 0);
     doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
     CalculaNormaisTriangulos();
@@ -209,7 +209,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     // A level change by offset reads the elevation range kept with the copy.
     doc.Material->CalculaBoundingBoxTriang();
     doc.Material->CopiaConteudoDelaunayPara(*doc.MaterialInicial);
-    AreaMaterialInicial = copiaArea(areaMaterial);
+    doc.AreaMaterialInicial = copiaArea(doc.areaMaterial);
 
     pb1->SetPosition(0);
     // A picked platform is flat at the level in the box: its own row, so that "Calcular
@@ -221,7 +221,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     edCotaPlano2->setFocus();
   }
 
-  const QString a = Formata(Calcula_Area(Area), 2);
+  const QString a = Formata(Calcula_Area(doc.Area), 2);
   lbArea->setText(a);
   lbArea2->setText(a);
   lbArea3->setText(a);
@@ -270,7 +270,7 @@ void TfrmVisualizaGL::edCotaPlano2Exit() {
 
 void TfrmVisualizaGL::CalcularTaludes() {
   taludesFeitos_.reset();
-  if (UVolume::CalcularAreaTalude(*doc.Material, *doc.PlanoRef, Texto(edTalx), Texto(edTaly),
+  if (UVolume::CalcularAreaTalude(*doc.Material, *doc.PlanoRef, doc, Texto(edTalx), Texto(edTaly),
                                   [this] { CalculaNormaisTriangulos(); }))
     taludesFeitos_ = TaludesFeitos{edCotaPlano2->text(), edTalx->text(), edTaly->text(), rgRef2->ItemIndex()};
 }
@@ -325,19 +325,19 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
       cbCombinado->setChecked(false);
     }
     doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);
-    areaMaterial = copiaArea(AreaMaterialInicial);
-    Area = copiaArea(AreaMaterialInicial);
+    doc.areaMaterial = copiaArea(doc.AreaMaterialInicial);
+    doc.Area = copiaArea(doc.AreaMaterialInicial);
     doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
-    areaPlanoRef = copiaArea(AreaPlanoRefInicial);
+    doc.areaPlanoRef = copiaArea(doc.AreaPlanoRefInicial);
   }
   if (doc.Material->tPoints > 1) {
     const int32_t last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
     if (rgRef2->ItemIndex() == 0) {
-      for (TPonto& p : areaMaterial) p.z = c;
+      for (TPonto& p : doc.areaMaterial) p.z = c;
       for (int32_t i = 1; i <= last; ++i) doc.Material->Vertex[i].z = static_cast<double>(c);
     } else {
       const double d = static_cast<double>(c) - (doc.Material->trizmin + doc.Material->trizmax) / 2;
-      for (TPonto& p : areaMaterial) p.z += d;
+      for (TPonto& p : doc.areaMaterial) p.z += d;
       for (int32_t i = 1; i <= last; ++i) doc.Material->Vertex[i].z += d;
     }
   }
@@ -401,11 +401,11 @@ void TfrmVisualizaGL::Button8Click() {
 void TfrmVisualizaGL::InverteLadoPlanoRef() {
   using namespace UVolume;
   doc.PlanoRef->CopiaConteudoDelaunayPara(*doc.PlanoRefAux);
-  AreaPlanoRefAux = copiaArea(areaPlanoRef);
+  doc.AreaPlanoRefAux = copiaArea(doc.areaPlanoRef);
   doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
-  areaPlanoRef = copiaArea(AreaPlanoRefInicial);
+  doc.areaPlanoRef = copiaArea(doc.AreaPlanoRefInicial);
   HostPlato host(*this);
-  CriaModeloResidual(host, *doc.PlanoRef);
+  CriaModeloResidual(host, *doc.PlanoRef, doc);
 }
 
 void TfrmVisualizaGL::cbCombinadoClick() {
@@ -427,7 +427,7 @@ void TfrmVisualizaGL::cbCombinadoClick() {
     DefinirCores();
   } else {
     doc.PlanoRefAux->CopiaConteudoDelaunayPara(*doc.PlanoRef);
-    UVolume::areaPlanoRef = UVolume::copiaArea(UVolume::AreaPlanoRefAux);
+    doc.areaPlanoRef = UVolume::copiaArea(doc.AreaPlanoRefAux);
   }
   CalculaNormaisTriangulos();
   if (!doc.elevando) GLSceneViewer->update();

@@ -139,7 +139,7 @@ void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& 
   e.planoRef = doc.PlanoRef;
   e.normal = &doc.Normal;
   e.rnormal = &doc.rnormal;
-  e.area = &UVolume::Area;
+  e.area = &doc.Area;
   e.texturas = &doc.ImTextura;
   e.frustum = frustum;
   e.calculandoVolume = doc.calculandoVolume;

@@ -25,7 +25,7 @@ void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
 void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
 void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
 // The calculation area becomes the region inside both borders (empty when they do not overlap).
-void AreaComumHook() { UVolume::Area = UVolume::areacomum(UVolume::areaMaterial, UVolume::areaPlanoRef); }
+void AreaComumHook(TDocumento& doc) { doc.Area = UVolume::areacomum(doc.areaMaterial, doc.areaPlanoRef); }
 void CalcularAreaTaludeHook(TfrmVisualizaGL& w) { w.CalcularTaludes(); }
 void GerarRelatorioHook(TfrmVisualizaGL& w) { w.GerarRelatorio(); }
 // ---- end of the calls into later parts ----
@@ -107,7 +107,7 @@ class HostJanela : public UVolume::IPipelineHost {
 };
 
 void Areas(TfrmVisualizaGL& w) {
-  const QString a = QString::fromStdString(::arruma(platform::FloatToStr(UVolume::Calcula_Area(UVolume::Area)), 15, 0, 2));
+  const QString a = QString::fromStdString(::arruma(platform::FloatToStr(UVolume::Calcula_Area(w.doc.Area)), 15, 0, 2));
   w.lbArea->setText(a);
   w.lbArea2->setText(a);
   w.lbArea3->setText(a);
@@ -163,13 +163,13 @@ void TfrmVisualizaGL::HabilitarBotaoCalcularVolume() {
   if (PageControl1->currentWidget() == tbVolSimples) {
     Button5->setEnabled(false);
     const int32_t k = rgRef->ItemIndex();
-    if (!UVolume::Area.empty() && !Edit1->text().isEmpty() &&
+    if (!doc.Area.empty() && !Edit1->text().isEmpty() &&
         ((k == 3 && !Edit3->text().isEmpty()) || (k == 2 && !edCotaPlano->text().isEmpty()) || k == 0 || k == 1))
       Button5->setEnabled(true);
   } else {
     Button12->setEnabled(false);
     const int32_t k = rgRef2->ItemIndex();
-    if (!UVolume::areaMaterial.empty() && !Edit5->text().isEmpty() &&
+    if (!doc.areaMaterial.empty() && !Edit5->text().isEmpty() &&
         ((k == 2 && !Edit6->text().isEmpty()) || (k == 0 && !edCotaPlano2->text().isEmpty())))
       Button12->setEnabled(true);
   }
@@ -205,7 +205,7 @@ void TfrmVisualizaGL::Button6Click() {
       w.GLSceneViewer->update();
     }
   } final{*this};
-  UVolume::areaTalude = UVolume::Tpontos();
+  doc.areaTalude = UVolume::Tpontos();
   doc.elevando = true;
   doc.editandoDesenho = false;
   doc.Material->PrepararMemoriaparaCalcularVolume = true;
@@ -230,24 +230,24 @@ void TfrmVisualizaGL::Button6Click() {
   Ordenar(*doc.Material);
 
   st1->SetPanelText(0, "Determinando borda da triangulação...");
-  UVolume::DeterminarBordaTriangulacao(*doc.Material, UVolume::areaMaterial);
-  UVolume::Area = UVolume::areaMaterial;  // one array under two names
-  UVolume::InterpolaCotaLinha(*doc.Material, UVolume::Area);
+  UVolume::DeterminarBordaTriangulacao(*doc.Material, doc.areaMaterial);
+  doc.Area = doc.areaMaterial;  // one array under two names
+  UVolume::InterpolaCotaLinha(*doc.Material, doc.Area);
   HabilitarBotaoCalcularVolume();
 
   // The level box and the platform's level changes read its elevation range, kept with the copy.
   doc.Material->CalculaBoundingBoxTriang();
   doc.Material->CopiaConteudoDelaunayPara(*doc.MaterialInicial);
-  UVolume::AreaMaterialInicial = UVolume::copiaArea(UVolume::areaMaterial);
+  doc.AreaMaterialInicial = UVolume::copiaArea(doc.areaMaterial);
 
   if (PageControl1->currentWidget() == tbVolSimples && rgRef->ItemIndex() == 3) {
-    if (UVolume::areaPlanoRef.empty()) {
+    if (doc.areaPlanoRef.empty()) {
       HabilitarBotaoCalcularVolume();
     } else {
-      if (btAreaComum->isChecked()) AreaComumHook();
-      UVolume::InterpolaCotaLinha(*doc.PlanoRef, UVolume::Area);
+      if (btAreaComum->isChecked()) AreaComumHook(doc);
+      UVolume::InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
       doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
-      if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
+      if (doc.Area.empty()) HabilitarBotaoCalcularVolume();
     }
   }
 
@@ -281,7 +281,7 @@ void TfrmVisualizaGL::Button7Click() {
   doc.calculandoVolume = true;
   GLSceneViewer->update();
   doc.PlanoRef->PrepararMemoriaparaCalcularVolume = true;
-  UVolume::areaTalude = UVolume::Tpontos();
+  doc.areaTalude = UVolume::Tpontos();
   const int32_t filtro = AbrirSuperficie(*this, *doc.PlanoRef, 2.0);
   if (filtro == 0) return;
   planoRefRecortado_ = false;
@@ -301,16 +301,16 @@ void TfrmVisualizaGL::Button7Click() {
   Ordenar(*doc.PlanoRef);
 
   st1->SetPanelText(0, "Determinando borda da triangulação...");
-  UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, UVolume::areaPlanoRef);
+  UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, doc.areaPlanoRef);
 
-  if (!UVolume::areaMaterial.empty()) {
-    if (btAreaComum->isChecked()) AreaComumHook();
+  if (!doc.areaMaterial.empty()) {
+    if (btAreaComum->isChecked()) AreaComumHook(doc);
     doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
-    UVolume::InterpolaCotaLinha(*doc.PlanoRef, UVolume::Area);
+    UVolume::InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
     doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
-    if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
+    if (doc.Area.empty()) HabilitarBotaoCalcularVolume();
   } else {
-    UVolume::Area = UVolume::areaPlanoRef;  // one array under two names
+    doc.Area = doc.areaPlanoRef;  // one array under two names
   }
 
   Areas(*this);
@@ -319,7 +319,7 @@ void TfrmVisualizaGL::Button7Click() {
   InicializaDesenhoHook(*this, true);
 
   doc.PlanoRef->CopiaConteudoDelaunayPara(*doc.PlanoRefInicial);
-  UVolume::AreaPlanoRefInicial = UVolume::copiaArea(UVolume::areaPlanoRef);
+  doc.AreaPlanoRefInicial = UVolume::copiaArea(doc.areaPlanoRef);
 
   Button7->setEnabled(false);
   Button10->setEnabled(false);
@@ -363,7 +363,7 @@ void TfrmVisualizaGL::Button5Click() {
     doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
 
   HostJanela host(*this);
-  const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *doc.Material, *doc.PlanoRef, *doc.MaterialAux);
+  const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
   if (r == UVolume::TResultadoPipeline::Executado) materialRecortado_ = planoRefRecortado_ = true;
 
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());

@@ -200,9 +200,7 @@ TEST(CommonArea, GridOfSidesGivesTheSameRegions) {
   int naoVazios = 0;
   for (const auto& [a, b] : pares) {
     const Tpontos mat = Fechado(a), ref = Fechado(b);
-    AreaComumSemIndice = true;
-    const Tpontos esperado = areacomum(mat, ref);
-    AreaComumSemIndice = false;
+    const Tpontos esperado = areacomum(mat, ref, true);
     const Tpontos r = areacomum(mat, ref);
     ASSERT_EQ(r.Length(), esperado.Length());
     for (int32_t i = 0; i < r.Length(); ++i) {

@@ -256,10 +256,11 @@ Volumes Calcula(bool indice, bool areaDaBorda) {
     }
     area.Append(area[0]);
   }
-  Area = copiaArea(area);
+  TPoligonos poligonos;
+  poligonos.Area = copiaArea(area);
   Host host;
   Volumes v;
-  ImportarDados(host, *mat, *ref, *aux);
+  ImportarDados(host, *mat, *ref, *aux, poligonos);
   v.texts = host.texts;
   // The prisms once more on the cut models, compared to the last bit, with a measured surface
   // reaching beyond the reference so that some vertices have no reference elevation.

@@ -158,13 +158,12 @@ TEST(FastPaths, VolumeOfRandomSurfacesIsTheSameWithoutThem) {
             area.Append(P(15 + 11 * std::cos(2 * std::acos(-1.0) * k / 11), 15 + 10 * std::sin(2 * std::acos(-1.0) * k / 11)));
           area.Append(area[0]);
         }
-        Area = copiaArea(area);
+        TPoligonos poligonos;
+        poligonos.Area = copiaArea(area);
         volumetest::PipelineHost host;
         UsarIndiceCaixas(rapido);
-        QuebrarSemIndice = !rapido;
-        ImportarDados(host, *mat, *ref, *aux);
+        ImportarDados(host, *mat, *ref, *aux, poligonos, !rapido);
         UsarIndiceCaixas(true);
-        QuebrarSemIndice = false;
         textos[rapido] = host.texts;
       }
       EXPECT_EQ(textos[1], textos[0]);

@@ -188,10 +188,8 @@ TEST(Merge, PiecesCoverTheMeasuredAreaAndMatchTheFullScan) {
     const long double area0 = AreaValida(*M);
     // The measured model is sized for its own points only: the pieces need the arrays to grow.
     ASSERT_LT(M->Vertex.Count(), 3 * ContaTriangulos(*M));
-    QuebrarSemIndice = true;
     auto Mfull = c.medido();
-    QuebrarTriangulos(*Mfull, *R);
-    QuebrarSemIndice = false;
+    QuebrarTriangulos(*Mfull, *R, nullptr, nullptr, true);
     QuebrarTriangulos(*M, *R);
 
     EXPECT_NEAR(AreaValida(*M), area0, 1e-9);
@@ -266,12 +264,13 @@ TEST(Merge, VolumeOverAPyramidIsExactThroughThePipeline) {
     auto R = Preparado(Modelo({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 3}},
                               {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}}));
     auto aux = std::make_unique<TDelaunay>();
-    DeterminarBordaTriangulacao(*M, areaMaterial);
-    InterpolaCotaLinha(*M, areaMaterial);
-    Area = areaMaterial;
+    TPoligonos poligonos;
+    DeterminarBordaTriangulacao(*M, poligonos.areaMaterial);
+    InterpolaCotaLinha(*M, poligonos.areaMaterial);
+    poligonos.Area = poligonos.areaMaterial;
     Host host;
     host.quebrar = quebrar;
-    ASSERT_EQ(ImportarDados(host, *M, *R, *aux), TResultadoPipeline::Executado);
+    ASSERT_EQ(ImportarDados(host, *M, *R, *aux, poligonos), TResultadoPipeline::Executado);
     const Extended aterro = platform::StrToFloat(host.texts["edVAterro"]);
     EXPECT_EQ(host.texts["edVCorte"], "0.000");
     const ResultadoPrismas p = CalculaPrismas(*M, *R, false, 0);
@@ -312,9 +311,10 @@ TEST(Merge, SurfacesCutAlongOneAreaSide) {
   }
   cx /= 3 * a2;
   cy /= 3 * a2;
-  Area = copiaArea(area);
+  TPoligonos poligonos;
+  poligonos.Area = copiaArea(area);
   Host host;
-  ASSERT_EQ(ImportarDados(host, *M, *R, *aux), TResultadoPipeline::Executado);
+  ASSERT_EQ(ImportarDados(host, *M, *R, *aux, poligonos), TResultadoPipeline::Executado);
   ASSERT_NE(host.texts["edVAterro"], "ERRO");
   EXPECT_NEAR(platform::StrToFloat(host.texts["edVAterro"]), a2 / 2 * PlanoInclinado(cx, cy), 0.002);
 }

@@ -91,14 +91,15 @@ TEST(Pipeline, AnalyticVolumesForEveryKindOfReference) {
     auto mat = k.medido();
     auto ref = k.referencia();
     auto aux = Vazio();
-    Preparar(*mat, &areaMaterial);
-    if (ref->HowMany > 0) Preparar(*ref, &areaPlanoRef);
-    Area = k.area.empty() ? areaMaterial : copiaArea(k.area);
+    TPoligonos poligonos;
+    Preparar(*mat, &poligonos.areaMaterial);
+    if (ref->HowMany > 0) Preparar(*ref, &poligonos.areaPlanoRef);
+    poligonos.Area = k.area.empty() ? poligonos.areaMaterial : copiaArea(k.area);
     Host host;
     host.rgRef = k.rgRef;
     host.texts["edCotaPlano"] = k.cota;
     host.texts["Edit3"] = k.rgRef == 3 ? "r.mdt" : "";
-    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
     EXPECT_EQ(host.texts["edVCorte"], k.corte);
     EXPECT_EQ(host.texts["edVAterro"], k.aterro);
     EXPECT_TRUE(host.resultados);
@@ -115,11 +116,12 @@ TEST(Pipeline, StagesReportedInOrderAndBuiltReferenceInTheMeasuredFrame) {
   mat->TranslacaoZ = 800;
   auto ref = Vazio();
   auto aux = Vazio();
-  Preparar(*mat, &areaMaterial);
-  Area = areaMaterial;
+  TPoligonos poligonos;
+  Preparar(*mat, &poligonos.areaMaterial);
+  poligonos.Area = poligonos.areaMaterial;
   Host host;
   host.rgRef = 0;
-  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
   EXPECT_EQ(ref->TranslacaoX, 510000);
   EXPECT_EQ(ref->TranslacaoY, 7450000);
   EXPECT_EQ(ref->TranslacaoZ, 800);
@@ -160,14 +162,15 @@ TEST(Pipeline, GuardsChangeNothing) {
     auto mat = Grade(10, 10, 1, Plano);
     auto ref = Grade(10, 10, 1, Plano);
     auto aux = Vazio();
-    Preparar(*mat, &areaMaterial);
-    Area = Poligono({{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}});
+    TPoligonos poligonos;
+    Preparar(*mat, &poligonos.areaMaterial);
+    poligonos.Area = Poligono({{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}});
     Host host;
     host.rgRef = k.rgRef;
     host.texts["Edit1"] = k.edit1;
     host.texts["Edit3"] = k.edit3;
     host.texts["edCotaPlano"] = k.cota;
-    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux), k.r);
+    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), k.r);
     EXPECT_EQ(ContaTriangulos(*mat), 200);
     EXPECT_EQ(ContaTriangulos(*ref), 200);
     EXPECT_EQ(host.texts.count("edVCorte"), 0u);
@@ -183,14 +186,15 @@ TEST(Pipeline, AreaBeyondTheReferenceFileReportsError) {
   auto mat = Grade(10, 10, 1, Plano);
   auto ref = Grade(5, 10, 1, Plano);  // covers only x <= 5
   auto aux = Vazio();
-  Preparar(*mat, &areaMaterial);
-  Preparar(*ref, &areaPlanoRef);
-  Area = areaMaterial;
+  TPoligonos poligonos;
+  Preparar(*mat, &poligonos.areaMaterial);
+  Preparar(*ref, &poligonos.areaPlanoRef);
+  poligonos.Area = poligonos.areaMaterial;
   Host host;
   host.rgRef = 3;
   host.texts["Edit3"] = "r.mdt";
   platform::ScopedScriptedDialogs dialogs;
-  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
   EXPECT_EQ(host.texts["edVCorte"], "ERRO");
   EXPECT_EQ(host.texts["edVAterro"], "ERRO");
   ASSERT_EQ(dialogs.messages().size(), 1u);
@@ -202,9 +206,10 @@ TEST(Pipeline, AreaBeyondTheReferenceFileReportsError) {
 TEST(Pipeline, ResidualReferenceIsTheSurfaceOutsideTheArea) {
   auto ref = Grade(10, 10, 1, Plano);
   Preparar(*ref, nullptr);
-  Area = Poligono({{2.3, 2.1}, {7.9, 2.1}, {7.9, 7.7}, {5.1, 9.2}, {2.3, 7.7}});
+  TPoligonos poligonos;
+  poligonos.Area = Poligono({{2.3, 2.1}, {7.9, 2.1}, {7.9, 7.7}, {5.1, 9.2}, {2.3, 7.7}});
   Host host;
-  CriaModeloResidual(host, *ref);
+  CriaModeloResidual(host, *ref, poligonos);
   Extended s = 0;
   for (int32_t t = 1; t <= ref->HowMany; ++t) {
     const dTriangle& tri = ref->Triangle[t];
@@ -214,7 +219,7 @@ TEST(Pipeline, ResidualReferenceIsTheSurfaceOutsideTheArea) {
     EXPECT_EQ(a.r, 255);
     EXPECT_EQ(a.g, 128);
   }
-  EXPECT_NEAR(s, 100 - Calcula_Area(Area), 1e-9);
+  EXPECT_NEAR(s, 100 - Calcula_Area(poligonos.Area), 1e-9);
   EXPECT_EQ(host.st.PanelText(0), "");
 }
 
@@ -232,12 +237,13 @@ TEST(Pipeline, BuiltReferenceWithAnAreaBeyondTheMeasuredSurfaceNeverUsesTheMissi
     auto mat = Grade(10, 10, 1, Plano);
     auto ref = Vazio();
     auto aux = Vazio();
-    Preparar(*mat, &areaMaterial);
-    Area = Poligono({{2, 2}, {8, 2}, {12, 5}, {8, 8}, {2, 8}});
+    TPoligonos poligonos;
+    Preparar(*mat, &poligonos.areaMaterial);
+    poligonos.Area = Poligono({{2, 2}, {8, 2}, {12, 5}, {8, 8}, {2, 8}});
     Host host;
     host.rgRef = c.kind;
     platform::ScopedScriptedDialogs dialogs;
-    ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux), TResultadoPipeline::Executado);
+    ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
     EXPECT_EQ(host.texts["edVCorte"], c.volume);
     EXPECT_EQ(host.texts["edVAterro"], c.volume);
     ASSERT_EQ(dialogs.messages().size(), c.mensagens);

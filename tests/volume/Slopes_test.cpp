@@ -35,12 +35,13 @@ Tpontos Contorno(const std::vector<std::pair<Extended, Extended>>& cs, Extended 
 
 // The square [90,110]^2 as the window leaves a platform opened from a file: a 2 x 2 grid at
 // the level, its outline in areaMaterial and Area.
-std::unique_ptr<TDelaunay> Plato(Extended nivel, const std::vector<std::pair<Extended, Extended>>& cs) {
+std::unique_ptr<TDelaunay> Plato(Extended nivel, const std::vector<std::pair<Extended, Extended>>& cs,
+                                 TPoligonos& poligonos) {
   auto m = Grade(2, 2, 10, [](double, double) { return 0.0; }, 90, 90, static_cast<double>(nivel));
   m->DistMaxima = 50000;
   m->OrdenarTrianguloseVizinhos(*m, 1, m->HowMany);
-  areaMaterial = Contorno(cs, nivel);
-  Area = areaMaterial;
+  poligonos.areaMaterial = Contorno(cs, nivel);
+  poligonos.Area = poligonos.areaMaterial;
   return m;
 }
 
@@ -109,24 +110,25 @@ TEST(Slopes, SquarePlatformOnFlatTerrainGivesTheFrustum) {
     auto terreno = Terreno([&c](double x, double) {
       return c.penhasco ? 100 + 5 * std::clamp(x - 130, 0.0, 10.0) : 100.0;
     });
-    auto plato = Plato(c.nivel, kQuadrado);
-    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly));
-    ASSERT_TRUE(Area.Shares(areaTalude));
-    ASSERT_GE(Area.Length(), 5);
-    EXPECT_EQ(Area[0].x, Area[Area.Length() - 1].x);
-    EXPECT_EQ(Area[0].y, Area[Area.Length() - 1].y);
+    TPoligonos poligonos;
+    auto plato = Plato(c.nivel, kQuadrado, poligonos);
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, poligonos, c.talx, c.taly));
+    ASSERT_TRUE(poligonos.Area.Shares(poligonos.areaTalude));
+    ASSERT_GE(poligonos.Area.Length(), 5);
+    EXPECT_EQ(poligonos.Area[0].x, poligonos.Area[poligonos.Area.Length() - 1].x);
+    EXPECT_EQ(poligonos.Area[0].y, poligonos.Area[poligonos.Area.Length() - 1].y);
     const Extended lo = 100 - c.largura / 2, hi = 100 + c.largura / 2;
-    for (const TPonto& p : Area) {
+    for (const TPonto& p : poligonos.Area) {
       EXPECT_NEAR(static_cast<double>(p.z), 100, 1e-6);
       const bool naBorda = std::fabs(p.x - lo) < 1e-6 || std::fabs(p.x - hi) < 1e-6 || std::fabs(p.y - lo) < 1e-6 ||
                            std::fabs(p.y - hi) < 1e-6;
       EXPECT_TRUE(naBorda) << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
     }
-    EXPECT_NEAR(static_cast<double>(Calcula_Area(Area)), static_cast<double>(c.largura * c.largura), 1e-6);
+    EXPECT_NEAR(static_cast<double>(Calcula_Area(poligonos.Area)), static_cast<double>(c.largura * c.largura), 1e-6);
 
     Host host;
     TDelaunay aux;
-    ASSERT_EQ(ImportarDados(host, *plato, *terreno, aux), TResultadoPipeline::Executado);
+    ASSERT_EQ(ImportarDados(host, *plato, *terreno, aux, poligonos), TResultadoPipeline::Executado);
     EXPECT_EQ(host.texts["edVCorte"], c.corte);
     EXPECT_EQ(host.texts["edVAterro"], c.aterro);
   }
@@ -139,17 +141,18 @@ TEST(Slopes, SlopeLineLiesOnTiltedTerrain) {
   for (const Extended nivel : {125.0L, 115.0L}) {
     SCOPED_TRACE(static_cast<double>(nivel));
     auto terreno = Terreno(plano);
-    auto plato = Plato(nivel, kQuadrado);
+    TPoligonos poligonos;
+    auto plato = Plato(nivel, kQuadrado, poligonos);
     const int32_t antes = plato->HowMany;
-    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, "1", "1"));
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, poligonos, "1", "1"));
     EXPECT_GT(plato->HowMany, antes);
-    ASSERT_GE(Area.Length(), 5);
-    for (const TPonto& p : Area)
+    ASSERT_GE(poligonos.Area.Length(), 5);
+    for (const TPonto& p : poligonos.Area)
       EXPECT_NEAR(static_cast<double>(p.z), plano(static_cast<double>(p.x), static_cast<double>(p.y)), 1e-6)
           << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
     if (nivel == 115) {
       bool noContorno = false;
-      for (const TPonto& p : Area)
+      for (const TPonto& p : poligonos.Area)
         noContorno |= (std::fabs(p.y - 90) < 1e-9 || std::fabs(p.y - 110) < 1e-9) && p.x > 90 && p.x < 110;
       EXPECT_TRUE(noContorno);
     }
@@ -174,22 +177,23 @@ TEST(Slopes, OutlineDirectionAndStartDoNotMatter) {
   int32_t triangulos = 0;
   for (const auto& cs : contornos) {
     auto terreno = Terreno([](double x, double) { return 100 + 0.02 * x; });
-    auto plato = Plato(103, cs);
-    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, "1.5", "1"));
+    TPoligonos poligonos;
+    auto plato = Plato(103, cs, poligonos);
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, poligonos, "1.5", "1"));
     if (primeira.empty()) {
-      primeira = copiaArea(Area);
+      primeira = copiaArea(poligonos.Area);
       triangulos = plato->HowMany;
       continue;
     }
     EXPECT_EQ(plato->HowMany, triangulos);
     const int32_t n = primeira.Length() - 1;
-    ASSERT_EQ(Area.Length() - 1, n);
+    ASSERT_EQ(poligonos.Area.Length() - 1, n);
     int32_t k = 0;
-    while (k < n && !(std::fabs(Area[k].x - primeira[0].x) < 1e-9 && std::fabs(Area[k].y - primeira[0].y) < 1e-9)) ++k;
+    while (k < n && !(std::fabs(poligonos.Area[k].x - primeira[0].x) < 1e-9 && std::fabs(poligonos.Area[k].y - primeira[0].y) < 1e-9)) ++k;
     ASSERT_LT(k, n);
     for (int32_t i = 0; i < n; ++i) {
-      EXPECT_NEAR(static_cast<double>(Area[(i + k) % n].x), static_cast<double>(primeira[i].x), 1e-9);
-      EXPECT_NEAR(static_cast<double>(Area[(i + k) % n].y), static_cast<double>(primeira[i].y), 1e-9);
+      EXPECT_NEAR(static_cast<double>(poligonos.Area[(i + k) % n].x), static_cast<double>(primeira[i].x), 1e-9);
+      EXPECT_NEAR(static_cast<double>(poligonos.Area[(i + k) % n].y), static_cast<double>(primeira[i].y), 1e-9);
     }
   }
 }
@@ -209,19 +213,19 @@ TEST(Slopes, BadRatiosChangeNothing) {
     SCOPED_TRACE(std::string(c.talx) + " / " + c.taly);
     platform::ScopedScriptedDialogs dialogs;
     auto terreno = Terreno([](double, double) { return 100.0; });
-    auto plato = Plato(102, kQuadrado);
+    TPoligonos poligonos;
+    auto plato = Plato(102, kQuadrado, poligonos);
     const int32_t tri = plato->HowMany, pts = plato->tPoints;
-    areaTalude = Tpontos();
-    const Tpontos area = Area;
+    const Tpontos area = poligonos.Area;
     if (c.lanca) {
-      EXPECT_THROW(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly), platform::EConvertError);
+      EXPECT_THROW(CalcularAreaTalude(*plato, *terreno, poligonos, c.talx, c.taly), platform::EConvertError);
     } else {
-      EXPECT_FALSE(CalcularAreaTalude(*plato, *terreno, c.talx, c.taly));
+      EXPECT_FALSE(CalcularAreaTalude(*plato, *terreno, poligonos, c.talx, c.taly));
     }
     EXPECT_EQ(dialogs.messages().size(), c.mensagem ? 1u : 0u);
     EXPECT_EQ(plato->HowMany, tri);
     EXPECT_EQ(plato->tPoints, pts);
-    EXPECT_TRUE(Area.Shares(area));
-    EXPECT_TRUE(areaTalude.empty());
+    EXPECT_TRUE(poligonos.Area.Shares(area));
+    EXPECT_TRUE(poligonos.areaTalude.empty());
   }
 }

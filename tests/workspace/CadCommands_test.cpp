@@ -59,7 +59,6 @@ class CadCommands : public ::testing::Test {
   void SetUp() override {
     cad::RevokeAllActiveObjects();
     acad = tAcadParams{};
-    for (UVolume::Tpontos* p : {&UVolume::Area, &UVolume::areaPlanoRef, &UVolume::AreaPlanoRefAux}) *p = {};
     w = std::make_unique<TfrmVisualizaGL>();
     Grade(*w->doc.Material, 4);
     Grade(*w->doc.PlanoRef, 2);
@@ -92,13 +91,12 @@ class CadCommands : public ::testing::Test {
     return r;
   }
   // A closed triangle over the measured grid as the area.
-  static void AreaTriangular() {
-    UVolume::Area = UVolume::Tpontos{};
+  void AreaTriangular() {
     for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 0.0}}) {
       UVolume::TPonto p;
       p.x = x;
       p.y = y;
-      UVolume::Area.Append(p);
+      w->doc.Area.Append(p);
     }
   }
   std::string Tri() { return testsupport::ReadFile(platform::FixedPath("c:\\tarvesso\\dtm.tri")); }
@@ -123,17 +121,17 @@ TEST_F(CadCommands, PickedPolylineBecomesTheAreaInLocalCoordinates) {
   w->btSelecionaAutoCADClick();
   const std::vector<std::pair<double, double>> esperado{{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}};
   std::vector<std::pair<double, double>> area;
-  for (const auto& p : UVolume::Area) area.emplace_back(static_cast<double>(p.x), static_cast<double>(p.y));
+  for (const auto& p : w->doc.Area) area.emplace_back(static_cast<double>(p.x), static_cast<double>(p.y));
   EXPECT_EQ(area, esperado);
-  EXPECT_DOUBLE_EQ(static_cast<double>(UVolume::Area[1].z), 3);  // elevation on the model, z = x
+  EXPECT_DOUBLE_EQ(static_cast<double>(w->doc.Area[1].z), 3);  // elevation on the model, z = x
 
   // "Selecionar Polilinha no AutoCAD": the same pick unthinned; cancelling empties the area.
   w->Button36->click();
-  EXPECT_EQ(UVolume::Area.Length(), 6);
-  EXPECT_EQ(UVolume::Area[2].x, 3);
+  EXPECT_EQ(w->doc.Area.Length(), 6);
+  EXPECT_EQ(w->doc.Area[2].x, 3);
   escolha.clear();
   w->Button36->click();
-  EXPECT_TRUE(UVolume::Area.empty());
+  EXPECT_TRUE(w->doc.Area.empty());
 }
 
 TEST_F(CadCommands, ModelsAndOutlineDrawnAndStored) {
@@ -166,12 +164,11 @@ TEST_F(CadCommands, ContourExchangeFileAndCommand) {
     const QSignalBlocker b(w->cbCombinado);
     w->cbCombinado->setChecked(true);  // the reference is already the combined one
   }
-  UVolume::Area = UVolume::Tpontos{};
   for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 0.0}}) {
     UVolume::TPonto p;
     p.x = x;
     p.y = y;
-    UVolume::Area.Append(p);
+    w->doc.Area.Append(p);
   }
   const Integer triangulosRef = w->doc.PlanoRef->HowMany;
   D().Variables()["USERR1"] = 1000.0;
@@ -229,12 +226,11 @@ TEST_F(CadCommands, ContourScaleQuestion) {
     const QSignalBlocker b(w->cbCombinado);
     w->cbCombinado->setChecked(true);
   }
-  UVolume::Area = UVolume::Tpontos{};
   for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}}) {
     UVolume::TPonto p;
     p.x = x;
     p.y = y;
-    UVolume::Area.Append(p);
+    w->doc.Area.Append(p);
   }
   const struct {
     std::optional<std::string> resposta;

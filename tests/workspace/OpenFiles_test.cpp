@@ -225,14 +225,13 @@ TEST_F(OpenFiles, OneTranslationForBothModels) {
   };
   fill(*w->doc.Material, 20000);
   fill(*w->doc.PlanoRef, 10000);
-  UVolume::areaPlanoRef = UVolume::Tpontos{};
   w->EqualizarTriangulacoes();
   EXPECT_EQ(w->doc.Material->TranslacaoX, 10000);
   EXPECT_EQ(w->doc.Material->Vertex[2].x, 10005);  // world x unchanged
   EXPECT_EQ(w->doc.PlanoRef->Vertex[2].x, 5);
-  EXPECT_GT(UVolume::areaMaterial.Length(), 0);
-  EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaMaterial));
-  EXPECT_EQ(UVolume::areaPlanoRef.Length(), 0);
+  EXPECT_GT(w->doc.areaMaterial.Length(), 0);
+  EXPECT_TRUE(w->doc.Area.Shares(w->doc.areaMaterial));
+  EXPECT_EQ(w->doc.areaPlanoRef.Length(), 0);
 
   // A reference never loaded has no vertex array: nothing to move, no fault.
   delete w->doc.PlanoRef;

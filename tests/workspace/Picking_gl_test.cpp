@@ -35,7 +35,7 @@ class PickingGL : public GlWindowTest {
     w->Button35->click();
     w->edTamTri->setText("20");
     w->Button2->click();
-    UVolume::Area = UVolume::Tpontos();
+    w->doc.Area = UVolume::Tpontos();
     w->GLSceneViewerMouseEnter();
   }
   // Widget pixel (y from the top) of a local scene point.

@@ -325,9 +325,9 @@ TEST_F(Platform, PickedOutlineBuildsAFlatPlatform) {
   EXPECT_EQ(Txt(w->edUltCota), "12");
 
   // Fewer than three distinct points is no pick at all.
-  const UVolume::Tpontos area = UVolume::Area;
+  const UVolume::Tpontos area = w->doc.Area;
   w->AreaSelecionada(contorno({{100, 100}, {110, 100}, {100, 100}}));
-  EXPECT_TRUE(UVolume::Area.Shares(area));
+  EXPECT_TRUE(w->doc.Area.Shares(area));
   EXPECT_TRUE(w->btAreaComum->isChecked());
 }
 
@@ -362,7 +362,7 @@ TEST_F(Platform, RatioNotANumberStopsAfterTheLevelChange) {
   // The platform is re-levelled without slopes; the area is the outline as first opened.
   EXPECT_EQ(w->doc.Material->HowMany, w->doc.MaterialInicial->HowMany);
   for (int32_t v = 1; v < w->doc.Material->tPoints; ++v) EXPECT_EQ(w->doc.Material->Vertex[v].z, 4);
-  EXPECT_EQ(UVolume::Area.Length(), UVolume::AreaMaterialInicial.Length());
+  EXPECT_EQ(w->doc.Area.Length(), w->doc.AreaMaterialInicial.Length());
   EXPECT_EQ(Txt(w->edUltCota), "4");
   EXPECT_FALSE(w->doc.calculandoVolume);
 }
@@ -431,7 +431,7 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
     if (*c.aterro) EXPECT_EQ(Txt(w->edVAterro), c.aterro);
     // The platform with its slopes, cut to the slope line and split along the terrain cut to
     // it, still covers all of it: no piece fell into a hole of the terrain.
-    EXPECT_NEAR(AreaDosTriangulos(*w->doc.Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+    EXPECT_NEAR(AreaDosTriangulos(*w->doc.Material), static_cast<double>(UVolume::Calcula_Area(w->doc.Area)), 1e-6);
   }
   // "Elevar e recalcular" from the last level.
   dialogs.clear();
@@ -440,7 +440,7 @@ TEST_F(Platform, LevelsBesideASteepRockOnAFlatBeachAllGiveVolumes) {
   EXPECT_EQ(Txt(w->edCotaPlano2), "20.100");
   EXPECT_TRUE(dialogs.texts().empty());
   EXPECT_EQ(Txt(w->edVCorte), "0.000");
-  EXPECT_NEAR(AreaDosTriangulos(*w->doc.Material), static_cast<double>(UVolume::Calcula_Area(UVolume::Area)), 1e-6);
+  EXPECT_NEAR(AreaDosTriangulos(*w->doc.Material), static_cast<double>(UVolume::Calcula_Area(w->doc.Area)), 1e-6);
 }
 
 TEST_F(Platform, CalculationUsesTheBoxStillBeingTypedIn) {

@@ -225,12 +225,12 @@ TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
       {"square on cell middles",
        Poligono({{cx - 2.5, cy - 2.5}, {cx + 2.5, cy - 2.5}, {cx + 2.5, cy + 2.5}, {cx - 2.5, cy + 2.5}}), "37.500",
        "25.00"},
-      {"the whole surface again", UVolume::copiaArea(UVolume::AreaMaterialInicial), "150.000", "100.00"},
+      {"the whole surface again", UVolume::copiaArea(w->doc.AreaMaterialInicial), "150.000", "100.00"},
   };
   // Each calculation starts from the surface as opened, not from the one the last area cut.
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    UVolume::Area = k.area;  // as a pick in the CAD program sets it
+    w->doc.Area = k.area;  // as a pick in the CAD program sets it
     Calcular(2, "805");
     EXPECT_EQ(Txt(w->edVCorte), "0.000");
     EXPECT_EQ(Txt(w->edVAterro), k.aterro);
@@ -319,7 +319,7 @@ TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
   EXPECT_FALSE(w->Button6->isEnabled());
   EXPECT_TRUE(w->btSelecionaAutoCAD->isEnabled());
   EXPECT_FALSE(w->TabVisible(w->tbVolTal));
-  EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaMaterial));
+  EXPECT_TRUE(w->doc.Area.Shares(w->doc.areaMaterial));
   struct Case {
     int rgRef;
     const char* cota;
@@ -341,7 +341,7 @@ TEST_F(SimpleVolume, ReferenceOpenedFirstGivesTheArea) {
   EXPECT_EQ(w->rgRef->ItemIndex(), 3);
   EXPECT_EQ(Txt(w->Edit3), dir.file("ref.mdt"));
   EXPECT_FALSE(w->Button7->isEnabled());
-  EXPECT_TRUE(UVolume::Area.Shares(UVolume::areaPlanoRef));
+  EXPECT_TRUE(w->doc.Area.Shares(w->doc.areaPlanoRef));
   EXPECT_EQ(w->lbArea->text().toStdString(), "100.00");
   EXPECT_FALSE(w->doc.calculandoVolume);
   EXPECT_FALSE(platform::IsBusy());
@@ -381,7 +381,7 @@ TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
     }
     EXPECT_EQ(w->lbArea->text().toStdString(), k.area);
     if (!k.aterro) {
-      EXPECT_TRUE(UVolume::Area.empty());
+      EXPECT_TRUE(w->doc.Area.empty());
       w->HabilitarBotaoCalcularVolume();
       EXPECT_FALSE(w->Button5->isEnabled());
       continue;

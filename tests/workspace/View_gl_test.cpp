@@ -44,7 +44,7 @@ class ViewGL : public GlWindowTest {
     w->edTamTri->setText("20");
     w->Button2->click();
     w->ACSpectrum->trigger();  // rainbow colours: the file has none
-    UVolume::Area = UVolume::Tpontos();
+    w->doc.Area = UVolume::Tpontos();
   }
 
   QImage Quadro() {
@@ -80,7 +80,7 @@ TEST_F(ViewGL, ResetFramesTheModelAndTheFrameShowsItAndTheArea) {
   const float z = float(w->doc.Material->trizmax);
   const float x0 = float(w->doc.Material->trixmin) - 3, x1 = float(w->doc.Material->trixmax) + 3;
   const float y0 = float(w->doc.Material->triymin) - 3, y1 = float(w->doc.Material->triymax) + 3;
-  UVolume::Area = UVolume::Tpontos{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+  w->doc.Area = UVolume::Tpontos{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
 
   const QImage img = Quadro();
   const QPoint meio = Pixel(centro, img);
