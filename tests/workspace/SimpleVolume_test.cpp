@@ -301,7 +301,6 @@ TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
   EXPECT_FALSE(w->Button7->isEnabled());
 
   // The report counts the captured views (its preview is not opened here).
-  w->doc.im1 = w->doc.im3 = false;
   w->doc.im2 = w->doc.im4 = true;
   platform::EnsureFixedFolder();
   WriteFile(platform::FixedPath("c:\\tarvesso\\KELBRIN.INI"), "\r\nEmpresa\r\n");
