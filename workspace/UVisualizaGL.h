@@ -2,40 +2,35 @@
 // The main window and the state shared by the workspace, the volume routines and the CAD
 // link. As in the original unit, the window's own fields are its controls; everything else
 // lives in the unit variables below.
+#include <QImage>
 #include <QMainWindow>
+#include <QVector3D>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/frmVisualizaGLLayout.h"
+#include "workspace/io/LoadRecord.h"
 
+class QAction;
+class QKeyEvent;
+class QMouseEvent;
 class TDelaunay;
 namespace UVolume {
 class Tpontos;
 }
-class QKeyEvent;
-// ---- display ----
-class QAction;
-#include <QImage>
-// ---- end display ----
-// ---- view ----
-#include <QVector3D>
-class QMouseEvent;
 namespace view {
 class TSceneViewer;
 class TDrawSink;
 struct TFrustum;
 }  // namespace view
-// ---- end view ----
-// ---- CAD ----
-#include <functional>
-#include <memory>
-#include <optional>
 namespace cad {
 class CadSession;
 }
-// ---- end CAD ----
 
 // ---- Records of the shared state -------------------------------------------------------
 
@@ -57,9 +52,7 @@ struct TTextura {
 using TTexturas = std::vector<TTextura>;
 
 // Colour of a feature code; r = -1 means none.
-struct tRGB {
-  int32_t r = -1, g = 0, b = 0;
-};
+using io::tRGB;
 
 using TVetor3f = std::array<float, 3>;
 

@@ -20,15 +20,8 @@
 
 namespace {
 
-// ---- calls into parts built later; each does nothing until its part exists ----
-void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
-void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
-void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
 // The calculation area becomes the region inside both borders (empty when they do not overlap).
-void AreaComumHook() { UVolume::Area = UVolume::areacomum(UVolume::areaMaterial, UVolume::areaPlanoRef); }
-void CalcularAreaTaludeHook(TfrmVisualizaGL& w) { w.CalcularTaludes(); }
-void GerarRelatorioHook(TfrmVisualizaGL& w) { w.GerarRelatorio(); }
-// ---- end of the calls into later parts ----
+void AreaComum() { UVolume::Area = UVolume::areacomum(UVolume::areaMaterial, UVolume::areaPlanoRef); }
 
 const char* const kFiltroVolume = "Arquivo de Modelo Digital (*mdt)|*.mdt|Arquivos de pontos XYZ *.txt|*.txt";
 
@@ -199,7 +192,7 @@ void TfrmVisualizaGL::Button6Click() {
     TfrmVisualizaGL& w;
     ~Final() {
       w.st1->SetPanelText(0, "");
-      CalculaNormaisTriangulosHook(w);
+      w.CalculaNormaisTriangulos();
       w.HabilitarBotaoCalcularVolume();
       elevando = false;
       w.GLSceneViewer->update();
@@ -244,7 +237,7 @@ void TfrmVisualizaGL::Button6Click() {
     if (UVolume::areaPlanoRef.empty()) {
       HabilitarBotaoCalcularVolume();
     } else {
-      if (btAreaComum->isChecked()) AreaComumHook();
+      if (btAreaComum->isChecked()) AreaComum();
       UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
       Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
       if (UVolume::Area.empty()) HabilitarBotaoCalcularVolume();
@@ -259,13 +252,13 @@ void TfrmVisualizaGL::Button6Click() {
 
   if (PageControl1->currentWidget() != tbVolSimples) {
     st1->SetPanelText(0, "Determinando borda dos taludes ...");
-    CalcularAreaTaludeHook(*this);
+    CalcularTaludes();
   }
 
   Areas(*this);
   Colorir(*Material, filtro, 255, 0, 0);
-  DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, true);
+  DefinirCores();
+  InicializaDesenho(true);
 }
 
 void TfrmVisualizaGL::Button7Click() {
@@ -273,7 +266,7 @@ void TfrmVisualizaGL::Button7Click() {
   struct Final {
     TfrmVisualizaGL& w;
     ~Final() {
-      CalculaNormaisTriangulosHook(w);
+      w.CalculaNormaisTriangulos();
       w.st1->SetPanelText(0, "");
       calculandoVolume = false;
     }
@@ -304,7 +297,7 @@ void TfrmVisualizaGL::Button7Click() {
   UVolume::DeterminarBordaTriangulacao(*PlanoRef, UVolume::areaPlanoRef);
 
   if (!UVolume::areaMaterial.empty()) {
-    if (btAreaComum->isChecked()) AreaComumHook();
+    if (btAreaComum->isChecked()) AreaComum();
     Material->OrdenarTrianguloseVizinhos(*Material, 1, Material->UltimoTriangulo());
     UVolume::InterpolaCotaLinha(*PlanoRef, UVolume::Area);
     Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
@@ -315,8 +308,8 @@ void TfrmVisualizaGL::Button7Click() {
 
   Areas(*this);
   Colorir(*PlanoRef, filtro, 0, 255, 0);
-  DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, true);
+  DefinirCores();
+  InicializaDesenho(true);
 
   PlanoRef->CopiaConteudoDelaunayPara(*PlanoRefInicial);
   UVolume::AreaPlanoRefInicial = UVolume::copiaArea(UVolume::areaPlanoRef);
@@ -368,10 +361,10 @@ void TfrmVisualizaGL::Button5Click() {
 
   Material->QuickSortTrianguloNormal(Material->Triangle, Material->Vertex, 1, Material->UltimoTriangulo());
   PlanoRef->QuickSortTrianguloNormal(PlanoRef->Triangle, PlanoRef->Vertex, 1, PlanoRef->UltimoTriangulo());
-  CalculaNormaisTriangulosHook(*this);
+  CalculaNormaisTriangulos();
   PlanoRef->ColorirTriangulacao(0, 255, 0);
-  DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, !elevando);
+  DefinirCores();
+  InicializaDesenho(!elevando);
 
   const bool plato = TabVisible(tbVolTal);
   pnElevar->setVisible(plato);
@@ -431,7 +424,7 @@ void TfrmVisualizaGL::btnInvClick() {
 
 void TfrmVisualizaGL::Button1Click() {
   pc = (im1 ? 1 : 0) + (im2 ? 1 : 0) + (im3 ? 1 : 0) + (im4 ? 1 : 0);
-  GerarRelatorioHook(*this);
+  GerarRelatorio();
 }
 
 // ---- wiring ----
