@@ -3,7 +3,7 @@
 #include "cadlink/CadCommands.h"
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
 
 Integer PassoProgresso(Integer howMany) {
   const double a = static_cast<double>(howMany) / 30;

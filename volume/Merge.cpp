@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/DelphiNum.h"
+#include "platform/Formatacao.h"
 #include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
-#include "workspace/core/Formatacao.h"
 
 namespace UVolume {
 

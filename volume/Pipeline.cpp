@@ -6,9 +6,9 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "volume/UVolume.h"
-#include "workspace/core/Formatacao.h"
 
 namespace UVolume {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Formatacao.h"
 #include "platform/Progress.h"
 #include "triangulation/Delaunay.h"
-#include "workspace/core/Formatacao.h"
 
 namespace UVolume {
 

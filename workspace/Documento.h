@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "volume/UVolume.h"
+#include "workspace/io/LoadRecord.h"
 
 // ---- Records of the document ------------------------------------------------------------
 
@@ -29,9 +30,7 @@ struct TTextura {
 using TTexturas = std::vector<TTextura>;
 
 // Colour of a feature code; r = -1 means none.
-struct tRGB {
-  int32_t r = -1, g = 0, b = 0;
-};
+using io::tRGB;
 
 using TVetor3f = std::array<float, 3>;
 

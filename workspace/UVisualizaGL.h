@@ -1,41 +1,35 @@
 #pragma once
 // The main window. Its own fields are its controls; the models and the state its handlers
 // share with the view live in its document (Documento.h).
+#include <QImage>
 #include <QMainWindow>
+#include <QVector3D>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/frmVisualizaGLLayout.h"
 #include "workspace/Documento.h"
 
+class QAction;
+class QKeyEvent;
+class QMouseEvent;
 class TDelaunay;
 namespace UVolume {
 class Tpontos;
 }
-class QKeyEvent;
-// ---- display ----
-class QAction;
-#include <QImage>
-// ---- end display ----
-// ---- view ----
-#include <QVector3D>
-class QMouseEvent;
 namespace view {
 class TSceneViewer;
 class TDrawSink;
 struct TFrustum;
 }  // namespace view
-// ---- end view ----
-// ---- CAD ----
-#include <functional>
-#include <memory>
-#include <optional>
 namespace cad {
 class CadSession;
 }
-// ---- end CAD ----
 
 // ---- Unit variables ---------------------------------------------------------------------
 

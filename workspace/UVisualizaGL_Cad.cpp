@@ -20,12 +20,12 @@
 #include "cadlink/CurvasCommand.h"
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
-#include "workspace/core/Formatacao.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
-#include "workspace/core/Formatacao.h"
 #include "workspace/core/TriangularRotacionado.h"
 #include "workspace/io/LoadRecord.h"
 #include "workspace/io/ModelCommit.h"
@@ -27,6 +26,7 @@
 #include "workspace/io/OpenDispatch.h"
 #include "workspace/io/PointText.h"
 #include "workspace/io/StatusText.h"
+#include "platform/Formatacao.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ std::string ComExtensaoPadrao(const std::string& name, const std::string& ext) {
 
 io::TCodCor TabelaDeCores(const std::vector<tRGB>& CodCor) {
   io::TCodCor t = io::EmptyCodCor();
-  for (size_t i = 0; i < t.size() && i < CodCor.size(); ++i) t[i] = io::tRGB{CodCor[i].r, CodCor[i].g, CodCor[i].b};
+  std::copy_n(CodCor.begin(), std::min(t.size(), CodCor.size()), t.begin());
   return t;
 }
 
@@ -150,8 +150,7 @@ void TfrmVisualizaGL::LerFeaCor() {
     if (!platform::ReadWholeFile(path, bytes)) throw io::IoError(io::TextoErroLeitura(path));
     lida = io::parseFea(bytes);  // a code that is not an integer stops here, nothing changed
   }
-  doc.CodCor.assign(lida.size(), tRGB{});
-  for (size_t i = 0; i < lida.size(); ++i) doc.CodCor[i] = tRGB{lida[i].r, lida[i].g, lida[i].b};
+  doc.CodCor.assign(lida.begin(), lida.end());
 }
 
 void TfrmVisualizaGL::Abrir_Txt(TDelaunay& model, const std::string& name, const std::string& key, double factor,

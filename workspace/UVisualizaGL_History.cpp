@@ -22,16 +22,6 @@
 
 namespace {
 
-// ---- calls into parts of the window built later; each does nothing until its part exists ----
-bool SelecaoRetanguloEmCursoHook(const TfrmVisualizaGL& w) { return w.selecionando; }
-bool MedicaoEmCursoHook(const TfrmVisualizaGL& w) { return w.Medindo_Distancia; }
-// The profile's second point is awaited; mp: the profile start in window pixels.
-bool AguardaSegundoPontoPerfilHook(const TfrmVisualizaGL& w, QPoint& mp) {
-  mp = w.mp;
-  return w.Medir_Perfil2;
-}
-// ---- end of the calls into later parts ----
-
 TVetor3f Vet(const QVector3D& v) { return {v.x(), v.y(), v.z()}; }
 QVector3D Vet(const TVetor3f& v) { return {v[0], v[1], v[2]}; }
 
@@ -209,10 +199,9 @@ void TfrmVisualizaGL::AplicaSuporteMultiamostragem(int32_t amostrasMax) {
 void TfrmVisualizaGL::GLSceneViewerPostRender() {
   view::TSceneViewer* v = Viewer();
   if (!v || doc.SelecionandoOpenGL || fotografando) return;
-  QPoint mp;
-  const bool faixa = ZoomJanela || SelecaoRetanguloEmCursoHook(*this);
-  const bool linha = MedicaoEmCursoHook(*this);
-  const bool perfil = AguardaSegundoPontoPerfilHook(*this, mp);
+  const bool faixa = ZoomJanela || selecionando;
+  const bool linha = Medindo_Distancia;
+  const bool perfil = Medir_Perfil2;  // the profile's second point is awaited from mp
   if (!faixa && !linha && !perfil) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

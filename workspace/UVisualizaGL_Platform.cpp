@@ -13,22 +13,15 @@
 #include "cadlink/CadCommands.h"
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
 #include "triangulation/DouglasPeuckers.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
-#include "workspace/core/Formatacao.h"
 
 namespace {
-
-// ---- calls into parts built later; each does nothing until its part exists ----
-// The polyline picked in the CAD program (world coordinates).
-UVolume::Tpontos SelecionaLinhanoAutoCADHook() { return SelecionaLinhanoAutoCAD(); }
-// Takes the model's translation off the picked points.
-void ReduzTranslacaoHook(TDelaunay& m, UVolume::Tpontos& a) { ReduzTranslacao(m, a); }
-// ---- end of the calls into later parts ----
 
 std::string Aparado(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');
@@ -100,7 +93,7 @@ void Desloca(TDelaunay& m, Extended dx, Extended dy) {
 
 // ---- the area pick ----
 
-void TfrmVisualizaGL::btSelecionaAutoCADClick() { AreaSelecionada(SelecionaLinhanoAutoCADHook()); }
+void TfrmVisualizaGL::btSelecionaAutoCADClick() { AreaSelecionada(SelecionaLinhanoAutoCAD()); }
 
 void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   using namespace UVolume;
@@ -141,13 +134,13 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   doc.Area = P;
 
   if (PageControl1->currentWidget() == tbVolSimples) {
-    ReduzTranslacaoHook(*doc.Material, doc.Area);
+    ReduzTranslacao(*doc.Material, doc.Area);
     Estado(*this, "Ordenando triangulação...");
     doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
     InterpolaCotaLinha(*doc.Material, doc.Area);
     doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   } else {
-    ReduzTranslacaoHook(*doc.PlanoRef, doc.Area);
+    ReduzTranslacao(*doc.PlanoRef, doc.Area);
     Estado(*this, "Ordenando triangulação...");
     doc.PlanoRef->OrdenarTrianguloseVizinhos(*doc.PlanoRef, 1, doc.PlanoRef->UltimoTriangulo());
     InterpolaCotaLinha(*doc.PlanoRef, doc.Area);

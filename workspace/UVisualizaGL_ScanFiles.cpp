@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtProgress.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/TfrmLasImport.h"
 #include "workspace/UVisualizaGL.h"
-#include "workspace/core/Formatacao.h"
 #include "workspace/io/Las.h"
 #include "workspace/io/LoadRecord.h"
 #include "workspace/io/ModelFiles.h"

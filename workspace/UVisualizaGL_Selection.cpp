@@ -8,11 +8,12 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtGuard.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "workspace/TfrmDados.h"
-#include "workspace/core/Formatacao.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/view/Navegacao.h"
 #include "workspace/view/Picking.h"

@@ -22,29 +22,6 @@
 
 namespace {
 
-// View history and display settings.
-void SomaUndoHook(TfrmVisualizaGL& w) { w.SomaUndo(); }
-void ReiniciaUndoHook(TfrmVisualizaGL& w) { w.Historico.Undo = 0; }
-void ApplyFSAAHook(TfrmVisualizaGL& w) { w.ApplyFSAA(); }
-void ApplyFPSHook(TfrmVisualizaGL& w) { w.ApplyFPS(); }
-void ApplyShadeModeHook(TfrmVisualizaGL& w) { w.ApplyShadeMode(); }
-
-// ---- calls into parts of the window built later; each does nothing until its part exists ----
-void CurvasDeNivelHook(TfrmVisualizaGL& w, view::TDrawSink& s, const view::TFrustum& f) {
-  view::desenhacurvasdenivel(s, f, w.doc.Material, w.doc.PlanoRef, w.cbCombinado && w.cbCombinado->isChecked());
-}
-// Ctrl with the left button turns the selection tool on.
-void LigaSelecaoHook(TfrmVisualizaGL& w) { w.LigaSelecao(); }
-// Rectangle selection, distance measuring and the profile points; false: none under way.
-void IniciaSelecaoRetanguloHook(TfrmVisualizaGL& w) { w.IniciaSelecaoRetangulo(); }
-void MedicaoNaPressaoHook(TfrmVisualizaGL& w) { w.MedicaoNaPressao(); }
-bool GestoComFaixaHook(const TfrmVisualizaGL& w) { return w.GestoComFaixa(); }
-bool AguardaSegundoPontoDistanciaHook(const TfrmVisualizaGL& w) { return w.AguardaSegundoPontoDistancia(); }
-// True when the release ends there (a click of the selection tool at the press point).
-bool ConcluiSelecaoRetanguloHook(TfrmVisualizaGL& w, int /*x*/, int /*y*/) { return w.ConcluiSelecaoRetangulo(); }
-void MedicaoNaSolturaHook(TfrmVisualizaGL& w, int x, int y) { w.MedicaoNaSoltura(x, y); }
-// ---- end of the calls into later parts ----
-
 // Local coordinate of a typed world coordinate; a box without a number counts as local 0.
 double Local(const QLineEdit* box, Extended translacao) {
   Extended v = 0;
@@ -116,7 +93,7 @@ void TfrmVisualizaGL::DefinirCores() {
 void TfrmVisualizaGL::ACSpectrumExecute() {
   // The action's check state has already flipped.
   DefinirCores();
-  ApplyShadeModeHook(*this);
+  ApplyShadeMode();
   GLSceneViewer->update();
 }
 
@@ -161,7 +138,9 @@ void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& 
   if (view::TSceneViewer* v = Viewer()) e.distanciaAlvo = v->camera.DistanciaAlvo();
   e.texturaDaImagem = texturas::TexturaDaImagem;
   e.desenhaCurvas = cbCurvas->isChecked();
-  e.curvas = [this](view::TDrawSink& s, const view::TFrustum& f) { CurvasDeNivelHook(*this, s, f); };
+  e.curvas = [this](view::TDrawSink& s, const view::TFrustum& f) {
+    view::desenhacurvasdenivel(s, f, doc.Material, doc.PlanoRef, cbCombinado && cbCombinado->isChecked());
+  };
   const view::TCenaContagem c = view::PilhasRender(sink, e);
   if (TabVisible(TabSheet4) || TabVisible(TabSheet2)) st1->SetPanelText(5, view::LinhaContagem(*doc.Material, *doc.PlanoRef, c));
 }
@@ -171,11 +150,11 @@ void TfrmVisualizaGL::PilhasRender(view::TDrawSink& sink, const view::TFrustum& 
 void TfrmVisualizaGL::InicializaDesenho(bool resetCamera) {
   for (QAction* a : findChildren<QAction*>()) a->setToolTip(a->text());
   CalculaNormaisTriangulos();
-  ApplyFSAAHook(*this);
+  ApplyFSAA();
   ApplyBgColor(doc.BkColor);
-  ApplyFPSHook(*this);
+  ApplyFPS();
   if (resetCamera) {
-    ReiniciaUndoHook(*this);
+    Historico.Undo = 0;
     DoResetCamera();
     doc.stepview = 1;
     doc.stepview1 = 1;
@@ -191,7 +170,7 @@ void TfrmVisualizaGL::DoResetCamera() {
     if (r.caixa) {
       LocalInicial = r.LocalInicial;
       tamanho = r.tamanho;
-      if (std::max({tamanho.x(), tamanho.y(), tamanho.z()}) > 0) SomaUndoHook(*this);
+      if (std::max({tamanho.x(), tamanho.y(), tamanho.z()}) > 0) SomaUndo();
     }
     v->update();
   }
@@ -230,7 +209,7 @@ void TfrmVisualizaGL::GLSceneViewerMouseLeave() {
     doc.stepview = doc.stepview1;
     PivotPointVector = QVector3D();
     GLSceneViewer->update();
-    SomaUndoHook(*this);
+    SomaUndo();
     ZoomJanela = false;
   }
   doc.editandoDesenho = false;
@@ -243,14 +222,14 @@ void TfrmVisualizaGL::GLSceneViewerMouseDown(QMouseEvent* e) {
   my = y;
   const Qt::MouseButton b = e->button();
   const bool shift = e->modifiers() & Qt::ShiftModifier;
-  if (b == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) LigaSelecaoHook(*this);
+  if (b == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) LigaSelecao();
   if (!doc.selecionar) doc.stepview = doc.ValStepView;
-  else IniciaSelecaoRetanguloHook(*this);
+  else IniciaSelecaoRetangulo();
   if (b == Qt::LeftButton || b == Qt::MiddleButton || (b == Qt::RightButton && shift) || doc.selecionar)
     PivotPointVector = PontoSobMouse(x, y);
   else
     PivotPointVector = QVector3D();
-  MedicaoNaPressaoHook(*this);
+  MedicaoNaPressao();
   MouseRect = {x, y, x, y};
   GLSceneViewer->setCursor(Qt::PointingHandCursor);
 }
@@ -269,7 +248,7 @@ void TfrmVisualizaGL::GLSceneViewerMouseMove(QMouseEvent* e) {
     st1->SetPanelText(3, "N=");
     st1->SetPanelText(4, "Z=");
   }
-  if (GestoComFaixaHook(*this)) {
+  if (GestoComFaixa()) {
     MouseRect.Right = x;
     MouseRect.Bottom = y;
     v->update();
@@ -308,11 +287,11 @@ void TfrmVisualizaGL::GLSceneViewerMouseUp(QMouseEvent* e) {
                          v->height());
     ZoomJanela = false;
   }
-  if (!doc.selecionar && !AguardaSegundoPontoDistanciaHook(*this)) SomaUndoHook(*this);
+  if (!doc.selecionar && !AguardaSegundoPontoDistancia()) SomaUndo();
   v->update();
-  if (ConcluiSelecaoRetanguloHook(*this, x, y)) return;
+  if (ConcluiSelecaoRetangulo()) return;
   GLSceneViewer->setCursor(Qt::CrossCursor);
-  MedicaoNaSolturaHook(*this, x, y);
+  MedicaoNaSoltura(x, y);
   PivotPointVector = QVector3D();
 }
 
@@ -331,7 +310,7 @@ void TfrmVisualizaGL::Timer1Timer() {
   Timer1->stop();
   doc.stepview = doc.stepview1;
   GLSceneViewer->update();
-  SomaUndoHook(*this);
+  SomaUndo();
 }
 
 // One wheel notch each way, ending like a wheel zoom.
@@ -375,7 +354,7 @@ void TfrmVisualizaGL::Button28Click() {
   v->camera.focal = 100;
   v->camera.posicao = QVector3D(e, n, z + 100);
   v->camera.alvo = QVector3D(e, n, z);
-  SomaUndoHook(*this);
+  SomaUndo();
   v->update();
 }
 

@@ -20,15 +20,8 @@
 
 namespace {
 
-// ---- calls into parts built later; each does nothing until its part exists ----
-void DefinirCoresHook(TfrmVisualizaGL& w) { w.DefinirCores(); }
-void InicializaDesenhoHook(TfrmVisualizaGL& w, bool resetCamera) { w.InicializaDesenho(resetCamera); }
-void CalculaNormaisTriangulosHook(TfrmVisualizaGL& w) { w.CalculaNormaisTriangulos(); }
 // The calculation area becomes the region inside both borders (empty when they do not overlap).
-void AreaComumHook(TDocumento& doc) { doc.Area = UVolume::areacomum(doc.areaMaterial, doc.areaPlanoRef); }
-void CalcularAreaTaludeHook(TfrmVisualizaGL& w) { w.CalcularTaludes(); }
-void GerarRelatorioHook(TfrmVisualizaGL& w) { w.GerarRelatorio(); }
-// ---- end of the calls into later parts ----
+void AreaComum(TDocumento& doc) { doc.Area = UVolume::areacomum(doc.areaMaterial, doc.areaPlanoRef); }
 
 const char* const kFiltroVolume = "Arquivo de Modelo Digital (*mdt)|*.mdt|Arquivos de pontos XYZ *.txt|*.txt";
 
@@ -199,7 +192,7 @@ void TfrmVisualizaGL::Button6Click() {
     TfrmVisualizaGL& w;
     ~Final() {
       w.st1->SetPanelText(0, "");
-      CalculaNormaisTriangulosHook(w);
+      w.CalculaNormaisTriangulos();
       w.HabilitarBotaoCalcularVolume();
       w.doc.elevando = false;
       w.GLSceneViewer->update();
@@ -244,7 +237,7 @@ void TfrmVisualizaGL::Button6Click() {
     if (doc.areaPlanoRef.empty()) {
       HabilitarBotaoCalcularVolume();
     } else {
-      if (btAreaComum->isChecked()) AreaComumHook(doc);
+      if (btAreaComum->isChecked()) AreaComum(doc);
       UVolume::InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
       doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
       if (doc.Area.empty()) HabilitarBotaoCalcularVolume();
@@ -259,13 +252,13 @@ void TfrmVisualizaGL::Button6Click() {
 
   if (PageControl1->currentWidget() != tbVolSimples) {
     st1->SetPanelText(0, "Determinando borda dos taludes ...");
-    CalcularAreaTaludeHook(*this);
+    CalcularTaludes();
   }
 
   Areas(*this);
   Colorir(*doc.Material, filtro, 255, 0, 0);
-  DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, true);
+  DefinirCores();
+  InicializaDesenho(true);
 }
 
 void TfrmVisualizaGL::Button7Click() {
@@ -273,7 +266,7 @@ void TfrmVisualizaGL::Button7Click() {
   struct Final {
     TfrmVisualizaGL& w;
     ~Final() {
-      CalculaNormaisTriangulosHook(w);
+      w.CalculaNormaisTriangulos();
       w.st1->SetPanelText(0, "");
       w.doc.calculandoVolume = false;
     }
@@ -304,7 +297,7 @@ void TfrmVisualizaGL::Button7Click() {
   UVolume::DeterminarBordaTriangulacao(*doc.PlanoRef, doc.areaPlanoRef);
 
   if (!doc.areaMaterial.empty()) {
-    if (btAreaComum->isChecked()) AreaComumHook(doc);
+    if (btAreaComum->isChecked()) AreaComum(doc);
     doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
     UVolume::InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
     doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
@@ -315,8 +308,8 @@ void TfrmVisualizaGL::Button7Click() {
 
   Areas(*this);
   Colorir(*doc.PlanoRef, filtro, 0, 255, 0);
-  DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, true);
+  DefinirCores();
+  InicializaDesenho(true);
 
   doc.PlanoRef->CopiaConteudoDelaunayPara(*doc.PlanoRefInicial);
   doc.AreaPlanoRefInicial = UVolume::copiaArea(doc.areaPlanoRef);
@@ -368,10 +361,10 @@ void TfrmVisualizaGL::Button5Click() {
 
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
-  CalculaNormaisTriangulosHook(*this);
+  CalculaNormaisTriangulos();
   doc.PlanoRef->ColorirTriangulacao(0, 255, 0);
-  DefinirCoresHook(*this);
-  InicializaDesenhoHook(*this, !doc.elevando);
+  DefinirCores();
+  InicializaDesenho(!doc.elevando);
 
   const bool plato = TabVisible(tbVolTal);
   pnElevar->setVisible(plato);
@@ -431,7 +424,7 @@ void TfrmVisualizaGL::btnInvClick() {
 
 void TfrmVisualizaGL::Button1Click() {
   doc.pc = (doc.im1 ? 1 : 0) + (doc.im2 ? 1 : 0) + (doc.im3 ? 1 : 0) + (doc.im4 ? 1 : 0);
-  GerarRelatorioHook(*this);
+  GerarRelatorio();
 }
 
 // ---- wiring ----

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/qt/QtProgress.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
-#include "workspace/core/Formatacao.h"
 
 namespace {
 

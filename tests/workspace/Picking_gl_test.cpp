@@ -9,13 +9,14 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
 #include "tests/workspace/GlWindowFixture.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
-#include "workspace/core/Formatacao.h"
 #include "workspace/view/PickingEdicao.h"
 #include "workspace/view/SceneViewer.h"
 

@@ -10,7 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/Cores.h"
 
 namespace {

@@ -13,11 +13,12 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "workspace/TfrmDados.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/ViewFixture.h"
-#include "workspace/core/Formatacao.h"
 #include "workspace/view/Cena.h"
 #include "workspace/view/Picking.h"
 #include "workspace/view/PickingEdicao.h"

@@ -8,7 +8,8 @@
 #include <numbers>
 #include <utility>
 
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
+#include "triangulation/Flags.h"
 
 namespace filtros {
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "platform/DelphiNum.h"
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
 #include "workspace/io/PointText.h"
 
 namespace io {

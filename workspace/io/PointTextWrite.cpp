@@ -1,5 +1,5 @@
 #include "platform/DelphiNum.h"
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
 #include "workspace/io/PointText.h"
 
 namespace io {

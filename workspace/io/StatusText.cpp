@@ -1,6 +1,6 @@
 #include "workspace/io/StatusText.h"
 
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
 
 namespace io {
 

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Formatacao.h"
 #include "triangulation/Delaunay.h"
-#include "workspace/core/Formatacao.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/PickIndex.h"
 
 namespace view {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
+#include "triangulation/Flags.h"
 
 namespace view {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Formatacao.h"
 #include "triangulation/Delaunay.h"
-#include "workspace/core/Formatacao.h"
+#include "triangulation/Flags.h"
 #include "workspace/view/Navegacao.h"
 
 namespace view {

@@ -1,4 +1,4 @@
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
 
 #include "platform/DelphiNum.h"
 

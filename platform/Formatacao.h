@@ -1,11 +1,8 @@
 #pragma once
 // Formatting of every shown number, the hook for status and message texts, and the bit
-// numbers of the `Diversos` flags (their masks are in triangulation/Flags.h).
-#include <bit>
+// operations on a flag byte.
 #include <cstdint>
 #include <string>
-
-#include "triangulation/Flags.h"
 
 // Fixed-width text of a number or a text field.
 // mode 0: no fill; 1: blanks on the right; 2: no fill, "********" shown as "0.0000  ";
@@ -22,9 +19,3 @@ bool GetBit(uint8_t value, uint8_t n);
 void ClearBit(uint8_t& value, uint8_t n);
 void SetBit(uint8_t& value, uint8_t n);
 void InvertBit(uint8_t& value, uint8_t n);
-
-// Bit numbers of the `Diversos` masks, for GetBit and friends.
-constexpr uint8_t kBitSelecionado = static_cast<uint8_t>(std::countr_zero(kDiversosSelecionado));
-constexpr uint8_t kBitEscondido = static_cast<uint8_t>(std::countr_zero(kDiversosEscondido));
-constexpr uint8_t kBitSemReferencia = static_cast<uint8_t>(std::countr_zero(kDiversosSemReferencia));
-static_assert(kBitSelecionado == 1 && kBitEscondido == 2 && kBitSemReferencia == 4);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "workspace/core/Formatacao.h"
+#include "platform/Formatacao.h"
 
 TEST(Arruma, EdgeCases) {
   struct Case {
