@@ -4,7 +4,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "volume/UVolume.h"

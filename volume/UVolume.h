@@ -234,7 +234,7 @@ struct ResultadoVolume {
 };
 // The texts shown for a result.
 struct TextosVolume {
-  bool erro = false;  // no volumes: every derived text is emptied too
+  bool erro = false;  // no volumes: the difference and its percentage are emptied too
   std::string corte, aterro, aterroEmpolado;
   std::optional<std::string> peso;  // none: the weight shown stays as it is
   std::string mensagem, tituloMensagem;  // the interpolation error to show, "" when there is none

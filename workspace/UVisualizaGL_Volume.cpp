@@ -89,15 +89,12 @@ void MostrarVolume(TfrmVisualizaGL& w, const UVolume::ResultadoVolume& r) {
   const UVolume::TextosVolume t = UVolume::Textos(r);
   Escreve(w.edVCorte, t.corte);
   Escreve(w.edVAterro, t.aterro);
+  Escreve(w.edVAterroEmp, t.aterroEmpolado);
+  if (t.peso) Escreve(w.edTon, *t.peso);
   if (t.erro) {
-    Escreve(w.edVAterroEmp, "");
-    Escreve(w.edTon, "");
     Escreve(w.edDifCorteAterro, "");
     w.lbperc->setText(QString());
     platform::Dialogs().MessageBox(t.mensagem, t.tituloMensagem, platform::MsgIcon::None, platform::MsgButtons::Ok);
-  } else {
-    Escreve(w.edVAterroEmp, t.aterroEmpolado);
-    if (t.peso) Escreve(w.edTon, *t.peso);
   }
   w.Label10->setText(QString::fromStdString(t.nTriRef));
   w.Label11->setText(QString::fromStdString(t.nTriSuperf));
