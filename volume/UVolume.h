@@ -298,7 +298,7 @@ class IPipelineHost {
   virtual platform::IStatusBar& st1() = 0;
   // The lowest border point became the reference elevation.
   virtual void CotaReferencia(Extended cota) = 0;
-  // The volumes, as soon as they are known.
+  // The volumes, as soon as they are known; a failure while showing them keeps what was shown.
   virtual void Volumes(const ResultadoVolume& r) = 0;
   // Makes the results page the active one.
   virtual void MostrarResultados() = 0;

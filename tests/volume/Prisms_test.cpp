@@ -1,11 +1,10 @@
 // Cut and fill by prisms: the split of a triangle that crosses the reference, analytic volumes
-// of planes and a pyramid, missing reference elevations and the result fields.
+// of planes and a pyramid, missing reference elevations and the texts of a result.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "platform/Dialogs.h"
 #include "tests/volume/VolumeModels.h"
 #include "triangulation/Flags.h"
 #include "volume/UVolume.h"
