@@ -68,17 +68,20 @@ class Host : public UVolume::IPipelineHost {
  public:
   platform::IProgressBar& pb1() override { return pb; }
   platform::IStatusBar& st1() override { return st; }
-  std::string Texto(const std::string& c) override { return texts[c]; }
-  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
-  int32_t rgRefItemIndex() override { return 3; }
-  bool AbaVolumeSimplesAtiva() override { return true; }
-  bool cbQuebrarChecked() override { return true; }
+  void CotaReferencia(UVolume::Extended) override {}
+  void Volumes(const UVolume::ResultadoVolume& r) override { volume = r; }
   void MostrarResultados() override {}
 
   platform::MemoryProgressBar pb;
   StatusComRelogio st;
-  std::map<std::string, std::string> texts{
-      {"Edit1", "m.mdt"}, {"Edit3", "r.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
+  UVolume::EntradaPipeline entrada = [] {
+    UVolume::EntradaPipeline e;
+    e.referencia = 3;
+    e.temSuperficie = e.temReferencia = e.quebrar = true;
+    e.densidade = 1.08;
+    return e;
+  }();
+  UVolume::ResultadoVolume volume;
 };
 
 double Relevo(double x, double y, double fase) { return 100 + 3 * std::sin(x / 40 + fase) * std::cos(y / 55 - fase); }
@@ -263,7 +266,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   auto ref = std::make_unique<TDelaunay>();
   auto aux = std::make_unique<TDelaunay>();
   double tempo = 0;
-  std::map<std::string, std::string> textos;
+  UVolume::ResultadoVolume volume;
   for (auto _ : state) {
     state.PauseTiming();
     medido->CopiaConteudoDelaunayPara(*mat);
@@ -275,7 +278,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     state.ResumeTiming();
     const auto t0 = Clock::now();
     host.st.Marca("(start)");
-    UVolume::ImportarDados(host, *mat, *ref, *aux, poligonos);
+    UVolume::ImportarDados(host, host.entrada, *mat, *ref, *aux, poligonos);
     host.st.Marca("");
     tempo = std::chrono::duration<double>(Clock::now() - t0).count();
     state.PauseTiming();
@@ -284,9 +287,9 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     for (const auto& [texto, s] : host.st.etapas) porEtapa[texto] += s;
     for (const auto& [texto, s] : porEtapa) std::fprintf(stderr, "  %-40s %8.3f s\n", texto.c_str(), s);
     for (const auto& [texto, mb] : host.st.picos) std::fprintf(stderr, "  peak after %-34s %8.0f MB\n", texto.c_str(), mb);
-    std::fprintf(stderr, "  %s %s, %d vertex slots\n", host.texts["Label10"].c_str(), host.texts["Label11"].c_str(),
+    std::fprintf(stderr, "  NTriRef:%d NTriSuperf:%d, %d vertex slots\n", host.volume.nTriRef, host.volume.nTriSuperf,
                  mat->Vertex.Count());
-    textos = host.texts;
+    volume = host.volume;
     state.ResumeTiming();
   }
   mat.reset();
@@ -299,8 +302,8 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   state.counters["overlay_s"] = tExato;
   state.counters["razao"] = tempo / tExato;
   state.counters["pico_MB"] = PicoMB();
-  state.counters["corte"] = static_cast<double>(platform::StrToFloat(textos["edVCorte"]));
-  state.counters["aterro"] = static_cast<double>(platform::StrToFloat(textos["edVAterro"]));
+  state.counters["corte"] = static_cast<double>(volume.corte);
+  state.counters["aterro"] = static_cast<double>(volume.aterro);
   if (bordaComoArea) {
     state.counters["exato_acima"] = static_cast<double>(exato.acima);
     state.counters["exato_abaixo"] = static_cast<double>(exato.abaixo);

@@ -4,7 +4,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Formatacao.h"
 #include "platform/Runtime.h"
@@ -21,18 +20,18 @@ void Estado(platform::IStatusBar* st, const std::string& texto) {
   platform::ProcessMessages();
 }
 
-struct Textos {
+struct TextosEtapas {
   const char *retirando, *reduzindo, *sortTri, *sortViz, *simpl1, *simpl2, *simpl3;
 };
 
-constexpr Textos kTextosReferencia{"Retirando Pontos do Modelo de Referência ...",
+constexpr TextosEtapas kTextosReferencia{"Retirando Pontos do Modelo de Referência ...",
                                    "Reduzindo Modelo Digital de Referência 1 ...",
                                    "Sort Tri Referência ...",
                                    "Sort Vizinhos Referência...",
                                    "Simplificando Modelo Digital de Referência 1 ...",
                                    "Simplificando Modelo Digital de Referência 2 ...",
                                    "Simplificando Modelo Digital de Referência 3 ..."};
-constexpr Textos kTextosMedido{"Retirando Pontos do Modelo ...", "Reduzindo Modelo Digital 1 ...",
+constexpr TextosEtapas kTextosMedido{"Retirando Pontos do Modelo ...", "Reduzindo Modelo Digital 1 ...",
                                "Sort Tri ...",
                                "Sort Vizinhos ...",
                                "Simplificando Modelo Digital 1 ...",
@@ -40,7 +39,7 @@ constexpr Textos kTextosMedido{"Retirando Pontos do Modelo ...", "Reduzindo Mode
                                "Simplificando Modelo Digital 3 ..."};
 
 // Compaction, sort by x and the neighbour table, as the walks need them.
-void Preparar(TDelaunay& model, platform::IStatusBar* st, const Textos& tx, const std::function<void()>& passo) {
+void Preparar(TDelaunay& model, platform::IStatusBar* st, const TextosEtapas& tx, const std::function<void()>& passo) {
   Estado(st, tx.reduzindo);
   model.ReduzTriangulosEVertices();
   if (passo) passo();
@@ -53,7 +52,7 @@ void Preparar(TDelaunay& model, platform::IStatusBar* st, const Textos& tx, cons
 }
 
 // The walks, the densified border and the re-triangulation of the crossed triangles.
-Tpontos Aparar(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st, const Textos& tx,
+Tpontos Aparar(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st, const TextosEtapas& tx,
                const std::function<void()>& passo) {
   Estado(st, tx.simpl1);
   lista = AchaCaminhoArea(model, polygon);
@@ -66,13 +65,11 @@ Tpontos Aparar(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::
   return borda;
 }
 
-bool Vazio(const std::string& s) { return s.empty(); }
-
 }  // namespace
 
 Tpontos RecortarModelo(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st,
                        bool referencia, const std::function<void()>& passo) {
-  const Textos& tx = referencia ? kTextosReferencia : kTextosMedido;
+  const TextosEtapas& tx = referencia ? kTextosReferencia : kTextosMedido;
   Estado(st, tx.retirando);
   RetiraPontosForadaArea(model, polygon);
   if (passo) passo();
@@ -83,21 +80,20 @@ Tpontos RecortarModelo(TDelaunay& model, const Tpontos& polygon, tVia& lista, pl
   return borda;
 }
 
-TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
-                                 TDelaunay& MaterialAux, TPoligonos& pol, bool QuebrarSemIndice) {
-  const bool simples = host.AbaVolumeSimplesAtiva();
-  if (simples && Vazio(host.Texto("Edit1"))) return TResultadoPipeline::NaoExecutado;
-  if (!simples && Vazio(host.Texto("Edit5"))) return TResultadoPipeline::NaoExecutado;
-  const int32_t tipo = simples ? host.rgRefItemIndex() : 3;
-  if (Vazio(host.Texto("Edit3")) && tipo == 3) {
+TResultadoPipeline ImportarDados(IPipelineHost& host, const EntradaPipeline& e, TDelaunay& Material,
+                                 TDelaunay& PlanoRef, TDelaunay& MaterialAux, TPoligonos& pol,
+                                 bool QuebrarSemIndice) {
+  const bool simples = e.simples;
+  if (!e.temSuperficie) return TResultadoPipeline::NaoExecutado;
+  const int32_t tipo = simples ? e.referencia : 3;
+  if (!e.temReferencia && tipo == 3) {
     platform::Dialogs().MessageBox("Não existe o arquivo de referência", "Erro", platform::MsgIcon::None,
                                    platform::MsgButtons::Ok);
     return TResultadoPipeline::NaoExecutado;
   }
   // A typed elevation that is not a number is refused before any model is cut.
-  Extended cotaDigitada = 0;
-  if (simples && tipo == 2 && !platform::TryStrToFloat(host.Texto("edCotaPlano"), cotaDigitada))
-    return TResultadoPipeline::CotaInvalida;
+  if (simples && tipo == 2 && !e.cota) return TResultadoPipeline::CotaInvalida;
+  const Extended cotaDigitada = e.cota.value_or(0);
 
   platform::IStatusBar* st = &host.st1();
   platform::IProgressBar& pb = host.pb1();
@@ -124,7 +120,7 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
     if (tipo == 1) {
       cota = 9e38;
       for (const TPonto& p : pol.BordaMaterial) cota = std::min(cota, p.z);
-      host.DefinirTexto("edCotaPlano", arruma(platform::FloatToStr(cota), 15, 0, 3));
+      host.CotaReferencia(cota);
     } else if (tipo == 2) {
       cota = cotaDigitada;
     }
@@ -147,8 +143,15 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
   }
   InterpolaCotaLinha(PlanoRef, pol.Area);
   Material.CopiaConteudoDelaunayPara(MaterialAux);
-  if ((tipo == 0 || tipo == 3) && host.cbQuebrarChecked()) QuebrarTriangulos(Material, PlanoRef, &pb, st, QuebrarSemIndice);
-  CalcularVolume(host, Material, PlanoRef, plano, cota);
+  if ((tipo == 0 || tipo == 3) && e.quebrar) QuebrarTriangulos(Material, PlanoRef, &pb, st, QuebrarSemIndice);
+  const ParametrosVolume parametros{e.fator, e.densidade, e.referencia == 1};
+  if (const std::optional<ResultadoVolume> r = CalcularVolume(pb, *st, Material, PlanoRef, plano, cota, parametros)) {
+    try {
+      host.Volumes(*r);
+    } catch (const std::exception&) {
+      // A result that cannot be shown in full keeps what was shown of it.
+    }
+  }
 
   pb.SetVisible(false);
   host.MostrarResultados();
@@ -157,14 +160,66 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDela
   return TResultadoPipeline::Executado;
 }
 
-void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef, TPoligonos& pol) {
-  platform::IStatusBar* st = &host.st1();
+void CriaModeloResidual(platform::IStatusBar* st, TDelaunay& PlanoRef, TPoligonos& pol) {
   Preparar(PlanoRef, st, kTextosReferencia, nullptr);
   Aparar(PlanoRef, pol.Area, pol.ListaRef, st, kTextosReferencia, nullptr);
   Estado(st, kTextosReferencia.retirando);
   RetiraPontosDentroArea(PlanoRef, pol.Area);
   AplicarCorPontos(PlanoRef, 255, 128, 0);
   Estado(st, "");
+}
+
+Extended CotaMediaContorno(const Tpontos& contorno) {
+  Extended soma = 0;
+  for (const TPonto& p : contorno) soma += p.z;
+  return soma / contorno.Length();
+}
+
+void CriaModeloPlato(TDelaunay& Material, const TDelaunay& PlanoRef, const Tpontos& contorno, double cota,
+                     platform::IStatusBar* st, platform::IProgressBar* pb) {
+  const int32_t n = contorno.Length();
+  Material.InicializaMemoriaTodos(std::min(std::max(4 * n, 50000) + 10 * PlanoRef.tPoints, 1200000));
+  Material.InicializarTriangulos();
+  Material.tPoints = 1;
+  Material.HowMany = 1;
+
+  Extended xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
+  for (int32_t i = 0; i <= n - 2; ++i) {
+    Material.AddPoint(static_cast<double>(contorno[i].x), static_cast<double>(contorno[i].y), cota);
+    xmin = std::min(xmin, contorno[i].x);
+    xmax = std::max(xmax, contorno[i].x);
+    ymin = std::min(ymin, contorno[i].y);
+    ymax = std::max(ymax, contorno[i].y);
+  }
+
+  Material.SBar = st;
+  Material.PBar = pb;
+  Material.CalculaObrig = false;
+  // The platform's own triangles span at most its box's diagonal; the side limit of the
+  // measured surfaces must not switch them off.
+  const double distAnterior = Material.DistMaxima;
+  Material.DistMaxima = std::max(distAnterior, static_cast<double>(std::hypot(xmax - xmin, ymax - ymin)) + 1);
+  // The platform lies in the terrain's frame; a triangulation that re-bases it is undone, so
+  // the outline and the platform keep their place.
+  Material.TranslacaoX = PlanoRef.TranslacaoX;
+  Material.TranslacaoY = PlanoRef.TranslacaoY;
+  Material.TranslacaoZ = PlanoRef.TranslacaoZ;
+  Material.Mesh();
+  Material.DistMaxima = distAnterior;
+  const Extended dx = Material.TranslacaoX - PlanoRef.TranslacaoX;
+  const Extended dy = Material.TranslacaoY - PlanoRef.TranslacaoY;
+  const int32_t last = std::min(Material.tPoints - 1, Material.Vertex.Count() - 1);
+  for (int32_t i = 1; i <= last; ++i) {
+    Material.Vertex[i].x = static_cast<double>(Material.Vertex[i].x + dx);
+    Material.Vertex[i].y = static_cast<double>(Material.Vertex[i].y + dy);
+  }
+
+  RetiraPontosExcessoArea(Material, contorno);
+  AplicarCorPontos(Material, 255, 0, 0);
+  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
+  Material.TranslacaoX = PlanoRef.TranslacaoX;
+  Material.TranslacaoY = PlanoRef.TranslacaoY;
+  Material.TranslacaoZ = PlanoRef.TranslacaoZ;
 }
 
 }  // namespace UVolume

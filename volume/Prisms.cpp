@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/DelphiNum.h"
-#include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "triangulation/Flags.h"
 #include "volume/ElevationIndex.h"
@@ -150,52 +149,61 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
   return res;
 }
 
-void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano) {
+std::optional<ResultadoVolume> CalcularVolume(platform::IProgressBar& pb, platform::IStatusBar& st,
+                                              TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano,
+                                              Extended CotaPlano, const ParametrosVolume& p) {
   try {
     // The progress step follows the triangle count before compaction.
     const int32_t nEntrada = Material.HowMany;
-    platform::IProgressBar& pb = host.pb1();
     pb.SetMin(0);
     pb.SetMax(30);
-    host.st1().SetPanelText(0, "Calculando Volume . . .");
+    st.SetPanelText(0, "Calculando Volume . . .");
 
     PlanoRef.ReduzTriangulosEVertices();
     PlanoRef.OrdenarTrianguloseVizinhos(PlanoRef, 1, PlanoRef.HowMany);
     Material.ReduzTriangulosEVertices();
     Material.OrdenarTrianguloseVizinhos(Material, 1, Material.HowMany);
 
-    ResultadoPrismas res = CalculaPrismas(Material, PlanoRef, VolPlano, CotaPlano, &pb, nEntrada);
+    const ResultadoPrismas res = CalculaPrismas(Material, PlanoRef, VolPlano, CotaPlano, &pb, nEntrada);
 
-    if (res.k > 0) {
-      host.DefinirTexto("edVCorte", "ERRO");
-      host.DefinirTexto("edVAterro", "ERRO");
-      // Nothing of an earlier calculation may stay beside "ERRO" as if it were new.
-      host.DefinirTexto("edVAterroEmp", "");
-      host.DefinirTexto("edTon", "");
-      host.DefinirTexto("edDifCorteAterro", "");
-      host.DefinirTexto("lbperc", "");
-      platform::Dialogs().MessageBox("Não foi possível encontrar a altitude de " + std::to_string(res.k) +
-                                         " pontos da superfície sobre a referência.",
-                                     "Erro na Interpolação", platform::MsgIcon::None, platform::MsgButtons::Ok);
-    } else {
-      Extended fator = 1;
-      if (!platform::TryStrToFloat(host.Texto("edFator"), fator)) fator = 1;
-      if (host.rgRefItemIndex() == 1 && std::fabs(res.corte) < 0.01) res.corte = 0;
-      host.DefinirTexto("edVCorte", arruma(platform::FloatToStr(std::fabs(res.corte)), 15, 0, 3));
-      host.DefinirTexto("edVAterro", arruma(platform::FloatToStr(res.aterro), 15, 0, 3));
-      host.DefinirTexto("edVAterroEmp", arruma(platform::FloatToStr(res.aterro * fator), 15, 0, 3));
-      Extended densidade;
-      if (platform::TryStrToFloat(host.Texto("edDen"), densidade))
-        host.DefinirTexto("edTon", arruma(platform::FloatToStr(res.aterro * densidade), 15, 0, 2));
+    ResultadoVolume r;
+    r.semReferencia = res.k;
+    if (res.k == 0) {
+      r.corte = p.referenciaMaisBaixa && std::fabs(res.corte) < 0.01 ? 0 : std::fabs(res.corte);
+      r.aterro = res.aterro;
+      r.aterroEmpolado = res.aterro * p.fator;
+      if (p.densidade) r.peso = res.aterro * *p.densidade;
     }
-    const int32_t nr = ContaTriangulos(PlanoRef);
-    const int32_t nmat = ContaTriangulos(Material);
-    host.DefinirTexto("Label10", "NTriRef:" + std::to_string(nr));
-    host.DefinirTexto("Label11", "NTriSuperf:" + std::to_string(nmat));
-    host.DefinirTexto("Label12", "NTriTotal:" + std::to_string(nr + nmat));
+    r.nTriRef = ContaTriangulos(PlanoRef);
+    r.nTriSuperf = ContaTriangulos(Material);
+    return r;
   } catch (const std::exception&) {
-    // Any failure ends the calculation silently; fields already written keep their texts.
+    // Any failure ends the calculation silently.
+    return std::nullopt;
   }
+}
+
+TextosVolume Textos(const ResultadoVolume& r) {
+  const auto numero = [](Extended v, int32_t decimais) { return arruma(platform::FloatToStr(v), 15, 0, decimais); };
+  TextosVolume t;
+  if (r.semReferencia > 0) {
+    t.erro = true;
+    t.corte = t.aterro = "ERRO";
+    // Nothing of an earlier calculation may stay beside "ERRO" as if it were new.
+    t.peso = "";
+    t.mensagem = "Não foi possível encontrar a altitude de " + std::to_string(r.semReferencia) +
+                 " pontos da superfície sobre a referência.";
+    t.tituloMensagem = "Erro na Interpolação";
+  } else {
+    t.corte = numero(r.corte, 3);
+    t.aterro = numero(r.aterro, 3);
+    t.aterroEmpolado = numero(r.aterroEmpolado, 3);
+    if (r.peso) t.peso = numero(*r.peso, 2);
+  }
+  t.nTriRef = "NTriRef:" + std::to_string(r.nTriRef);
+  t.nTriSuperf = "NTriSuperf:" + std::to_string(r.nTriSuperf);
+  t.nTriTotal = "NTriTotal:" + std::to_string(r.nTriRef + r.nTriSuperf);
+  return t;
 }
 
 }  // namespace UVolume

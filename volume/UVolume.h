@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,18 +200,6 @@ void DeterminarBordaTriangulacao(TDelaunay& model, Tpontos& border);
 void OrdenarLinhas(TDelaunay& model, Tpontos& border, bool pararSemProgresso = true);
 
 // ---- prism cut and fill volumes ----
-// What the volume calculation needs of the main window: its progress and status bars and its
-// result controls, read and written by name (a write fires the control's change handler).
-class IVolumeHost {
- public:
-  virtual ~IVolumeHost() = default;
-  virtual platform::IProgressBar& pb1() = 0;
-  virtual platform::IStatusBar& st1() = 0;
-  virtual std::string Texto(const std::string& controle) = 0;
-  virtual void DefinirTexto(const std::string& controle, const std::string& texto) = 0;
-  virtual int32_t rgRefItemIndex() = 0;
-};
-
 struct ResultadoPrismas {
   Extended corte = 0;   // sum of the negative prisms (<= 0)
   Extended aterro = 0;  // sum of the non-negative prisms
@@ -226,7 +215,38 @@ void SomaTriangulo(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extende
 // (the count before compaction; -1 takes HowMany).
 ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano,
                                 platform::IProgressBar* pb = nullptr, int32_t nProgresso = -1);
-void CalcularVolume(IVolumeHost& host, TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano);
+
+// What the volume calculation takes from the window besides the models.
+struct ParametrosVolume {
+  Extended fator = 1;                 // swell factor of the fill
+  std::optional<Extended> densidade;  // none: no weight
+  bool referenciaMaisBaixa = false;   // the lowest border point is the reference: a cut under 0.01 is none
+};
+// A finished volume calculation.
+struct ResultadoVolume {
+  int32_t semReferencia = 0;  // surface points without a reference elevation; any leaves no volumes
+  Extended corte = 0;         // >= 0
+  Extended aterro = 0;
+  Extended aterroEmpolado = 0;  // the fill times the swell factor
+  std::optional<Extended> peso;  // the fill times the density
+  int32_t nTriRef = 0, nTriSuperf = 0;  // valid triangles of the reference and of the surface
+  bool operator==(const ResultadoVolume&) const = default;
+};
+// The texts shown for a result.
+struct TextosVolume {
+  bool erro = false;  // no volumes: the difference and its percentage are emptied too
+  std::string corte, aterro, aterroEmpolado;
+  std::optional<std::string> peso;  // none: the weight shown stays as it is
+  std::string mensagem, tituloMensagem;  // the interpolation error to show, "" when there is none
+  std::string nTriRef, nTriSuperf, nTriTotal;
+  bool operator==(const TextosVolume&) const = default;
+};
+TextosVolume Textos(const ResultadoVolume& r);
+// Compacts and sorts both models, then sums the prisms, with the window's bars. Nothing when
+// the calculation failed.
+std::optional<ResultadoVolume> CalcularVolume(platform::IProgressBar& pb1, platform::IStatusBar& st1,
+                                              TDelaunay& Material, TDelaunay& PlanoRef, bool VolPlano,
+                                              Extended CotaPlano, const ParametrosVolume& p);
 
 // ---- clipping to the calculation area and the volume pipeline ----
 // Switches off every valid triangle whose box is disjoint from the polygon's (vertices 0..n-2).
@@ -259,22 +279,46 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
 Tpontos RecortarModelo(TDelaunay& model, const Tpontos& polygon, tVia& lista, platform::IStatusBar* st,
                        bool referencia, const std::function<void()>& passo = nullptr);
 
-// What the pipeline reads of the main window besides the result fields.
-class IPipelineHost : public IVolumeHost {
+// What the pipeline takes from the window, read there before it starts.
+struct EntradaPipeline {
+  bool simples = true;                // the simple volume tab is active (else the platform tab)
+  int32_t referencia = 0;             // the kind of reference chosen on the simple tab
+  bool temSuperficie = false;         // a measured surface file is named on the active tab
+  bool temReferencia = false;         // a reference surface file is named
+  std::optional<Extended> cota;       // the typed reference elevation, when it is a number
+  bool quebrar = false;               // split the measured triangles along the reference
+  Extended fator = 1;                 // swell factor of the fill
+  std::optional<Extended> densidade;  // none: no weight
+};
+// Where the pipeline reports to as it goes.
+class IPipelineHost {
  public:
-  virtual bool AbaVolumeSimplesAtiva() = 0;
-  virtual bool cbQuebrarChecked() = 0;
-  // Makes the tab "Resultados " the active page.
+  virtual ~IPipelineHost() = default;
+  virtual platform::IProgressBar& pb1() = 0;
+  virtual platform::IStatusBar& st1() = 0;
+  // The lowest border point became the reference elevation.
+  virtual void CotaReferencia(Extended cota) = 0;
+  // The volumes, as soon as they are known; a failure while showing them keeps what was shown.
+  virtual void Volumes(const ResultadoVolume& r) = 0;
+  // Makes the results page the active one.
   virtual void MostrarResultados() = 0;
 };
 enum class TResultadoPipeline { NaoExecutado, Executado, CotaInvalida };
 // The whole "Calcular Volume" pipeline on Material and PlanoRef with the calculation area
 // `pol.Area`; MaterialAux receives the cut measured surface, pol the borders and lists.
 // QuebrarSemIndice goes to QuebrarTriangulos.
-TResultadoPipeline ImportarDados(IPipelineHost& host, TDelaunay& Material, TDelaunay& PlanoRef,
-                                 TDelaunay& MaterialAux, TPoligonos& pol, bool QuebrarSemIndice = false);
+TResultadoPipeline ImportarDados(IPipelineHost& host, const EntradaPipeline& e, TDelaunay& Material,
+                                 TDelaunay& PlanoRef, TDelaunay& MaterialAux, TPoligonos& pol,
+                                 bool QuebrarSemIndice = false);
 // Cuts `pol.Area` out of PlanoRef (the terrain around a platform).
-void CriaModeloResidual(IPipelineHost& host, TDelaunay& PlanoRef, TPoligonos& pol);
+void CriaModeloResidual(platform::IStatusBar* st, TDelaunay& PlanoRef, TPoligonos& pol);
+// The level of a picked platform: the mean elevation of its outline's points, the closing
+// point (a repeat of the first) included.
+Extended CotaMediaContorno(const Tpontos& contorno);
+// Builds the platform in Material: flat at `cota` over the closed outline (local coordinates
+// of PlanoRef), meshed in the terrain's frame, cut to the outline, red, sorted.
+void CriaModeloPlato(TDelaunay& Material, const TDelaunay& PlanoRef, const Tpontos& contorno, double cota,
+                     platform::IStatusBar* st, platform::IProgressBar* pb);
 void ClearPendingExceptions();
 // ---- end clipping and pipeline ----
 

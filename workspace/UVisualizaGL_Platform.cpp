@@ -40,28 +40,6 @@ void Estado(TfrmVisualizaGL& w, const std::string& texto) {
   w.st1->repaint();
 }
 
-// The window seen by the volume routines that cut the terrain around the platform.
-class HostPlato : public UVolume::IPipelineHost {
- public:
-  explicit HostPlato(TfrmVisualizaGL& w) : w_(w) {}
-  platform::IProgressBar& pb1() override { return *w_.pb1; }
-  platform::IStatusBar& st1() override { return *w_.st1; }
-  std::string Texto(const std::string& c) override {
-    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) return e->text().toStdString();
-    return {};
-  }
-  void DefinirTexto(const std::string& c, const std::string& t) override {
-    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) e->setText(QString::fromStdString(t));
-  }
-  int32_t rgRefItemIndex() override { return w_.rgRef->ItemIndex(); }
-  bool AbaVolumeSimplesAtiva() override { return w_.PageControl1->currentWidget() == w_.tbVolSimples; }
-  bool cbQuebrarChecked() override { return w_.cbQuebrar->isChecked(); }
-  void MostrarResultados() override { w_.PageControl1->setCurrentWidget(w_.TabSheet3); }
-
- private:
-  TfrmVisualizaGL& w_;
-};
-
 // Thins the outline in plan; only x and y are carried, the caller computes the elevations.
 void Simplifica(UVolume::Tpontos& P) {
   if (P.Length() < 2) return;
@@ -78,15 +56,6 @@ void Simplifica(UVolume::Tpontos& P) {
 
 int32_t PontosDistintos(const UVolume::Tpontos& P) {
   return UVolume::retirapontosduplicados(UVolume::copiaArea(P)).Length();
-}
-
-// Shifts every vertex of the model in plan.
-void Desloca(TDelaunay& m, Extended dx, Extended dy) {
-  const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
-  for (int32_t i = 1; i <= last; ++i) {
-    m.Vertex[i].x = static_cast<double>(m.Vertex[i].x + dx);
-    m.Vertex[i].y = static_cast<double>(m.Vertex[i].y + dy);
-  }
 }
 
 }  // namespace
@@ -150,54 +119,13 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
     doc.BordaMaterial = doc.Area;
     doc.areaMaterial = doc.Area;
 
-    const int32_t n = doc.Area.Length();
-    doc.Material->InicializaMemoriaTodos(std::min(std::max(4 * n, 50000) + 10 * doc.PlanoRef->tPoints, 1200000));
-    doc.Material->InicializarTriangulos();
-    doc.Material->tPoints = 1;
-    doc.Material->HowMany = 1;
-
-    // The closing point repeats the first vertex, whose elevation so counts twice.
-    Extended soma = 0;
-    for (const TPonto& p : doc.Area) soma += p.z;
-    edCotaPlano2->setText(Formata(soma / n, 3));
+    edCotaPlano2->setText(Formata(CotaMediaContorno(doc.Area), 3));
     Button12->setEnabled(false);
     const double c = static_cast<double>(platform::StrToFloat(Texto(edCotaPlano2)));
-
-    Extended xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99;
-    for (int32_t i = 0; i <= n - 2; ++i) {
-      doc.Material->AddPoint(static_cast<double>(doc.Area[i].x), static_cast<double>(doc.Area[i].y), c);
-      xmin = std::min(xmin, doc.Area[i].x);
-      xmax = std::max(xmax, doc.Area[i].x);
-      ymin = std::min(ymin, doc.Area[i].y);
-      ymax = std::max(ymax, doc.Area[i].y);
-    }
-
     Estado(*this, Traduz("Criando Modelo  ..."));
-    doc.Material->SBar = st1;
-    doc.Material->PBar = pb1;
-    doc.Material->CalculaObrig = false;
-    // The platform's own triangles span at most its box's diagonal; the side limit of the
-    // measured surfaces must not switch them off.
-    const double distAnterior = doc.Material->DistMaxima;
-    doc.Material->DistMaxima = std::max(distAnterior, static_cast<double>(std::hypot(xmax - xmin, ymax - ymin)) + 1);
-    // The platform lies in the terrain's frame; a triangulation that re-bases it is undone, so
-    // the outline and the platform keep their place.
-    doc.Material->TranslacaoX = doc.PlanoRef->TranslacaoX;
-    doc.Material->TranslacaoY = doc.PlanoRef->TranslacaoY;
-    doc.Material->TranslacaoZ = doc.PlanoRef->TranslacaoZ;
-    doc.Material->Mesh();
-    doc.Material->DistMaxima = distAnterior;
-    Desloca(*doc.Material, doc.Material->TranslacaoX - doc.PlanoRef->TranslacaoX, doc.Material->TranslacaoY - doc.PlanoRef->TranslacaoY);
-
-    RetiraPontosExcessoArea(*doc.Material, doc.Area);
-    AplicarCorPontos(*doc.Material, 255, 0, 0);
-    doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
+    CriaModeloPlato(*doc.Material, *doc.PlanoRef, doc.Area, c, st1, pb1);
     CalculaNormaisTriangulos();
     DefinirCores();
-
-    doc.Material->TranslacaoX = doc.PlanoRef->TranslacaoX;
-    doc.Material->TranslacaoY = doc.PlanoRef->TranslacaoY;
-    doc.Material->TranslacaoZ = doc.PlanoRef->TranslacaoZ;
 
     // A level change by offset reads the elevation range kept with the copy.
     doc.Material->CalculaBoundingBoxTriang();
@@ -397,8 +325,7 @@ void TfrmVisualizaGL::InverteLadoPlanoRef() {
   doc.AreaPlanoRefAux = copiaArea(doc.areaPlanoRef);
   doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
   doc.areaPlanoRef = copiaArea(doc.AreaPlanoRefInicial);
-  HostPlato host(*this);
-  CriaModeloResidual(host, *doc.PlanoRef, doc);
+  CriaModeloResidual(st1, *doc.PlanoRef, doc);
 }
 
 void TfrmVisualizaGL::cbCombinadoClick() {

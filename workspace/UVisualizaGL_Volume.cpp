@@ -71,28 +71,52 @@ struct Ocupado {
   }
 };
 
-// The window seen by the volume routines.
+// A field takes a text only when it differs: a write fires the field's change handler.
+void Escreve(QLineEdit* e, const std::string& t) {
+  const QString q = QString::fromStdString(t);
+  if (e->text() != q) e->setText(q);
+}
+
+// The result fields of the tab "Resultados " for a finished calculation.
+void MostrarVolume(TfrmVisualizaGL& w, const UVolume::ResultadoVolume& r) {
+  const UVolume::TextosVolume t = UVolume::Textos(r);
+  Escreve(w.edVCorte, t.corte);
+  Escreve(w.edVAterro, t.aterro);
+  Escreve(w.edVAterroEmp, t.aterroEmpolado);
+  if (t.peso) Escreve(w.edTon, *t.peso);
+  if (t.erro) {
+    Escreve(w.edDifCorteAterro, "");
+    w.lbperc->setText(QString());
+    platform::Dialogs().MessageBox(t.mensagem, t.tituloMensagem, platform::MsgIcon::None, platform::MsgButtons::Ok);
+  }
+  w.Label10->setText(QString::fromStdString(t.nTriRef));
+  w.Label11->setText(QString::fromStdString(t.nTriSuperf));
+  w.Label12->setText(QString::fromStdString(t.nTriTotal));
+}
+
+// What "Calcular Volume" takes from the window.
+UVolume::EntradaPipeline Entrada(const TfrmVisualizaGL& w) {
+  UVolume::EntradaPipeline e;
+  e.simples = w.PageControl1->currentWidget() == w.tbVolSimples;
+  e.referencia = w.rgRef->ItemIndex();
+  e.temSuperficie = !(e.simples ? w.Edit1 : w.Edit5)->text().isEmpty();
+  e.temReferencia = !w.Edit3->text().isEmpty();
+  Extended v = 0;
+  if (platform::TryStrToFloat(Texto(w.edCotaPlano), v)) e.cota = v;
+  e.quebrar = w.cbQuebrar->isChecked();
+  if (!platform::TryStrToFloat(Texto(w.edFator), e.fator)) e.fator = 1;
+  if (platform::TryStrToFloat(Texto(w.edDen), v)) e.densidade = v;
+  return e;
+}
+
+// The window seen by the volume pipeline.
 class HostJanela : public UVolume::IPipelineHost {
  public:
   explicit HostJanela(TfrmVisualizaGL& w) : w_(w) {}
   platform::IProgressBar& pb1() override { return *w_.pb1; }
   platform::IStatusBar& st1() override { return *w_.st1; }
-  std::string Texto(const std::string& c) override {
-    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) return e->text().toStdString();
-    if (auto* l = w_.findChild<QLabel*>(QString::fromStdString(c))) return l->text().toStdString();
-    return {};
-  }
-  void DefinirTexto(const std::string& c, const std::string& t) override {
-    const QString q = QString::fromStdString(t);
-    if (auto* e = w_.findChild<QLineEdit*>(QString::fromStdString(c))) {
-      if (e->text() != q) e->setText(q);
-    } else if (auto* l = w_.findChild<QLabel*>(QString::fromStdString(c))) {
-      l->setText(q);
-    }
-  }
-  int32_t rgRefItemIndex() override { return w_.rgRef->ItemIndex(); }
-  bool AbaVolumeSimplesAtiva() override { return w_.PageControl1->currentWidget() == w_.tbVolSimples; }
-  bool cbQuebrarChecked() override { return w_.cbQuebrar->isChecked(); }
+  void CotaReferencia(Extended cota) override { Escreve(w_.edCotaPlano, Formata(cota, 3)); }
+  void Volumes(const UVolume::ResultadoVolume& r) override { MostrarVolume(w_, r); }
   void MostrarResultados() override { w_.PageControl1->setCurrentWidget(w_.TabSheet3); }
 
  private:
@@ -356,7 +380,8 @@ void TfrmVisualizaGL::Button5Click() {
     doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
 
   HostJanela host(*this);
-  const UVolume::TResultadoPipeline r = UVolume::ImportarDados(host, *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
+  const UVolume::TResultadoPipeline r =
+      UVolume::ImportarDados(host, Entrada(*this), *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
   if (r == UVolume::TResultadoPipeline::Executado) materialRecortado_ = planoRefRecortado_ = true;
 
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <string>
@@ -222,7 +222,7 @@ TEST(ElevationIndex, AGridOfAnotherModelOrNonFinitePointsFallBackToTheScan) {
 namespace {
 
 struct Host : volumetest::PipelineHost {
-  Host() { quebrar = false; }
+  Host() { entrada.quebrar = false; }
 };
 
 std::unique_ptr<TDelaunay> Superficie(int n, double h, double x0, double fase) {
@@ -234,7 +234,7 @@ std::unique_ptr<TDelaunay> Superficie(int n, double h, double x0, double fase) {
 }
 
 struct Volumes {
-  std::map<std::string, std::string> texts;
+  std::optional<ResultadoVolume> volume;
   ResultadoPrismas prismas;
   std::vector<int32_t> semCota;
 };
@@ -260,8 +260,8 @@ Volumes Calcula(bool indice, bool areaDaBorda) {
   poligonos.Area = copiaArea(area);
   Host host;
   Volumes v;
-  ImportarDados(host, *mat, *ref, *aux, poligonos);
-  v.texts = host.texts;
+  host.Importar(*mat, *ref, *aux, poligonos);
+  v.volume = host.volume;
   // The prisms once more on the cut models, compared to the last bit, with a measured surface
   // reaching beyond the reference so that some vertices have no reference elevation.
   auto largo = Superficie(40, 1.0, -2, 0.3);
@@ -279,9 +279,9 @@ TEST(ElevationIndex, VolumePipelineGivesTheSameResultsWithAndWithoutTheGrid) {
     SCOPED_TRACE(borda ? "border as area" : "picked area");
     const Volumes com = Calcula(true, borda);
     const Volumes sem = Calcula(false, borda);
-    EXPECT_EQ(com.texts, sem.texts);
-    EXPECT_NE(com.texts.at("edVAterro"), "ERRO");
-    EXPECT_NE(com.texts.at("edVAterro"), "");
+    ASSERT_TRUE(com.volume);
+    EXPECT_EQ(com.volume, sem.volume);
+    EXPECT_EQ(com.volume->semReferencia, 0);
     EXPECT_EQ(com.prismas.corte, sem.prismas.corte);
     EXPECT_EQ(com.prismas.aterro, sem.prismas.aterro);
     EXPECT_EQ(com.prismas.k, sem.prismas.k);

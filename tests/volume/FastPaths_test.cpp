@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ TEST(FastPaths, VolumeOfRandomSurfacesIsTheSameWithoutThem) {
   for (const bool centimetro : {false, true})
     for (const bool borda : {false, true}) {
       SCOPED_TRACE(std::string(centimetro ? "centimetre" : "random") + (borda ? ", border as area" : ", picked area"));
-      std::map<std::string, std::string> textos[2];
+      std::optional<ResultadoVolume> volumes[2];
       for (const bool rapido : {true, false}) {
         platform::ScopedScriptedDialogs dialogs;
         auto mat = Nuvem(21, 700, 30, centimetro, 0);
@@ -162,13 +163,13 @@ TEST(FastPaths, VolumeOfRandomSurfacesIsTheSameWithoutThem) {
         poligonos.Area = copiaArea(area);
         volumetest::PipelineHost host;
         UsarIndiceCaixas(rapido);
-        ImportarDados(host, *mat, *ref, *aux, poligonos, !rapido);
+        host.Importar(*mat, *ref, *aux, poligonos, !rapido);
         UsarIndiceCaixas(true);
-        textos[rapido] = host.texts;
+        volumes[rapido] = host.volume;
       }
-      EXPECT_EQ(textos[1], textos[0]);
-      EXPECT_NE(textos[1]["edVAterro"], "");
-      EXPECT_NE(textos[1]["edVAterro"], "ERRO");
+      ASSERT_TRUE(volumes[1]);
+      EXPECT_EQ(volumes[1], volumes[0]);
+      EXPECT_EQ(volumes[1]->semReferencia, 0);
     }
 }
 

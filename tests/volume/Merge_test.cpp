@@ -269,13 +269,13 @@ TEST(Merge, VolumeOverAPyramidIsExactThroughThePipeline) {
     InterpolaCotaLinha(*M, poligonos.areaMaterial);
     poligonos.Area = poligonos.areaMaterial;
     Host host;
-    host.quebrar = quebrar;
-    ASSERT_EQ(ImportarDados(host, *M, *R, *aux, poligonos), TResultadoPipeline::Executado);
-    const Extended aterro = platform::StrToFloat(host.texts["edVAterro"]);
-    EXPECT_EQ(host.texts["edVCorte"], "0.000");
+    host.entrada.quebrar = quebrar;
+    ASSERT_EQ(host.Importar(*M, *R, *aux, poligonos), TResultadoPipeline::Executado);
+    const Extended aterro = platform::StrToFloat(host.textos.aterro);
+    EXPECT_EQ(host.textos.corte, "0.000");
     const ResultadoPrismas p = CalculaPrismas(*M, *R, false, 0);
     if (quebrar) {
-      EXPECT_EQ(host.texts["edVAterro"], "975.000");
+      EXPECT_EQ(host.textos.aterro, "975.000");
       EXPECT_NEAR(p.aterro, 975, 1e-6);
     } else {
       EXPECT_GT(std::fabs(aterro - 975), 1);
@@ -314,7 +314,7 @@ TEST(Merge, SurfacesCutAlongOneAreaSide) {
   TPoligonos poligonos;
   poligonos.Area = copiaArea(area);
   Host host;
-  ASSERT_EQ(ImportarDados(host, *M, *R, *aux, poligonos), TResultadoPipeline::Executado);
-  ASSERT_NE(host.texts["edVAterro"], "ERRO");
-  EXPECT_NEAR(platform::StrToFloat(host.texts["edVAterro"]), a2 / 2 * PlanoInclinado(cx, cy), 0.002);
+  ASSERT_EQ(host.Importar(*M, *R, *aux, poligonos), TResultadoPipeline::Executado);
+  ASSERT_NE(host.textos.aterro, "ERRO");
+  EXPECT_NEAR(platform::StrToFloat(host.textos.aterro), a2 / 2 * PlanoInclinado(cx, cy), 0.002);
 }

@@ -4,9 +4,10 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 
+#include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "tests/volume/VolumeModels.h"
 #include "volume/UVolume.h"
@@ -21,10 +22,17 @@ namespace {
 
 struct Host : volumetest::PipelineHost {
   Host() {
-    texts = {{"Edit1", "m.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
-    rgRef = 2;
+    entrada.temReferencia = false;
+    entrada.referencia = 2;
   }
 };
+
+// A typed elevation as the window reads it: nothing when the text is not a number.
+std::optional<Extended> Cota(const std::string& texto) {
+  Extended v = 0;
+  if (!platform::TryStrToFloat(texto, v)) return std::nullopt;
+  return v;
+}
 
 // A surface as the window leaves it after opening: sorted, neighbours built, with its border
 // as the calculation area.
@@ -96,16 +104,16 @@ TEST(Pipeline, AnalyticVolumesForEveryKindOfReference) {
     if (ref->HowMany > 0) Preparar(*ref, &poligonos.areaPlanoRef);
     poligonos.Area = k.area.empty() ? poligonos.areaMaterial : copiaArea(k.area);
     Host host;
-    host.rgRef = k.rgRef;
-    host.texts["edCotaPlano"] = k.cota;
-    host.texts["Edit3"] = k.rgRef == 3 ? "r.mdt" : "";
-    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
-    EXPECT_EQ(host.texts["edVCorte"], k.corte);
-    EXPECT_EQ(host.texts["edVAterro"], k.aterro);
+    host.entrada.referencia = k.rgRef;
+    host.entrada.cota = Cota(k.cota);
+    host.entrada.temReferencia = k.rgRef == 3;
+    EXPECT_EQ(host.Importar(*mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.textos.corte, k.corte);
+    EXPECT_EQ(host.textos.aterro, k.aterro);
     EXPECT_TRUE(host.resultados);
     EXPECT_FALSE(host.pb.Visible());
     EXPECT_EQ(host.st.PanelText(0), "");
-    if (k.rgRef == 1) EXPECT_EQ(host.texts["edCotaPlano"], "0.000");
+    EXPECT_EQ(host.cota, k.rgRef == 1 ? std::optional<Extended>(0) : std::nullopt);
   }
 }
 
@@ -120,12 +128,12 @@ TEST(Pipeline, StagesReportedInOrderAndBuiltReferenceInTheMeasuredFrame) {
   Preparar(*mat, &poligonos.areaMaterial);
   poligonos.Area = poligonos.areaMaterial;
   Host host;
-  host.rgRef = 0;
-  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
+  host.entrada.referencia = 0;
+  ASSERT_EQ(host.Importar(*mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
   EXPECT_EQ(ref->TranslacaoX, 510000);
   EXPECT_EQ(ref->TranslacaoY, 7450000);
   EXPECT_EQ(ref->TranslacaoZ, 800);
-  EXPECT_EQ(host.texts["edVAterro"], "0.000");
+  EXPECT_EQ(host.textos.aterro, "0.000");
   // The cut measured surface is kept before the merge splits it along the built reference.
   EXPECT_EQ(ContaTriangulos(*aux), 200);
   EXPECT_GT(ContaTriangulos(*mat), 200);
@@ -147,14 +155,15 @@ TEST(Pipeline, StagesReportedInOrderAndBuiltReferenceInTheMeasuredFrame) {
 TEST(Pipeline, GuardsChangeNothing) {
   struct Case {
     const char* name;
-    std::string edit1, edit3, cota;
+    bool superficie, referencia;
+    std::string cota;
     int32_t rgRef;
     TResultadoPipeline r;
     size_t mensagens;
   } cases[] = {
-      {"no measured file", "", "", "5", 2, TResultadoPipeline::NaoExecutado, 0},
-      {"no reference file", "m.mdt", "", "", 3, TResultadoPipeline::NaoExecutado, 1},
-      {"elevation not a number", "m.mdt", "", "5,5", 2, TResultadoPipeline::CotaInvalida, 0},
+      {"no measured file", false, false, "5", 2, TResultadoPipeline::NaoExecutado, 0},
+      {"no reference file", true, false, "", 3, TResultadoPipeline::NaoExecutado, 1},
+      {"elevation not a number", true, false, "5,5", 2, TResultadoPipeline::CotaInvalida, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -166,14 +175,14 @@ TEST(Pipeline, GuardsChangeNothing) {
     Preparar(*mat, &poligonos.areaMaterial);
     poligonos.Area = Poligono({{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}});
     Host host;
-    host.rgRef = k.rgRef;
-    host.texts["Edit1"] = k.edit1;
-    host.texts["Edit3"] = k.edit3;
-    host.texts["edCotaPlano"] = k.cota;
-    EXPECT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), k.r);
+    host.entrada.referencia = k.rgRef;
+    host.entrada.temSuperficie = k.superficie;
+    host.entrada.temReferencia = k.referencia;
+    host.entrada.cota = Cota(k.cota);
+    EXPECT_EQ(host.Importar(*mat, *ref, *aux, poligonos), k.r);
     EXPECT_EQ(ContaTriangulos(*mat), 200);
     EXPECT_EQ(ContaTriangulos(*ref), 200);
-    EXPECT_EQ(host.texts.count("edVCorte"), 0u);
+    EXPECT_FALSE(host.volume);
     ASSERT_EQ(dialogs.messages().size(), k.mensagens);
     if (k.mensagens) {
       EXPECT_EQ(dialogs.messages()[0].text, "Não existe o arquivo de referência");
@@ -191,15 +200,14 @@ TEST(Pipeline, AreaBeyondTheReferenceFileReportsError) {
   Preparar(*ref, &poligonos.areaPlanoRef);
   poligonos.Area = poligonos.areaMaterial;
   Host host;
-  host.rgRef = 3;
-  host.texts["Edit3"] = "r.mdt";
-  platform::ScopedScriptedDialogs dialogs;
-  ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
-  EXPECT_EQ(host.texts["edVCorte"], "ERRO");
-  EXPECT_EQ(host.texts["edVAterro"], "ERRO");
-  ASSERT_EQ(dialogs.messages().size(), 1u);
+  host.entrada.referencia = 3;
+  host.entrada.temReferencia = true;
+  ASSERT_EQ(host.Importar(*mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
+  EXPECT_EQ(host.textos.corte, "ERRO");
+  EXPECT_EQ(host.textos.aterro, "ERRO");
   // 5 columns of 11 vertices lie beyond x = 5 (plus the vertex column at x = 5 found).
-  EXPECT_EQ(dialogs.messages()[0].text,
+  EXPECT_EQ(host.volume->semReferencia, 55);
+  EXPECT_EQ(host.textos.mensagem,
             "Não foi possível encontrar a altitude de 55 pontos da superfície sobre a referência.");
 }
 
@@ -209,7 +217,7 @@ TEST(Pipeline, ResidualReferenceIsTheSurfaceOutsideTheArea) {
   TPoligonos poligonos;
   poligonos.Area = Poligono({{2.3, 2.1}, {7.9, 2.1}, {7.9, 7.7}, {5.1, 9.2}, {2.3, 7.7}});
   Host host;
-  CriaModeloResidual(host, *ref, poligonos);
+  CriaModeloResidual(&host.st, *ref, poligonos);
   Extended s = 0;
   for (int32_t t = 1; t <= ref->HowMany; ++t) {
     const dTriangle& tri = ref->Triangle[t];
@@ -241,12 +249,11 @@ TEST(Pipeline, BuiltReferenceWithAnAreaBeyondTheMeasuredSurfaceNeverUsesTheMissi
     Preparar(*mat, &poligonos.areaMaterial);
     poligonos.Area = Poligono({{2, 2}, {8, 2}, {12, 5}, {8, 8}, {2, 8}});
     Host host;
-    host.rgRef = c.kind;
-    platform::ScopedScriptedDialogs dialogs;
-    ASSERT_EQ(ImportarDados(host, *mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
-    EXPECT_EQ(host.texts["edVCorte"], c.volume);
-    EXPECT_EQ(host.texts["edVAterro"], c.volume);
-    ASSERT_EQ(dialogs.messages().size(), c.mensagens);
-    if (c.mensagens) EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
+    host.entrada.referencia = c.kind;
+    ASSERT_EQ(host.Importar(*mat, *ref, *aux, poligonos), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.textos.corte, c.volume);
+    EXPECT_EQ(host.textos.aterro, c.volume);
+    EXPECT_EQ(host.textos.mensagem.empty(), c.mensagens == 0);
+    if (c.mensagens) EXPECT_EQ(host.textos.tituloMensagem, "Erro na Interpolação");
   }
 }

@@ -1,10 +1,10 @@
 // Cut and fill by prisms: the split of a triangle that crosses the reference, analytic volumes
-// of planes and a pyramid, missing reference elevations and the result fields.
+// of planes and a pyramid, missing reference elevations and the texts of a result.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <optional>
+#include <string>
 
-#include "platform/Dialogs.h"
 #include "tests/volume/VolumeModels.h"
 #include "triangulation/Flags.h"
 #include "volume/UVolume.h"
@@ -143,88 +143,78 @@ TEST(Prisms, MissingReferenceElevationsAreMarkedAndCountedOnce) {
 
 namespace {
 
-// The main window as the volume calculation sees it: named texts, bars and the reference kind.
-class FakeHost : public IVolumeHost {
- public:
-  platform::IProgressBar& pb1() override { return pb; }
-  platform::IStatusBar& st1() override { return st; }
-  std::string Texto(const std::string& c) override { return texts[c]; }
-  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
-  int32_t rgRefItemIndex() override { return rgRef; }
-
+// The calculation with in-memory bars.
+struct Calculo {
   platform::MemoryProgressBar pb;
   platform::MemoryStatusBar st;
-  std::map<std::string, std::string> texts;
-  int32_t rgRef = 2;
+  std::optional<ResultadoVolume> operator()(TDelaunay& mat, TDelaunay& ref, bool plano, Extended cota,
+                                            const ParametrosVolume& p = {}) {
+    return CalcularVolume(pb, st, mat, ref, plano, cota, p);
+  }
 };
 
 }  // namespace
 
-TEST(Prisms, ResultFieldsOfTheCalculation) {
+TEST(Prisms, ResultTextsOfTheCalculation) {
   auto plano = [](double x, double y) { return 0.1 * x + 0.2 * y + 5; };
   struct Case {
     const char* name;
     double cota;
-    int32_t rgRef;
-    const char *fator, *den;
-    const char *corte, *aterro, *aterroEmp, *ton;
+    ParametrosVolume p;
+    const char *corte, *aterro, *aterroEmp;
+    std::optional<std::string> ton;
   } cases[] = {
-      {"crossing the reference", 6.5, 2, "1.25", "1.08", "27.083", "27.083", "33.854", "29.25"},
-      {"swell factor not a number counts as 1", 6.5, 2, "x", "2", "27.083", "27.083", "27.083", "54.17"},
-      {"density not a number leaves the weight", 5, 2, "1", "abc", "0.000", "150.000", "150.000", "old"},
-      {"a small cut is kept for a typed reference", 5.08, 2, "1", "1", "0.004", "142.004", "142.004", "142.00"},
-      {"a small cut is dropped for the lowest border point", 5.08, 1, "1", "1", "0.000", "142.004", "142.004",
+      {"crossing the reference", 6.5, {1.25, 1.08, false}, "27.083", "27.083", "33.854", "29.25"},
+      {"no swell", 6.5, {1, 2, false}, "27.083", "27.083", "27.083", "54.17"},
+      {"no density leaves the weight", 5, {1, std::nullopt, false}, "0.000", "150.000", "150.000", std::nullopt},
+      {"a small cut is kept for a typed reference", 5.08, {1, 1, false}, "0.004", "142.004", "142.004", "142.00"},
+      {"a small cut is dropped for the lowest border point", 5.08, {1, 1, true}, "0.000", "142.004", "142.004",
        "142.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto mat = Grade(10, 10, 1, plano);
     auto ref = Quadrado(c.cota);
-    FakeHost host;
-    host.rgRef = c.rgRef;
-    host.texts["edFator"] = c.fator;
-    host.texts["edDen"] = c.den;
-    host.texts["edTon"] = "old";
-    CalcularVolume(host, *mat, *ref, true, c.cota);
-    EXPECT_EQ(host.texts["edVCorte"], c.corte);
-    EXPECT_EQ(host.texts["edVAterro"], c.aterro);
-    EXPECT_EQ(host.texts["edVAterroEmp"], c.aterroEmp);
-    EXPECT_EQ(host.texts["edTon"], c.ton);
-    EXPECT_EQ(host.texts["Label10"], "NTriRef:2");
-    EXPECT_EQ(host.texts["Label11"], "NTriSuperf:200");
-    EXPECT_EQ(host.texts["Label12"], "NTriTotal:202");
-    EXPECT_EQ(host.st.PanelText(0), "Calculando Volume . . .");
-    EXPECT_EQ(host.pb.Max(), 30);
-    EXPECT_EQ(host.pb.Position(), 28);  // 200 triangles, one tick every 7
+    Calculo calculo;
+    const std::optional<ResultadoVolume> r = calculo(*mat, *ref, true, c.cota, c.p);
+    ASSERT_TRUE(r);
+    const TextosVolume t = Textos(*r);
+    EXPECT_FALSE(t.erro);
+    EXPECT_EQ(t.corte, c.corte);
+    EXPECT_EQ(t.aterro, c.aterro);
+    EXPECT_EQ(t.aterroEmpolado, c.aterroEmp);
+    EXPECT_EQ(t.peso, c.ton);
+    EXPECT_EQ(t.mensagem, "");
+    EXPECT_EQ(t.nTriRef, "NTriRef:2");
+    EXPECT_EQ(t.nTriSuperf, "NTriSuperf:200");
+    EXPECT_EQ(t.nTriTotal, "NTriTotal:202");
+    EXPECT_EQ(calculo.st.PanelText(0), "Calculando Volume . . .");
+    EXPECT_EQ(calculo.pb.Max(), 30);
+    EXPECT_EQ(calculo.pb.Position(), 28);  // 200 triangles, one tick every 7
   }
 }
 
 TEST(Prisms, FailedCalculationShowsNoEarlierResult) {
-  platform::ScopedScriptedDialogs dialogs;
   auto mat = Grade(11, 10, 1, [](double, double) { return 1; });
   auto ref = Quadrado(0);
-  FakeHost host;
-  host.texts = {{"edVCorte", "1.000"},         {"edVAterro", "2.000"}, {"edVAterroEmp", "2.500"},
-                {"edTon", "3.00"},             {"edFator", "1.25"},    {"edDen", "1.5"},
-                {"edDifCorteAterro", "1.500"}, {"lbperc", "ATERRO -> 60.0 %"}};
-  CalcularVolume(host, *mat, *ref, false, 0);
-  EXPECT_EQ(host.texts["edVCorte"], "ERRO");
-  EXPECT_EQ(host.texts["edVAterro"], "ERRO");
-  for (const char* c : {"edVAterroEmp", "edTon", "edDifCorteAterro", "lbperc"}) EXPECT_EQ(host.texts[c], "") << c;
-  ASSERT_EQ(dialogs.messages().size(), 1u);
-  EXPECT_EQ(dialogs.messages()[0].text,
-            "Não foi possível encontrar a altitude de 11 pontos da superfície sobre a referência.");
-  EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
-  EXPECT_EQ(host.texts["Label11"], "NTriSuperf:220");
+  const std::optional<ResultadoVolume> r = Calculo()(*mat, *ref, false, 0, {1.25, 1.5, false});
+  ASSERT_TRUE(r);
+  const TextosVolume t = Textos(*r);
+  EXPECT_TRUE(t.erro);
+  EXPECT_EQ(t.corte, "ERRO");
+  EXPECT_EQ(t.aterro, "ERRO");
+  EXPECT_EQ(t.aterroEmpolado, "");
+  EXPECT_EQ(t.peso, "");
+  EXPECT_EQ(t.mensagem, "Não foi possível encontrar a altitude de 11 pontos da superfície sobre a referência.");
+  EXPECT_EQ(t.tituloMensagem, "Erro na Interpolação");
+  EXPECT_EQ(t.nTriSuperf, "NTriSuperf:220");
 
   // The same with a constant reference that was not found.
-  platform::ScopedScriptedDialogs dialogs2;
   auto mat2 = Grade(2, 2, 1, [](double, double) { return 1; });
-  FakeHost host2;
-  CalcularVolume(host2, *mat2, *ref, true, kSemCota);
-  EXPECT_EQ(host2.texts["edVAterro"], "ERRO");
-  ASSERT_EQ(dialogs2.messages().size(), 1u);
-  EXPECT_EQ(dialogs2.messages()[0].text,
+  const std::optional<ResultadoVolume> r2 = Calculo()(*mat2, *ref, true, kSemCota);
+  ASSERT_TRUE(r2);
+  EXPECT_EQ(Textos(*r2).aterro, "ERRO");
+  EXPECT_EQ(Textos(*r2).mensagem,
             "Não foi possível encontrar a altitude de 9 pontos da superfície sobre a referência.");
 }
 
@@ -232,10 +222,11 @@ TEST(Prisms, SurfaceWithoutValidTriangles) {
   auto mat = Grade(1, 1, 1, [](double, double) { return 1; });
   for (int32_t t = 1; t <= mat->HowMany; ++t) mat->Triangle[t].Invalido = true;
   auto ref = Quadrado(0);
-  FakeHost host;
-  CalcularVolume(host, *mat, *ref, false, 0);
-  EXPECT_EQ(host.texts["edVCorte"], "0.000");
-  EXPECT_EQ(host.texts["edVAterro"], "0.000");
-  EXPECT_EQ(host.texts["Label11"], "NTriSuperf:0");
-  EXPECT_EQ(host.texts["Label12"], "NTriTotal:2");
+  const std::optional<ResultadoVolume> r = Calculo()(*mat, *ref, false, 0);
+  ASSERT_TRUE(r);
+  const TextosVolume t = Textos(*r);
+  EXPECT_EQ(t.corte, "0.000");
+  EXPECT_EQ(t.aterro, "0.000");
+  EXPECT_EQ(t.nTriSuperf, "NTriSuperf:0");
+  EXPECT_EQ(t.nTriTotal, "NTriTotal:2");
 }

@@ -20,10 +20,7 @@ using volumetest::P;
 namespace {
 
 struct Host : volumetest::PipelineHost {
-  Host() {
-    texts = {{"Edit5", "t.mdt"}, {"Edit3", "t.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
-    simples = false;
-  }
+  Host() { entrada.simples = false; }
 };
 
 Tpontos Contorno(const std::vector<std::pair<Extended, Extended>>& cs, Extended z) {
@@ -128,9 +125,9 @@ TEST(Slopes, SquarePlatformOnFlatTerrainGivesTheFrustum) {
 
     Host host;
     TDelaunay aux;
-    ASSERT_EQ(ImportarDados(host, *plato, *terreno, aux, poligonos), TResultadoPipeline::Executado);
-    EXPECT_EQ(host.texts["edVCorte"], c.corte);
-    EXPECT_EQ(host.texts["edVAterro"], c.aterro);
+    ASSERT_EQ(host.Importar(*plato, *terreno, aux, poligonos), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.textos.corte, c.corte);
+    EXPECT_EQ(host.textos.aterro, c.aterro);
   }
 }
 

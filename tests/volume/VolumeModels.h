@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,24 +84,33 @@ inline UVolume::Tpontos Poligono(const std::vector<std::pair<UVolume::Extended, 
   return r;
 }
 
-// The window as the volume pipeline sees it: result fields as a map, in-memory bars.
+// The window as the volume pipeline sees it: its inputs, in-memory bars, and what it was told.
 struct PipelineHost : UVolume::IPipelineHost {
   platform::IProgressBar& pb1() override { return pb; }
   platform::IStatusBar& st1() override { return st; }
-  std::string Texto(const std::string& c) override { return texts[c]; }
-  void DefinirTexto(const std::string& c, const std::string& t) override { texts[c] = t; }
-  int32_t rgRefItemIndex() override { return rgRef; }
-  bool AbaVolumeSimplesAtiva() override { return simples; }
-  bool cbQuebrarChecked() override { return quebrar; }
+  void CotaReferencia(UVolume::Extended c) override { cota = c; }
+  void Volumes(const UVolume::ResultadoVolume& r) override {
+    volume = r;
+    textos = UVolume::Textos(r);
+  }
   void MostrarResultados() override { resultados = true; }
+  UVolume::TResultadoPipeline Importar(TDelaunay& material, TDelaunay& planoRef, TDelaunay& aux,
+                                       UVolume::TPoligonos& poligonos, bool quebrarSemIndice = false) {
+    return UVolume::ImportarDados(*this, entrada, material, planoRef, aux, poligonos, quebrarSemIndice);
+  }
 
   platform::MemoryProgressBar pb;
   platform::MemoryStatusBar st;
-  std::map<std::string, std::string> texts{
-      {"Edit1", "m.mdt"}, {"Edit3", "r.mdt"}, {"edFator", "1.00"}, {"edDen", "1.08"}};
-  int32_t rgRef = 3;
-  bool simples = true;
-  bool quebrar = true;
+  UVolume::EntradaPipeline entrada = [] {
+    UVolume::EntradaPipeline e;
+    e.referencia = 3;
+    e.temSuperficie = e.temReferencia = e.quebrar = true;
+    e.densidade = 1.08;
+    return e;
+  }();
+  std::optional<UVolume::Extended> cota;
+  std::optional<UVolume::ResultadoVolume> volume;
+  UVolume::TextosVolume textos;
   bool resultados = false;
 };
 

@@ -209,6 +209,48 @@ TEST_F(SimpleVolume, DerivedFieldsFollowFactorAndDensity) {
   EXPECT_EQ(w->lbperc->text().toStdString(), "ATERRO -> 0.0 %");
 }
 
+// What a calculation writes into the result fields: the counts, a swell factor or density that
+// is not a number, and a surface partly beyond its reference, which leaves no earlier result.
+TEST_F(SimpleVolume, ResultFieldsOfACalculation) {
+  const auto contagens = [&] {
+    const int32_t r = UVolume::ContaTriangulos(*w->doc.PlanoRef), m = UVolume::ContaTriangulos(*w->doc.Material);
+    EXPECT_EQ(w->Label10->text().toStdString(), "NTriRef:" + std::to_string(r));
+    EXPECT_EQ(w->Label11->text().toStdString(), "NTriSuperf:" + std::to_string(m));
+    EXPECT_EQ(w->Label12->text().toStdString(), "NTriTotal:" + std::to_string(r + m));
+    EXPECT_GT(r, 0);
+    EXPECT_GT(m, 0);
+  };
+  AbrirMedido(Grade(10, Plano, {}));
+  w->edFator->setText("x");
+  w->edDen->setText("abc");
+  w->edTon->setText("7.00");
+  Calcular(2, "6.5");
+  EXPECT_EQ(Txt(w->edVAterro), "27.083");
+  EXPECT_EQ(Txt(w->edVAterroEmp), "27.083");  // swell 1
+  EXPECT_EQ(Txt(w->edTon), "7.00");           // no density, no new weight
+  contagens();
+
+  // The reference covers x >= 5 only: 5 columns of 11 measured points have no elevation on it.
+  w->edFator->setText("1.25");
+  w->edDen->setText("1.5");
+  w->edVAterroEmp->setText("2.500");
+  w->edTon->setText("3.00");
+  w->edDifCorteAterro->setText("1.500");
+  w->lbperc->setText("ATERRO -> 60.0 %");
+  w->btSelecionaAutoCAD->setChecked(true);  // the area stays the measured border
+  AbrirReferencia(Grade(10, Plano, {5, 0, 0}));
+  Calcular(3, "");
+  EXPECT_EQ(Txt(w->edVCorte), "ERRO");
+  EXPECT_EQ(Txt(w->edVAterro), "ERRO");
+  for (QLineEdit* e : {w->edVAterroEmp, w->edTon, w->edDifCorteAterro}) EXPECT_EQ(Txt(e), "") << Txt(e);
+  EXPECT_EQ(w->lbperc->text().toStdString(), "");
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].text,
+            "Não foi possível encontrar a altitude de 55 pontos da superfície sobre a referência.");
+  EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
+  contagens();
+}
+
 TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
   const Deslocamento d{512000, 7450000, 800};
   AbrirMedido(Grade(10, Plano, d));
