@@ -6,6 +6,7 @@
 // dropped from the surface) is replaced by a fill of the polygons on either side of the
 // segment, or, failing that, the crossed triangles are left as they were.
 #include "triangulation/Delaunay.h"
+#include "triangulation/QuickSortBy.h"
 
 #include <algorithm>
 #include <array>
@@ -393,7 +394,11 @@ class Refill {
       ttri& e = m_.tt[static_cast<size_t>(k)];
       Order3(e.p1, e.p2, e.p3);
     }
-    Sort(1, q);
+    QuickSortBy(
+        1, q, [this](Integer k) { return m_.tt[static_cast<size_t>(k)].p1.e; },
+        [this](Integer a, Integer b) {
+          std::swap(m_.tt[static_cast<size_t>(a)], m_.tt[static_cast<size_t>(b)]);
+        });
   }
 
   // Appends the triangle a, b, c (corners put in x order) and enters it in tt.
@@ -467,22 +472,6 @@ class Refill {
       }
     }
     return c2_.EnsureCount(std::max(k + 1, t_.Count()), " Complete - ");
-  }
-
-  void Sort(Integer lo, Integer hi) {
-    Integer i = lo, j = hi;
-    const double pivot = m_.tt[static_cast<size_t>(lo + (hi - lo) / 2)].p1.e;
-    do {
-      while (m_.tt[static_cast<size_t>(i)].p1.e < pivot) ++i;
-      while (pivot < m_.tt[static_cast<size_t>(j)].p1.e) --j;
-      if (i <= j) {
-        if (i != j) std::swap(m_.tt[static_cast<size_t>(i)], m_.tt[static_cast<size_t>(j)]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (lo < j) Sort(lo, j);
-    if (i < hi) Sort(i, hi);
   }
 
   TDelaunay& m_;
