@@ -6,6 +6,7 @@
 // dropped from the surface) is replaced by a fill of the polygons on either side of the
 // segment, or, failing that, the crossed triangles are left as they were.
 #include "triangulation/Delaunay.h"
+#include "triangulation/QuickSortBy.h"
 
 #include <algorithm>
 #include <array>
@@ -393,7 +394,11 @@ class Refill {
       ttri& e = m_.tt[static_cast<size_t>(k)];
       Order3(e.p1, e.p2, e.p3);
     }
-    Sort(1, q);
+    QuickSortBy(
+        1, q, [this](Integer k) { return m_.tt[static_cast<size_t>(k)].p1.e; },
+        [this](Integer a, Integer b) {
+          std::swap(m_.tt[static_cast<size_t>(a)], m_.tt[static_cast<size_t>(b)]);
+        });
   }
 
   // Appends the triangle a, b, c (corners put in x order) and enters it in tt.
@@ -452,7 +457,46 @@ class Refill {
     e.p3.n = v_[d.vv2].y;
   }
 
+  // ---- the steps of one refill ----
+
+  // Gathers into pp the segment's ends (0 and 1) and every distinct corner of the crossed
+  // triangles after them; returns the last position used.
+  Integer ReuneCantos(const dLinha& s, const std::vector<Integer>& Lista);
+  // The greedy fill of the crossed area whose corners are pp[0 .. h].
+  void PreencheGuloso(Integer h, const tptLinha& p1, const tptLinha& p2);
+  // Switches off the appended triangles after base with a repeated corner or crossing a live
+  // triangle.
+  void DesligaSobrepostos(Integer base);
+  // Replaces the greedy fill after base by the polygons on either side of the segment p1-p2,
+  // piece by piece between the points lying on it. False when the segment's ends are not
+  // corners of the cavity or the single piece cannot be filled.
+  bool PreenchePorLados(const std::vector<Integer>& cav, Integer base, const tptLinha& p1,
+                        const tptLinha& p2);
+  // Puts the crossed triangles back as they were and switches off everything appended.
+  void Restaura(Integer base, const std::vector<Integer>& Lista,
+                const std::vector<std::pair<bool, uint8_t>>& antes);
+
+  void Desliga(const std::vector<Integer>& js);
+  void Religa(const std::vector<Integer>& js);
+  // Switches off the appended triangles first .. ntri.
+  void DesligaDesde(Integer first);
+
  private:
+  struct Lados {
+    Integer le = 1, ld = 1;  // last positions used in pe and pd
+    tptLinha seedE, seedD;   // the corner nearest the segment on each side
+  };
+  // Enters the live triangles touching the cavity's corners pp[0 .. h] in the reference list.
+  void ReferenciaEntorno(Integer h);
+  Lados SeparaLados(Integer h, const tptLinha& p1, const tptLinha& p2);
+  // From the farthest corner of side L[0 .. m] in, the triangles of smallest circumradius.
+  void ApicesPorRaio(std::vector<tptLinha>& L, Integer m, const tptLinha& p1, const tptLinha& p2);
+  // Every triple of side L[0 .. m] that overlaps nothing yet.
+  void FechaTrios(std::vector<tptLinha>& L, Integer m);
+  // Fills the switched-off crossed triangles sub along P-Q with the two polygons on either
+  // side; on failure what it appended is switched off again.
+  bool PreencheCanal(Integer P, Integer Q, const std::vector<Integer>& sub);
+
   // Room for triangle k in the triangle array, its flag and the neighbour table.
   bool Room(Integer k) {
     if (k < t_.Count() && k < c2_.Count()) return true;
@@ -469,36 +513,14 @@ class Refill {
     return c2_.EnsureCount(std::max(k + 1, t_.Count()), " Complete - ");
   }
 
-  void Sort(Integer lo, Integer hi) {
-    Integer i = lo, j = hi;
-    const double pivot = m_.tt[static_cast<size_t>(lo + (hi - lo) / 2)].p1.e;
-    do {
-      while (m_.tt[static_cast<size_t>(i)].p1.e < pivot) ++i;
-      while (pivot < m_.tt[static_cast<size_t>(j)].p1.e) --j;
-      if (i <= j) {
-        if (i != j) std::swap(m_.tt[static_cast<size_t>(i)], m_.tt[static_cast<size_t>(j)]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (lo < j) Sort(lo, j);
-    if (i < hi) Sort(i, hi);
-  }
-
   TDelaunay& m_;
   TDComplete& c2_;
   TDTriangle& t_;
   TDVertex& v_;
 };
 
-}  // namespace
-
-Integer TDelaunay::CriaNovosTriangulos(TDComplete& c2, TDTriangle& t, TDVertex& v, Integer seg,
-                                       std::vector<Integer>& Lista, Integer count) {
-  Refill f(*this, c2, t, v);
-  const dLinha& s = Linha[seg];
-
-  // The segment's ends, then every distinct corner of the crossed triangles.
+Integer Refill::ReuneCantos(const dLinha& s, const std::vector<Integer>& Lista) {
+  std::vector<tptLinha>& pp = m_.pp;
   Slot(pp, 1);
   pp[0].e = s.x1;
   pp[0].n = s.y1;
@@ -519,11 +541,266 @@ Integer TDelaunay::CriaNovosTriangulos(TDComplete& c2, TDTriangle& t, TDVertex& 
     }
   };
   for (Integer j : Lista) {
-    const dTriangle& d = t[j];
-    insere(Ponto(v, d.vv0));
-    insere(Ponto(v, d.vv1));
-    insere(Ponto(v, d.vv2));
+    const dTriangle& d = t_[j];
+    insere(Ponto(v_, d.vv0));
+    insere(Ponto(v_, d.vv1));
+    insere(Ponto(v_, d.vv2));
   }
+  return h;
+}
+
+void Refill::PreencheGuloso(Integer h, const tptLinha& p1, const tptLinha& p2) {
+  std::vector<tptLinha>& pe = m_.pe;
+  std::vector<tptLinha>& pd = m_.pd;
+  std::vector<tptLinha>& pp = m_.pp;
+  Slot(pe, 1);
+  Slot(pd, 1);
+  pe[0] = p1;
+  pe[1] = p2;
+  pd[0] = p1;
+  pd[1] = p2;
+  ReferenciaEntorno(h);
+  const Lados l = SeparaLados(h, p1, p2);
+  if (!existetr(pp[0], pp[1], l.seedD)) ADD(pp[0], pp[1], l.seedD);
+  if (!existetr(pp[0], pp[1], l.seedE)) ADD(pp[0], pp[1], l.seedE);
+  for (int lado = 0; lado < 2; ++lado) {
+    std::vector<tptLinha>& L = lado == 0 ? pe : pd;
+    const Integer m = lado == 0 ? l.le : l.ld;
+    ApicesPorRaio(L, m, p1, p2);
+    FechaTrios(L, m);
+  }
+}
+
+void Refill::ReferenciaEntorno(Integer h) {
+  const std::vector<tptLinha>& pp = m_.pp;
+  double maxx = -1e99;
+  for (Integer k = 0; k <= h; ++k) maxx = std::max(maxx, pp[static_cast<size_t>(k)].e);
+  auto toca = [&](const dTriangle& d) {
+    for (Integer k = 0; k <= h; ++k) {
+      const tptLinha& p = pp[static_cast<size_t>(k)];
+      for (Integer c : {d.vv0, d.vv1, d.vv2})
+        if (p.e == v_[c].x && p.n == v_[c].y) {
+          Referencia(d);
+          break;
+        }
+    }
+  };
+  for (Integer j = 1; j <= m_.HowMany; ++j) {
+    const dTriangle& d = t_[j];
+    if (c2_[j] || d.Invalido) continue;
+    const double x100 = m_.ModeloSobreCurvasdeNivel ? v_[d.vv2].x - v_[d.vv0].x : 0.0;
+    if (maxx < v_[d.vv0].x - x100) break;
+    toca(d);
+  }
+  for (Integer j = m_.HowMany; j <= ntri; ++j)
+    if (j >= 1 && !t_[j].Invalido) toca(t_[j]);
+}
+
+// Right of the segment (dt >= 0) into pd, left (dt <= 0) into pe; a corner on the segment
+// goes to both.
+Refill::Lados Refill::SeparaLados(Integer h, const tptLinha& p1, const tptLinha& p2) {
+  std::vector<tptLinha>& pe = m_.pe;
+  std::vector<tptLinha>& pd = m_.pd;
+  std::vector<tptLinha>& pp = m_.pp;
+  for (Integer k = 0; k <= h; ++k) {
+    tptLinha& p = pp[static_cast<size_t>(k)];
+    p.dt = static_cast<double>(retapt(p1, p2, p));
+    p.u = true;
+  }
+  Lados l;
+  double bestD = kNone, bestE = kNone;
+  for (Integer k = 0; k <= h; ++k) {
+    const tptLinha& p = pp[static_cast<size_t>(k)];
+    if (p.dt >= 0) {
+      if (std::fabs(p.dt) <= bestD) {
+        bestD = std::fabs(p.dt);
+        l.seedD = p;
+      }
+      ++l.ld;
+      Slot(pd, l.ld) = p;
+    }
+    if (p.dt <= 0) {
+      if (std::fabs(p.dt) <= bestE) {
+        bestE = std::fabs(p.dt);
+        l.seedE = p;
+      }
+      ++l.le;
+      Slot(pe, l.le) = p;
+    }
+  }
+  pd[0].dt = pd[1].dt = pe[0].dt = pe[1].dt = 0;
+  return l;
+}
+
+void Refill::ApicesPorRaio(std::vector<tptLinha>& L, Integer m, const tptLinha& p1,
+                           const tptLinha& p2) {
+  auto at = [&L](Integer k) -> tptLinha& { return L[static_cast<size_t>(k)]; };
+  for (Integer r = 0; r <= m - 2; ++r) {
+    Integer ia = -1;
+    double best = -1;
+    for (Integer k = 0; k <= m; ++k)
+      if (at(k).u && std::fabs(at(k).dt) >= best) {
+        best = std::fabs(at(k).dt);
+        ia = k;
+      }
+    if (ia < 0) break;
+    at(ia).u = false;
+    const tptLinha apex = at(ia);
+    Ext bestRad = kNone, prevRad = 0;
+    tptLinha ba, bb, bc;
+    for (Integer U = r; U <= m - 1; ++U) {
+      for (Integer V = U; V <= m; ++V) {
+        if (at(V).u) {
+          if (SameXY(at(U), at(V)) || SameXY(apex, at(V)) || SameXY(apex, at(U))) continue;
+          const Ext rad = raio(apex, at(U), at(V));
+          if (rad <= bestRad && rad != prevRad && !intertudo(apex, at(U), at(V)) &&
+              !existetr(apex, at(U), at(V))) {
+            ba = apex;
+            bb = at(U);
+            bc = at(V);
+            bestRad = rad;
+          }
+        }
+        if (bestRad != 0 && bestRad != Ext(kNone) && ba.i != 0 && bb.i != 0 && bc.i != 0 &&
+            !existetr(ba, bb, bc) && !casa(p1, p2, ba, bb, bc))
+          ADD(ba, bb, bc);
+        prevRad = bestRad;
+      }
+    }
+  }
+}
+
+void Refill::FechaTrios(std::vector<tptLinha>& L, Integer m) {
+  auto at = [&L](Integer k) -> tptLinha& { return L[static_cast<size_t>(k)]; };
+  for (Integer a = 0; a <= m - 2; ++a)
+    for (Integer b = a + 1; b <= m - 1; ++b)
+      for (Integer c = b + 1; c <= m; ++c)
+        if (!intertudo(at(a), at(b), at(c)) && !existetr(at(a), at(b), at(c)))
+          ADD(at(a), at(b), at(c));
+}
+
+void Refill::DesligaSobrepostos(Integer base) {
+  for (Integer k = base + 1; k <= ntri; ++k) {
+    dTriangle& d = t_[k];
+    if (!d.Invalido && (d.vv0 == d.vv1 || d.vv1 == d.vv2 || d.vv0 == d.vv2)) {
+      d.Invalido = true;
+      c2_[k] = 1;
+    }
+  }
+  for (Integer k = base + 1; k <= ntri; ++k) {
+    if (t_[k].Invalido) continue;
+    const Integer c[3] = {t_[k].vv0, t_[k].vv1, t_[k].vv2};
+    bool cruza = false;
+    for (Integer j = 1; j <= ntri && !cruza; ++j) {
+      const dTriangle& o = t_[j];
+      if (o.Invalido) continue;
+      for (int e = 0; e < 3 && !cruza; ++e) {
+        const dVertex& a = v_[c[e]];
+        const dVertex& b = v_[c[(e + 1) % 3]];
+        cruza = m_.TriangleIntersectLados(a.x, a.y, b.x, b.y, v_[o.vv0].x, v_[o.vv0].y,
+                                          v_[o.vv1].x, v_[o.vv1].y, v_[o.vv2].x, v_[o.vv2].y);
+      }
+    }
+    if (cruza) {
+      t_[k].Invalido = true;
+      c2_[k] = 1;
+    }
+  }
+}
+
+bool Refill::PreencheCanal(Integer P, Integer Q, const std::vector<Integer>& sub) {
+  std::vector<Integer> esq, dir;
+  if (!Canal(t_, v_, sub, P, Q, esq, dir)) return false;
+  std::vector<std::array<Integer, 3>> tris;
+  if (!Lado(v_, esq, tris) || !Lado(v_, dir, tris)) return false;
+  const Integer first = ntri + 1;
+  bool ok = true;
+  for (const auto& tr : tris) ok = ok && Anexa(tr[0], tr[1], tr[2]);
+  if (ok && Ladrilha(t_, v_, sub, first, ntri)) return true;
+  DesligaDesde(first);
+  return false;
+}
+
+bool Refill::PreenchePorLados(const std::vector<Integer>& cav, Integer base, const tptLinha& p1,
+                              const tptLinha& p2) {
+  DesligaDesde(base + 1);
+  Integer a = 0, b = 0;
+  std::vector<Integer> cantos;
+  for (Integer j : cav)
+    for (Integer c : {t_[j].vv0, t_[j].vv1, t_[j].vv2}) {
+      if (v_[c].x == p1.e && v_[c].y == p1.n) a = c;
+      if (v_[c].x == p2.e && v_[c].y == p2.n) b = c;
+      if (std::find(cantos.begin(), cantos.end(), c) == cantos.end()) cantos.push_back(c);
+    }
+  if (a == 0 || b == 0) return false;
+  // Points lying on the segment split it: each piece is filled on its own.
+  const XY pa{v_[a].x, v_[a].y}, pb{v_[b].x, v_[b].y};
+  std::vector<std::pair<Ext, Integer>> sobre;
+  for (Integer c : cantos) {
+    const XY pc{v_[c].x, v_[c].y};
+    const Ext r = ((pc.x - pa.x) * (pb.x - pa.x) + (pc.y - pa.y) * (pb.y - pa.y)) /
+                  ((pb.x - pa.x) * (pb.x - pa.x) + (pb.y - pa.y) * (pb.y - pa.y));
+    if (c != a && c != b && Orient(pa, pb, pc) == 0 && r > 0 && r < 1) sobre.push_back({r, c});
+  }
+  if (sobre.empty()) return PreencheCanal(a, b, cav);
+  std::sort(sobre.begin(), sobre.end());
+  std::vector<Integer> marcos{a};
+  for (const auto& [r, c] : sobre) marcos.push_back(c);
+  marcos.push_back(b);
+  Religa(cav);
+  for (size_t k = 0; k + 1 < marcos.size(); ++k) {
+    const Integer P = marcos[k], Q = marcos[k + 1];
+    std::vector<Integer> sub;
+    for (Integer j : cav) {
+      const dTriangle& d = t_[j];
+      if (!d.Invalido &&
+          m_.TriangleIntersectLados(v_[P].x, v_[P].y, v_[Q].x, v_[Q].y, v_[d.vv0].x, v_[d.vv0].y,
+                                    v_[d.vv1].x, v_[d.vv1].y, v_[d.vv2].x, v_[d.vv2].y))
+        sub.push_back(j);
+    }
+    if (sub.empty()) continue;  // already a side
+    Desliga(sub);
+    if (!PreencheCanal(P, Q, sub)) Religa(sub);
+  }
+  return true;
+}
+
+void Refill::Restaura(Integer base, const std::vector<Integer>& Lista,
+                      const std::vector<std::pair<bool, uint8_t>>& antes) {
+  DesligaDesde(base + 1);
+  for (size_t k = 0; k < Lista.size(); ++k) {
+    t_[Lista[k]].Invalido = antes[k].first;
+    c2_[Lista[k]] = antes[k].second;
+  }
+}
+
+void Refill::Desliga(const std::vector<Integer>& js) {
+  for (Integer j : js) {
+    t_[j].Invalido = true;
+    c2_[j] = 1;
+  }
+}
+
+void Refill::Religa(const std::vector<Integer>& js) {
+  for (Integer j : js) {
+    t_[j].Invalido = false;
+    c2_[j] = 0;
+  }
+}
+
+void Refill::DesligaDesde(Integer first) {
+  for (Integer k = first; k <= ntri; ++k) {
+    t_[k].Invalido = true;
+    c2_[k] = 1;
+  }
+}
+
+}  // namespace
+
+Integer TDelaunay::CriaNovosTriangulos(TDComplete& c2, TDTriangle& t, TDVertex& v, Integer seg,
+                                       std::vector<Integer>& Lista, Integer count) {
+  Refill f(*this, c2, t, v);
+  const Integer h = f.ReuneCantos(Linha[seg], Lista);
   const tptLinha p1 = pp[0];
   const tptLinha p2 = pp[1];
   const Integer base = HowMany + count;
@@ -537,251 +814,31 @@ Integer TDelaunay::CriaNovosTriangulos(TDComplete& c2, TDTriangle& t, TDVertex& 
   const bool semPontas = p1.i == 0 || p2.i == 0;
   // A single corner besides the ends cannot cover the crossed area: keep those triangles.
   const bool semArea = h <= 2;
-  if (!semPontas && !semArea) {
-    for (Integer j : Lista) {
-      t[j].Invalido = true;
-      c2[j] = 1;
-    }
+  const bool refaz = !semPontas && !semArea;
+  if (refaz) {
+    f.Desliga(Lista);
     if (h == 3) {
       // One edge between two triangles: the flip.
       if (!f.existetr(pp[0], pp[1], pp[2])) f.ADD(pp[0], pp[1], pp[2]);
       if (!f.existetr(pp[0], pp[1], pp[3])) f.ADD(pp[0], pp[1], pp[3]);
     } else {
-      Slot(pe, 1);
-      Slot(pd, 1);
-      pe[0] = p1;
-      pe[1] = p2;
-      pd[0] = p1;
-      pd[1] = p2;
-      Integer le = 1, ld = 1;
-      double maxx = -1e99;
-      for (Integer k = 0; k <= h; ++k) maxx = std::max(maxx, pp[static_cast<size_t>(k)].e);
-
-      // The live triangles around the cavity, as reference for the overlap tests.
-      auto toca = [&](const dTriangle& d) {
-        for (Integer k = 0; k <= h; ++k) {
-          const tptLinha& p = pp[static_cast<size_t>(k)];
-          for (Integer c : {d.vv0, d.vv1, d.vv2})
-            if (p.e == v[c].x && p.n == v[c].y) {
-              f.Referencia(d);
-              break;
-            }
-        }
-      };
-      for (Integer j = 1; j <= HowMany; ++j) {
-        const dTriangle& d = t[j];
-        if (c2[j] || d.Invalido) continue;
-        const double x100 = ModeloSobreCurvasdeNivel ? v[d.vv2].x - v[d.vv0].x : 0.0;
-        if (maxx < v[d.vv0].x - x100) break;
-        toca(d);
-      }
-      for (Integer j = HowMany; j <= f.ntri; ++j)
-        if (j >= 1 && !t[j].Invalido) toca(t[j]);
-
-      // Sides: right of the segment (dt >= 0) into pd, left (dt <= 0) into pe.
-      for (Integer k = 0; k <= h; ++k) {
-        tptLinha& p = pp[static_cast<size_t>(k)];
-        p.dt = static_cast<double>(retapt(p1, p2, p));
-        p.u = true;
-      }
-      double bestD = kNone, bestE = kNone;
-      tptLinha seedD, seedE;
-      for (Integer k = 0; k <= h; ++k) {
-        const tptLinha& p = pp[static_cast<size_t>(k)];
-        if (p.dt >= 0) {
-          if (std::fabs(p.dt) <= bestD) {
-            bestD = std::fabs(p.dt);
-            seedD = p;
-          }
-          ++ld;
-          Slot(pd, ld) = p;
-        }
-        if (p.dt <= 0) {
-          if (std::fabs(p.dt) <= bestE) {
-            bestE = std::fabs(p.dt);
-            seedE = p;
-          }
-          ++le;
-          Slot(pe, le) = p;
-        }
-      }
-      pd[0].dt = pd[1].dt = pe[0].dt = pe[1].dt = 0;
-
-      if (!f.existetr(pp[0], pp[1], seedD)) f.ADD(pp[0], pp[1], seedD);
-      if (!f.existetr(pp[0], pp[1], seedE)) f.ADD(pp[0], pp[1], seedE);
-
-      for (int lado = 0; lado < 2; ++lado) {
-        std::vector<tptLinha>& L = lado == 0 ? pe : pd;
-        const Integer m = lado == 0 ? le : ld;
-        auto at = [&L](Integer k) -> tptLinha& { return L[static_cast<size_t>(k)]; };
-
-        // Apex loop: from the farthest point in, the candidates of smallest circumradius.
-        for (Integer r = 0; r <= m - 2; ++r) {
-          Integer ia = -1;
-          double best = -1;
-          for (Integer k = 0; k <= m; ++k)
-            if (at(k).u && std::fabs(at(k).dt) >= best) {
-              best = std::fabs(at(k).dt);
-              ia = k;
-            }
-          if (ia < 0) break;
-          at(ia).u = false;
-          const tptLinha apex = at(ia);
-          Ext bestRad = kNone, prevRad = 0;
-          tptLinha ba, bb, bc;
-          for (Integer U = r; U <= m - 1; ++U) {
-            for (Integer V = U; V <= m; ++V) {
-              if (at(V).u) {
-                if (SameXY(at(U), at(V)) || SameXY(apex, at(V)) || SameXY(apex, at(U))) continue;
-                const Ext rad = raio(apex, at(U), at(V));
-                if (rad <= bestRad && rad != prevRad && !f.intertudo(apex, at(U), at(V)) &&
-                    !f.existetr(apex, at(U), at(V))) {
-                  ba = apex;
-                  bb = at(U);
-                  bc = at(V);
-                  bestRad = rad;
-                }
-              }
-              if (bestRad != 0 && bestRad != Ext(kNone) && ba.i != 0 && bb.i != 0 &&
-                  bc.i != 0 && !f.existetr(ba, bb, bc) && !casa(p1, p2, ba, bb, bc))
-                f.ADD(ba, bb, bc);
-              prevRad = bestRad;
-            }
-          }
-        }
-
-        // Closing pass over every triple of the side.
-        for (Integer a = 0; a <= m - 2; ++a)
-          for (Integer b = a + 1; b <= m - 1; ++b)
-            for (Integer c = b + 1; c <= m; ++c)
-              if (!f.intertudo(at(a), at(b), at(c)) && !f.existetr(at(a), at(b), at(c)))
-                f.ADD(at(a), at(b), at(c));
-      }
+      f.PreencheGuloso(h, p1, p2);
     }
   }
-
-  // Appended triangles with a repeated corner, or whose sides cross a live triangle, go.
-  for (Integer k = base + 1; k <= f.ntri; ++k) {
-    dTriangle& d = t[k];
-    if (!d.Invalido && (d.vv0 == d.vv1 || d.vv1 == d.vv2 || d.vv0 == d.vv2)) {
-      d.Invalido = true;
-      c2[k] = 1;
-    }
-  }
-  for (Integer k = base + 1; k <= f.ntri; ++k) {
-    if (t[k].Invalido) continue;
-    const Integer c[3] = {t[k].vv0, t[k].vv1, t[k].vv2};
-    bool cruza = false;
-    for (Integer j = 1; j <= f.ntri && !cruza; ++j) {
-      const dTriangle& o = t[j];
-      if (o.Invalido) continue;
-      for (int e = 0; e < 3 && !cruza; ++e) {
-        const dVertex& a = v[c[e]];
-        const dVertex& b = v[c[(e + 1) % 3]];
-        cruza = TriangleIntersectLados(a.x, a.y, b.x, b.y, v[o.vv0].x, v[o.vv0].y, v[o.vv1].x,
-                                       v[o.vv1].y, v[o.vv2].x, v[o.vv2].y);
-      }
-    }
-    if (cruza) {
-      t[k].Invalido = true;
-      c2[k] = 1;
-    }
-  }
-
-  // The crossed triangles that were live: the area the replacement must cover.
-  std::vector<Integer> cav;
-  for (size_t k = 0; k < Lista.size(); ++k)
-    if (!antes[k].first && std::find(cav.begin(), cav.end(), Lista[k]) == cav.end())
-      cav.push_back(Lista[k]);
-  // Fills the crossed triangles sub (already switched off) along P-Q with the two polygons on
-  // either side; on failure what it appended is switched off again.
-  auto preenche = [&](Integer P, Integer Q, const std::vector<Integer>& sub) {
-    std::vector<Integer> esq, dir;
-    if (!Canal(t, v, sub, P, Q, esq, dir)) return false;
-    std::vector<std::array<Integer, 3>> tris;
-    if (!Lado(v, esq, tris) || !Lado(v, dir, tris)) return false;
-    const Integer first = f.ntri + 1;
-    bool ok = true;
-    for (const auto& tr : tris) ok = ok && f.Anexa(tr[0], tr[1], tr[2]);
-    if (ok && Ladrilha(t, v, sub, first, f.ntri)) return true;
-    for (Integer k = first; k <= f.ntri; ++k) {
-      t[k].Invalido = true;
-      c2[k] = 1;
-    }
-    return false;
-  };
-  auto restaura = [&](const std::vector<Integer>& sub) {
-    for (Integer j : sub) {
-      t[j].Invalido = false;
-      c2[j] = 0;
-    }
-  };
+  f.DesligaSobrepostos(base);
 
   bool desfaz = f.failed;
-  if (!semPontas && !semArea && !desfaz && !Ladrilha(t, v, cav, base + 1, f.ntri)) {
+  if (refaz && !desfaz) {
+    // The crossed triangles that were live: the area the replacement must cover.
+    std::vector<Integer> cav;
+    for (size_t k = 0; k < Lista.size(); ++k)
+      if (!antes[k].first && std::find(cav.begin(), cav.end(), Lista[k]) == cav.end())
+        cav.push_back(Lista[k]);
     // The greedy fill left a gap or an overlap, or dropped a point: fill the polygons on
     // either side of the segment instead.
-    for (Integer k = base + 1; k <= f.ntri; ++k) {
-      t[k].Invalido = true;
-      c2[k] = 1;
-    }
-    Integer a = 0, b = 0;
-    std::vector<Integer> cantos;
-    for (Integer j : cav)
-      for (Integer c : {t[j].vv0, t[j].vv1, t[j].vv2}) {
-        if (v[c].x == p1.e && v[c].y == p1.n) a = c;
-        if (v[c].x == p2.e && v[c].y == p2.n) b = c;
-        if (std::find(cantos.begin(), cantos.end(), c) == cantos.end()) cantos.push_back(c);
-      }
-    desfaz = a == 0 || b == 0;
-    if (!desfaz) {
-      // Points lying on the segment split it: each piece is filled on its own.
-      const XY pa{v[a].x, v[a].y}, pb{v[b].x, v[b].y};
-      std::vector<std::pair<Ext, Integer>> sobre;
-      for (Integer c : cantos) {
-        const XY pc{v[c].x, v[c].y};
-        const Ext r = ((pc.x - pa.x) * (pb.x - pa.x) + (pc.y - pa.y) * (pb.y - pa.y)) /
-                      ((pb.x - pa.x) * (pb.x - pa.x) + (pb.y - pa.y) * (pb.y - pa.y));
-        if (c != a && c != b && Orient(pa, pb, pc) == 0 && r > 0 && r < 1) sobre.push_back({r, c});
-      }
-      if (sobre.empty()) {
-        desfaz = !preenche(a, b, cav);
-      } else {
-        std::sort(sobre.begin(), sobre.end());
-        std::vector<Integer> marcos{a};
-        for (const auto& [r, c] : sobre) marcos.push_back(c);
-        marcos.push_back(b);
-        restaura(cav);
-        for (size_t k = 0; k + 1 < marcos.size(); ++k) {
-          const Integer P = marcos[k], Q = marcos[k + 1];
-          std::vector<Integer> sub;
-          for (Integer j : cav) {
-            const dTriangle& d = t[j];
-            if (!d.Invalido &&
-                TriangleIntersectLados(v[P].x, v[P].y, v[Q].x, v[Q].y, v[d.vv0].x, v[d.vv0].y,
-                                       v[d.vv1].x, v[d.vv1].y, v[d.vv2].x, v[d.vv2].y))
-              sub.push_back(j);
-          }
-          if (sub.empty()) continue;  // already a side
-          for (Integer j : sub) {
-            t[j].Invalido = true;
-            c2[j] = 1;
-          }
-          if (!preenche(P, Q, sub)) restaura(sub);
-        }
-      }
-    }
+    if (!Ladrilha(t, v, cav, base + 1, f.ntri)) desfaz = !f.PreenchePorLados(cav, base, p1, p2);
   }
-  if (desfaz) {
-    // No sound replacement: leave the crossed triangles as they were.
-    for (Integer k = base + 1; k <= f.ntri; ++k) {
-      t[k].Invalido = true;
-      c2[k] = 1;
-    }
-    for (size_t k = 0; k < Lista.size(); ++k) {
-      t[Lista[k]].Invalido = antes[k].first;
-      c2[Lista[k]] = antes[k].second;
-    }
-  }
+  // No sound replacement: leave the crossed triangles as they were.
+  if (desfaz) f.Restaura(base, Lista, antes);
   return f.ntri - HowMany - count;
 }

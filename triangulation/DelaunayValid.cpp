@@ -53,20 +53,11 @@ bool LadoSepara(const Tri& a, const Tri& b) {
 // Two triangles of positive area overlap when no side of either separates them.
 bool Sobrepoem(const Tri& a, const Tri& b) { return !LadoSepara(a, b) && !LadoSepara(b, a); }
 
-
-}  // namespace
-
-std::string VerificaModelo(const TDelaunay& m, bool vizinhos) {
+// The valid triangles of 1 .. HowMany into validos; a failure when one has a corner outside
+// the points or repeats one.
+std::string FalhaDosCantos(const TDelaunay& m, std::vector<Integer>& validos) {
   std::ostringstream falha;
-  if (m.HowMany < 0) return "negative triangle count";
-  if (m.HowMany >= m.Triangle.Count() && m.HowMany > 0) {
-    falha << "triangle count " << m.HowMany << " beyond the array of " << m.Triangle.Count();
-    return falha.str();
-  }
   const Integer ultimoVertice = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
-
-  // Corners.
-  std::vector<Integer> validos;
   for (Integer t = 1; t <= m.HowMany; ++t) {
     const dTriangle& tr = m.Triangle[t];
     if (tr.Invalido) continue;
@@ -81,9 +72,13 @@ std::string VerificaModelo(const TDelaunay& m, bool vizinhos) {
     }
     validos.push_back(t);
   }
+  return {};
+}
 
-  // Overlap: triangles of positive area, each entered in the grid cells its box covers; a
-  // pair is tested only in the first cell both boxes cover.
+// Overlap: triangles of positive area, each entered in the grid cells its box covers; a
+// pair is tested only in the first cell both boxes cover.
+std::string FalhaDeSobreposicao(const TDelaunay& m, const std::vector<Integer>& validos) {
+  std::ostringstream falha;
   struct Caixa {
     Integer t;
     Tri c;
@@ -110,52 +105,53 @@ std::string VerificaModelo(const TDelaunay& m, bool vizinhos) {
     }
     caixas.push_back({t, c, 0, 0, 0, 0});
   }
-  if (caixas.size() > 1) {
-    const L w = std::max(xmax - xmin, L(1e-300)), h = std::max(ymax - ymin, L(1e-300));
-    const L lado = std::sqrt(w * h / static_cast<L>(caixas.size())) * 2;
-    const int nx = static_cast<int>(std::clamp<L>(std::ceil(w / lado), 1, 4096));
-    const int ny = static_cast<int>(std::clamp<L>(std::ceil(h / lado), 1, 4096));
-    const auto celula = [](L v, L v0, L ext, int n) {
-      return static_cast<int>(std::clamp<L>(std::floor((v - v0) / ext * n), 0, n - 1));
-    };
-    std::vector<std::vector<Integer>> grade(static_cast<size_t>(nx) * static_cast<size_t>(ny));
-    for (size_t i = 0; i < caixas.size(); ++i) {
-      Caixa& b = caixas[i];
-      L bx0 = b.c[0].x, bx1 = bx0, by0 = b.c[0].y, by1 = by0;
-      for (const Canto& p : b.c) {
-        bx0 = std::min(bx0, p.x);
-        bx1 = std::max(bx1, p.x);
-        by0 = std::min(by0, p.y);
-        by1 = std::max(by1, p.y);
-      }
-      b.x0 = celula(bx0, xmin, w, nx);
-      b.x1 = celula(bx1, xmin, w, nx);
-      b.y0 = celula(by0, ymin, h, ny);
-      b.y1 = celula(by1, ymin, h, ny);
-      for (int gy = b.y0; gy <= b.y1; ++gy)
-        for (int gx = b.x0; gx <= b.x1; ++gx)
-          grade[static_cast<size_t>(gy) * nx + gx].push_back(static_cast<Integer>(i));
+  if (caixas.size() < 2) return {};
+  const L w = std::max(xmax - xmin, L(1e-300)), h = std::max(ymax - ymin, L(1e-300));
+  const L lado = std::sqrt(w * h / static_cast<L>(caixas.size())) * 2;
+  const int nx = static_cast<int>(std::clamp<L>(std::ceil(w / lado), 1, 4096));
+  const int ny = static_cast<int>(std::clamp<L>(std::ceil(h / lado), 1, 4096));
+  const auto celula = [](L v, L v0, L ext, int n) {
+    return static_cast<int>(std::clamp<L>(std::floor((v - v0) / ext * n), 0, n - 1));
+  };
+  std::vector<std::vector<Integer>> grade(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+  for (size_t i = 0; i < caixas.size(); ++i) {
+    Caixa& b = caixas[i];
+    L bx0 = b.c[0].x, bx1 = bx0, by0 = b.c[0].y, by1 = by0;
+    for (const Canto& p : b.c) {
+      bx0 = std::min(bx0, p.x);
+      bx1 = std::max(bx1, p.x);
+      by0 = std::min(by0, p.y);
+      by1 = std::max(by1, p.y);
     }
-    for (int gy = 0; gy < ny; ++gy)
-      for (int gx = 0; gx < nx; ++gx) {
-        const auto& cel = grade[static_cast<size_t>(gy) * nx + gx];
-        for (size_t i = 0; i < cel.size(); ++i)
-          for (size_t j = i + 1; j < cel.size(); ++j) {
-            const Caixa &a = caixas[static_cast<size_t>(cel[i])], &b = caixas[static_cast<size_t>(cel[j])];
-            if (a.x0 > b.x1 || b.x0 > a.x1 || a.y0 > b.y1 || b.y0 > a.y1) continue;
-            if (std::max(a.x0, b.x0) != gx || std::max(a.y0, b.y0) != gy) continue;
-            if (Sobrepoem(a.c, b.c)) {
-              falha << "triangles " << std::min(a.t, b.t) << " and " << std::max(a.t, b.t)
-                    << " overlap";
-              return falha.str();
-            }
-          }
-      }
+    b.x0 = celula(bx0, xmin, w, nx);
+    b.x1 = celula(bx1, xmin, w, nx);
+    b.y0 = celula(by0, ymin, h, ny);
+    b.y1 = celula(by1, ymin, h, ny);
+    for (int gy = b.y0; gy <= b.y1; ++gy)
+      for (int gx = b.x0; gx <= b.x1; ++gx)
+        grade[static_cast<size_t>(gy) * nx + gx].push_back(static_cast<Integer>(i));
   }
+  for (int gy = 0; gy < ny; ++gy)
+    for (int gx = 0; gx < nx; ++gx) {
+      const auto& cel = grade[static_cast<size_t>(gy) * nx + gx];
+      for (size_t i = 0; i < cel.size(); ++i)
+        for (size_t j = i + 1; j < cel.size(); ++j) {
+          const Caixa &a = caixas[static_cast<size_t>(cel[i])], &b = caixas[static_cast<size_t>(cel[j])];
+          if (a.x0 > b.x1 || b.x0 > a.x1 || a.y0 > b.y1 || b.y0 > a.y1) continue;
+          if (std::max(a.x0, b.x0) != gx || std::max(a.y0, b.y0) != gy) continue;
+          if (Sobrepoem(a.c, b.c)) {
+            falha << "triangles " << std::min(a.t, b.t) << " and " << std::max(a.t, b.t)
+                  << " overlap";
+            return falha.str();
+          }
+        }
+    }
+  return {};
+}
 
-  if (!vizinhos) return {};
-
-  // Neighbour table against the sides of the valid triangles.
+// The neighbour table against the sides of the valid triangles.
+std::string FalhaDosVizinhos(const TDelaunay& m, const std::vector<Integer>& validos) {
+  std::ostringstream falha;
   if (m.Vizinhos.Count() <= m.HowMany) {
     falha << "neighbour table of " << m.Vizinhos.Count() << " records for " << m.HowMany
           << " triangles";
@@ -221,4 +217,20 @@ std::string VerificaModelo(const TDelaunay& m, bool vizinhos) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::string VerificaModelo(const TDelaunay& m, bool vizinhos) {
+  if (m.HowMany < 0) return "negative triangle count";
+  if (m.HowMany >= m.Triangle.Count() && m.HowMany > 0) {
+    std::ostringstream falha;
+    falha << "triangle count " << m.HowMany << " beyond the array of " << m.Triangle.Count();
+    return falha.str();
+  }
+  std::vector<Integer> validos;
+  std::string falha = FalhaDosCantos(m, validos);
+  if (falha.empty()) falha = FalhaDeSobreposicao(m, validos);
+  if (falha.empty() && vizinhos) falha = FalhaDosVizinhos(m, validos);
+  return falha;
 }

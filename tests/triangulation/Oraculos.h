@@ -88,4 +88,23 @@ inline void TriangulosDuplicados(TDelaunay& m, Integer Low, Integer High) {
   }
 }
 
+// The plain recursive quicksort of lo..hi by key: middle pivot, Hoare partition, strict
+// comparisons, both parts by recursion.
+template <class Key, class Swap>
+void QuickSort(Integer lo, Integer hi, Key key, Swap swap) {
+  Integer i = lo, j = hi;
+  const double pivot = key(lo + (hi - lo) / 2);
+  do {
+    while (key(i) < pivot) ++i;
+    while (pivot < key(j)) --j;
+    if (i <= j) {
+      if (i != j) swap(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) QuickSort(lo, j, key, swap);
+  if (i < hi) QuickSort(i, hi, key, swap);
+}
+
 }  // namespace oraculo

@@ -1,16 +1,20 @@
-// The neighbour table and the duplicate removal against the scans they replaced, on meshes,
-// on triangle soups with shared, repeated and degenerate edges, and in and out of x order.
+// The neighbour table, the duplicate removal and the quicksort against the plain versions they
+// replaced, on meshes, on triangle soups with shared, repeated and degenerate edges, and in and
+// out of x order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/triangulation/MeshTestUtil.h"
 #include "tests/triangulation/Oraculos.h"
+#include "triangulation/QuickSortBy.h"
 
 using namespace meshtest;
 
@@ -197,6 +201,44 @@ TEST(SortDifferential, DuplicateRemovalEqualsTheScan) {
       if (c.nome.rfind("pieces", 0) == 0) {
         EXPECT_GT(desligados, n / 10);
       }
+    }
+  }
+}
+
+// Equal keys end where the partitions put them: the loop on the larger part must leave every
+// record, ties included, where the plain recursion does.
+TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
+  struct Caso {
+    const char* nome;
+    int n;
+    std::function<double(std::mt19937&)> chave;
+  };
+  const Caso casos[] = {
+      {"random", 3000, [](std::mt19937& r) { return std::uniform_real_distribution<double>(-1e3, 1e3)(r); }},
+      {"few distinct keys", 3000, [](std::mt19937& r) { return double(r() % 7); }},
+      {"centimetres", 3000, [](std::mt19937& r) { return std::round(std::uniform_real_distribution<double>(0, 2)(r) * 100) / 100; }},
+      {"all equal", 2000, [](std::mt19937&) { return 5.0; }},
+      {"one record", 1, [](std::mt19937&) { return 1.0; }},
+      {"two equal", 2, [](std::mt19937&) { return 1.0; }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (unsigned s = 0; s < 4; ++s) {
+      std::mt19937 rng(s);
+      // Slot 0 unused, as in the model's arrays; each record carries its first position.
+      std::vector<std::pair<double, int>> base(static_cast<size_t>(c.n) + 1);
+      for (int k = 1; k <= c.n; ++k) base[static_cast<size_t>(k)] = {c.chave(rng), k};
+      if (s == 1) std::sort(base.begin() + 1, base.end());
+      if (s == 2) std::sort(base.begin() + 1, base.end(), std::greater<>());
+      auto esperado = base, obtido = base;
+      const auto ordena = [](auto& v, auto sort) {
+        sort(
+            1, static_cast<Integer>(v.size()) - 1, [&](Integer k) { return v[static_cast<size_t>(k)].first; },
+            [&](Integer a, Integer b) { std::swap(v[static_cast<size_t>(a)], v[static_cast<size_t>(b)]); });
+      };
+      ordena(esperado, [](auto... a) { oraculo::QuickSort(a...); });
+      ordena(obtido, [](auto... a) { QuickSortBy(a...); });
+      ASSERT_EQ(obtido, esperado) << "start " << s;
     }
   }
 }

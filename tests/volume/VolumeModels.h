@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Progress.h"
+#include "support/CellGrid.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
 
@@ -53,17 +54,11 @@ inline std::unique_ptr<TDelaunay> Modelo(const std::vector<std::array<double, 3>
 inline std::unique_ptr<TDelaunay> Grade(int nx, int ny, double h, const std::function<double(double, double)>& z,
                                         double x0 = 0, double y0 = 0, double z0 = 0,
                                         const std::function<bool(int, int)>& skip = nullptr) {
+  const testsupport::CellGrid g{nx, ny, h, x0, y0};
   std::vector<std::array<double, 3>> pts;
-  auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
-  for (int j = 0; j <= ny; ++j)
-    for (int i = 0; i <= nx; ++i) pts.push_back({x0 + i * h, y0 + j * h, z0 + z(i * h, j * h)});
+  for (const auto& c : g.Corners()) pts.push_back({c.x, c.y, z0 + z(c.dx, c.dy)});
   std::vector<Tri> tris;
-  for (int i = 0; i < nx; ++i)
-    for (int j = 0; j < ny; ++j) {
-      if (skip && skip(i, j)) continue;
-      tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-      tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-    }
+  for (const auto& t : g.Triangles(false, skip)) tris.push_back({t[0], t[1], t[2]});
   return Modelo(pts, tris);
 }
 

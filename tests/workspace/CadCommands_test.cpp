@@ -20,6 +20,7 @@
 #include "cadlink/CadSession.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
@@ -33,21 +34,16 @@ namespace {
 // A grid of n x n unit cells from the origin, z = x, translated to (500000, 7400000, 100).
 void Grade(TDelaunay& m, int n) {
   ASSERT_TRUE(m.InicializaMemoriaTodos((n + 1) * (n + 1) + 2 * n * n + 16));
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) m.AddPoint(i, j, i);
+  const testsupport::CellGrid g{n, n};
+  for (const auto& c : g.Corners()) m.AddPoint(c.x, c.y, c.dx);
   Integer t = 0;
-  const auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      for (auto v : {std::array<Integer, 3>{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
-                     std::array<Integer, 3>{id(i, j), id(i + 1, j + 1), id(i, j + 1)}}) {
-        dTriangle& tr = m.Triangle[++t];
-        tr = dTriangle{};
-        tr.vv0 = v[0];
-        tr.vv1 = v[1];
-        tr.vv2 = v[2];
-      }
-    }
+  for (const auto& v : g.Triangles()) {
+    dTriangle& tr = m.Triangle[++t];
+    tr = dTriangle{};
+    tr.vv0 = v[0];
+    tr.vv1 = v[1];
+    tr.vv2 = v[2];
+  }
   m.HowMany = t;
   m.TranslacaoX = 500000;
   m.TranslacaoY = 7400000;

@@ -16,6 +16,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
@@ -29,22 +30,15 @@ namespace {
 
 // Grid of n x n cells of side h from (x0, y0), each cell split from its lower-left corner.
 std::string Grade(int n, double h, double x0, double y0, const std::function<double(double, double)>& z) {
+  const testsupport::CellGrid g{n, n, h, x0, y0};
   std::vector<io::WorldPoint> pts;
   std::vector<io::LoadedTriangle> tris;
-  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      const double x = x0 + i * h, y = y0 + j * h;
-      pts.push_back({x, y, static_cast<long double>(z(x, y))});
-    }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      io::LoadedTriangle a, b;
-      a.vv = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
-      b.vv = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
-      tris.push_back(a);
-      tris.push_back(b);
-    }
+  for (const auto& c : g.Corners()) pts.push_back({c.x, c.y, static_cast<long double>(z(c.x, c.y))});
+  for (const auto& t : g.Triangles()) {
+    io::LoadedTriangle a;
+    a.vv = t;
+    tris.push_back(a);
+  }
   return io::buildMdtV2(pts, tris);
 }
 

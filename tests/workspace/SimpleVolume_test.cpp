@@ -15,6 +15,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
@@ -36,21 +37,15 @@ struct Deslocamento {
 // Points on a grid over [0,10]^2 at spacing 10/n, each cell split from its lower-left to its
 // upper-right corner.
 std::string Grade(int n, const Superficie& z, Deslocamento d) {
+  const testsupport::CellGrid g{n, n, 10.0 / n, d.x, d.y};
   std::vector<io::WorldPoint> pts;
   std::vector<io::LoadedTriangle> tris;
-  const double h = 10.0 / n;
-  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i)
-      pts.push_back({d.x + i * h, d.y + j * h, static_cast<long double>(d.z + z(i * h, j * h))});
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      io::LoadedTriangle a, b;
-      a.vv = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
-      b.vv = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
-      tris.push_back(a);
-      tris.push_back(b);
-    }
+  for (const auto& c : g.Corners()) pts.push_back({c.x, c.y, static_cast<long double>(d.z + z(c.dx, c.dy))});
+  for (const auto& t : g.Triangles()) {
+    io::LoadedTriangle a;
+    a.vv = t;
+    tris.push_back(a);
+  }
   return io::buildMdtV2(pts, tris);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "support/CellGrid.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/Cloth.h"
@@ -50,16 +51,11 @@ void Montar(TDelaunay& m, const std::vector<P3>& pts, const std::vector<Tri>& tr
 
 // A regular n x n grid of unit cells at elevation z, each cell split along one diagonal.
 void Grade(TDelaunay& m, int n, double z, std::vector<Tri>* trisOut = nullptr) {
+  const testsupport::CellGrid g{n, n};
   std::vector<P3> pts;
   std::vector<Tri> tris;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) pts.push_back({double(i), double(j), z});
-  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-      tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-    }
+  for (const auto& c : g.Corners()) pts.push_back({c.x, c.y, z});
+  for (const auto& t : g.Triangles(true)) tris.push_back({t[0], t[1], t[2]});
   if (trisOut) *trisOut = tris;
   Montar(m, pts, tris);
 }

@@ -28,6 +28,62 @@ constexpr int64_t kRgbAt[4] = {0, 0, 20, 28};
 
 bool Usable(double v) { return std::isfinite(v); }
 
+// The fields of the header that reading the points needs.
+struct LasHeader {
+  int64_t offset = 0;  // of the first point record
+  int format = 0;
+  int64_t stride = 0;  // bytes from one record to the next (the declared record length)
+  int64_t n = 0;       // whole records the file holds
+  double xs = 1, ys = 1, zs = 1, xo = 0, yo = 0, zo = 0;  // scales and offsets
+};
+
+// Reads and checks the header; throws on a file that cannot be read as points.
+LasHeader ReadHeader(std::istream& in, int64_t size) {
+  uint8_t h[kHeader] = {};
+  in.read(reinterpret_cast<char*>(h), kHeader);
+  if (in.gcount() < 4 || std::string_view(reinterpret_cast<const char*>(h), 4) != "LASF") Invalido();
+  // A header cut short leaves the fields below unknown.
+  if (in.gcount() < kHeader || size < kHeader) Invalido();
+
+  LasHeader hd;
+  hd.offset = U32LE(h + 96);
+  hd.format = h[104];
+  hd.stride = U16LE(h + 105);
+  int64_t n = U32LE(h + 107);
+  hd.xs = DoubleLE(h + 131), hd.ys = DoubleLE(h + 139), hd.zs = DoubleLE(h + 147);
+  hd.xo = DoubleLE(h + 155), hd.yo = DoubleLE(h + 163), hd.zo = DoubleLE(h + 171);
+
+  if (hd.format > 3) throw IoError(TextoFormatoLas(hd.format));
+  if (hd.offset < kHeader || hd.offset > size) Invalido();
+  for (double scale : {hd.xs, hd.ys, hd.zs})
+    if (!Usable(scale) || scale == 0) Invalido();
+  if (!Usable(hd.xo) || !Usable(hd.yo) || !Usable(hd.zo)) Invalido();
+  // Records may carry extra bytes after the format's fields; step by the declared length.
+  if (hd.stride < kRecordSize[hd.format]) Invalido();
+  // Version 1.4 may leave the legacy count at 0 and give the count in 64 bits at 247.
+  if (n == 0 && h[24] == 1 && h[25] >= 4 && U16LE(h + 94) >= 255) {
+    uint8_t c[8] = {};
+    in.seekg(247);
+    in.read(reinterpret_cast<char*>(c), 8);
+    if (in.gcount() == 8) {
+      uint64_t wide = 0;
+      for (int i = 7; i >= 0; --i) wide = wide << 8 | c[i];
+      n = static_cast<int64_t>(std::min<uint64_t>(wide, static_cast<uint64_t>(size)));
+    }
+  }
+  hd.n = std::min(n, (size - hd.offset) / hd.stride);
+  return hd;
+}
+
+// The filters of the options: elevation (and the fixed ceiling of 15000), intensity, class.
+bool Kept(const LasOptions& opt, double z, uint16_t intensity, uint8_t classe) {
+  if (z > 15000) return false;
+  if (opt.altitude && (z < opt.zmin || z > opt.zmax)) return false;
+  if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) return false;
+  if (opt.classe && classe != opt.c) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string TextoFormatoLas(int format) { return "Formato de ponto LAS não suportado: " + std::to_string(format); }
@@ -48,43 +104,14 @@ LasOptions parseLasOptions(bool altitude, std::string_view zmin, std::string_vie
 
 LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const LasSlots& slots,
                  const std::function<void()>& onStep) {
-  uint8_t h[kHeader] = {};
-  in.read(reinterpret_cast<char*>(h), kHeader);
-  if (in.gcount() < 4 || std::string_view(reinterpret_cast<const char*>(h), 4) != "LASF") Invalido();
-  // A header cut short leaves the fields below unknown.
-  if (in.gcount() < kHeader || size < kHeader) Invalido();
-
-  const int64_t offset = U32LE(h + 96);
-  const int format = h[104];
-  const int64_t recordLength = U16LE(h + 105);
-  int64_t n = U32LE(h + 107);
-  const double xs = DoubleLE(h + 131), ys = DoubleLE(h + 139), zs = DoubleLE(h + 147);
-  const double xo = DoubleLE(h + 155), yo = DoubleLE(h + 163), zo = DoubleLE(h + 171);
-
-  if (format > 3) throw IoError(TextoFormatoLas(format));
-  if (offset < kHeader || offset > size) Invalido();
-  if (!Usable(xs) || !Usable(ys) || !Usable(zs) || xs == 0 || ys == 0 || zs == 0) Invalido();
-  if (!Usable(xo) || !Usable(yo) || !Usable(zo)) Invalido();
-  // Records may carry extra bytes after the format's fields; step by the declared length.
-  if (recordLength < kRecordSize[format]) Invalido();
-  const int64_t stride = recordLength;
-  // Version 1.4 may leave the legacy count at 0 and give the count in 64 bits at 247.
-  if (n == 0 && h[24] == 1 && h[25] >= 4 && U16LE(h + 94) >= 255) {
-    uint8_t c[8] = {};
-    in.seekg(247);
-    in.read(reinterpret_cast<char*>(c), 8);
-    if (in.gcount() == 8) {
-      uint64_t wide = 0;
-      for (int i = 7; i >= 0; --i) wide = wide << 8 | c[i];
-      n = static_cast<int64_t>(std::min<uint64_t>(wide, static_cast<uint64_t>(size)));
-    }
-  }
-  n = std::min(n, (size - offset) / stride);
+  const LasHeader hd = ReadHeader(in, size);
+  const int64_t n = hd.n, stride = hd.stride;
+  const double xo = hd.xo, yo = hd.yo, zo = hd.zo;
 
   LasLoad out;
   out.records = n;
   in.clear();
-  in.seekg(offset);
+  in.seekg(hd.offset);
   if (!in) Invalido();
 
   const int64_t length = slots ? std::max(slots(n), n + 1) : n + 1;
@@ -96,8 +123,8 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
 
   const int64_t step = platform::Round(static_cast<platform::Extended>(size) / 30);
   int64_t since = 0;
-  const int64_t rgbAt = kRgbAt[format];
-  const long double xsl = xs, ysl = ys, zsl = zs;
+  const int64_t rgbAt = kRgbAt[hd.format];
+  const long double xsl = hd.xs, ysl = hd.ys, zsl = hd.zs;
   Translation t;
   Integer k = 0;
   double minX = 0, minY = 0;
@@ -122,11 +149,8 @@ LasLoad parseLas(std::istream& in, int64_t size, const LasOptions& opt, const La
         // A scale or offset beyond the doubles gives infinite points: the file is not usable.
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) Invalido();
         if (done + j == 0) out.translation = t = TranslationOf(x, y, z);  // also when this record is dropped
-        if (z > 15000) continue;
-        if (opt.altitude && (z < opt.zmin || z > opt.zmax)) continue;
         const uint16_t intensity = U16LE(r + 12);
-        if (opt.intensidade && (intensity < opt.i1 || intensity > opt.i2)) continue;
-        if (opt.classe && r[15] != opt.c) continue;
+        if (!Kept(opt, z, intensity, r[15])) continue;
         dVertex v;
         v.x = static_cast<double>(x - t.x);
         v.y = static_cast<double>(y - t.y);

@@ -105,6 +105,33 @@ struct TCorrida {
   bool liga;
 };
 
+// What the triangles' buffers depend on: the model, its vertices and triangles, the normals
+// and the texture coordinates drawn with them.
+uint64_t ImpressaoTriangulos(const TDelaunay& m, const std::vector<TNormal>* normais, const TCenaEntrada& e,
+                             bool medido, bool textura) {
+  const int32_t last = m.UltimoTriangulo();
+  THash h;
+  h.Soma(Bits(&m), uint64_t(medido) | uint64_t(medido && e.corPelaNormal) << 1 | uint64_t(textura) << 2,
+         uint64_t(last), uint64_t(m.Triangle.Count()));
+  SomaVertices(h, m, 0, m.Vertex.Count() - 1);
+  SomaTriangulos(h, m, last);
+  if (normais) {
+    h.Soma(normais->size());
+    const TNormal* n = normais->data();
+    SomaEmBlocos(h, std::min(normais->size(), size_t(last) + 1), [n](THash& x, size_t a, size_t b) {
+      for (size_t i = a; i < b; ++i) x.Soma(Bits(n[i][0], n[i][1]), Bits(n[i][2], 0.0f), 0, 0);
+    });
+  }
+  if (textura && e.texturas) {
+    h.Soma(e.texturas->size());
+    const TTextura* t = e.texturas->data();
+    SomaEmBlocos(h, e.texturas->size(), [t](THash& x, size_t a, size_t b) {
+      for (size_t i = a; i < b; ++i) x.Soma(Bits(t[i].u, t[i].v), uint64_t(uint32_t(t[i].img)), 0, 0);
+    });
+  }
+  return h.Valor();
+}
+
 }  // namespace
 
 struct TBuffersCena::TLote {
@@ -147,6 +174,94 @@ struct TBuffersCena::TLote {
     return ok;
   }
 
+  // The triangles' corners, and for a textured model their texture coordinates, in the order
+  // of the spatial index.
+  bool EnviaTriangulos(QOpenGLFunctions& gl, const TDelaunay& m, const std::vector<TNormal>* normais,
+                       const TCenaEntrada& e, bool medido, bool textura) {
+    indice.MontaTriangulos(m);
+    img.clear();
+    for (size_t k = 0; textura && k < indice.Tamanho(); ++k) {
+      const TTextura* x = TexturaDoVertice(e, m.Triangle[indice.Id(k)].vv0);
+      img.push_back(x ? x->img : -1);
+    }
+    TCantoCompleto cs[3];
+    if (!Envia<TCanto>(gl, 0, indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
+          for (size_t k = 0; k < n; ++k) {
+            Cantos(m, indice.Id(first + k), normais, e, medido, cs);
+            for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].v;
+          }
+        }))
+      return false;
+    return !textura || Envia<TCoordenada>(gl, 1, indice.Tamanho(), 3, [&](size_t first, size_t n, TCoordenada* out) {
+      for (size_t k = 0; k < n; ++k) {
+        Cantos(m, indice.Id(first + k), normais, e, medido, cs);
+        for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].t;
+      }
+    });
+  }
+
+  // The visible triangles into corridas, in runs; a texture is bound where the drawing one
+  // triangle at a time would bind it. Returns how many are visible; ultimo is the last one.
+  int32_t CorridasDeTriangulos(const TCenaEntrada& e, bool textura, size_t& ultimo) {
+    std::vector<std::pair<int32_t, uint32_t>> handles;  // image -> texture, for this frame
+    auto handle = [&](int32_t i) {
+      for (const auto& [k, t] : handles)
+        if (k == i) return t;
+      const uint32_t t = e.texturaDaImagem ? e.texturaDaImagem(i) : 0;
+      handles.emplace_back(i, t);
+      return t;
+    };
+    corridas.clear();
+    uint32_t ligada = 0;
+    int32_t desenhados = 0;
+    indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
+      desenhados += int32_t(n);
+      ultimo = first + n - 1;
+      if (!textura) {
+        corridas.push_back({int32_t(first), int32_t(n), 0, false});
+        return;
+      }
+      for (size_t k = first; k < first + n; ++k) {
+        bool liga = false;
+        uint32_t tex = 0;
+        if (img[k] != -1) {
+          tex = handle(img[k]);
+          if (tex != ligada) {
+            liga = true;
+            ligada = tex;
+          }
+        }
+        if (!liga && k > first) ++corridas.back().quantos;
+        else corridas.push_back({int32_t(k), 1, tex, liga});
+      }
+    });
+    return desenhados;
+  }
+
+  void DesenhaTriangulos(QOpenGLFunctions& gl, bool textura) const {
+    if (textura) {
+      gl.glBindBuffer(GL_ARRAY_BUFFER, vbo[1]);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(2, GL_FLOAT, sizeof(TCoordenada), nullptr);
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo[0]);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, p)));
+    glNormalPointer(GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, n)));
+    glColorPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, c)));
+    for (const TCorrida& c : corridas) {
+      if (c.liga) glBindTexture(GL_TEXTURE_2D, c.textura);
+      glDrawArrays(GL_TRIANGLES, 3 * c.primeiro, 3 * c.quantos);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    if (textura) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+
   void Libera(QOpenGLFunctions* gl) {
     for (GLuint& b : vbo) {
       if (b && gl) gl->glDeleteBuffers(1, &b);
@@ -181,117 +296,22 @@ int32_t TBuffersCena::Triangulos(const TDelaunay& m, const std::vector<TNormal>*
   TLote& l = *slot;
   const bool textura = medido && e.textura;
 
-  const int32_t last = m.UltimoTriangulo();
-  THash h;
-  h.Soma(Bits(&m), uint64_t(medido) | uint64_t(medido && e.corPelaNormal) << 1 | uint64_t(textura) << 2,
-         uint64_t(last), uint64_t(m.Triangle.Count()));
-  SomaVertices(h, m, 0, m.Vertex.Count() - 1);
-  SomaTriangulos(h, m, last);
-  if (normais) {
-    h.Soma(normais->size());
-    const TNormal* n = normais->data();
-    SomaEmBlocos(h, std::min(normais->size(), size_t(last) + 1), [n](THash& x, size_t a, size_t b) {
-      for (size_t i = a; i < b; ++i) x.Soma(Bits(n[i][0], n[i][1]), Bits(n[i][2], 0.0f), 0, 0);
-    });
-  }
-  if (textura && e.texturas) {
-    h.Soma(e.texturas->size());
-    const TTextura* t = e.texturas->data();
-    SomaEmBlocos(h, e.texturas->size(), [t](THash& x, size_t a, size_t b) {
-      for (size_t i = a; i < b; ++i) x.Soma(Bits(t[i].u, t[i].v), uint64_t(uint32_t(t[i].img)), 0, 0);
-    });
-  }
-  const uint64_t impressao = h.Valor();
-
+  const uint64_t impressao = ImpressaoTriangulos(m, normais, e, medido, textura);
   if (l.falhou && l.impressao == impressao) return -1;
   if (!l.feito || l.impressao != impressao) {
-    l.indice.MontaTriangulos(m);
-    l.img.clear();
-    for (size_t k = 0; textura && k < l.indice.Tamanho(); ++k) {
-      const TTextura* x = TexturaDoVertice(e, m.Triangle[l.indice.Id(k)].vv0);
-      l.img.push_back(x ? x->img : -1);
-    }
     ++construcoes;
     l.impressao = impressao;
-    TCantoCompleto cs[3];
-    if (!l.Envia<TCanto>(gl, 0, l.indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
-          for (size_t k = 0; k < n; ++k) {
-            Cantos(m, l.indice.Id(first + k), normais, e, medido, cs);
-            for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].v;
-          }
-        }))
-      return -1;
-    if (textura && !l.Envia<TCoordenada>(gl, 1, l.indice.Tamanho(), 3, [&](size_t first, size_t n, TCoordenada* out) {
-          for (size_t k = 0; k < n; ++k) {
-            Cantos(m, l.indice.Id(first + k), normais, e, medido, cs);
-            for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].t;
-          }
-        }))
-      return -1;
+    if (!l.EnviaTriangulos(gl, m, normais, e, medido, textura)) return -1;
   }
 
-  // The visible triangles, in runs; a texture is bound where the drawing one triangle at a
-  // time would bind it.
   GLint inicial = 0;
   if (textura) glGetIntegerv(GL_TEXTURE_BINDING_2D, &inicial);
-  std::vector<std::pair<int32_t, uint32_t>> handles;  // image -> texture, for this frame
-  auto handle = [&](int32_t img) {
-    for (const auto& [i, t] : handles)
-      if (i == img) return t;
-    const uint32_t t = e.texturaDaImagem ? e.texturaDaImagem(img) : 0;
-    handles.emplace_back(img, t);
-    return t;
-  };
-  l.corridas.clear();
-  uint32_t ligada = 0;
-  int32_t desenhados = 0;
   size_t ultimo = 0;
-  l.indice.Visiveis(e.frustum, [&](size_t first, size_t n) {
-    desenhados += int32_t(n);
-    ultimo = first + n - 1;
-    if (!textura) {
-      l.corridas.push_back({int32_t(first), int32_t(n), 0, false});
-      return;
-    }
-    for (size_t k = first; k < first + n; ++k) {
-      bool liga = false;
-      uint32_t tex = 0;
-      if (l.img[k] != -1) {
-        tex = handle(l.img[k]);
-        if (tex != ligada) {
-          liga = true;
-          ligada = tex;
-        }
-      }
-      if (!liga && k > first) ++l.corridas.back().quantos;
-      else l.corridas.push_back({int32_t(k), 1, tex, liga});
-    }
-  });
+  const int32_t desenhados = l.CorridasDeTriangulos(e, textura, ultimo);
   if (l.corridas.empty()) return 0;
-
-  // An image sent to GL for the first time above left its texture bound.
+  // An image sent to GL for the first time while the runs were made left its texture bound.
   if (textura) glBindTexture(GL_TEXTURE_2D, GLuint(inicial));
-  if (textura) {
-    gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo[1]);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(TCoordenada), nullptr);
-  }
-  gl.glBindBuffer(GL_ARRAY_BUFFER, l.vbo[0]);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, p)));
-  glNormalPointer(GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, n)));
-  glColorPointer(3, GL_FLOAT, sizeof(TCanto), reinterpret_cast<void*>(offsetof(TCanto, c)));
-  for (const TCorrida& c : l.corridas) {
-    if (c.liga) glBindTexture(GL_TEXTURE_2D, c.textura);
-    glDrawArrays(GL_TRIANGLES, 3 * c.primeiro, 3 * c.quantos);
-  }
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  if (textura) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  l.DesenhaTriangulos(gl, textura);
 
   // The current attributes are those of the last corner drawn, as one call at a time leaves them.
   TCantoCompleto fim[3];
