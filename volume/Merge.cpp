@@ -299,11 +299,19 @@ struct Substituicoes {
   int64_t pecas = 0;
 };
 
+// The colour every vertex takes after the merge, that of the first corner of triangle 1, when
+// it can be known before the pieces are written: triangle 1 names slots of an array of
+// `vertices` slots, its first corner one of the old points.
+struct Cor {
+  bool conhecida = false;
+  uint8_t r = 0, g = 0, b = 0;
+};
+
 // Writes the pieces into M: per group one skipped vertex slot, then three new vertices and a
 // triangle per piece, the measured triangle switched off. The arrays are sized once, with a
-// few spare slots. False, after the out-of-memory message, when they cannot be had; M is
-// then as before.
-bool Gravar(TDelaunay& M, Substituicoes& s) {
+// few spare slots. The new slots take the colour `cor` when it is known. False, after the
+// out-of-memory message, when they cannot be had; M is then as before.
+bool Gravar(TDelaunay& M, Substituicoes& s, const Cor& cor) {
   const int64_t inicio = M.tPoints;
   const int64_t fimV = inicio + static_cast<int64_t>(s.grupos.size()) + 3 * s.pecas;
   const int64_t fimT = static_cast<int64_t>(M.HowMany) + s.pecas;
@@ -341,6 +349,12 @@ bool Gravar(TDelaunay& M, Substituicoes& s) {
     d.invalido = false;
     --resta;
   };
+  const auto pinta = [&](dVertex& d) {
+    if (!cor.conhecida) return;
+    d.r = cor.r;
+    d.g = cor.g;
+    d.b = cor.b;
+  };
   const bool cresce = fimV > M.iMaxVertex || fimV + 3 > M.Vertex.Count();
   if (fimV + 3 > M.Vertex.Count()) {
     // A fresh array, each record written once: the old records, then the new slots.
@@ -353,6 +367,7 @@ bool Gravar(TDelaunay& M, Substituicoes& s) {
       for (int64_t v = inicio; v < fimV; ++v) {
         dVertex d = v < velhos ? antigo.Vertex[static_cast<int32_t>(v)] : dVertex{};
         proximo(antigo, d);
+        pinta(d);
         add(std::move(d));
       }
       for (int64_t v = fimV; v < std::min<int64_t>(velhos, n); ++v) add(dVertex(antigo.Vertex[static_cast<int32_t>(v)]));
@@ -360,7 +375,11 @@ bool Gravar(TDelaunay& M, Substituicoes& s) {
     if (!ok) return false;
     M.Vertex.swap(novo);
   } else {
-    for (int64_t v = inicio; v < fimV; ++v) proximo(M, M.Vertex[static_cast<int32_t>(v)]);
+    for (int64_t v = inicio; v < fimV; ++v) {
+      dVertex& d = M.Vertex[static_cast<int32_t>(v)];
+      proximo(M, d);
+      pinta(d);
+    }
   }
   if (cresce) {
     if (M.CorExtra.Assigned()) M.CorExtra.EnsureCount(M.Vertex.Count(), " Cor Extra - ");
@@ -513,10 +532,30 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   indice.reset();
   std::vector<Peca>().swap(pecas);
   // Without room for the pieces the measured surface stays whole.
-  if (!subs.grupos.empty()) Gravar(M, subs);
+  const int32_t inicio = M.tPoints;
+  Cor cor;
+  if (!subs.grupos.empty() && M.HowMany >= 1) {
+    const int64_t fimV = inicio + static_cast<int64_t>(subs.grupos.size()) + 3 * subs.pecas;
+    const dTriangle& t1 = M.Triangle[1];
+    const int64_t vertices = fimV + 3 > M.Vertex.Count() ? fimV + 8 : M.Vertex.Count();
+    if (t1.vv0 >= 1 && t1.vv0 < inicio && t1.vv1 >= 0 && t1.vv1 < vertices && t1.vv2 >= 0 && t1.vv2 < vertices) {
+      const dVertex& c = M.Vertex[t1.vv0];
+      cor = {true, c.r, c.g, c.b};
+    }
+  }
+  const bool gravado = !subs.grupos.empty() && Gravar(M, subs, cor);
   subs = Substituicoes();
 
-  if (M.HowMany >= 1 && Existe(M, M.Triangle[1])) {
+  if (gravado && cor.conhecida) {
+    // The new slots have it already; the old ones and the first free slot take it here.
+    const auto pinta = [&](int32_t v) {
+      M.Vertex[v].r = cor.r;
+      M.Vertex[v].g = cor.g;
+      M.Vertex[v].b = cor.b;
+    };
+    for (int32_t v = 1; v < inicio; ++v) pinta(v);
+    if (M.tPoints < M.Vertex.Count()) pinta(M.tPoints);
+  } else if (M.HowMany >= 1 && Existe(M, M.Triangle[1])) {
     const dVertex& c = M.Vertex[M.Triangle[1].vv0];
     AplicarCorPontos(M, c.r, c.g, c.b);
   }

@@ -411,6 +411,9 @@ TEST(Merge, SameModelAsTheStraightforwardMerge) {
     platform::ScopedScriptedDialogs dialogs;
     auto M = c.medido(), R = c.referencia();
     auto Md = c.medido(), Rd = c.referencia();
+    // Every vertex of its own colour, so that the one all take after the merge is seen.
+    for (TDelaunay* m : {M.get(), Md.get()})
+      for (int32_t v = 1; v < m->tPoints; ++v) m->Vertex[v].r = static_cast<uint8_t>(v), m->Vertex[v].g = 7;
     QuebrarTriangulos(*M, *R);
     MesclaDireta(*Md, *Rd);
     EXPECT_TRUE(dialogs.messages().empty());
