@@ -189,6 +189,44 @@ bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3], Extended g) {
   return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
 }
 
+// The x and y of a triangle's three corners.
+using Tri2 = std::array<Extended, 6>;
+
+Tri2 CantosDe(const TDelaunay& m, int32_t t) {
+  const dTriangle& tri = m.Triangle[t];
+  const dVertex &a = m.Vertex[tri.vv0], &b = m.Vertex[tri.vv1], &c = m.Vertex[tri.vv2];
+  return {a.x, a.y, b.x, b.y, c.x, c.y};
+}
+
+// Whether a side of A leaves all of B beyond it by more than g.
+bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
+  const Extended area = (A[2] - A[0]) * (A[5] - A[1]) - (A[4] - A[0]) * (A[3] - A[1]);
+  if (!(area != 0) || !std::isfinite(area)) return false;
+  const Extended s = area > 0 ? 1 : -1;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const Extended px = A[static_cast<size_t>(2 * i)], py = A[static_cast<size_t>(2 * i + 1)];
+    const Extended ex = A[static_cast<size_t>(2 * j)] - px, ey = A[static_cast<size_t>(2 * j + 1)] - py;
+    const Extended limite = -g * std::sqrt(ex * ex + ey * ey);
+    bool fora = true;
+    for (int k = 0; k < 3 && fora; ++k)
+      fora = s * (ex * (B[static_cast<size_t>(2 * k + 1)] - py) - ey * (B[static_cast<size_t>(2 * k)] - px)) < limite;
+    if (fora) return true;
+  }
+  return false;
+}
+
+// Two triangles that a line keeps more than g apart, g beyond twice every tolerance of the
+// overlap's tests (inside 1e-10, crossings 1e-7 plus a relative part): no corner of either
+// lies in the other, and no crossing lies near sides of both, so their overlap has no corner.
+bool Separados(const Tri2& A, const Tri2& B) {
+  Extended maior = 0;
+  for (const Tri2* T : {&A, &B})
+    for (const Extended v : *T) maior = std::max(maior, std::fabs(v));
+  const Extended g = 3 * MargemDe(maior);
+  return LadoSepara(A, B, g) || LadoSepara(B, A, g);
+}
+
 // The corners of one overlap: three of each triangle and nine crossings at most.
 struct Cantos {
   std::array<std::array<Extended, 2>, 15> p;
@@ -493,6 +531,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
 
     pecas.clear();
     const Caixa cm = CaixaDe(M, t);
+    const Tri2 tm = CantosDe(M, t);
     const auto compara = [&](int32_t r, const Caixa& cr) {
       if (R.Triangle[r].Invalido) return;
       if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) return;
@@ -502,6 +541,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
                                              std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
                                              std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
         return;
+      if (caixas && Separados(tm, CantosDe(R, r))) return;
       CantosDaSobreposicao(M, R, r, t, L);
       SemRepetidos(L);
       if (L.n == 3) {
