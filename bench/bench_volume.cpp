@@ -267,6 +267,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   auto aux = std::make_unique<TDelaunay>();
   double tempo = 0;
   UVolume::ResultadoVolume volume;
+  double tempoMescla = 0;  // the merge stage, "Mesclando triangulações . . ."
   for (auto _ : state) {
     state.PauseTiming();
     medido->CopiaConteudoDelaunayPara(*mat);
@@ -285,6 +286,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     std::fprintf(stderr, "%s, %d triangles:\n", bordaComoArea ? "border as area" : "picked 12-gon", medido->HowMany);
     std::map<std::string, double> porEtapa;
     for (const auto& [texto, s] : host.st.etapas) porEtapa[texto] += s;
+    tempoMescla = porEtapa["Mesclando triangulações . . ."];
     for (const auto& [texto, s] : porEtapa) std::fprintf(stderr, "  %-40s %8.3f s\n", texto.c_str(), s);
     for (const auto& [texto, mb] : host.st.picos) std::fprintf(stderr, "  peak after %-34s %8.0f MB\n", texto.c_str(), mb);
     std::fprintf(stderr, "  NTriRef:%d NTriSuperf:%d, %d vertex slots\n", host.volume.nTriRef, host.volume.nTriSuperf,
@@ -301,6 +303,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   state.counters["triangulos"] = medido->HowMany;
   state.counters["overlay_s"] = tExato;
   state.counters["razao"] = tempo / tExato;
+  state.counters["mescla_razao"] = tempoMescla / tExato;
   state.counters["pico_MB"] = PicoMB();
   state.counters["corte"] = static_cast<double>(volume.corte);
   state.counters["aterro"] = static_cast<double>(volume.aterro);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,6 @@ int32_t ContaValidos(const TDelaunay& m) {
 
 // Room for `pontos` more vertices and `tris` more triangles; the arrays grow rather than
 // refusing points while triangles still point at them.
-bool GarantirTriangulos(TDelaunay& m, int32_t tris);
-
 bool Garantir(TDelaunay& m, int32_t pontos, int32_t tris) {
   const int32_t fimV = m.tPoints + pontos;
   if (fimV > m.iMaxVertex || fimV + 3 > m.Vertex.Count()) {
@@ -44,11 +43,6 @@ bool Garantir(TDelaunay& m, int32_t pontos, int32_t tris) {
     if (m.Correlacao.Assigned()) m.Correlacao.EnsureCount(m.Vertex.Count(), " Correlacao - ");
     m.iMaxVertex = std::max(m.iMaxVertex, m.Vertex.Count() - 3);
   }
-  return GarantirTriangulos(m, tris);
-}
-
-// Garantir's triangle part.
-bool GarantirTriangulos(TDelaunay& m, int32_t tris) {
   const int32_t fimT = m.HowMany + tris;
   if (fimT + 1 >= m.Triangle.Count() &&
       !m.Triangle.EnsureCount(std::max(fimT + 8, m.Triangle.Count() * 2), " Triangle - "))
@@ -76,67 +70,6 @@ void NovoTriangulo(TDelaunay& m, int32_t a, int32_t b, int32_t c) {
   t.Invalido = false;
 }
 
-// The vertices of the merged pieces wait here and enter the model once, after the last
-// piece, in an array of the size that growing it piece by piece would have reached: one
-// block is made instead of a chain of doublings that each hold the old and the new block at
-// once. The slots, the array's size and the vertex limit come out as Garantir gives them.
-class VerticesPendentes {
- public:
-  explicit VerticesPendentes(const TDelaunay& m)
-      : inicio_(m.tPoints), tamanho_(m.Vertex.Count()), limite_(m.iMaxVertex) {}
-
-  // Garantir's vertex part, on the sizes alone.
-  void Garantir(const TDelaunay& m, int32_t pontos) {
-    const int32_t fimV = m.tPoints + pontos;
-    if (fimV > limite_ || fimV + 3 > tamanho_) {
-      cresceu_ = true;
-      if (fimV + 3 > tamanho_) tamanho_ = std::max(fimV + 8, tamanho_ * 2);
-      limite_ = std::max(limite_, tamanho_ - 3);
-    }
-  }
-  void Saltar(TDelaunay& m) {
-    pulos_.push_back(m.tPoints);
-    ++m.tPoints;
-  }
-  void Adicionar(TDelaunay& m, double x, double y, double z) {
-    xyz_.push_back({x, y, z});
-    ++m.tPoints;
-  }
-  // Sizes the arrays and writes the vertices. False, after the out-of-memory message, when
-  // the array cannot be made; the model's vertices are then as before the merge.
-  bool Gravar(TDelaunay& m) {
-    if (tamanho_ > m.Vertex.Count() && !m.Vertex.EnsureCount(tamanho_, " Vertex - ")) return false;
-    if (cresceu_) {
-      if (m.CorExtra.Assigned()) m.CorExtra.EnsureCount(m.Vertex.Count(), " Cor Extra - ");
-      if (m.Correlacao.Assigned()) m.Correlacao.EnsureCount(m.Vertex.Count(), " Correlacao - ");
-    }
-    m.iMaxVertex = limite_;
-    size_t p = 0;
-    for (int32_t v = inicio_; v < m.tPoints; ++v) {
-      dVertex& d = m.Vertex[v];
-      if (p < pulos_.size() && pulos_[p] == v) {
-        d.invalido = true;
-        ++p;
-        continue;
-      }
-      const std::array<double, 3> c = xyz_.front();
-      xyz_.pop_front();  // the blocks are let go as they are written
-      d.x = c[0];
-      d.y = c[1];
-      d.z = c[2];
-      d.invalido = false;
-    }
-    return true;
-  }
-  int32_t Inicio() const { return inicio_; }
-
- private:
-  int32_t inicio_, tamanho_, limite_;
-  bool cresceu_ = false;
-  std::vector<int32_t> pulos_;
-  std::deque<std::array<double, 3>> xyz_;
-};
-
 // The measured triangle's plane at (x, y), without the inside test: the pieces lie in the
 // triangle by construction, so a corner just outside it by rounding keeps its elevation.
 Extended PlanoDoTriangulo(const TDelaunay& m, int32_t t, Extended x, Extended y) {
@@ -157,7 +90,7 @@ Extended CotaNoMedido(const TDelaunay& m, int32_t t, Extended x, Extended y) {
 }
 
 struct Caixa {
-  Extended xmin, xmax, ymin, ymax;
+  double xmin, xmax, ymin, ymax;
 };
 
 Caixa CaixaDe(const TDelaunay& m, int32_t t) {
@@ -168,80 +101,50 @@ Caixa CaixaDe(const TDelaunay& m, int32_t t) {
           *std::max_element(ys, ys + 3)};
 }
 
-// A grid over the reference triangles' boxes. A reference triangle whose box is apart from
-// the measured triangle's by more than the margin shares no point with it, so leaving it out
-// changes no piece; the candidates come back in triangle order, as the full scan visits them.
+// A box widened beyond every tolerance of the overlap's tests: a reference triangle whose
+// widened box misses the measured triangle's shares no point with it, so leaving it out
+// changes no piece.
+TCaixa Folga(const Caixa& c) {
+  auto m = [](Extended v) { return 1e-6L * (1 + std::fabs(v)); };
+  return {c.xmin - m(c.xmin), c.xmax + m(c.xmax), c.ymin - m(c.ymin), c.ymax + m(c.ymax)};
+}
+
+// The valid reference triangles with their boxes, and a grid over them. The candidates for a
+// measured triangle come back in triangle order, as the full scan visits them.
 class IndiceReferencia {
  public:
-  explicit IndiceReferencia(const TDelaunay& R) : R_(R) {
-    const int32_t n = Ultimo(R);
-    caixas_.resize(static_cast<size_t>(std::max(n + 1, 1)));
-    marca_.assign(caixas_.size(), 0);
-    bool primeiro = true;
-    for (int32_t r = 1; r <= n; ++r) {
+  explicit IndiceReferencia(const TDelaunay& R) {
+    std::vector<TCaixa> folgadas;
+    for (int32_t r = 1; r <= Ultimo(R); ++r) {
       if (R.Triangle[r].Invalido || !Existe(R, R.Triangle[r])) continue;
-      const Caixa c = CaixaDe(R, r);
-      caixas_[static_cast<size_t>(r)] = c;
-      if (primeiro) {
-        total_ = c;
-        primeiro = false;
-      } else {
-        total_ = {std::min(total_.xmin, c.xmin), std::max(total_.xmax, c.xmax), std::min(total_.ymin, c.ymin),
-                  std::max(total_.ymax, c.ymax)};
-      }
-      validos_.push_back(r);
+      numeros_.push_back(r);
+      caixas_.push_back(CaixaDe(R, r));
+      folgadas.push_back(Folga(caixas_.back()));
     }
-    lado_ = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(validos_.size()))));
-    celulas_.assign(static_cast<size_t>(lado_) * static_cast<size_t>(lado_), {});
-    for (int32_t r : validos_) {
-      const Caixa c = Folga(caixas_[static_cast<size_t>(r)]);
-      for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
-        for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
-          celulas_[static_cast<size_t>(j) * static_cast<size_t>(lado_) + static_cast<size_t>(i)].push_back(r);
-    }
+    grade_ = std::make_unique<TGradeCaixas>(folgadas);
   }
 
-  // The reference triangles near the box, in increasing order.
-  const std::vector<int32_t>& Candidatos(const Caixa& c0) {
-    saida_.clear();
-    if (validos_.empty()) return saida_;
-    const Caixa c = Folga(c0);
-    if (c.xmax < total_.xmin || c.xmin > total_.xmax || c.ymax < total_.ymin || c.ymin > total_.ymax) return saida_;
-    ++rodada_;
-    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
-      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
-        for (int32_t r : celulas_[static_cast<size_t>(j) * static_cast<size_t>(lado_) + static_cast<size_t>(i)]) {
-          if (marca_[static_cast<size_t>(r)] == rodada_) continue;
-          marca_[static_cast<size_t>(r)] = rodada_;
-          saida_.push_back(r);
-        }
-    std::sort(saida_.begin(), saida_.end());
-    return saida_;
+  // Positions into Numero/CaixaNa of the reference triangles that may overlap the box, in
+  // increasing order; every valid triangle when the grid cannot serve (a box not finite).
+  template <class F>
+  void Candidatos(const Caixa& c, F visita) {
+    if (!grade_->Serve()) {
+      for (size_t k = 0; k < numeros_.size(); ++k) visita(k);
+      return;
+    }
+    for (int32_t k : grade_->Candidatos(Folga(c))) visita(static_cast<size_t>(k));
   }
+  int32_t Numero(size_t k) const { return numeros_[k]; }
+  const Caixa& CaixaNa(size_t k) const { return caixas_[k]; }
 
  private:
-  static Caixa Folga(const Caixa& c) {
-    auto m = [](Extended v) { return 1e-6L * (1 + std::fabs(v)); };
-    return {c.xmin - m(c.xmin), c.xmax + m(c.xmax), c.ymin - m(c.ymin), c.ymax + m(c.ymax)};
-  }
-  int32_t Celula(Extended v, Extended lo, Extended hi) const {
-    if (!(hi > lo)) return 0;
-    const Extended f = (v - lo) / (hi - lo) * lado_;
-    if (!(f > 0)) return 0;
-    return std::min<int32_t>(lado_ - 1, static_cast<int32_t>(f));
-  }
-
-  const TDelaunay& R_;
+  std::vector<int32_t> numeros_;
   std::vector<Caixa> caixas_;
-  std::vector<int32_t> validos_;
-  Caixa total_{0, 0, 0, 0};
-  int32_t lado_ = 1;
-  std::vector<std::vector<int32_t>> celulas_;
-  std::vector<uint32_t> marca_;
-  uint32_t rodada_ = 0;
-  std::vector<int32_t> saida_;
+  std::unique_ptr<TGradeCaixas> grade_;
 };
 
+// The triangulator of one overlap polygon. A polygon has at most 15 corners, so the model is
+// sized for a few dozen points: every triangulation then works on arrays that stay in cache.
 void PrepararTrabalho(TDelaunay& W, int32_t tamanho, const TDelaunay& M) {
   W.CriarMemoriaCorrelacao = true;
   W.AnteciparAlocacaoMemoriaEdges = true;
@@ -269,6 +172,265 @@ TPonto XY(const dVertex& v) {
 bool NosDoisLados(const TPonto& c, const TPonto& a, const TPonto& b, const TPonto& d, const TPonto& e) {
   const Extended tol = 1e-7L + 1e-12L * (std::fabs(c.x) + std::fabs(c.y));
   return DistanciaAoSegmento(c, a, b) <= tol && DistanciaAoSegmento(c, d, e) <= tol;
+}
+
+// Beyond every tolerance of the inside test (1e-10) and of the crossings kept (1e-7 plus a
+// relative part): a point farther than MargemLados from a triangle's box is not in the
+// triangle, and two edges whose boxes are farther apart give no crossing.
+bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended g) {
+  return amin - g > bmax || bmin - g > amax;
+}
+
+bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3], Extended g) {
+  const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
+  const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
+  return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
+}
+
+// The x and y of a triangle's three corners.
+using Tri2 = std::array<Extended, 6>;
+
+Tri2 CantosDe(const TDelaunay& m, int32_t t) {
+  const dTriangle& tri = m.Triangle[t];
+  const dVertex &a = m.Vertex[tri.vv0], &b = m.Vertex[tri.vv1], &c = m.Vertex[tri.vv2];
+  return {a.x, a.y, b.x, b.y, c.x, c.y};
+}
+
+// Whether a side of A leaves all of B beyond it by more than g.
+bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
+  const Extended area = (A[2] - A[0]) * (A[5] - A[1]) - (A[4] - A[0]) * (A[3] - A[1]);
+  if (!(area != 0) || !std::isfinite(area)) return false;
+  const Extended s = area > 0 ? 1 : -1;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const Extended px = A[static_cast<size_t>(2 * i)], py = A[static_cast<size_t>(2 * i + 1)];
+    const Extended ex = A[static_cast<size_t>(2 * j)] - px, ey = A[static_cast<size_t>(2 * j + 1)] - py;
+    const Extended limite = -g * std::sqrt(ex * ex + ey * ey);
+    bool fora = true;
+    for (int k = 0; k < 3 && fora; ++k)
+      fora = s * (ex * (B[static_cast<size_t>(2 * k + 1)] - py) - ey * (B[static_cast<size_t>(2 * k)] - px)) < limite;
+    if (fora) return true;
+  }
+  return false;
+}
+
+// Two triangles that a line keeps more than g apart, g beyond twice every tolerance of the
+// overlap's tests (inside 1e-10, crossings 1e-7 plus a relative part): no corner of either
+// lies in the other, and no crossing lies near sides of both, so their overlap has no corner.
+bool Separados(const Tri2& A, const Tri2& B) {
+  Extended maior = 0;
+  for (const Tri2* T : {&A, &B})
+    for (const Extended v : *T) maior = std::max(maior, std::fabs(v));
+  const Extended g = 3 * MargemDe(maior);
+  return LadoSepara(A, B, g) || LadoSepara(B, A, g);
+}
+
+// The corners of one overlap: three of each triangle and nine crossings at most.
+struct Cantos {
+  std::array<std::array<Extended, 2>, 15> p;
+  int n = 0;
+  void Poe(Extended x, Extended y) { p[static_cast<size_t>(n++)] = {x, y}; }
+};
+
+// The corners of the overlap of measured triangle t and reference triangle r, in the order
+// of the list interslado2 gives.
+void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Cantos& L) {
+  L.n = 0;
+  const dTriangle& tm = Material.Triangle[t];
+  const dTriangle& tr = PlanoRef.Triangle[r];
+  if (tm.Invalido || tr.Invalido) return;
+  const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
+  const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
+  // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
+  // at least that of any four of them.
+  const bool caixas = IndiceCaixasEmUso();
+  const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
+  for (const TPonto& p : R)
+    if (!(caixas && LongeDoTriangulo(p, M, g)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Poe(p.x, p.y);
+  for (const TPonto& p : M)
+    if (!(caixas && LongeDoTriangulo(p, R, g)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Poe(p.x, p.y);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], g)) continue;
+      // The overload that also reports crossings at equal fractions of both edges, so no
+      // corner of the overlap is lost.
+      const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
+      if (c.fora && NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3])) L.Poe(c.x, c.y);
+    }
+}
+
+// Drops, as retirapontosduplicados does, every later corner within 1e-7 in x and y of a kept one.
+void SemRepetidos(Cantos& L) {
+  bool repetido[15] = {};
+  int k = 0;
+  for (int i = 0; i < L.n; ++i) {
+    if (repetido[i]) continue;
+    for (int j = i + 1; j < L.n; ++j)
+      if (std::fabs(L.p[static_cast<size_t>(j)][0] - L.p[static_cast<size_t>(i)][0]) < 1e-7L &&
+          std::fabs(L.p[static_cast<size_t>(j)][1] - L.p[static_cast<size_t>(i)][1]) < 1e-7L)
+        repetido[j] = true;
+  }
+  for (int i = 0; i < L.n; ++i)
+    if (!repetido[i]) L.p[static_cast<size_t>(k++)] = L.p[static_cast<size_t>(i)];
+  L.n = k;
+}
+
+// A piece: the x and y of its three corners.
+struct Peca {
+  std::array<double, 6> xy;
+};
+
+// The coincidence test of ValidaTriangulo, on a piece's corners.
+bool PecaValida(const Peca& p) {
+  const auto igual = [&](int a, int b) {
+    return std::fabs(p.xy[static_cast<size_t>(2 * a)] - p.xy[static_cast<size_t>(2 * b)]) < 1e-9 &&
+           std::fabs(p.xy[static_cast<size_t>(2 * a + 1)] - p.xy[static_cast<size_t>(2 * b + 1)]) < 1e-9;
+  };
+  return !(igual(0, 1) || igual(0, 2) || igual(1, 2));
+}
+
+// The pieces of one overlap of more than three corners: the corners triangulated by W, each
+// valid triangle in W's order.
+void TriangularCantos(TDelaunay& W, const Cantos& L, std::vector<Peca>& pecas) {
+  W.InicializarTriangulos();
+  if (!Garantir(W, L.n, 0)) return;
+  for (int i = 0; i < L.n; ++i)
+    W.AddPoint(static_cast<double>(L.p[static_cast<size_t>(i)][0]), static_cast<double>(L.p[static_cast<size_t>(i)][1]),
+               0);
+  const Extended tx0 = W.TranslacaoX, ty0 = W.TranslacaoY;
+  W.Mesh();
+  // A triangulation that re-bases its coordinates is moved back to the measured frame.
+  const Extended dtx = W.TranslacaoX - tx0, dty = W.TranslacaoY - ty0;
+  if (dtx != 0 || dty != 0) {
+    for (int32_t v = 1; v < std::min(W.tPoints + 4, W.Vertex.Count()); ++v) {
+      W.Vertex[v].x = static_cast<double>(W.Vertex[v].x + dtx);
+      W.Vertex[v].y = static_cast<double>(W.Vertex[v].y + dty);
+    }
+    W.TranslacaoX = tx0;
+    W.TranslacaoY = ty0;
+  }
+  for (int32_t w = 1; w <= Ultimo(W); ++w) {
+    dTriangle& tri = W.Triangle[w];
+    if (!Existe(W, tri)) {
+      tri.Invalido = true;
+      continue;
+    }
+    ValidaTriangulo(W, w);
+    if (tri.Invalido) continue;
+    const dVertex &a = W.Vertex[tri.vv0], &b = W.Vertex[tri.vv1], &c = W.Vertex[tri.vv2];
+    pecas.push_back({{a.x, a.y, b.x, b.y, c.x, c.y}});
+  }
+}
+
+// The pieces found, kept until the last measured triangle is done and written into the
+// measured model in one step: a measured triangle replaced by k pieces, and the x and y of
+// its pieces' corners (their elevations come from the measured triangle when written). The
+// corners are let go block by block as they are written.
+struct Substituicoes {
+  struct Grupo {
+    int32_t t, pecas;
+  };
+  std::vector<Grupo> grupos;
+  std::deque<std::array<double, 2>> xy;
+  int64_t pecas = 0;
+};
+
+// The colour every vertex takes after the merge, that of the first corner of triangle 1, when
+// it can be known before the pieces are written: triangle 1 names slots of an array of
+// `vertices` slots, its first corner one of the old points.
+struct Cor {
+  bool conhecida = false;
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// Writes the pieces into M: per group one skipped vertex slot, then three new vertices and a
+// triangle per piece, the measured triangle switched off. The arrays are sized once, with a
+// few spare slots. The new slots take the colour `cor` when it is known. False, after the
+// out-of-memory message, when they cannot be had; M is then as before.
+bool Gravar(TDelaunay& M, Substituicoes& s, const Cor& cor) {
+  const int64_t inicio = M.tPoints;
+  const int64_t fimV = inicio + static_cast<int64_t>(s.grupos.size()) + 3 * s.pecas;
+  const int64_t fimT = static_cast<int64_t>(M.HowMany) + s.pecas;
+  constexpr int64_t kLimite = std::numeric_limits<int32_t>::max() - 16;
+  if (fimV > kLimite || fimT > kLimite) {
+    MostraFaltaDeMemoria(std::max(fimV, fimT), " Vertex - ");
+    return false;
+  }
+  if (fimT + 1 >= M.Triangle.Count() && !M.Triangle.EnsureCount(static_cast<int32_t>(fimT + 8), " Triangle - "))
+    return false;
+  if (M.Vizinhos.Assigned() && M.Vizinhos.Count() < M.Triangle.Count())
+    M.Vizinhos.EnsureCount(M.Triangle.Count(), " Vizinhos - ");
+  M.iMaxTriangles = std::max(M.iMaxTriangles, M.Triangle.Count());
+
+  // The new slots in order: the skipped one of each group keeps its record, switched off; a
+  // corner's takes the x and y found and the measured triangle's elevation there. `origem`
+  // is the array the measured triangles' vertices are read from.
+  size_t g = 0;
+  int32_t resta = -1;  // corners left in group g; -1 before its skipped slot
+  const auto proximo = [&](const TDelaunay& origem, dVertex& d) {
+    while (resta == 0) {
+      ++g;
+      resta = -1;
+    }
+    if (resta < 0) {
+      d.invalido = true;
+      resta = 3 * s.grupos[g].pecas;
+      return;
+    }
+    const std::array<double, 2> c = s.xy.front();
+    s.xy.pop_front();
+    d.x = c[0];
+    d.y = c[1];
+    d.z = static_cast<double>(CotaNoMedido(origem, s.grupos[g].t, c[0], c[1]));
+    d.invalido = false;
+    --resta;
+  };
+  const auto pinta = [&](dVertex& d) {
+    if (!cor.conhecida) return;
+    d.r = cor.r;
+    d.g = cor.g;
+    d.b = cor.b;
+  };
+  const bool cresce = fimV > M.iMaxVertex || fimV + 3 > M.Vertex.Count();
+  if (fimV + 3 > M.Vertex.Count()) {
+    // A fresh array, each record written once: the old records, then the new slots.
+    const int32_t n = static_cast<int32_t>(fimV + 8);
+    TDVertex novo;
+    const TDelaunay& antigo = M;
+    const bool ok = novo.AllocateFilled(n, " Vertex - ", [&](auto&& add) {
+      const int32_t velhos = antigo.Vertex.Count();
+      for (int32_t v = 0; v < inicio; ++v) add(dVertex(antigo.Vertex[v]));
+      for (int64_t v = inicio; v < fimV; ++v) {
+        dVertex d = v < velhos ? antigo.Vertex[static_cast<int32_t>(v)] : dVertex{};
+        proximo(antigo, d);
+        pinta(d);
+        add(std::move(d));
+      }
+      for (int64_t v = fimV; v < std::min<int64_t>(velhos, n); ++v) add(dVertex(antigo.Vertex[static_cast<int32_t>(v)]));
+    });
+    if (!ok) return false;
+    M.Vertex.swap(novo);
+  } else {
+    for (int64_t v = inicio; v < fimV; ++v) {
+      dVertex& d = M.Vertex[static_cast<int32_t>(v)];
+      proximo(M, d);
+      pinta(d);
+    }
+  }
+  if (cresce) {
+    if (M.CorExtra.Assigned()) M.CorExtra.EnsureCount(M.Vertex.Count(), " Cor Extra - ");
+    if (M.Correlacao.Assigned()) M.Correlacao.EnsureCount(M.Vertex.Count(), " Correlacao - ");
+    M.iMaxVertex = std::max(M.iMaxVertex, M.Vertex.Count() - 3);
+  }
+
+  int32_t o = static_cast<int32_t>(inicio);
+  for (const Substituicoes::Grupo& gr : s.grupos) {
+    ++o;  // the skipped slot
+    for (int32_t k = 0; k < gr.pecas; ++k, o += 3) NovoTriangulo(M, o, o + 1, o + 2);
+    M.Triangle[gr.t].Invalido = true;
+  }
+  M.tPoints = static_cast<int32_t>(fimV);
+  return true;
 }
 
 }  // namespace
@@ -306,51 +468,16 @@ void AdicionaTrianguloTriTri(TDelaunay& origem, TDelaunay& destino) {
   }
 }
 
-namespace {
-
-// Beyond every tolerance of the inside test (1e-10) and of the crossings kept (1e-7 plus a
-// relative part): a point farther than MargemLados from a triangle's box is not in the
-// triangle, and two edges whose boxes are farther apart give no crossing.
-bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended g) {
-  return amin - g > bmax || bmin - g > amax;
-}
-
-bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3], Extended g) {
-  const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
-  const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
-  return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
-}
-
-}  // namespace
-
 void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Tpontos& L) {
   L = Tpontos();
-  const dTriangle& tm = Material.Triangle[t];
-  const dTriangle& tr = PlanoRef.Triangle[r];
-  if (tm.Invalido || tr.Invalido) return;
-  const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
-  const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
-  // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
-  // at least that of any four of them.
-  const bool caixas = IndiceCaixasEmUso();
-  const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
-  for (const TPonto& p : R)
-    if (!(caixas && LongeDoTriangulo(p, M, g)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Append(p);
-  for (const TPonto& p : M)
-    if (!(caixas && LongeDoTriangulo(p, R, g)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Append(p);
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) {
-      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], g)) continue;
-      // The overload that also reports crossings at equal fractions of both edges, so no
-      // corner of the overlap is lost.
-      const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
-      if (c.fora && NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3])) {
-        TPonto p;
-        p.x = c.x;
-        p.y = c.y;
-        L.Append(p);
-      }
-    }
+  Cantos c;
+  CantosDaSobreposicao(Material, PlanoRef, r, t, c);
+  for (int i = 0; i < c.n; ++i) {
+    TPonto p;
+    p.x = c.p[static_cast<size_t>(i)][0];
+    p.y = c.p[static_cast<size_t>(i)][1];
+    L.Append(p);
+  }
 }
 
 void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, platform::IStatusBar* st,
@@ -360,11 +487,8 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   if (nm / nr > 500) return;
 
   if (st) st->SetPanelText(0, Traduz("Mesclando Triangulações ..."));
-  auto W1 = std::make_unique<TDelaunay>();
   auto W2 = std::make_unique<TDelaunay>();
-  // W1 holds the pieces of one measured triangle at a time and grows when they need more room.
-  PrepararTrabalho(*W1, 5000, M);
-  PrepararTrabalho(*W2, 5000, M);
+  PrepararTrabalho(*W2, 125, M);
 
   const int32_t n = Ultimo(M);
   const int32_t tick = n / 30.0 > 1 ? static_cast<int32_t>(platform::Round(n / 30.0L)) : 0;
@@ -377,12 +501,10 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
 
   const bool caixas = IndiceCaixasEmUso();
   std::unique_ptr<IndiceReferencia> indice;
-  std::vector<int32_t> todos;
   bool referenciaValidada = false;
-  Tpontos L;
-  VerticesPendentes pendentes(M);
-  const int32_t triangulosAntes = M.HowMany;
-  std::vector<int32_t> quebrados;  // the measured triangles replaced by their pieces
+  Cantos L;
+  std::vector<Peca> pecas;  // of the current measured triangle
+  Substituicoes subs;
   for (int32_t t = 1; t <= n; ++t) {
     if (++count >= tick) {
       count = 0;
@@ -403,86 +525,76 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
         ValidaTriangulo(R, r);
       }
       referenciaValidada = true;
-      if (QuebrarSemIndice) {
-        for (int32_t r = 1; r <= Ultimo(R); ++r) todos.push_back(r);
-      } else {
-        indice = std::make_unique<IndiceReferencia>(R);
-      }
+      if (!QuebrarSemIndice) indice = std::make_unique<IndiceReferencia>(R);
     }
 
-    W1->InicializarTriangulos();
+    pecas.clear();
     const Caixa cm = CaixaDe(M, t);
-    const std::vector<int32_t>& candidatos = indice ? indice->Candidatos(cm) : todos;
-    for (int32_t r : candidatos) {
-      if (R.Triangle[r].Invalido) continue;
-      const Caixa cr = CaixaDe(R, r);
-      if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) continue;
+    const Tri2 tm = CantosDe(M, t);
+    const auto compara = [&](int32_t r, const Caixa& cr) {
+      if (R.Triangle[r].Invalido) return;
+      if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) return;
       // Boxes apart in y by more than the margin of the overlap's tests give no point.
       if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
                           MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
                                              std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
                                              std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
-        continue;
-      interslado2(M, R, r, t, L);
-      L = retirapontosduplicados(L);
-      if (L.Length() == 3) {
-        AdicionaTrianguloVert(*W1, static_cast<double>(L[0].x), static_cast<double>(L[0].y), 0,
-                              static_cast<double>(L[1].x), static_cast<double>(L[1].y), 0,
-                              static_cast<double>(L[2].x), static_cast<double>(L[2].y), 0);
-      } else if (L.Length() > 3) {
-        W2->InicializarTriangulos();
-        if (!Garantir(*W2, L.Length(), 0)) continue;
-        for (const TPonto& p : L) W2->AddPoint(static_cast<double>(p.x), static_cast<double>(p.y), 0);
-        const Extended tx0 = W2->TranslacaoX, ty0 = W2->TranslacaoY;
-        W2->Mesh();
-        // A triangulation that re-bases its coordinates is moved back to the measured frame.
-        const Extended dtx = W2->TranslacaoX - tx0, dty = W2->TranslacaoY - ty0;
-        if (dtx != 0 || dty != 0) {
-          for (int32_t v = 1; v < std::min(W2->tPoints + 4, W2->Vertex.Count()); ++v) {
-            W2->Vertex[v].x = static_cast<double>(W2->Vertex[v].x + dtx);
-            W2->Vertex[v].y = static_cast<double>(W2->Vertex[v].y + dty);
-          }
-          W2->TranslacaoX = tx0;
-          W2->TranslacaoY = ty0;
-        }
-        AdicionaTrianguloTriTri(*W2, *W1);
+        return;
+      if (caixas && Separados(tm, CantosDe(R, r))) return;
+      CantosDaSobreposicao(M, R, r, t, L);
+      SemRepetidos(L);
+      if (L.n == 3) {
+        const auto d = [&](int i, int k) { return static_cast<double>(L.p[static_cast<size_t>(i)][static_cast<size_t>(k)]); };
+        pecas.push_back({{d(0, 0), d(0, 1), d(1, 0), d(1, 1), d(2, 0), d(2, 1)}});
+      } else if (L.n > 3) {
+        TriangularCantos(*W2, L, pecas);
       }
+    };
+    if (indice) {
+      indice->Candidatos(cm, [&](size_t k) { compara(indice->Numero(k), indice->CaixaNa(k)); });
+    } else {
+      for (int32_t r = 1; r <= Ultimo(R); ++r)
+        if (!R.Triangle[r].Invalido) compara(r, CaixaDe(R, r));
     }
 
     int32_t k = 0;
-    for (int32_t w = 1; w <= Ultimo(*W1); ++w) {
-      ValidaTriangulo(*W1, w);
-      if (!W1->Triangle[w].Invalido) ++k;
+    for (const Peca& p : pecas) {
+      if (!PecaValida(p)) continue;
+      ++k;
+      for (int c = 0; c < 3; ++c) subs.xy.push_back({p.xy[static_cast<size_t>(2 * c)], p.xy[static_cast<size_t>(2 * c + 1)]});
     }
     if (k == 0) continue;
-    if (!GarantirTriangulos(M, k)) break;  // out of memory: the message is shown once and the merge stops
-    pendentes.Garantir(M, 3 * k + 1);
-    pendentes.Saltar(M);
-    for (int32_t w = 1; w <= Ultimo(*W1); ++w) {
-      const dTriangle wt = W1->Triangle[w];
-      if (wt.Invalido) continue;
-      const int32_t o = M.tPoints;
-      for (int32_t v : {wt.vv0, wt.vv1, wt.vv2}) {
-        const double x = W1->Vertex[v].x, y = W1->Vertex[v].y;
-        pendentes.Adicionar(M, x, y, static_cast<double>(CotaNoMedido(M, t, x, y)));
-      }
-      NovoTriangulo(M, o, o + 1, o + 2);
-    }
-    M.Triangle[t].Invalido = true;
-    quebrados.push_back(t);
-    W1->tPoints = 1;
-    W1->HowMany = 1;
+    subs.grupos.push_back({t, k});
+    subs.pecas += k;
   }
-  W1.reset();
   W2.reset();
-  if (!pendentes.Gravar(M)) {
-    // No room for the pieces' vertices: the measured surface stays whole.
-    for (int32_t t : quebrados) M.Triangle[t].Invalido = false;
-    M.HowMany = triangulosAntes;
-    M.tPoints = pendentes.Inicio();
+  indice.reset();
+  std::vector<Peca>().swap(pecas);
+  // Without room for the pieces the measured surface stays whole.
+  const int32_t inicio = M.tPoints;
+  Cor cor;
+  if (!subs.grupos.empty() && M.HowMany >= 1) {
+    const int64_t fimV = inicio + static_cast<int64_t>(subs.grupos.size()) + 3 * subs.pecas;
+    const dTriangle& t1 = M.Triangle[1];
+    const int64_t vertices = fimV + 3 > M.Vertex.Count() ? fimV + 8 : M.Vertex.Count();
+    if (t1.vv0 >= 1 && t1.vv0 < inicio && t1.vv1 >= 0 && t1.vv1 < vertices && t1.vv2 >= 0 && t1.vv2 < vertices) {
+      const dVertex& c = M.Vertex[t1.vv0];
+      cor = {true, c.r, c.g, c.b};
+    }
   }
+  const bool gravado = !subs.grupos.empty() && Gravar(M, subs, cor);
+  subs = Substituicoes();
 
-  if (M.HowMany >= 1 && Existe(M, M.Triangle[1])) {
+  if (gravado && cor.conhecida) {
+    // The new slots have it already; the old ones and the first free slot take it here.
+    const auto pinta = [&](int32_t v) {
+      M.Vertex[v].r = cor.r;
+      M.Vertex[v].g = cor.g;
+      M.Vertex[v].b = cor.b;
+    };
+    for (int32_t v = 1; v < inicio; ++v) pinta(v);
+    if (M.tPoints < M.Vertex.Count()) pinta(M.tPoints);
+  } else if (M.HowMany >= 1 && Existe(M, M.Triangle[1])) {
     const dVertex& c = M.Vertex[M.Triangle[1].vv0];
     AplicarCorPontos(M, c.r, c.g, c.b);
   }

@@ -2,10 +2,13 @@
 // the covered area, the ratio rule, and exact volumes through the pipeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
@@ -217,6 +220,223 @@ TEST(Merge, PiecesCoverTheMeasuredAreaAndMatchTheFullScan) {
       EXPECT_EQ(M->Triangle[t].vv2, Mfull->Triangle[t].vv2);
       EXPECT_EQ(M->Triangle[t].Invalido, Mfull->Triangle[t].Invalido);
     }
+  }
+}
+
+namespace {
+
+// The merge done the straightforward way: every measured triangle against every reference
+// triangle, the pieces collected in a work model sized as the description gives it and
+// appended to the measured model at once, the arrays grown by doubling as they fill.
+bool Crescer(TDelaunay& m, int32_t pontos, int32_t tris) {
+  const int32_t fimV = m.tPoints + pontos;
+  if (fimV + 3 > m.Vertex.Count() && !m.Vertex.EnsureCount(std::max(fimV + 8, m.Vertex.Count() * 2), " Vertex - "))
+    return false;
+  m.iMaxVertex = std::max(m.iMaxVertex, m.Vertex.Count() - 3);
+  const int32_t fimT = m.HowMany + tris;
+  if (fimT + 1 >= m.Triangle.Count() && !m.Triangle.EnsureCount(std::max(fimT + 8, m.Triangle.Count() * 2), " Triangle - "))
+    return false;
+  if (m.Vizinhos.Assigned() && m.Vizinhos.Count() < m.Triangle.Count())
+    m.Vizinhos.EnsureCount(m.Triangle.Count(), " Vizinhos - ");
+  return true;
+}
+
+Extended CotaDireta(const TDelaunay& m, int32_t t, Extended x, Extended y) {
+  Extended z = InterpolaTriangulo(m, t, x, y);
+  if (z == kSemCota) {
+    const dTriangle& T = m.Triangle[t];
+    const dVertex &a = m.Vertex[T.vv0], &b = m.Vertex[T.vv1], &c = m.Vertex[T.vv2];
+    const Extended det = (Extended(b.y) - c.y) * (Extended(a.x) - c.x) + (Extended(c.x) - b.x) * (Extended(a.y) - c.y);
+    const Extended l1 = ((Extended(b.y) - c.y) * (x - c.x) + (Extended(c.x) - b.x) * (y - c.y)) / det;
+    const Extended l2 = ((Extended(c.y) - a.y) * (x - c.x) + (Extended(a.x) - c.x) * (y - c.y)) / det;
+    z = l1 * a.z + l2 * b.z + (1 - l1 - l2) * c.z;
+  }
+  return std::isfinite(z) ? z : 0;
+}
+
+void MesclaDireta(TDelaunay& M, TDelaunay& R) {
+  int32_t nm = 0, nr = 0;
+  for (int32_t t = 1; t <= M.HowMany; ++t) nm += !M.Triangle[t].Invalido;
+  for (int32_t r = 1; r <= R.HowMany; ++r) nr += !R.Triangle[r].Invalido;
+  if (double(nm) / double(nr) > 500) return;
+  auto trabalho = [&] {
+    auto W = std::make_unique<TDelaunay>();
+    W->CriarMemoriaCorrelacao = true;
+    W->AnteciparAlocacaoMemoriaEdges = true;
+    W->InicializaMemoriaTodos(5000);
+    W->DistMaxima = M.DistMaxima * 10000;
+    W->CalculaObrig = true;
+    W->ModeloSobreCurvasdeNivel = true;
+    W->InicializarTriangulos();
+    W->UsarVizinhos = true;
+    return W;
+  };
+  auto W1 = trabalho(), W2 = trabalho();
+  const auto existe = [](const TDelaunay& m, const dTriangle& T) {
+    const int32_t n = m.Vertex.Count();
+    return T.vv0 >= 0 && T.vv0 < n && T.vv1 >= 0 && T.vv1 < n && T.vv2 >= 0 && T.vv2 < n;
+  };
+  const int32_t n = M.HowMany;
+  bool referenciaValidada = false;
+  for (int32_t t = 1; t <= n; ++t) {
+    if (!existe(M, M.Triangle[t])) continue;
+    ValidaTriangulo(M, t);
+    if (M.Triangle[t].Invalido) continue;
+    if (!referenciaValidada) {
+      for (int32_t r = 1; r <= R.HowMany; ++r) {
+        if (!existe(R, R.Triangle[r])) R.Triangle[r].Invalido = true;
+        else ValidaTriangulo(R, r);
+      }
+      referenciaValidada = true;
+    }
+    W1->InicializarTriangulos();
+    const dTriangle& tm = M.Triangle[t];
+    const double mx0 = std::min({M.Vertex[tm.vv0].x, M.Vertex[tm.vv1].x, M.Vertex[tm.vv2].x});
+    const double mx1 = std::max({M.Vertex[tm.vv0].x, M.Vertex[tm.vv1].x, M.Vertex[tm.vv2].x});
+    for (int32_t r = 1; r <= R.HowMany; ++r) {
+      const dTriangle& tr = R.Triangle[r];
+      if (tr.Invalido) continue;
+      if (std::min({R.Vertex[tr.vv0].x, R.Vertex[tr.vv1].x, R.Vertex[tr.vv2].x}) > mx1 ||
+          std::max({R.Vertex[tr.vv0].x, R.Vertex[tr.vv1].x, R.Vertex[tr.vv2].x}) < mx0)
+        continue;
+      Tpontos L;
+      interslado2(M, R, r, t, L);
+      L = retirapontosduplicados(L);
+      if (L.Length() == 3) {
+        AdicionaTrianguloVert(*W1, double(L[0].x), double(L[0].y), 0, double(L[1].x), double(L[1].y), 0,
+                              double(L[2].x), double(L[2].y), 0);
+      } else if (L.Length() > 3) {
+        W2->InicializarTriangulos();
+        for (const TPonto& p : L) W2->AddPoint(double(p.x), double(p.y), 0);
+        const Extended tx0 = W2->TranslacaoX, ty0 = W2->TranslacaoY;
+        W2->Mesh();
+        const Extended dtx = W2->TranslacaoX - tx0, dty = W2->TranslacaoY - ty0;
+        if (dtx != 0 || dty != 0) {
+          for (int32_t v = 1; v < std::min(W2->tPoints + 4, W2->Vertex.Count()); ++v) {
+            W2->Vertex[v].x = double(W2->Vertex[v].x + dtx);
+            W2->Vertex[v].y = double(W2->Vertex[v].y + dty);
+          }
+          W2->TranslacaoX = tx0;
+          W2->TranslacaoY = ty0;
+        }
+        AdicionaTrianguloTriTri(*W2, *W1);
+      }
+    }
+    int32_t k = 0;
+    for (int32_t w = 1; w <= W1->HowMany; ++w) {
+      ValidaTriangulo(*W1, w);
+      k += !W1->Triangle[w].Invalido;
+    }
+    if (k == 0) continue;
+    ASSERT_TRUE(Crescer(M, 3 * k + 1, k));
+    M.Vertex[M.tPoints++].invalido = true;
+    for (int32_t w = 1; w <= W1->HowMany; ++w) {
+      const dTriangle wt = W1->Triangle[w];
+      if (wt.Invalido) continue;
+      const int32_t o = M.tPoints;
+      for (int32_t v : {wt.vv0, wt.vv1, wt.vv2}) {
+        const double x = W1->Vertex[v].x, y = W1->Vertex[v].y;
+        M.AddPoint(x, y, double(CotaDireta(M, t, x, y)));
+      }
+      ++M.HowMany;
+      M.Triangle[M.HowMany] = dTriangle{};
+      M.Triangle[M.HowMany].vv0 = o;
+      M.Triangle[M.HowMany].vv1 = o + 1;
+      M.Triangle[M.HowMany].vv2 = o + 2;
+    }
+    M.Triangle[t].Invalido = true;
+  }
+  if (M.HowMany >= 1 && existe(M, M.Triangle[1])) {
+    const dVertex& c = M.Vertex[M.Triangle[1].vv0];
+    AplicarCorPontos(M, c.r, c.g, c.b);
+  }
+  if (M.Vizinhos.Count() <= M.HowMany) M.Vizinhos.EnsureCount(M.Triangle.Count(), " Vizinhos - ");
+  M.QuickSortTriangulo(M.Triangle, M.Vizinhos, M.Vertex, 1, M.HowMany);
+  M.RetiraTriangulosDuplicados(M.Triangle, M.Vertex, 1, M.HowMany);
+}
+
+// A random cloud triangulated and sorted as the window leaves a surface it opened: corners
+// of a square, points at random or on a centimetre lattice, some repeated.
+std::unique_ptr<TDelaunay> NuvemAleatoria(unsigned semente, int n, double x0, double lado, bool centimetro) {
+  std::mt19937 rng(semente);
+  std::uniform_real_distribution<double> u(0, lado);
+  auto m = std::make_unique<TDelaunay>();
+  m->InicializaMemoriaTodos(2 * n + 8);
+  m->DistMaxima = 50000;
+  std::vector<std::array<double, 2>> pts = {{0, 0}, {lado, 0}, {lado, lado}, {0, lado}};
+  while (int(pts.size()) < n) {
+    double x = u(rng), y = u(rng);
+    if (centimetro) x = std::round(x * 100) / 100, y = std::round(y * 100) / 100;
+    pts.push_back({x, y});
+    if (rng() % 10 == 0) pts.push_back(pts.back());
+  }
+  for (const auto& p : pts) m->AddPoint(x0 + p[0], x0 + p[1], 5 + std::sin(p[0] / 3) * std::cos(p[1] / 4));
+  m->Mesh();
+  return Preparado(std::move(m));
+}
+
+}  // namespace
+
+// The merge against the straightforward one on random, quantised, lattice and degenerate
+// surfaces: the same vertices, elevations, colours and triangles, slot by slot.
+TEST(Merge, SameModelAsTheStraightforwardMerge) {
+  const auto plano = [](double, double) { return 0.0; };
+  struct Caso {
+    const char* nome;
+    std::function<std::unique_ptr<TDelaunay>()> medido, referencia;
+  } casos[] = {
+      {"random clouds", [] { return NuvemAleatoria(1, 160, 0, 20, false); },
+       [] { return NuvemAleatoria(2, 140, 0, 20, false); }},
+      {"centimetre clouds", [] { return NuvemAleatoria(3, 160, 0, 2, true); },
+       [] { return NuvemAleatoria(4, 140, 0, 2, true); }},
+      {"negative coordinates", [] { return NuvemAleatoria(5, 120, -30, 20, false); },
+       [] { return NuvemAleatoria(6, 120, -31, 22, false); }},
+      {"half-cell offset grids", [] { return Preparado(Grade(8, 8, 1, PlanoInclinado, 2, 2)); },
+       [=] { return Preparado(Grade(11, 11, 1, plano, 1.5, 1.5)); }},
+      {"one grid on itself", [] { return Preparado(Grade(7, 7, 1, PlanoInclinado)); },
+       [=] { return Preparado(Grade(7, 7, 1, plano)); }},
+      {"one grid on another moved within the tolerances",
+       [] { return Preparado(Grade(7, 7, 1, PlanoInclinado)); },
+       [=] { return Preparado(Grade(7, 7, 1, plano, 5e-8, -3e-8)); }},
+      {"grids along shared lines, partly outside", [] { return Preparado(Grade(9, 6, 1, PlanoInclinado, -2, 0)); },
+       [=] { return Preparado(Grade(4, 8, 1.5, plano, 0, -1)); }},
+      {"reference with repeated and collinear corners",
+       [] { return Preparado(Grade(5, 5, 1, PlanoInclinado)); },
+       [] {
+         return Preparado(Modelo({{0, 0, 0}, {6, 0, 0}, {6, 6, 0}, {0, 6, 0}, {3, 3, 1}, {3, 3, 1}, {1.5, 1.5, 0}},
+                                 {{1, 2, 5}, {2, 3, 5}, {3, 4, 6}, {4, 1, 6}, {1, 7, 5}, {5, 6, 3}}));
+       }},
+  };
+  for (auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    platform::ScopedScriptedDialogs dialogs;
+    auto M = c.medido(), R = c.referencia();
+    auto Md = c.medido(), Rd = c.referencia();
+    // Every vertex of its own colour, so that the one all take after the merge is seen.
+    for (TDelaunay* m : {M.get(), Md.get()})
+      for (int32_t v = 1; v < m->tPoints; ++v) m->Vertex[v].r = static_cast<uint8_t>(v), m->Vertex[v].g = 7;
+    QuebrarTriangulos(*M, *R);
+    MesclaDireta(*Md, *Rd);
+    EXPECT_TRUE(dialogs.messages().empty());
+    ASSERT_EQ(M->tPoints, Md->tPoints);
+    ASSERT_EQ(M->HowMany, Md->HowMany);
+    EXPECT_GT(M->HowMany, c.medido()->HowMany);
+    for (int32_t v = 1; v < M->tPoints; ++v) {
+      const dVertex &a = M->Vertex[v], &b = Md->Vertex[v];
+      ASSERT_EQ(a.invalido, b.invalido) << v;
+      if (a.invalido) continue;
+      ASSERT_EQ(a.x, b.x) << v;
+      ASSERT_EQ(a.y, b.y) << v;
+      ASSERT_EQ(a.z, b.z) << v;
+      ASSERT_EQ(std::tie(a.r, a.g, a.b), std::tie(b.r, b.g, b.b)) << v;
+    }
+    for (int32_t t = 1; t <= M->HowMany; ++t) {
+      const dTriangle &a = M->Triangle[t], &b = Md->Triangle[t];
+      ASSERT_EQ(std::tie(a.vv0, a.vv1, a.vv2, a.Invalido), std::tie(b.vv0, b.vv1, b.vv2, b.Invalido)) << t;
+    }
+    for (int32_t r = 1; r <= R->HowMany; ++r) ASSERT_EQ(R->Triangle[r].Invalido, Rd->Triangle[r].Invalido) << r;
+    // The arrays hold the pieces with a few spare slots, not a doubling's worth.
+    EXPECT_LE(M->Vertex.Count(), std::max(M->tPoints + 8, c.medido()->Vertex.Count()));
   }
 }
 
