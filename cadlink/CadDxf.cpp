@@ -191,107 +191,149 @@ std::string_view Aparada(std::string_view s) {
   return s;
 }
 
-// Checks the pairs of `bytes` up to the end marker and writes the kept ones to `saida`;
-// false with the reason in `motivo` when the file is not a sound drawing.
-bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& motivo) {
-  constexpr size_t kMaiorLinha = DL_DXF_MAXLINE - 2;
-  size_t pos = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0, linha = 0;  // a UTF-8 mark before the first line
-  const auto proxima = [&](std::string_view& s) {
-    if (pos >= bytes.size()) return false;
-    size_t fim = bytes.find('\n', pos);
-    if (fim == std::string::npos) fim = bytes.size();
-    s = Aparada(std::string_view(bytes).substr(pos, fim - pos));
-    pos = fim + 1;
-    ++linha;
-    return true;
-  };
-  const auto naLinha = [&](size_t n, const std::string& texto) {
-    motivo = "linha " + std::to_string(n) + ": " + texto;
-    return false;
-  };
+constexpr const char* kNaoEDesenho = "o arquivo não é um desenho DXF";
 
-  // The counts an object declares (group 90 of a light polyline, 72 to 74 of a spline, 76
-  // of a leader) against the groups that follow: dxflib sizes arrays from them.
+// Fails with the reason `texto` at line `n`.
+bool NaLinha(std::string& motivo, size_t n, const std::string& texto) {
+  motivo = "linha " + std::to_string(n) + ": " + texto;
+  return false;
+}
+
+// The lines of a file one at a time, as dxflib reads them, numbered from 1.
+class Linhas {
+ public:
+  explicit Linhas(const std::string& bytes)
+      : bytes_(bytes), pos_(bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0) {}  // a UTF-8 mark before the first line
+
+  bool Proxima(std::string_view& s) {
+    if (pos_ >= bytes_.size()) return false;
+    size_t fim = bytes_.find('\n', pos_);
+    if (fim == std::string::npos) fim = bytes_.size();
+    s = Aparada(std::string_view(bytes_).substr(pos_, fim - pos_));
+    pos_ = fim + 1;
+    ++linha_;
+    return true;
+  }
+  bool NoFim() const { return pos_ >= bytes_.size(); }
+  size_t Numero() const { return linha_; }
+
+ private:
+  const std::string& bytes_;
+  size_t pos_;
+  size_t linha_ = 0;
+};
+
+// The counts an object declares (group 90 of a light polyline, 72 to 74 of a spline, 76
+// of a leader) against the groups that follow: dxflib sizes arrays from them.
+class ContagensDoObjeto {
+ public:
+  void Inicia(std::string_view tipo, size_t linha) {
+    tipo_ = tipo;
+    linha_ = linha;
+    std::fill(std::begin(vezes_), std::end(vezes_), 0);
+    std::fill(std::begin(itens_), std::end(itens_), 0);
+  }
+
+  // Counts group `c` of the object; false when it is a count that is not a number.
+  bool Conta(long long c, std::string_view val) {
+    for (size_t k = 0; k < kN; ++k) {
+      if (tipo_ != kContagens[k].tipo) continue;
+      if (c == kContagens[k].grupo) {
+        ++vezes_[k];
+        if (!LeInteiro(val, declarados_[k])) return false;
+      } else if (c == kContagens[k].item) {
+        ++itens_[k];
+      }
+    }
+    return true;
+  }
+
+  // False with the reason when the object declares a count twice or more than it holds.
+  bool Fecha(std::string& motivo) const {
+    for (size_t k = 0; k < kN; ++k) {
+      if (tipo_ != kContagens[k].tipo) continue;
+      if (vezes_[k] > 1) return NaLinha(motivo, linha_, "contagem repetida no objeto " + std::string(tipo_));
+      if (vezes_[k] == 1 && (declarados_[k] < 0 || declarados_[k] > static_cast<long long>(itens_[k])))
+        return NaLinha(motivo, linha_, std::string(tipo_) + " declara " + std::to_string(declarados_[k]) +
+                                           " elementos e traz " + std::to_string(itens_[k]));
+    }
+    // A light polyline is read from its count: it must hold exactly what it declares.
+    if (tipo_ == "LWPOLYLINE" && itens_[0] != static_cast<size_t>(vezes_[0] ? declarados_[0] : 0))
+      return NaLinha(motivo, linha_, "LWPOLYLINE declara " + std::to_string(vezes_[0] ? declarados_[0] : 0) +
+                                         " vértices e traz " + std::to_string(itens_[0]));
+    return true;
+  }
+
+ private:
   struct Contagem {
     const char* tipo;
     int grupo, item;
   };
   static constexpr Contagem kContagens[] = {
       {"LWPOLYLINE", 90, 10}, {"SPLINE", 72, 40}, {"SPLINE", 73, 10}, {"SPLINE", 74, 11}, {"LEADER", 76, 10}};
-  constexpr size_t nContagens = std::size(kContagens);
+  static constexpr size_t kN = std::size(kContagens);
+  std::string_view tipo_;
+  size_t linha_ = 0;
+  size_t vezes_[kN] = {}, itens_[kN] = {};
+  long long declarados_[kN] = {};
+};
+
+// Appends a kept pair to the pairs dxflib reads.
+void PoePar(std::string& saida, long long c, std::string_view val, std::string_view tipo) {
+  saida += std::to_string(c);
+  saida += '\n';
+  saida += val;
+  saida += '\n';
+  // dxflib keeps the vertices of the last light polyline and gives them to one that has no
+  // count of its own: every one starts with a count of 0.
+  if (c == 0 && tipo == "LWPOLYLINE") saida += "90\n0\n";
+}
+
+// Checks the pairs of `bytes` up to the end marker and writes the kept ones to `saida`;
+// false with the reason in `motivo` when the file is not a sound drawing.
+bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& motivo) {
+  constexpr size_t kMaiorLinha = DL_DXF_MAXLINE - 2;
+  Linhas linhas(bytes);
+  ContagensDoObjeto contagens;
   bool inicio = true, manter = false;
   std::string_view tipo;
-  size_t linhaObjeto = 0;
-  size_t vezes[nContagens] = {}, itens[nContagens] = {};
-  long long declarados[nContagens] = {};
-  const auto fechaObjeto = [&]() {
-    for (size_t k = 0; k < nContagens; ++k) {
-      if (tipo != kContagens[k].tipo) continue;
-      if (vezes[k] > 1) return naLinha(linhaObjeto, "contagem repetida no objeto " + std::string(tipo));
-      if (vezes[k] == 1 && (declarados[k] < 0 || declarados[k] > static_cast<long long>(itens[k])))
-        return naLinha(linhaObjeto, std::string(tipo) + " declara " + std::to_string(declarados[k]) +
-                                        " elementos e traz " + std::to_string(itens[k]));
-    }
-    // A light polyline is read from its count: it must hold exactly what it declares.
-    if (tipo == "LWPOLYLINE" && itens[0] != static_cast<size_t>(vezes[0] ? declarados[0] : 0))
-      return naLinha(linhaObjeto, "LWPOLYLINE declara " + std::to_string(vezes[0] ? declarados[0] : 0) +
-                                      " vértices e traz " + std::to_string(itens[0]));
-    return true;
-  };
-
   std::string_view cod, val;
-  while (proxima(cod)) {
-    const size_t linhaCodigo = linha;
-    if (cod.empty() && pos >= bytes.size()) break;  // the line end after the last line
+  while (linhas.Proxima(cod)) {
+    const size_t linhaCodigo = linhas.Numero();
+    if (cod.empty() && linhas.NoFim()) break;  // the line end after the last line
     long long c = -1;
     if (!LeInteiro(cod, c) || c < 0 || c > 1071) {
       if (inicio) {
-        motivo = "o arquivo não é um desenho DXF";
+        motivo = kNaoEDesenho;
         return false;
       }
-      return naLinha(linhaCodigo, "código de grupo inválido");
+      return NaLinha(motivo, linhaCodigo, "código de grupo inválido");
     }
-    if (!proxima(val)) break;
-    if (val.size() > kMaiorLinha) return naLinha(linha, "linha longa demais");
+    if (!linhas.Proxima(val)) break;
+    if (val.size() > kMaiorLinha) return NaLinha(motivo, linhas.Numero(), "linha longa demais");
     if (c == 999) continue;  // comments are not kept
     if (inicio && (c != 0 || val != "SECTION")) {
-      motivo = "o arquivo não é um desenho DXF";
+      motivo = kNaoEDesenho;
       return false;
     }
     inicio = false;
     if (c == 0) {
-      if (!fechaObjeto()) return false;
+      if (!contagens.Fecha(motivo)) return false;
       if (val == "EOF") {
         saida += "0\nEOF\n";
         return true;
       }
       tipo = val;
       manter = Mantido(tipo);
-      linhaObjeto = linhaCodigo;
-      std::fill(std::begin(vezes), std::end(vezes), 0);
-      std::fill(std::begin(itens), std::end(itens), 0);
+      contagens.Inicia(tipo, linhaCodigo);
     }
-    for (size_t k = 0; k < nContagens; ++k) {
-      if (tipo != kContagens[k].tipo) continue;
-      if (c == kContagens[k].grupo) {
-        ++vezes[k];
-        if (!LeInteiro(val, declarados[k])) return naLinha(linha, "valor inválido no grupo " + std::to_string(c));
-      } else if (c == kContagens[k].item) {
-        ++itens[k];
-      }
-    }
+    if (!contagens.Conta(c, val)) return NaLinha(motivo, linhas.Numero(), "valor inválido no grupo " + std::to_string(c));
     if (!manter) continue;
     if (!ValorValido(TipoDoGrupo(static_cast<int>(c)), val))
-      return naLinha(linha, "valor inválido no grupo " + std::to_string(c));
-    saida += std::to_string(c);
-    saida += '\n';
-    saida += val;
-    saida += '\n';
-    // dxflib keeps the vertices of the last light polyline and gives them to one that has no
-    // count of its own: every one starts with a count of 0.
-    if (c == 0 && tipo == "LWPOLYLINE") saida += "90\n0\n";
+      return NaLinha(motivo, linhas.Numero(), "valor inválido no grupo " + std::to_string(c));
+    PoePar(saida, c, val, tipo);
   }
-  motivo = inicio ? "o arquivo não é um desenho DXF" : "o arquivo termina antes do fim do desenho";
+  motivo = inicio ? kNaoEDesenho : "o arquivo termina antes do fim do desenho";
   return false;
 }
 
@@ -387,169 +429,189 @@ void EscreveXData(DL_WriterA& dw, const Entity& e) {
   }
 }
 
+// The header variables the drawing keeps, with the code page of its names and texts.
+void EscreveCabecalho(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
+  const auto& vars = d.Variables();
+  dxf.writeHeader(dw);
+  dw.dxfString(9, "$DWGCODEPAGE");
+  dw.dxfString(3, "ANSI_1252");
+  if (auto it = vars.find("USERR1"); it != vars.end()) {
+    dw.dxfString(9, "$USERR1");
+    dw.dxfReal(40, std::get<double>(it->second));
+  }
+  dw.dxfString(9, "$CECOLOR");
+  {
+    const auto& c = std::get<std::string>(vars.at("CECOLOR"));
+    int n = 256;
+    if (c != "BYLAYER") try { n = std::stoi(c); } catch (...) {}
+    dw.dxfInt(62, n);
+  }
+  dw.dxfString(9, "$CLAYER");
+  dw.dxfString(8, ParaAnsi(d.ActiveLayerName()));
+  dw.dxfString(9, "$TEXTSTYLE");
+  dw.dxfString(7, ParaAnsi(d.ActiveTextStyleName()));
+  dw.sectionEnd();
+}
+
+void EscreveEstilos(DL_WriterA& dw, const Document& d) {
+  const auto& estilos = d.StyleTable().All();
+  dw.tableStyle(static_cast<int>(estilos.size()));
+  // Written by hand: the font file belongs in group 3, where every reader looks for it.
+  for (const auto& s : estilos) {
+    dw.dxfString(0, "STYLE");
+    dw.handle();
+    dw.dxfString(100, "AcDbSymbolTableRecord");
+    dw.dxfString(100, "AcDbTextStyleTableRecord");
+    dw.dxfString(2, ParaAnsi(s->name));
+    dw.dxfInt(70, 0);
+    dw.dxfReal(40, 0.0);
+    dw.dxfReal(41, 1.0);
+    dw.dxfReal(50, 0.0);
+    dw.dxfInt(71, 0);
+    dw.dxfReal(42, 2.5);
+    dw.dxfString(3, ParaAnsi(s->fontFile.empty() ? "txt" : s->fontFile));
+    dw.dxfString(4, "");
+  }
+  dw.tableEnd();
+}
+
+// Line types, layers, text styles and the applications the extended data names.
+void EscreveTabelas(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
+  dw.sectionTables();
+  dxf.writeVPort(dw);
+  dw.tableLinetypes(3);
+  dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
+  dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
+  dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+  dw.tableEnd();
+
+  const auto& camadas = d.LayerTable().All();
+  dw.tableLayers(static_cast<int>(camadas.size()));
+  for (const auto& l : camadas)
+    dxf.writeLayer(dw, DL_LayerData(ParaAnsi(l->name), 0), DL_Attributes("", l->color, 100, "CONTINUOUS", 1.0));
+  dw.tableEnd();
+
+  EscreveEstilos(dw, d);
+  dxf.writeView(dw);
+  dxf.writeUcs(dw);
+
+  std::set<std::string> apps{"ACAD"};
+  for (const auto& e : d.Entities())
+    for (const XData& x : e->xdata) apps.insert(x.app);
+  dw.tableAppid(static_cast<int>(apps.size()));
+  for (const std::string& a : apps) dxf.writeAppid(dw, ParaAnsi(a));
+  dw.tableEnd();
+  dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+  dxf.writeBlockRecord(dw);
+  dw.tableEnd();
+  dw.sectionEnd();
+}
+
+void EscreveBlocos(DL_Dxf& dxf, DL_WriterA& dw) {
+  dw.sectionBlocks();
+  for (const char* nome : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
+    dxf.writeBlock(dw, DL_BlockData(nome, 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(dw, nome);
+  }
+  dw.sectionEnd();
+}
+
+// A 3D polyline keeps the height of every vertex; dxflib writes light polylines only.
+void EscrevePolilinha3d(DL_WriterA& dw, const Entity& e, const DL_Attributes& at) {
+  dw.entity("POLYLINE");
+  dw.dxfString(100, "AcDbEntity");
+  dw.entityAttributes(at);
+  dw.dxfString(100, "AcDb3dPolyline");
+  dw.dxfInt(66, 1);
+  dw.coord(10, 0.0, 0.0, 0.0);
+  dw.dxfInt(70, 8 | (e.closed ? 1 : 0));
+  EscreveXData(dw, e);
+  for (const Pt& p : e.pts) {
+    dw.entity("VERTEX");
+    dw.dxfString(100, "AcDbEntity");
+    dw.entityAttributes(at);
+    dw.dxfString(100, "AcDbVertex");
+    dw.dxfString(100, "AcDb3dPolylineVertex");
+    dw.coord(10, p[0], p[1], p[2]);
+    dw.dxfInt(70, 32);
+  }
+  dw.entity("SEQEND");
+  dw.dxfString(100, "AcDbEntity");
+  dw.entityAttributes(at);
+}
+
+// One entity with its extended data; entities of other types, or without the points their
+// type needs, are left out.
+void EscreveEntidade(DL_Dxf& dxf, DL_WriterA& dw, const Entity& e) {
+  const DL_Attributes at(ParaAnsi(e.layer), e.color, -1, -1, "BYLAYER");
+  if (e.type == "3DFACE" && e.pts.size() == 4) {
+    const auto& p = e.pts;
+    dxf.write3dFace(dw, DL_3dFaceData(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0], p[2][1],
+                                      p[2][2], p[3][0], p[3][1], p[3][2], 0.0),
+                    at);
+  } else if (e.type == "LWPOLYLINE" && !e.pts.empty()) {
+    dxf.writePolyline(dw, DL_PolylineData(static_cast<int>(e.pts.size()), 0, 0, e.closed ? 1 : 0), at);
+    dw.dxfReal(38, e.elevation);
+    for (const Pt& p : e.pts) dxf.writeVertex(dw, DL_VertexData(p[0], p[1], 0.0, 0.0));
+    dxf.writePolylineEnd(dw);
+  } else if (e.type == "POLYLINE" && !e.pts.empty()) {
+    EscrevePolilinha3d(dw, e, at);  // its extended data goes before the vertices
+    return;
+  } else if (e.type == "LINE" && e.pts.size() == 2) {
+    dxf.writeLine(dw, DL_LineData(e.pts[0][0], e.pts[0][1], e.pts[0][2], e.pts[1][0], e.pts[1][1], e.pts[1][2]), at);
+  } else if (e.type == "TEXT" && !e.pts.empty()) {
+    int h = 0, v = 0;
+    Alinhamento(e.alignment, h, v);
+    const Pt& ap = e.alignment == 0 ? e.pts[0] : e.alignmentPoint;
+    dxf.writeText(dw, DL_TextData(e.pts[0][0], e.pts[0][1], e.pts[0][2], ap[0], ap[1], ap[2], e.height, 1.0, 0, h, v,
+                                  ParaAnsi(e.text), ParaAnsi(e.styleName), e.rotation),
+                  at);
+  } else {
+    return;
+  }
+  EscreveXData(dw, e);
+}
+
+// Writes the whole drawing to `tmp`; false when the file cannot be created.
+bool EscreveDesenho(const Document& d, const std::string& tmp) {
+  DL_Dxf dxf;
+  std::unique_ptr<DL_WriterA> dw(dxf.out(tmp.c_str(), DL_Codes::AC1015));
+  if (!dw) return false;
+  EscreveCabecalho(dxf, *dw, d);
+  EscreveTabelas(dxf, *dw, d);
+  EscreveBlocos(dxf, *dw);
+  dw->sectionEntities();
+  for (const auto& e : d.Entities()) EscreveEntidade(dxf, *dw, *e);
+  dw->sectionEnd();
+  dxf.writeObjects(*dw);
+  dxf.writeObjectsEnd(*dw);
+  dw->dxfEOF();
+  dw->close();
+  return true;
+}
+
+// A full disk shows as a file that stops short of its end marker.
+bool TerminaNoMarcador(const std::string& arquivo) {
+  std::ifstream t(arquivo, std::ios::binary | std::ios::ate);
+  const std::streamoff n = t ? static_cast<std::streamoff>(t.tellg()) : 0;
+  std::string fim;
+  if (n >= 8) {
+    t.seekg(n - 8);
+    fim.resize(8);
+    t.read(fim.data(), 8);
+  }
+  return fim.find("EOF") != std::string::npos;
+}
+
 }  // namespace
 
 bool EscreveDxf(const Document& d, const std::string& path, std::string* erro) {
   const std::string tmp = path + ".tmp";
-  {
-    DL_Dxf dxf;
-    std::unique_ptr<DL_WriterA> dw(dxf.out(tmp.c_str(), DL_Codes::AC1015));
-    if (!dw) {
-      if (erro) *erro = "não foi possível criar " + tmp;
-      return false;
-    }
-    const auto& vars = d.Variables();
-    dxf.writeHeader(*dw);
-    dw->dxfString(9, "$DWGCODEPAGE");
-    dw->dxfString(3, "ANSI_1252");
-    if (auto it = vars.find("USERR1"); it != vars.end()) {
-      dw->dxfString(9, "$USERR1");
-      dw->dxfReal(40, std::get<double>(it->second));
-    }
-    dw->dxfString(9, "$CECOLOR");
-    {
-      const auto& c = std::get<std::string>(vars.at("CECOLOR"));
-      int n = 256;
-      if (c != "BYLAYER") try { n = std::stoi(c); } catch (...) {}
-      dw->dxfInt(62, n);
-    }
-    dw->dxfString(9, "$CLAYER");
-    dw->dxfString(8, ParaAnsi(d.ActiveLayerName()));
-    dw->dxfString(9, "$TEXTSTYLE");
-    dw->dxfString(7, ParaAnsi(d.ActiveTextStyleName()));
-    dw->sectionEnd();
-
-    dw->sectionTables();
-    dxf.writeVPort(*dw);
-    dw->tableLinetypes(3);
-    dxf.writeLinetype(*dw, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
-    dxf.writeLinetype(*dw, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
-    dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
-    dw->tableEnd();
-
-    const auto& camadas = d.LayerTable().All();
-    dw->tableLayers(static_cast<int>(camadas.size()));
-    for (const auto& l : camadas)
-      dxf.writeLayer(*dw, DL_LayerData(ParaAnsi(l->name), 0),
-                     DL_Attributes("", l->color, 100, "CONTINUOUS", 1.0));
-    dw->tableEnd();
-
-    const auto& estilos = d.StyleTable().All();
-    dw->tableStyle(static_cast<int>(estilos.size()));
-    // Written by hand: the font file belongs in group 3, where every reader looks for it.
-    for (const auto& s : estilos) {
-      dw->dxfString(0, "STYLE");
-      dw->handle();
-      dw->dxfString(100, "AcDbSymbolTableRecord");
-      dw->dxfString(100, "AcDbTextStyleTableRecord");
-      dw->dxfString(2, ParaAnsi(s->name));
-      dw->dxfInt(70, 0);
-      dw->dxfReal(40, 0.0);
-      dw->dxfReal(41, 1.0);
-      dw->dxfReal(50, 0.0);
-      dw->dxfInt(71, 0);
-      dw->dxfReal(42, 2.5);
-      dw->dxfString(3, ParaAnsi(s->fontFile.empty() ? "txt" : s->fontFile));
-      dw->dxfString(4, "");
-    }
-    dw->tableEnd();
-    dxf.writeView(*dw);
-    dxf.writeUcs(*dw);
-
-    std::set<std::string> apps{"ACAD"};
-    for (const auto& e : d.Entities())
-      for (const XData& x : e->xdata) apps.insert(x.app);
-    dw->tableAppid(static_cast<int>(apps.size()));
-    for (const std::string& a : apps) dxf.writeAppid(*dw, ParaAnsi(a));
-    dw->tableEnd();
-    dxf.writeDimStyle(*dw, 1, 1, 1, 1, 1);
-    dxf.writeBlockRecord(*dw);
-    dw->tableEnd();
-    dw->sectionEnd();
-
-    dw->sectionBlocks();
-    dxf.writeBlock(*dw, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(*dw, "*Model_Space");
-    dxf.writeBlock(*dw, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(*dw, "*Paper_Space");
-    dxf.writeBlock(*dw, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(*dw, "*Paper_Space0");
-    dw->sectionEnd();
-
-    dw->sectionEntities();
-    for (const auto& ep : d.Entities()) {
-      const Entity& e = *ep;
-      const DL_Attributes at(ParaAnsi(e.layer), e.color, -1, -1, "BYLAYER");
-      if (e.type == "3DFACE" && e.pts.size() == 4) {
-        const auto& p = e.pts;
-        dxf.write3dFace(*dw, DL_3dFaceData(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0],
-                                           p[2][1], p[2][2], p[3][0], p[3][1], p[3][2], 0.0),
-                        at);
-      } else if (e.type == "LWPOLYLINE" && !e.pts.empty()) {
-        dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(e.pts.size()), 0, 0, e.closed ? 1 : 0), at);
-        dw->dxfReal(38, e.elevation);
-        for (const Pt& p : e.pts) dxf.writeVertex(*dw, DL_VertexData(p[0], p[1], 0.0, 0.0));
-        dxf.writePolylineEnd(*dw);
-      } else if (e.type == "POLYLINE" && !e.pts.empty()) {
-        // A 3D polyline keeps the height of every vertex; dxflib writes light polylines only.
-        dw->entity("POLYLINE");
-        dw->dxfString(100, "AcDbEntity");
-        dw->entityAttributes(at);
-        dw->dxfString(100, "AcDb3dPolyline");
-        dw->dxfInt(66, 1);
-        dw->coord(10, 0.0, 0.0, 0.0);
-        dw->dxfInt(70, 8 | (e.closed ? 1 : 0));
-        EscreveXData(*dw, e);
-        for (const Pt& p : e.pts) {
-          dw->entity("VERTEX");
-          dw->dxfString(100, "AcDbEntity");
-          dw->entityAttributes(at);
-          dw->dxfString(100, "AcDbVertex");
-          dw->dxfString(100, "AcDb3dPolylineVertex");
-          dw->coord(10, p[0], p[1], p[2]);
-          dw->dxfInt(70, 32);
-        }
-        dw->entity("SEQEND");
-        dw->dxfString(100, "AcDbEntity");
-        dw->entityAttributes(at);
-        continue;
-      } else if (e.type == "LINE" && e.pts.size() == 2) {
-        dxf.writeLine(*dw, DL_LineData(e.pts[0][0], e.pts[0][1], e.pts[0][2], e.pts[1][0], e.pts[1][1], e.pts[1][2]), at);
-      } else if (e.type == "TEXT" && !e.pts.empty()) {
-        int h = 0, v = 0;
-        Alinhamento(e.alignment, h, v);
-        const Pt& ap = e.alignment == 0 ? e.pts[0] : e.alignmentPoint;
-        dxf.writeText(*dw, DL_TextData(e.pts[0][0], e.pts[0][1], e.pts[0][2], ap[0], ap[1], ap[2], e.height, 1.0, 0, h, v,
-                                       ParaAnsi(e.text), ParaAnsi(e.styleName), e.rotation),
-                      at);
-      } else {
-        continue;
-      }
-      EscreveXData(*dw, e);
-    }
-    dw->sectionEnd();
-    dxf.writeObjects(*dw);
-    dxf.writeObjectsEnd(*dw);
-    dw->dxfEOF();
-    dw->close();
+  if (!EscreveDesenho(d, tmp)) {
+    if (erro) *erro = "não foi possível criar " + tmp;
+    return false;
   }
-  // A full disk shows as a file that stops short of its end marker.
-  {
-    std::ifstream t(tmp, std::ios::binary | std::ios::ate);
-    const std::streamoff n = t ? static_cast<std::streamoff>(t.tellg()) : 0;
-    std::string fim;
-    if (n >= 8) {
-      t.seekg(n - 8);
-      fim.resize(8);
-      t.read(fim.data(), 8);
-    }
-    if (fim.find("EOF") == std::string::npos) {
-      std::remove(tmp.c_str());
-      if (erro) *erro = "não foi possível gravar " + path;
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!TerminaNoMarcador(tmp) || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     if (erro) *erro = "não foi possível gravar " + path;
     return false;
