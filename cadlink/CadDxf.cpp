@@ -327,10 +327,12 @@ bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& m
       manter = Mantido(tipo);
       contagens.Inicia(tipo, linhaCodigo);
     }
-    if (!contagens.Conta(c, val)) return NaLinha(motivo, linhas.Numero(), "valor inválido no grupo " + std::to_string(c));
-    if (!manter) continue;
-    if (!ValorValido(TipoDoGrupo(static_cast<int>(c)), val))
+    const auto valorInvalido = [&] {
       return NaLinha(motivo, linhas.Numero(), "valor inválido no grupo " + std::to_string(c));
+    };
+    if (!contagens.Conta(c, val)) return valorInvalido();
+    if (!manter) continue;
+    if (!ValorValido(TipoDoGrupo(static_cast<int>(c)), val)) return valorInvalido();
     PoePar(saida, c, val, tipo);
   }
   motivo = inicio ? kNaoEDesenho : "o arquivo termina antes do fim do desenho";
