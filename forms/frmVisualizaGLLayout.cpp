@@ -139,7 +139,18 @@ bool TfrmVisualizaGLLayout::TabVisible(QWidget* page) const {
 }
 
 void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
-  // The action list.
+  CreateActions(w);
+  QMenuBar* bar = w->menuBar();
+  CreateViewMenu(bar);
+  CreateOptionsMenu(bar);
+  Sobre1 = Name(Sobre1, "Sobre1", bar->addMenu(QStringLiteral("Sobre")));
+  Name(Sobre2, "Sobre2", Sobre1->addAction(QStringLiteral("Versão")));
+  Name(Histrico1, "Histrico1", Sobre1->addAction(QStringLiteral("Histórico")));
+  CreateToolBar(w);
+}
+
+// The action list.
+void TfrmVisualizaGLLayout::CreateActions(QMainWindow* w) {
   MakeAction(NAMED(ACShadeSmooth), w, QStringLiteral("Smooth Shading"), true, true);
   MakeAction(NAMED(ACFlatShading), w, QStringLiteral("Flat shading"), true);
   MakeAction(NAMED(ACWireframe), w, QStringLiteral("Wireframe"), true);
@@ -167,9 +178,10 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
   MakeAction(NAMED(ACHiddenLines), w, QStringLiteral("Hidden Lines"), true);
   // Actions on no visible control still belong to the window.
   w->addActions({ACExit, ACSaveAs, ACSaveTextures, ACFlatLined, ACHiddenLines});
+}
 
-  QMenuBar* bar = w->menuBar();
-
+// "Visualizar": shading, lighting and zoom.
+void TfrmVisualizaGLLayout::CreateViewMenu(QMenuBar* bar) {
   Visualizar1 = Name(Visualizar1, "Visualizar1", bar->addMenu(QStringLiteral("Visualizar")));
   ShadeGroup = new QActionGroup(Visualizar1);
   ShadeGroup->setObjectName(QStringLiteral("ShadeGroup"));
@@ -184,7 +196,10 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
   MenuItemFor(NAMED(ZoomExtendido1), Visualizar1, QStringLiteral("Zoom Extendido"), ACResetView);
   MenuItemFor(NAMED(AumentarZoom1), Visualizar1, QStringLiteral("Aumentar Zoom"), ACZoomIn);
   MenuItemFor(NAMED(DiminuirZoom1), Visualizar1, QStringLiteral("Diminuir Zoom"), ACZoomOut);
+}
 
+// "Opções": texturing, face culling, the frame rate, the background and antialiasing.
+void TfrmVisualizaGLLayout::CreateOptionsMenu(QMenuBar* bar) {
   Opes1 = Name(Opes1, "Opes1", bar->addMenu(QStringLiteral("Opções")));
   MenuItemFor(NAMED(Texturizao1), Opes1, QStringLiteral("Texturização"), ACTexturing);
   MenuItemFor(NAMED(Faceculling1), Opes1, QStringLiteral("Face culling"), ACCullFace);
@@ -211,12 +226,10 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
     AAGroup->addAction(a);
   }
   MIAADefault->setChecked(true);
+}
 
-  Sobre1 = Name(Sobre1, "Sobre1", bar->addMenu(QStringLiteral("Sobre")));
-  Name(Sobre2, "Sobre2", Sobre1->addAction(QStringLiteral("Versão")));
-  Name(Histrico1, "Histrico1", Sobre1->addAction(QStringLiteral("Histórico")));
-
-  // Toolbar row, with the progress bar at its end.
+// The toolbar row, with the progress bar at its end.
+void TfrmVisualizaGLLayout::CreateToolBar(QMainWindow* w) {
   ToolBar1 = Name(ToolBar1, "ToolBar1", new QToolBar(QStringLiteral("ToolBar1"), w));
   ToolBar1->setMovable(false);
   w->addToolBar(Qt::TopToolBarArea, ToolBar1);
@@ -246,8 +259,15 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
   btOrtho->setText(QStringLiteral("Ortho"));
   btOrtho->setCheckable(true);
   ToolBar1->addWidget(btOrtho);
-  // The bar sits in a holder that stays on the toolbar, so that showing and hiding
-  // the bar itself works as on any other widget.
+  ToolBar1->addWidget(CreateProgressHolder());
+
+  // Toolbar buttons take no focus: Enter and Tab move between the boxes of the tabs only.
+  for (QToolButton* b : ToolBar1->findChildren<QToolButton*>()) b->setFocusPolicy(Qt::NoFocus);
+}
+
+// The bar sits in a holder that stays on the toolbar, so that showing and hiding the bar
+// itself works as on any other widget.
+QWidget* TfrmVisualizaGLLayout::CreateProgressHolder() {
   auto* holder = new QWidget(ToolBar1);
   holder->setObjectName(QStringLiteral("pb1Holder"));
   auto* hl = new QHBoxLayout(holder);
@@ -256,8 +276,5 @@ void TfrmVisualizaGLLayout::BuildMenusAndToolbar(QMainWindow* w) {
   pb1->setMinimumWidth(200);
   hl->addWidget(pb1);
   pb1->setVisible(false);
-  ToolBar1->addWidget(holder);
-
-  // Toolbar buttons take no focus: Enter and Tab move between the boxes of the tabs only.
-  for (QToolButton* b : ToolBar1->findChildren<QToolButton*>()) b->setFocusPolicy(Qt::NoFocus);
+  return holder;
 }

@@ -30,6 +30,9 @@
 #include "platform/qt/QtProgress.h"
 #include "workspace/AlignEdit.h"
 
+class QGridLayout;
+class QMenuBar;
+
 class TfrmVisualizaGLLayout {
  public:
   virtual ~TfrmVisualizaGLLayout() = default;
@@ -273,8 +276,47 @@ class TfrmVisualizaGLLayout {
 
  private:
   void BuildMenusAndToolbar(QMainWindow* window);
+  void CreateActions(QMainWindow* window);
+  void CreateViewMenu(QMenuBar* bar);
+  void CreateOptionsMenu(QMenuBar* bar);
+  void CreateToolBar(QMainWindow* window);
+  QWidget* CreateProgressHolder();
+
   void BuildVolumeTabs();
+  void BuildSimpleVolumeTab();
+  QGroupBox* CreateMeasuredFileGroupBox();
+  TRadioGroup* CreateReferenceRadioGroup();
+  QWidget* CreateAreaChoiceRow();
+  void BuildPlatformVolumeTab();
+  QGroupBox* CreatePrimitiveGroupBox();
+  TRadioGroup* CreatePlatformRadioGroup();
+  QGroupBox* CreateSlopesGroupBox();
+
   void BuildResultTabs();
+  void BuildResultsTab();
+  QGroupBox* CreateResultsGroupBox();
+  QGroupBox* CreateRaiseGroupBox();
+  QGroupBox* CreateCadDrawingGroupBox();
+  void BuildReportsTab();
+  QGroupBox* CreateReportsGroupBox();
+
+  // The tools tabs build into the scrolling page `f` or `l`.
   void BuildToolTabs();
+  void BuildToolsTab();
+  QGridLayout* CreateSelectionGrid(QWidget* f);
+  QGridLayout* CreatePointFilterGrid(QWidget* f);
+  QGroupBox* CreateConeFilterGroupBox(QWidget* f);
+  QGroupBox* CreateIsolatedPointFilterGroupBox(QWidget* f);
+  QGroupBox* CreateTriangulationFilterGroupBox(QWidget* f);
+  QGroupBox* CreateGridFilterGroupBox(QWidget* f);
+  QGroupBox* CreateTriangulationGroupBox(QWidget* f);
+  QGridLayout* CreateCloudToolsGrid(QWidget* f);
+  QGridLayout* CreateDisplayOptionsGrid(QWidget* f);
+  QGroupBox* CreateCentreViewGroupBox(QWidget* f);
+  QGridLayout* CreateMeasuringGrid(QWidget* f);
+  QGridLayout* CreatePointFilesGrid(QWidget* f);
+  void BuildAirborneTab();
+  QGroupBox* CreateShortcutsGroupBox(QWidget* l);
+
   void SetDialogDefaults();
 };
