@@ -58,6 +58,42 @@ int32_t PontosDistintos(const UVolume::Tpontos& P) {
   return UVolume::retirapontosduplicados(UVolume::copiaArea(P)).Length();
 }
 
+// Whatever ends the area pick: the busy state and the view's cursor are restored (the cursor
+// set on the view only when the work had begun) and "Calcular Volume" is enabled as it fits.
+class FimDaSelecao {
+ public:
+  FimDaSelecao(TfrmVisualizaGL& w, QWidget* view, const bool& ocupado)
+      : w_(w), view_(view), ocupado_(ocupado), tinhaCursor_(view->testAttribute(Qt::WA_SetCursor)),
+        cursor_(view->cursor()) {}
+  FimDaSelecao(const FimDaSelecao&) = delete;
+  FimDaSelecao& operator=(const FimDaSelecao&) = delete;
+  ~FimDaSelecao() {
+    platform::SetBusy(false);
+    if (ocupado_ && tinhaCursor_) view_->setCursor(cursor_);
+    else view_->unsetCursor();
+    w_.doc.calculandoVolume = false;
+    view_->update();
+    w_.HabilitarBotaoCalcularVolume();
+  }
+
+ private:
+  TfrmVisualizaGL& w_;
+  QWidget* view_;
+  const bool& ocupado_;
+  bool tinhaCursor_;
+  QCursor cursor_;
+};
+
+// Moves a picked outline into the model's coordinates and gives its points the model's
+// heights; the triangles are sorted with their neighbours for the lookup, then sorted back.
+void ContornoNoModelo(TfrmVisualizaGL& w, TDelaunay& m, UVolume::Tpontos& area) {
+  ReduzTranslacao(m, area);
+  Estado(w, "Ordenando triangulação...");
+  m.OrdenarTrianguloseVizinhos(m, 1, m.UltimoTriangulo());
+  UVolume::InterpolaCotaLinha(m, area);
+  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.UltimoTriangulo());
+}
+
 }  // namespace
 
 // ---- the area pick ----
@@ -67,24 +103,8 @@ void TfrmVisualizaGL::btSelecionaAutoCADClick() { AreaSelecionada(SelecionaLinha
 void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   using namespace UVolume;
   QWidget* view = GLSceneViewer;
-  const bool tinhaCursor = view->testAttribute(Qt::WA_SetCursor);
-  const QCursor cursorVista = view->cursor();
   bool ocupado = false;
-  struct Final {
-    TfrmVisualizaGL& w;
-    QWidget* view;
-    const bool& ocupado;
-    bool tinhaCursor;
-    QCursor cursor;
-    ~Final() {
-      platform::SetBusy(false);
-      if (ocupado && tinhaCursor) view->setCursor(cursor);
-      else view->unsetCursor();
-      w.doc.calculandoVolume = false;
-      view->update();
-      w.HabilitarBotaoCalcularVolume();
-    }
-  } final{*this, view, ocupado, tinhaCursor, cursorVista};
+  const FimDaSelecao final{*this, view, ocupado};
 
   // An outline of fewer than three distinct points spans no platform: a failed pick.
   if (P.Length() < 3) {
@@ -103,17 +123,9 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   doc.Area = P;
 
   if (PageControl1->currentWidget() == tbVolSimples) {
-    ReduzTranslacao(*doc.Material, doc.Area);
-    Estado(*this, "Ordenando triangulação...");
-    doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
-    InterpolaCotaLinha(*doc.Material, doc.Area);
-    doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
+    ContornoNoModelo(*this, *doc.Material, doc.Area);
   } else {
-    ReduzTranslacao(*doc.PlanoRef, doc.Area);
-    Estado(*this, "Ordenando triangulação...");
-    doc.PlanoRef->OrdenarTrianguloseVizinhos(*doc.PlanoRef, 1, doc.PlanoRef->UltimoTriangulo());
-    InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
-    doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
+    ContornoNoModelo(*this, *doc.PlanoRef, doc.Area);
 
     edCotaPlano2->setEnabled(true);
     doc.BordaMaterial = doc.Area;
