@@ -1,7 +1,8 @@
 // Our sweep triangulation (Mesh) and the external triangulator library against CGAL's
 // Delaunay_triangulation_2 on the same points. Every run happens in a child process, so each
 // one's peak memory is its own; the table at the end gives the ratios to CGAL and the growth
-// exponent of the time between the random sizes.
+// exponent of the time between the random sizes. Times are processor time of the working
+// thread: the machine is shared.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CpuClock.h"
 #include "triangulation/Delaunay.h"
 #include "triangulation/DelaunaySweep.h"
 #include "triangulation/UCoreTriAPI.h"
@@ -120,9 +122,9 @@ Medida Nosso(const std::vector<XY>& pts, bool dll) {
   m.DistMaxima = 1e9;
   m.UsarDll = dll;
   for (const XY& p : pts) m.AddPoint(p.x, p.y, 0);
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = CpuClock::now();
   m.Mesh();
-  const auto t1 = std::chrono::steady_clock::now();
+  const auto t1 = CpuClock::now();
   Medida r;
   r.segundos = std::chrono::duration<double>(t1 - t0).count();
   r.triangulos = m.HowMany;
@@ -142,9 +144,9 @@ Medida Cgal(const std::vector<XY>& xy) {
   pts.reserve(xy.size());
   for (const XY& p : xy) pts.emplace_back(p.x, p.y);
   DT dt;
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = CpuClock::now();
   dt.insert(pts.begin(), pts.end());
-  const auto t1 = std::chrono::steady_clock::now();
+  const auto t1 = CpuClock::now();
   Medida r;
   r.segundos = std::chrono::duration<double>(t1 - t0).count();
   r.triangulos = static_cast<double>(dt.number_of_faces());
