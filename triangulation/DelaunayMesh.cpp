@@ -369,16 +369,27 @@ void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
   Ticker ticker(*this, TickDe(ntri));
   ReportStatus("Filtrando Triangulação . . .");
   const Integer last = std::min(ntri, Triangle.Count() - 1);
+  // A side is judged on its squared length in double when that is clearly off the maximum;
+  // only near it does the side's length in extended precision decide.
+  const double dm = DistMaxima;
+  const bool rapido = dm > 1e-150 && dm < 1e150;
+  const double abaixo = dm * dm * (1 - 1e-9), acima = dm * dm * (1 + 1e-9);
+  // True when the side P-Q has length 0 or more than the maximum.
+  const auto ruim = [&](const dVertex& P, const dVertex& Q) {
+    if (P.x == Q.x && P.y == Q.y) return true;
+    if (rapido) {
+      const double dx = Q.x - P.x, dy = Q.y - P.y, dd = dx * dx + dy * dy;
+      if (dd < abaixo) return false;
+      if (dd > acima) return true;
+    }
+    return distance(P.x, P.y, Q.x, Q.y) > DistMaxima;
+  };
   for (Integer i = 1; i <= last; ++i) {
     if (!ticker.Step()) break;
     dTriangle& t = Triangle[i];
     if (t.Invalido) continue;
     const dVertex &A = Vertex[t.vv0], &B = Vertex[t.vv1], &C = Vertex[t.vv2];
-    const Extended d1 = distance(A.x, A.y, B.x, B.y);
-    const Extended d2 = distance(A.x, A.y, C.x, C.y);
-    const Extended d3 = distance(C.x, C.y, B.x, B.y);
-    if (d1 == 0 || d2 == 0 || d3 == 0) t.Invalido = true;
-    if (d1 > DistMaxima || d2 > DistMaxima || d3 > DistMaxima) t.Invalido = true;
+    if (ruim(A, B) || ruim(A, C) || ruim(C, B)) t.Invalido = true;
     if (EliminarBordas && !t.Invalido && i < Vizinhos.Count()) {
       const dVizinhos& nb = Vizinhos[i];
       if (nb.Vizinho_0_1 == -1 || nb.Vizinho_1_2 == -1 || nb.Vizinho_2_0 == -1) {

@@ -228,14 +228,14 @@ Integer VarreduraIndexada::Localiza(Integer inicio) {
   Integer t = inicio;
   if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
   const Integer limite = 4 * n_ + 100;
-  for (Integer passo = 0; passo < limite; ++passo) {
+  Integer inicial = 0;  // the edge tried first turns with each step, so no walk cycles
+  for (Integer passo = 0; passo < limite; ++passo, inicial = inicial == 2 ? 0 : inicial + 1) {
     const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
+    const PontoXY* q[3] = {&xy_[static_cast<size_t>(tr.vv0)], &xy_[static_cast<size_t>(tr.vv1)],
+                           &xy_[static_cast<size_t>(tr.vv2)]};
     bool andou = false;
-    for (Integer r = 0; r < 3; ++r) {
-      const Integer e = (r + passo) % 3;
-      const PontoXY& u = xy_[static_cast<size_t>(Vertice(tr, e))];
-      const PontoXY& w = xy_[static_cast<size_t>(Vertice(tr, (e + 1) % 3))];
-      if (Orienta(u, w, px_, py_) > 0) {
+    for (Integer r = 0, e = inicial; r < 3; ++r, e = e == 2 ? 0 : e + 1) {
+      if (Orienta(*q[e], *q[e == 2 ? 0 : e + 1], px_, py_) > 0) {
         const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
         if (nb == kNenhum) return kNenhum;
         t = nb;
@@ -530,6 +530,9 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     idEm_.resize(static_cast<size_t>(m_.Triangle.Count()), kNenhum);
   novos_.resize(static_cast<size_t>(nedge_) + 1);
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
+  // The circles first, in a loop of their own: they do not depend on one another, so their
+  // long divisions overlap.
+  const Integer antes = ntri;
   Integer feitos = 0;
   for (Integer k = 1; k <= nedge_; ++k) {
     if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
@@ -538,17 +541,21 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
     CirculoPor(xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])],
                xy_[static_cast<size_t>(i)], m_.CompTri[ntri]);
+    ++feitos;
+  }
+  for (Integer k = 1; k <= feitos; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer slot = antes + k;
     const Integer id = NovoId();
     const size_t u = static_cast<size_t>(id);
     novos_[ks] = id;
-    no_[u].slot = ntri;
-    idEm_[static_cast<size_t>(ntri)] = id;
+    no_[u].slot = slot;
+    idEm_[static_cast<size_t>(slot)] = id;
     no_[u].marca = 0;
     no_[u].viz[0] = fora_[ks];
     no_[u].viz[1] = no_[u].viz[2] = kNenhum;
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
-    if (!CirculoFiel(ntri)) especiais_.push_back(id);
-    ++feitos;
+    if (!CirculoFiel(slot)) especiais_.push_back(id);
   }
   if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
   // Into the buckets, with the heads they displace fetched ahead: those are the misses.
