@@ -184,9 +184,9 @@ void VarreduraIndexada::Solta(Integer id) {
 // does the walk across neighbours find every circle that holds a later point.
 bool VarreduraIndexada::CirculoFiel(Integer slot) const {
   const dCompTri& K = m_.CompTri[slot];
-  if (!std::isfinite(K.xc) || !std::isfinite(K.yc) || !std::isfinite(K.r2) ||
-      !std::isfinite(K.lim) || !std::isfinite(K.limup) || !std::isfinite(K.limdown) || !(K.r2 > 0))
-    return false;
+  // One sum: it is not finite when any term is not (or when they are near overflow, which
+  // only makes the circle be tried at every point).
+  if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
   const dTriangle& t = m_.Triangle[slot];
   for (Integer v : {t.vv0, t.vv1, t.vv2}) {
     const PontoXY& p = xy_[static_cast<size_t>(v)];
@@ -384,7 +384,7 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   const auto visita = [&](Integer id) {
     const size_t u = static_cast<size_t>(id);
     const uint32_t mk = no_[u].marca;
-    if (mk == kFora || mk == kCavidade || mk == kFimVisto) return;
+    if (mk >= base && mk != kFim) return;  // met already at this point
     const Integer s = no_[u].slot;
     const int c = Classifica(s, mk != kFim && s > t0_);
     if (c == 2) {
