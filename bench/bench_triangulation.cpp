@@ -153,8 +153,7 @@ Medida Cgal(const std::vector<XY>& xy) {
   return r;
 }
 
-void Roda(benchmark::State& state, const char* impl) {
-  const int k = static_cast<int>(state.range(0));
+void Roda(benchmark::State& state, const char* impl, int k) {
   const std::vector<XY> pts = Caso(k);
   const std::string qual = impl;
   Medida m;
@@ -171,20 +170,21 @@ void Roda(benchmark::State& state, const char* impl) {
   g_medidas[std::string(kNomes[k]) + "/" + qual] = m;
 }
 
-void Ours(benchmark::State& s) { Roda(s, "ours"); }
-void Library(benchmark::State& s) { Roda(s, "library"); }
-void Reference(benchmark::State& s) { Roda(s, "cgal"); }
-
 }  // namespace
-
-BENCHMARK(Ours)->Name("ours")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Library)->Name("library")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Reference)->Name("cgal")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // BRAMOLT_TRIANGULAR names another build of the library to measure instead.
   const char* outra = std::getenv("BRAMOLT_TRIANGULAR");
   DefinirBibliotecaTriangulacao(outra ? outra : BRAMOLT_TRIANGULAR_PATH);
+  // Each case runs ours, CGAL and the library one after the other, so that the three share
+  // what the machine's load was then.
+  for (int k = 0; k < 5; ++k)
+    for (const char* impl : {"ours", "cgal", "library"})
+      benchmark::RegisterBenchmark((std::string(impl) + "/" + std::to_string(k)).c_str(),
+                                   [impl, k](benchmark::State& s) { Roda(s, impl, k); })
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
