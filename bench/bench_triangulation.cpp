@@ -167,7 +167,9 @@ void Roda(benchmark::State& state, const char* impl, int k) {
   state.counters["peak_MB"] = m.mb;
   if (m.modelo > 0) state.counters["model_MB"] = m.modelo;
   state.SetLabel(m.nota);
-  g_medidas[std::string(kNomes[k]) + "/" + qual] = m;
+  // With --benchmark_repetitions the table keeps each run's fastest: the machine is shared.
+  const auto [it, novo] = g_medidas.try_emplace(std::string(kNomes[k]) + "/" + qual, m);
+  if (!novo && m.segundos < it->second.segundos) it->second = m;
 }
 
 }  // namespace
