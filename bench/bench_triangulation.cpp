@@ -1,7 +1,8 @@
 // Our sweep triangulation (Mesh) and the external triangulator library against CGAL's
 // Delaunay_triangulation_2 on the same points. Every run happens in a child process, so each
 // one's peak memory is its own; the table at the end gives the ratios to CGAL and the growth
-// exponent of the time between the random sizes.
+// exponent of the time between the random sizes. Times are processor time of the working
+// thread: the machine is shared.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CpuClock.h"
 #include "triangulation/Delaunay.h"
 #include "triangulation/DelaunaySweep.h"
 #include "triangulation/UCoreTriAPI.h"
@@ -120,9 +122,9 @@ Medida Nosso(const std::vector<XY>& pts, bool dll) {
   m.DistMaxima = 1e9;
   m.UsarDll = dll;
   for (const XY& p : pts) m.AddPoint(p.x, p.y, 0);
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = CpuClock::now();
   m.Mesh();
-  const auto t1 = std::chrono::steady_clock::now();
+  const auto t1 = CpuClock::now();
   Medida r;
   r.segundos = std::chrono::duration<double>(t1 - t0).count();
   r.triangulos = m.HowMany;
@@ -142,17 +144,16 @@ Medida Cgal(const std::vector<XY>& xy) {
   pts.reserve(xy.size());
   for (const XY& p : xy) pts.emplace_back(p.x, p.y);
   DT dt;
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = CpuClock::now();
   dt.insert(pts.begin(), pts.end());
-  const auto t1 = std::chrono::steady_clock::now();
+  const auto t1 = CpuClock::now();
   Medida r;
   r.segundos = std::chrono::duration<double>(t1 - t0).count();
   r.triangulos = static_cast<double>(dt.number_of_faces());
   return r;
 }
 
-void Roda(benchmark::State& state, const char* impl) {
-  const int k = static_cast<int>(state.range(0));
+void Roda(benchmark::State& state, const char* impl, int k) {
   const std::vector<XY> pts = Caso(k);
   const std::string qual = impl;
   Medida m;
@@ -166,23 +167,26 @@ void Roda(benchmark::State& state, const char* impl) {
   state.counters["peak_MB"] = m.mb;
   if (m.modelo > 0) state.counters["model_MB"] = m.modelo;
   state.SetLabel(m.nota);
-  g_medidas[std::string(kNomes[k]) + "/" + qual] = m;
+  // With --benchmark_repetitions the table keeps each run's fastest: the machine is shared.
+  const auto [it, novo] = g_medidas.try_emplace(std::string(kNomes[k]) + "/" + qual, m);
+  if (!novo && m.segundos < it->second.segundos) it->second = m;
 }
 
-void Ours(benchmark::State& s) { Roda(s, "ours"); }
-void Library(benchmark::State& s) { Roda(s, "library"); }
-void Reference(benchmark::State& s) { Roda(s, "cgal"); }
-
 }  // namespace
-
-BENCHMARK(Ours)->Name("ours")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Library)->Name("library")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Reference)->Name("cgal")->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // BRAMOLT_TRIANGULAR names another build of the library to measure instead.
   const char* outra = std::getenv("BRAMOLT_TRIANGULAR");
   DefinirBibliotecaTriangulacao(outra ? outra : BRAMOLT_TRIANGULAR_PATH);
+  // Each case runs ours, CGAL and the library one after the other, so that the three share
+  // what the machine's load was then.
+  for (int k = 0; k < 5; ++k)
+    for (const char* impl : {"ours", "cgal", "library"})
+      benchmark::RegisterBenchmark((std::string(impl) + "/" + std::to_string(k)).c_str(),
+                                   [impl, k](benchmark::State& s) { Roda(s, impl, k); })
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

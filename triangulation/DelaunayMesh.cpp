@@ -77,42 +77,7 @@ bool AlocaVizinhos(TDelaunay& m) {
 
 void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
   const dTriangle& tr = t[k];
-  const Extended x1 = v[tr.vv0].x, y1 = v[tr.vv0].y;
-  const Extended x2 = v[tr.vv1].x, y2 = v[tr.vv1].y;
-  const Extended x3 = v[tr.vv2].x, y3 = v[tr.vv2].y;
-  const Extended eps = 1e-6L;
-  Extended xc, yc;
-  if (std::fabs(y2 - y1) < eps) {
-    const Extended m2 = -(x3 - x2) / (y3 - y2);
-    xc = (x1 + x2) / 2;
-    yc = m2 * (xc - (x2 + x3) / 2) + (y2 + y3) / 2;
-  } else if (std::fabs(y3 - y2) < eps) {
-    const Extended m1 = -(x2 - x1) / (y2 - y1);
-    xc = (x2 + x3) / 2;
-    yc = m1 * (xc - (x1 + x2) / 2) + (y1 + y2) / 2;
-  } else {
-    const Extended m1 = -(x2 - x1) / (y2 - y1);
-    const Extended m2 = -(x3 - x2) / (y3 - y2);
-    const Extended mx1 = (x1 + x2) / 2, mx2 = (x2 + x3) / 2;
-    const Extended my1 = (y1 + y2) / 2, my2 = (y2 + y3) / 2;
-    if (m1 - m2 == 0) {
-      xc = (x1 + x2 + x3) / 3;
-      yc = (y1 + y2 + y3) / 3;
-    } else {
-      xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
-      yc = m1 * (xc - mx1) + my1;
-    }
-  }
-  const Extended dx = x2 - xc, dy = y2 - yc;
-  const Extended r2 = dx * dx + dy * dy;
-  const Extended r = std::sqrt(r2);
-  dCompTri& K = c[k];
-  K.xc = static_cast<double>(xc);
-  K.yc = static_cast<double>(yc);
-  K.r2 = static_cast<double>(r2);
-  K.lim = static_cast<double>(xc + r);
-  K.limup = static_cast<double>(yc + r);
-  K.limdown = static_cast<double>(yc - r);
+  CirculoPor({v[tr.vv0].x, v[tr.vv0].y}, {v[tr.vv1].x, v[tr.vv1].y}, {v[tr.vv2].x, v[tr.vv2].y}, c[k]);
 }
 
 void RetiraPontosDuplicados(TDVertex& v, Integer Low, Integer High) {
@@ -404,16 +369,27 @@ void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
   Ticker ticker(*this, TickDe(ntri));
   ReportStatus("Filtrando Triangulação . . .");
   const Integer last = std::min(ntri, Triangle.Count() - 1);
+  // A side is judged on its squared length in double when that is clearly off the maximum;
+  // only near it does the side's length in extended precision decide.
+  const double dm = DistMaxima;
+  const bool rapido = dm > 1e-150 && dm < 1e150;
+  const double abaixo = dm * dm * (1 - 1e-9), acima = dm * dm * (1 + 1e-9);
+  // True when the side P-Q has length 0 or more than the maximum.
+  const auto ruim = [&](const dVertex& P, const dVertex& Q) {
+    if (P.x == Q.x && P.y == Q.y) return true;
+    if (rapido) {
+      const double dx = Q.x - P.x, dy = Q.y - P.y, dd = dx * dx + dy * dy;
+      if (dd < abaixo) return false;
+      if (dd > acima) return true;
+    }
+    return distance(P.x, P.y, Q.x, Q.y) > DistMaxima;
+  };
   for (Integer i = 1; i <= last; ++i) {
     if (!ticker.Step()) break;
     dTriangle& t = Triangle[i];
     if (t.Invalido) continue;
     const dVertex &A = Vertex[t.vv0], &B = Vertex[t.vv1], &C = Vertex[t.vv2];
-    const Extended d1 = distance(A.x, A.y, B.x, B.y);
-    const Extended d2 = distance(A.x, A.y, C.x, C.y);
-    const Extended d3 = distance(C.x, C.y, B.x, B.y);
-    if (d1 == 0 || d2 == 0 || d3 == 0) t.Invalido = true;
-    if (d1 > DistMaxima || d2 > DistMaxima || d3 > DistMaxima) t.Invalido = true;
+    if (ruim(A, B) || ruim(A, C) || ruim(C, B)) t.Invalido = true;
     if (EliminarBordas && !t.Invalido && i < Vizinhos.Count()) {
       const dVizinhos& nb = Vizinhos[i];
       if (nb.Vizinho_0_1 == -1 || nb.Vizinho_1_2 == -1 || nb.Vizinho_2_0 == -1) {

@@ -9,7 +9,7 @@ namespace {
 
 // Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
 // otherwise in extended precision.
-long double Orienta(const dVertex& u, const dVertex& w, double px, double py) {
+long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
   const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
   if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
   using L = long double;
@@ -24,6 +24,44 @@ constexpr size_t kMaxEspeciais = 256;
 thread_local const char* g_desistencia = "";
 
 }  // namespace
+
+void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K) {
+  const Extended x1 = p1.x, y1 = p1.y;
+  const Extended x2 = p2.x, y2 = p2.y;
+  const Extended x3 = p3.x, y3 = p3.y;
+  const Extended eps = 1e-6L;
+  Extended xc, yc;
+  if (std::fabs(y2 - y1) < eps) {
+    const Extended m2 = -(x3 - x2) / (y3 - y2);
+    xc = (x1 + x2) / 2;
+    yc = m2 * (xc - (x2 + x3) / 2) + (y2 + y3) / 2;
+  } else if (std::fabs(y3 - y2) < eps) {
+    const Extended m1 = -(x2 - x1) / (y2 - y1);
+    xc = (x2 + x3) / 2;
+    yc = m1 * (xc - (x1 + x2) / 2) + (y1 + y2) / 2;
+  } else {
+    const Extended m1 = -(x2 - x1) / (y2 - y1);
+    const Extended m2 = -(x3 - x2) / (y3 - y2);
+    const Extended mx1 = (x1 + x2) / 2, mx2 = (x2 + x3) / 2;
+    const Extended my1 = (y1 + y2) / 2, my2 = (y2 + y3) / 2;
+    if (m1 - m2 == 0) {
+      xc = (x1 + x2 + x3) / 3;
+      yc = (y1 + y2 + y3) / 3;
+    } else {
+      xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
+      yc = m1 * (xc - mx1) + my1;
+    }
+  }
+  const Extended dx = x2 - xc, dy = y2 - yc;
+  const Extended r2 = dx * dx + dy * dy;
+  const Extended r = std::sqrt(r2);
+  K.xc = static_cast<double>(xc);
+  K.yc = static_cast<double>(yc);
+  K.r2 = static_cast<double>(r2);
+  K.lim = static_cast<double>(xc + r);
+  K.limup = static_cast<double>(yc + r);
+  K.limdown = static_cast<double>(yc - r);
+}
 
 void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
   t.vv0 = a;
@@ -50,9 +88,11 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
     proxV_.assign(static_cast<size_t>(n) + 5, 0);
     marcaV_.assign(static_cast<size_t>(n) + 5, 0);
+    xy_.resize(static_cast<size_t>(n) + 5);
   } catch (const std::bad_alloc&) {
     return;
   }
+  for (Integer v = 1; v <= n + 4; ++v) xy_[static_cast<size_t>(v)] = {m.Vertex[v].x, m.Vertex[v].y};
   x0_ = m.Vertex[1].x;
   xMax_ = m.Vertex[n].x;
   escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
@@ -86,6 +126,7 @@ bool VarreduraIndexada::Desiste(const char* motivo) {
   std::vector<Integer>().swap(trianguloDe_);
   std::vector<Integer>().swap(proxV_);
   std::vector<uint32_t>().swap(marcaV_);
+  std::vector<PontoXY>().swap(xy_);
   return false;
 }
 
@@ -143,12 +184,12 @@ void VarreduraIndexada::Solta(Integer id) {
 // does the walk across neighbours find every circle that holds a later point.
 bool VarreduraIndexada::CirculoFiel(Integer slot) const {
   const dCompTri& K = m_.CompTri[slot];
-  if (!std::isfinite(K.xc) || !std::isfinite(K.yc) || !std::isfinite(K.r2) ||
-      !std::isfinite(K.lim) || !std::isfinite(K.limup) || !std::isfinite(K.limdown) || !(K.r2 > 0))
-    return false;
+  // One sum: it is not finite when any term is not (or when they are near overflow, which
+  // only makes the circle be tried at every point).
+  if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
   const dTriangle& t = m_.Triangle[slot];
   for (Integer v : {t.vv0, t.vv1, t.vv2}) {
-    const dVertex& p = m_.Vertex[v];
+    const PontoXY& p = xy_[static_cast<size_t>(v)];
     const double dx = p.x - K.xc, dy = p.y - K.yc;
     if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9 * K.r2) return false;
   }
@@ -170,7 +211,13 @@ bool VarreduraIndexada::Contem(Integer slot) const {
 int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   const dCompTri& K = m_.CompTri[slot];
   const double ddx = px_ - K.xc, ddy = py_ - K.yc;
-  if (ddx * ddx + ddy * ddy > K.r2 * (1 + 1e-5)) return 0;
+  const double dd = ddx * ddx + ddy * ddy;
+  if (dd > K.r2 * (1 + 1e-5)) return 0;
+  // The double distance is within a few units in the last place of the extended one: away
+  // from the circle and from the tie band, its answer is the scan's.
+  if (K.r2 > 1e-250 && dd < K.r2 * (1 - 1e-12))
+    return ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) ? 2 : 1;
+  if (dd > K.r2 * (1 + 1e-12) && dd < K.r2 * (1 + 0.999e-6)) return 1;
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
   const Extended d2 = dx * dx + dy * dy;
   if (ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) && d2 < K.r2) return 2;
@@ -181,14 +228,14 @@ Integer VarreduraIndexada::Localiza(Integer inicio) {
   Integer t = inicio;
   if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
   const Integer limite = 4 * n_ + 100;
-  for (Integer passo = 0; passo < limite; ++passo) {
+  Integer inicial = 0;  // the edge tried first turns with each step, so no walk cycles
+  for (Integer passo = 0; passo < limite; ++passo, inicial = inicial == 2 ? 0 : inicial + 1) {
     const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
+    const PontoXY* q[3] = {&xy_[static_cast<size_t>(tr.vv0)], &xy_[static_cast<size_t>(tr.vv1)],
+                           &xy_[static_cast<size_t>(tr.vv2)]};
     bool andou = false;
-    for (Integer r = 0; r < 3; ++r) {
-      const Integer e = (r + passo) % 3;
-      const dVertex& u = m_.Vertex[Vertice(tr, e)];
-      const dVertex& w = m_.Vertex[Vertice(tr, (e + 1) % 3)];
-      if (Orienta(u, w, px_, py_) > 0) {
+    for (Integer r = 0, e = inicial; r < 3; ++r, e = e == 2 ? 0 : e + 1) {
+      if (Orienta(*q[e], *q[e == 2 ? 0 : e + 1], px_, py_) > 0) {
         const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
         if (nb == kNenhum) return kNenhum;
         t = nb;
@@ -210,11 +257,39 @@ void VarreduraIndexada::Move(Integer para, Integer de) {
 }
 
 void VarreduraIndexada::Troca(Integer j) {
+  // The model's own swap, through slot 0, with the copies it needs and no more.
   const Integer k = m_.Trianguloinicial + 1;
-  m_.TrocaTriangulo(j);
+  const dTriangle t = m_.Triangle[j];
+  const dCompTri c = m_.CompTri[j];
+  m_.Triangle[j] = m_.Triangle[k];
+  m_.CompTri[j] = m_.CompTri[k];
+  m_.Triangle[k] = m_.Triangle[0] = t;
+  m_.CompTri[k] = m_.CompTri[0] = c;
+  ++m_.Trianguloinicial;
   std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
   no_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])].slot = j;
   no_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])].slot = k;
+}
+
+// Slot order of the events. They all lie among the unfinished slots, a window that is
+// mostly small enough for a bit map to order them faster than a sort.
+void VarreduraIndexada::OrdenaEventos(Integer ntri) {
+  const size_t palavras = static_cast<size_t>(ntri - t0_) / 64 + 1;
+  if (palavras > 4 * eventos_.size() + 16) {
+    std::sort(eventos_.begin(), eventos_.end());
+    return;
+  }
+  if (mapa_.size() < palavras) mapa_.resize(palavras, 0);
+  for (Integer s : eventos_) {
+    const size_t b = static_cast<size_t>(s - t0_ - 1);
+    mapa_[b / 64] |= uint64_t{1} << (b % 64);
+  }
+  size_t k = 0;
+  for (size_t w = 0; w < palavras; ++w) {
+    for (uint64_t bits = mapa_[w]; bits != 0; bits &= bits - 1)
+      eventos_[k++] = t0_ + 1 + static_cast<Integer>(64 * w + static_cast<size_t>(__builtin_ctzll(bits)));
+    mapa_[w] = 0;
+  }
 }
 
 // The scan's cancellation of shared edges, move for move. Each entry knows its partner (the
@@ -261,8 +336,8 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
 }
 
 bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
-  px_ = m_.Vertex[i].x;
-  py_ = m_.Vertex[i].y;
+  px_ = xy_[static_cast<size_t>(i)].x;
+  py_ = xy_[static_cast<size_t>(i)].y;
   t0_ = m_.Trianguloinicial;
   if (++selo_ >= 0x3FFFFFFFu) return Desiste("stamps used up");
   const uint32_t base = 4 * selo_;
@@ -309,7 +384,7 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   const auto visita = [&](Integer id) {
     const size_t u = static_cast<size_t>(id);
     const uint32_t mk = no_[u].marca;
-    if (mk == kFora || mk == kCavidade || mk == kFimVisto) return;
+    if (mk >= base && mk != kFim) return;  // met already at this point
     const Integer s = no_[u].slot;
     const int c = Classifica(s, mk != kFim && s > t0_);
     if (c == 2) {
@@ -354,7 +429,7 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
       const Integer nb = no_[static_cast<size_t>(c)].viz[static_cast<size_t>(e)];
       if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == kCavidade) continue;
       const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
-      if (!(Orienta(m_.Vertex[a], m_.Vertex[b], px_, py_) < 0))
+      if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
         return Desiste("the cavity is not a star around the point");
       if (marcaV_[static_cast<size_t>(a)] == anel) return Desiste("the cavity's border touches itself");
       marcaV_[static_cast<size_t>(a)] = anel;
@@ -394,8 +469,11 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   // last triangle into its slot, which is then looked at again.
   eventos_.clear();
   for (Integer id : fim_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
-  for (Integer id : cavidade_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
-  std::sort(eventos_.begin(), eventos_.end());
+  for (Integer id : cavidade_) {
+    eventos_.push_back(no_[static_cast<size_t>(id)].slot);
+    no_[static_cast<size_t>(id)].ordem = -1;  // its edges are not listed yet
+  }
+  OrdenaEventos(ntri);
   nedge_ = 0;
   size_t a = 0, b = eventos_.size();
   Integer nt = ntri;
@@ -414,8 +492,19 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
       const size_t k = static_cast<size_t>(++nedge_);
       e1_[k] = Vertice(tr, e);
       e2_[k] = Vertice(tr, (e + 1) % 3);
-      fora_[k] = no_[u].viz[static_cast<size_t>(e)];
+      const Integer nb = no_[u].viz[static_cast<size_t>(e)];
+      fora_[k] = nb;
       ent_[k] = pos_[k] = nedge_;
+      // Partners: the same edge seen from a cavity neighbour listed earlier, reversed.
+      par_[k] = 0;
+      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == kCavidade) {
+        const No& o = no_[static_cast<size_t>(nb)];
+        if (o.ordem >= 0) {
+          const Integer r = o.ordem + 1 + (o.viz[0] == id ? 0 : o.viz[1] == id ? 1 : 2);
+          par_[k] = r;
+          par_[static_cast<size_t>(r)] = nedge_;
+        }
+      }
     }
     Solta(id);
     no_[u].slot = kNenhum;
@@ -430,18 +519,6 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   }
   ntri = nt;
 
-  // Partners: the edge seen from the neighbouring cavity triangle, reversed.
-  for (Integer k = 1; k <= nedge_; ++k) {
-    const size_t ks = static_cast<size_t>(k);
-    const Integer nb = fora_[ks];
-    par_[ks] = 0;
-    if (nb == kNenhum || no_[static_cast<size_t>(nb)].marca != kCavidade) continue;
-    const Integer base3 = no_[static_cast<size_t>(nb)].ordem;
-    for (Integer j = 1; j <= 3; ++j) {
-      const size_t r = static_cast<size_t>(base3 + j);
-      if (e1_[r] == e2_[ks] && e2_[r] == e1_[ks]) par_[ks] = base3 + j;
-    }
-  }
   CancelaArestas();
 
   if (m_.Triangle.Count() <= ntri + nedge_ || m_.CompTri.Count() <= ntri + nedge_) {
@@ -453,24 +530,32 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     idEm_.resize(static_cast<size_t>(m_.Triangle.Count()), kNenhum);
   novos_.resize(static_cast<size_t>(nedge_) + 1);
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
+  // The circles first, in a loop of their own: they do not depend on one another, so their
+  // long divisions overlap.
+  const Integer antes = ntri;
   Integer feitos = 0;
   for (Integer k = 1; k <= nedge_; ++k) {
     if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
     ++ntri;
     const size_t ks = static_cast<size_t>(k);
     NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
-    CalcCircle(m_.Triangle, m_.CompTri, ntri, m_.Vertex);
+    CirculoPor(xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])],
+               xy_[static_cast<size_t>(i)], m_.CompTri[ntri]);
+    ++feitos;
+  }
+  for (Integer k = 1; k <= feitos; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer slot = antes + k;
     const Integer id = NovoId();
     const size_t u = static_cast<size_t>(id);
     novos_[ks] = id;
-    no_[u].slot = ntri;
-    idEm_[static_cast<size_t>(ntri)] = id;
+    no_[u].slot = slot;
+    idEm_[static_cast<size_t>(slot)] = id;
     no_[u].marca = 0;
     no_[u].viz[0] = fora_[ks];
     no_[u].viz[1] = no_[u].viz[2] = kNenhum;
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
-    if (!CirculoFiel(ntri)) especiais_.push_back(id);
-    ++feitos;
+    if (!CirculoFiel(slot)) especiais_.push_back(id);
   }
   if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
   // Into the buckets, with the heads they displace fetched ahead: those are the misses.

@@ -19,6 +19,14 @@
 
 #include "triangulation/Delaunay.h"
 
+struct PontoXY {
+  double x, y;
+};
+
+// The circle through three corners as the sweep caches it: centre, squared radius (to the
+// second corner) and the bounds, worked out in extended precision.
+void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K);
+
 // Writes a new triangle's corners and clears what the slot's earlier triangle left.
 void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
 
@@ -54,6 +62,7 @@ class VarreduraIndexada {
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
   void CancelaArestas();
+  void OrdenaEventos(Integer ntri);
 
   TDelaunay& m_;
   Integer n_;
@@ -86,6 +95,7 @@ class VarreduraIndexada {
   double px_ = 0, py_ = 0;
   Integer t0_ = 0;  // Trianguloinicial before the point
   std::vector<Integer> fila_, cavidade_, fim_, eventos_;
+  std::vector<uint64_t> mapa_;  // events by slot, cleared after each use
   std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
   std::vector<Integer> novos_;            // ids of the new triangles, by edge
   std::vector<size_t> baldes_;            // and their buckets
@@ -95,5 +105,7 @@ class VarreduraIndexada {
   // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
   std::vector<Integer> proxV_;
   std::vector<uint32_t> marcaV_;
+  // The points' plane coordinates, packed: the sweep reads nothing else of a vertex.
+  std::vector<PontoXY> xy_;
   uint32_t seloV_ = 0;
 };

@@ -261,6 +261,14 @@ TEST(MeshDifferential, OptionsAndBreakLines) {
   Diferencial("border filter", pts, {}, bordas);
   Diferencial("neighbours, circles kept", pts, {}, viz);
   Diferencial("short sides", Grade(40, 40, 1, 0.2), {}, curto);
+  // The diagonals of a unit grid at the maximum: one a hair under the extended root goes,
+  // the double root and one a hair over it keep them.
+  const double raiz = std::sqrt(2.0);
+  for (const double maximo : {raiz, std::nextafter(raiz, 0.0), raiz + 1e-12}) {
+    Opcoes o;
+    o.distMax = maximo;
+    Diferencial("sides at the maximum " + std::to_string(maximo), Grade(25, 25, 1, 0), {}, o);
+  }
   const std::vector<Seg> segs = {{100, 100, 300, 250}, {50, 600, 250, 480}, {700, 10, 720, 190}};
   Diferencial("break lines", Aleatorios(600, 98), segs, bordas);
   Diferencial("break lines on a grid", Grade(20, 20, 20, 0), {{90, 90, 300, 310}, {100, 350, 350, 100}});
