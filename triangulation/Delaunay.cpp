@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+
+std::ostream& operator<<(std::ostream& os, const TextoPonto& t) { return os << t.view(); }
 
 void TouchPages(void* block, size_t bytes) {
   constexpr size_t kPage = 4096;

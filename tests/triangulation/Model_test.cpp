@@ -166,6 +166,40 @@ TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(Model, PointTextsAreDeepAndEmptyIsNull) {
+  dVertex a;
+  EXPECT_TRUE(a.nome.empty());
+  EXPECT_EQ(a.nome, "");
+  EXPECT_EQ(a.nome.c_str(), std::string());
+  // An empty vertex is all zero bytes: arrays of them come zeroed from the system.
+  unsigned char zero[sizeof(dVertex)] = {};
+  EXPECT_EQ(std::memcmp(&a, zero, sizeof a), 0);
+
+  a.nome = std::string("P1");
+  a.desc = "poste";
+  dVertex b = a;  // a copy owns its own texts
+  b.nome = "P2";
+  EXPECT_EQ(a.nome, "P1");
+  EXPECT_EQ(b.nome, "P2");
+  EXPECT_EQ(b.desc, a.desc);
+  EXPECT_FALSE(a.nome == b.nome);
+  EXPECT_EQ(a.nome + "," + b.nome, "P1,P2");
+  EXPECT_EQ(a.nome.size(), 2u);
+
+  b = a;
+  EXPECT_EQ(b.nome, a.nome);
+  dVertex c = std::move(b);
+  EXPECT_EQ(c.nome, "P1");
+  c.nome = "";  // an empty text holds nothing
+  EXPECT_TRUE(c.nome.empty());
+  EXPECT_EQ(c.nome, std::string());
+  c.desc.clear();
+  EXPECT_EQ(std::memcmp(&c.desc, zero, sizeof c.desc), 0);
+  std::string s = a.desc;
+  s += a.nome;
+  EXPECT_EQ(s, "posteP1");
+}
+
 TEST(Model, ReleaseKeepsTheObjectUsable) {
   platform::ScopedScriptedDialogs dialogs;
   TDelaunay m;
