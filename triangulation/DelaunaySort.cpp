@@ -4,6 +4,7 @@
 // is part of the model's contract (which duplicate survives, the triangle numbering, the
 // diagonal chosen on cocircular grids): middle pivot, Hoare partition, strict comparisons.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -292,6 +293,101 @@ class PrimeiroAcima {
   std::vector<double> max_;
 };
 
+// The table when every edge of the used triangles lies on at most two of them and no two
+// triangles share more than one edge (no repeated corners, no two triangles on the same
+// three points). Then the scan meets each pair across an edge exactly once, inside the
+// window of the earlier one or not at all, and fills the matching entries; a triangle is
+// marked complete at its last match unless that match also completed the earlier
+// triangle of the pair. False when the triangles are not of that kind; the table may then
+// hold part of the entries.
+template <class Usado, class Janela>
+bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integer High, Usado usado,
+                        Janela fimJanela) {
+  const size_t n = static_cast<size_t>(High - Low + 1);
+  if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
+  Integer maior = -1;
+  for (Integer k = Low; k <= High; ++k) {
+    const dTriangle& tr = t[k];
+    if (!usado(tr)) continue;
+    if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) return false;
+    maior = std::max({maior, tr.vv0, tr.vv1, tr.vv2});
+  }
+  // The corners renumbered in the order the slots first use them: every pass below then
+  // works near the triangles it reads or writes, whatever the file's point order.
+  std::vector<Integer> rotulo(static_cast<size_t>(maior) + 1, -1);
+  std::vector<std::array<Integer, 3>> cantos(n, {-1, -1, -1});
+  Integer usados = 0;
+  for (Integer k = Low; k <= High; ++k) {
+    const dTriangle& tr = t[k];
+    if (!usado(tr)) continue;
+    auto& c = cantos[static_cast<size_t>(k - Low)];
+    c = {tr.vv0, tr.vv1, tr.vv2};
+    for (Integer& v : c) {
+      Integer& r = rotulo[static_cast<size_t>(v)];
+      if (r < 0) r = usados++;
+      v = r;
+    }
+  }
+  // The edges, by their lower corner (a counting sort keeps the slot order in each bucket).
+  struct Aresta {
+    Integer outro;     // the higher corner
+    Integer terceiro;  // the triangle's corner off the edge
+    uint32_t codigo;   // 3 x (slot - Low) + the edge's place in the triangle
+  };
+  std::vector<uint32_t> inicio(static_cast<size_t>(usados) + 1, 0);
+  for (const auto& c : cantos)
+    if (c[0] >= 0)
+      for (int e = 0; e < 3; ++e) ++inicio[static_cast<size_t>(std::min(c[e], c[(e + 1) % 3]))];
+  uint32_t soma = 0;
+  for (uint32_t& i : inicio) soma += std::exchange(i, soma);
+  std::vector<Aresta> arestas(soma);
+  {
+    std::vector<uint32_t> pos(inicio);
+    for (size_t k = 0; k < n; ++k) {
+      const auto& c = cantos[k];
+      if (c[0] < 0) continue;
+      for (int e = 0; e < 3; ++e) {
+        const Integer a = c[e], b = c[(e + 1) % 3];
+        arestas[pos[static_cast<size_t>(std::min(a, b))]++] = {std::max(a, b), c[(e + 2) % 3],
+                                                                3 * static_cast<uint32_t>(k) + static_cast<uint32_t>(e)};
+      }
+    }
+  }
+  const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
+    dVizinhos& z = viz[k];
+    return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
+  };
+  for (size_t c = 0; c < inicio.size(); ++c) {
+    const auto b = arestas.begin() + inicio[c];
+    const auto fim = c + 1 < inicio.size() ? arestas.begin() + inicio[c + 1] : arestas.end();
+    if (fim - b < 2) continue;
+    std::sort(b, fim, [](const Aresta& x, const Aresta& y) {
+      return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
+    });
+    for (auto p = b; p + 1 < fim; ++p) {
+      if (p[1].outro != p->outro) continue;
+      if (p + 2 < fim && p[2].outro == p->outro) return false;  // an edge of three triangles
+      if (p->terceiro == p[1].terceiro) return false;           // two triangles on the same points
+      const Integer k1 = Low + static_cast<Integer>(p->codigo / 3), k2 = Low + static_cast<Integer>(p[1].codigo / 3);
+      if (k2 < fimJanela(k1)) {
+        entrada(k1, p->codigo % 3) = k2;
+        entrada(k2, p[1].codigo % 3) = k1;
+      }
+      ++p;
+    }
+  }
+  // The scan meets a triangle's neighbours in the order of the earlier triangle of each
+  // pair, then by slot: its last match is with its highest neighbour.
+  const auto maiorVizinho = [](const dVizinhos& z) { return std::max({z.Vizinho_0_1, z.Vizinho_1_2, z.Vizinho_2_0}); };
+  for (Integer k = Low; k <= High; ++k) {
+    dVizinhos& z = viz[k];
+    if (!Completo(z)) continue;
+    const Integer j = maiorVizinho(z);
+    z.Vizinhos = j > k || !(Completo(viz[j]) && maiorVizinho(viz[j]) == k);
+  }
+  return true;
+}
+
 }  // namespace
 
 // Each valid triangle, in slot order, meets the later triangles up to the first whose
@@ -331,8 +427,15 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
   std::unique_ptr<PrimeiroAcima> parada;
   if (!emOrdem) parada = std::make_unique<PrimeiroAcima>(xmin);
 
-  // The valid triangles around each vertex, in slot order.
   const auto usado = [&](const dTriangle& tr) { return !tr.Invalido && existe(tr); };
+  const auto fimJanela = [&](Integer a) {
+    const size_t k = static_cast<size_t>(a - Low);
+    return parada ? Low + static_cast<Integer>(parada->Apos(k, xmax[k])) : High + 1;
+  };
+  if (VizinhosPorArestas(t, viz, Low, High, usado, fimJanela)) return;
+  ZeraVizinhos(viz, Low, High);
+
+  // The valid triangles around each vertex, in slot order.
   std::vector<Integer> inicio(static_cast<size_t>(nv) + 1, 0);
   for (Integer k = Low; k <= High; ++k)
     if (usado(t[k]))
@@ -378,14 +481,12 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
       fluxos[e] = {std::upper_bound(primeira ? b0 : b1, fim, a), fim, primeira ? ea[e][1] : ea[e][0]};
       avanca(fluxos[e]);
     }
-    const size_t ka = static_cast<size_t>(a - Low);
-    const Integer fimJanela =
-        parada ? Low + static_cast<Integer>(parada->Apos(ka, xmax[ka])) : High + 1;
+    const Integer fim = fimJanela(a);
     for (;;) {
-      Integer i = fimJanela;
+      Integer i = fim;
       for (const Fluxo& f : fluxos)
         if (f.b != f.fim) i = std::min(i, *f.b);
-      if (i >= fimJanela) break;
+      if (i >= fim) break;
       for (Fluxo& f : fluxos)  // a triangle with a repeated corner is listed twice there
         while (f.b != f.fim && *f.b == i) {
           ++f.b;

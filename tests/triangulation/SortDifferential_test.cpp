@@ -122,6 +122,12 @@ std::vector<Caso> Casos() {
                  for (auto& q : p) q.x = std::round(q.x * 100) / 100, q.y = std::round(q.y * 100) / 100;
                  return malha(p, true, false);
                }});
+  c.push_back({"repeated points and collinear runs", [=] {
+                 auto p = Aleatorios(400, 95, 50, 50);
+                 for (int k = 0; k < 80; ++k) p.push_back(p[size_t(k * 3)]);
+                 for (int k = 0; k < 40; ++k) p.push_back({0.5 + k * 1.25, 20.0, 0});
+                 return malha(p, true, false);
+               }});
   c.push_back({"pieces sharing no corners", [=] {
                  auto b = malha(Aleatorios(700, 92), true, false);
                  auto m = Pecas(*b, 5, 0);
