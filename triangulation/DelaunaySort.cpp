@@ -45,30 +45,113 @@ void QuickSortBy(Integer lo, Integer hi, Key key, Swap swap) {
 }
 
 // Puts the corners of each triangle of the range in x order (strict exchanges: ties keep
-// their order).
-void OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High) {
+// their order), then, when asked, turns it counter-clockwise, and gives the triangles' sort
+// keys: the x of each first corner. One pass, so each corner is looked up once.
+std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
+                                   bool antiHorario) {
+  std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
   for (Integer k = Low; k <= High; ++k) {
     dTriangle& tr = t[k];
-    if (v[tr.vv1].x < v[tr.vv0].x) std::swap(tr.vv0, tr.vv1);
-    if (v[tr.vv2].x < v[tr.vv0].x) std::swap(tr.vv0, tr.vv2);
-    if (v[tr.vv2].x < v[tr.vv1].x) std::swap(tr.vv1, tr.vv2);
+    const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
+    if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
+    if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
+    if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
+    if (antiHorario) {
+      const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
+      const double dx = p1->x - p0->x, dy = p1->y - p0->y;
+      const double L = std::sqrt(dx * dx + dy * dy);
+      const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
+      if (dist > 0) std::swap(tr.vv1, tr.vv2);
+    }
+    chave[static_cast<size_t>(k - Low)] = p0->x;
+  }
+  return chave;
+}
+
+// Where QuickSortBy puts the element at place i of a range of m equal keys: the partition
+// reverses the range, leaves the middle one of an odd range in place, and splits it into
+// two halves of m div 2 that are sorted the same way.
+Integer DestinoEntreIguais(Integer m, Integer i) {
+  Integer base = 0;
+  while (m > 1) {
+    i = m - 1 - i;
+    const Integer metade = m / 2, direita = m - metade;
+    if (i >= direita) {
+      base += direita;
+      i -= direita;
+    } else if (i >= metade) {
+      break;  // the middle one
+    }
+    m = metade;
+  }
+  return base + i;
+}
+
+// QuickSortBy over keys that are already in order. An exchange there only ever meets two
+// equal keys, so the keys stay in place, and each partition exchanges the ends of the
+// pivot's run of equal keys inside the range towards its middle and splits the range
+// there: the same exchanges and parts, found without comparing the rest of the range.
+// A range of equal keys is put straight into its final order, along the cycles of the
+// permutation the partitions make of it.
+template <class Key, class Swap>
+void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<Integer>& destino) {
+  while (lo < hi) {
+    if (key(lo) == key(hi)) {
+      const Integer m = hi - lo + 1;
+      destino.resize(static_cast<size_t>(m));
+      for (Integer i = 0; i < m; ++i) destino[static_cast<size_t>(i)] = DestinoEntreIguais(m, i);
+      for (Integer i = 0; i < m; ++i)
+        while (destino[static_cast<size_t>(i)] != i) {
+          const Integer j = destino[static_cast<size_t>(i)];
+          swap(lo + i, lo + j);
+          std::swap(destino[static_cast<size_t>(i)], destino[static_cast<size_t>(j)]);
+        }
+      return;
+    }
+    const Integer mid = lo + (hi - lo) / 2;
+    const double pivot = key(mid);
+    Integer s = mid, e = mid;
+    while (s > lo && key(s - 1) == pivot) --s;
+    while (e < hi && key(e + 1) == pivot) ++e;
+    const Integer metade = (e - s + 2) / 2;  // exchanges made, the middle one of an odd run included
+    for (Integer k = 0; s + k < e - k; ++k) swap(s + k, e - k);
+    const Integer i = s + metade, j = e - metade;
+    if (j - lo < hi - i) {
+      if (lo < j) QuickSortEmOrdem(lo, j, key, swap, destino);
+      lo = i;
+    } else {
+      if (i < hi) QuickSortEmOrdem(i, hi, key, swap, destino);
+      hi = j;
+    }
   }
 }
 
-// The keys are read once into an array that travels with the triangles: the same
-// comparisons and exchanges, without a vertex lookup at each comparison.
-void SortTriangulosPorX(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
+// The keys travel with the triangles: the same comparisons and exchanges, without a vertex
+// lookup at each comparison.
+void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, Integer High,
                         TDComplete* flags) {
   if (High <= Low) return;
-  std::vector<double> chave(static_cast<size_t>(High - Low + 1));
-  for (Integer k = Low; k <= High; ++k) chave[static_cast<size_t>(k - Low)] = v[t[k].vv0].x;
-  QuickSortBy(
-      Low, High, [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; },
-      [&](Integer a, Integer b) {
-        std::swap(t[a], t[b]);
-        std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
-        if (flags) std::swap((*flags)[a], (*flags)[b]);
-      });
+  bool emOrdem = true;
+  for (size_t k = 0; k < chave.size() && emOrdem; ++k)
+    emOrdem = !std::isnan(chave[k]) && (k == 0 || !(chave[k] < chave[k - 1]));
+  const auto key = [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; };
+  const auto swap = [&](Integer a, Integer b) {
+    std::swap(t[a], t[b]);
+    std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
+    if (flags) std::swap((*flags)[a], (*flags)[b]);
+  };
+  if (emOrdem) {
+    std::vector<Integer> destino;
+    QuickSortEmOrdem(
+        Low, High, key,
+        [&](Integer a, Integer b) {  // equal keys: they stay
+          std::swap(t[a], t[b]);
+          if (flags) std::swap((*flags)[a], (*flags)[b]);
+        },
+        destino);
+  } else {
+    QuickSortBy(Low, High, key, swap);
+  }
 }
 
 bool Completo(const dVizinhos& n) {
@@ -193,30 +276,21 @@ void TDelaunay::QuickSortPontosDwyer(TDVertex& v, Integer Low, Integer High) {
 void TDelaunay::QuickSortTriangulo(TDTriangle& t, TDVizinhos&, TDVertex& v, Integer Low,
                                    Integer High) {
   if (High - Low < 2) return;
-  OrdenaVertices(t, v, Low, High);
-  SortTriangulosPorX(t, v, Low, High, nullptr);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, false);
+  SortTriangulosPorX(t, chave, Low, High, nullptr);
 }
 
 void TDelaunay::QuickSortTrianguloeComplete2(TDTriangle& t, TDVertex& v, Integer Low,
                                              Integer High, TDComplete& flags) {
   if (High - Low < 2) return;
   if (!flags.EnsureCount(High + 1, " Complete - ")) return;
-  OrdenaVertices(t, v, Low, High);
-  SortTriangulosPorX(t, v, Low, High, &flags);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, false);
+  SortTriangulosPorX(t, chave, Low, High, &flags);
 }
 
 void TDelaunay::QuickSortTrianguloNormal(TDTriangle& t, TDVertex& v, Integer Low, Integer High) {
-  OrdenaVertices(t, v, Low, High);
-  for (Integer k = Low; k <= High; ++k) {
-    dTriangle& tr = t[k];
-    const dVertex &p1 = v[tr.vv0], &p2 = v[tr.vv1], &p3 = v[tr.vv2];
-    const double d = (p2.x - p1.x) * (p3.y - p1.y) - (p3.x - p1.x) * (p2.y - p1.y);
-    const double dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const double L = std::sqrt(dx * dx + dy * dy);
-    const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
-    if (dist > 0) std::swap(tr.vv1, tr.vv2);
-  }
-  SortTriangulosPorX(t, v, Low, High, nullptr);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, true);
+  SortTriangulosPorX(t, chave, Low, High, nullptr);
 }
 
 void TDelaunay::ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High) {
@@ -312,46 +386,42 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) return false;
     maior = std::max({maior, tr.vv0, tr.vv1, tr.vv2});
   }
-  // The corners renumbered in the order the slots first use them: every pass below then
-  // works near the triangles it reads or writes, whatever the file's point order.
+  // The corners renumbered in the order the slots first use them: the passes below then
+  // work near the triangles they read or write, whatever the order of the points.
   std::vector<Integer> rotulo(static_cast<size_t>(maior) + 1, -1);
-  std::vector<std::array<Integer, 3>> cantos(n, {-1, -1, -1});
   Integer usados = 0;
-  for (Integer k = Low; k <= High; ++k) {
-    const dTriangle& tr = t[k];
-    if (!usado(tr)) continue;
-    auto& c = cantos[static_cast<size_t>(k - Low)];
-    c = {tr.vv0, tr.vv1, tr.vv2};
-    for (Integer& v : c) {
-      Integer& r = rotulo[static_cast<size_t>(v)];
-      if (r < 0) r = usados++;
-      v = r;
+  for (Integer k = Low; k <= High; ++k)
+    if (usado(t[k]))
+      for (Integer c : {t[k].vv0, t[k].vv1, t[k].vv2}) {
+        Integer& r = rotulo[static_cast<size_t>(c)];
+        if (r < 0) r = usados++;
+      }
+  // Each edge (its two ends renumbered, the lower first) of each used triangle, in slot order.
+  const auto arestasDe = [&](auto&& fazer) {
+    for (Integer k = Low; k <= High; ++k) {
+      const dTriangle& tr = t[k];
+      if (!usado(tr)) continue;
+      const Integer r[3] = {rotulo[static_cast<size_t>(tr.vv0)], rotulo[static_cast<size_t>(tr.vv1)],
+                            rotulo[static_cast<size_t>(tr.vv2)]};
+      for (uint32_t e = 0; e < 3; ++e) {
+        const Integer a = r[e], b = r[(e + 1) % 3];
+        fazer(std::min(a, b), std::max(a, b), 3 * static_cast<uint32_t>(k - Low) + e);
+      }
     }
-  }
-  // The edges, by their lower corner (a counting sort keeps the slot order in each bucket).
+  };
+  // Bucketed by the lower end (a counting sort keeps the slot order in each bucket).
   struct Aresta {
-    Integer outro;     // the higher corner
-    Integer terceiro;  // the triangle's corner off the edge
+    Integer outro;     // the higher end
     uint32_t codigo;   // 3 x (slot - Low) + the edge's place in the triangle
   };
   std::vector<uint32_t> inicio(static_cast<size_t>(usados) + 1, 0);
-  for (const auto& c : cantos)
-    if (c[0] >= 0)
-      for (int e = 0; e < 3; ++e) ++inicio[static_cast<size_t>(std::min(c[e], c[(e + 1) % 3]))];
+  arestasDe([&](Integer lo, Integer, uint32_t) { ++inicio[static_cast<size_t>(lo)]; });
   uint32_t soma = 0;
   for (uint32_t& i : inicio) soma += std::exchange(i, soma);
   std::vector<Aresta> arestas(soma);
   {
     std::vector<uint32_t> pos(inicio);
-    for (size_t k = 0; k < n; ++k) {
-      const auto& c = cantos[k];
-      if (c[0] < 0) continue;
-      for (int e = 0; e < 3; ++e) {
-        const Integer a = c[e], b = c[(e + 1) % 3];
-        arestas[pos[static_cast<size_t>(std::min(a, b))]++] = {std::max(a, b), c[(e + 2) % 3],
-                                                                3 * static_cast<uint32_t>(k) + static_cast<uint32_t>(e)};
-      }
-    }
+    arestasDe([&](Integer lo, Integer hi, uint32_t codigo) { arestas[pos[static_cast<size_t>(lo)]++] = {hi, codigo}; });
   }
   const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
     dVizinhos& z = viz[k];
@@ -367,9 +437,11 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     for (auto p = b; p + 1 < fim; ++p) {
       if (p[1].outro != p->outro) continue;
       if (p + 2 < fim && p[2].outro == p->outro) return false;  // an edge of three triangles
-      if (p->terceiro == p[1].terceiro) return false;           // two triangles on the same points
       const Integer k1 = Low + static_cast<Integer>(p->codigo / 3), k2 = Low + static_cast<Integer>(p[1].codigo / 3);
       if (k2 < fimJanela(k1)) {
+        const dVizinhos& z = viz[k1];
+        // A second edge with the same triangle: the two lie on the same three points.
+        if (z.Vizinho_0_1 == k2 || z.Vizinho_1_2 == k2 || z.Vizinho_2_0 == k2) return false;
         entrada(k1, p->codigo % 3) = k2;
         entrada(k2, p[1].codigo % 3) = k1;
       }
@@ -408,24 +480,31 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
 
   // Where each triangle's scan would stop. With the leftmost corners in ascending order it
   // never stops before a triangle that shares a corner, so no stop needs to be looked for.
-  std::vector<double> xmin(n), xmax(n);
-  bool emOrdem = true;
-  for (size_t k = 0; k < n; ++k) {
-    const dTriangle& tr = t[Low + static_cast<Integer>(k)];
+  const auto extremos = [&](const dTriangle& tr, double& lo, double& hi) {
     if (!existe(tr)) {
-      xmin[k] = std::numeric_limits<double>::quiet_NaN();  // stops nothing
-      xmax[k] = xmin[k];
-      emOrdem = false;
-      continue;
+      lo = hi = std::numeric_limits<double>::quiet_NaN();  // stops nothing
+      return false;
     }
     const double x0 = v[tr.vv0].x, x1 = v[tr.vv1].x, x2 = v[tr.vv2].x;
-    xmin[k] = std::min({x0, x1, x2});
-    xmax[k] = std::max({x0, x1, x2});
-    if (std::isnan(x0) || std::isnan(x1) || std::isnan(x2) || (k && !(xmin[k] >= xmin[k - 1])))
-      emOrdem = false;
+    lo = std::min({x0, x1, x2});
+    hi = std::max({x0, x1, x2});
+    return !std::isnan(x0) && !std::isnan(x1) && !std::isnan(x2);
+  };
+  bool emOrdem = true;
+  double anterior = -std::numeric_limits<double>::infinity();
+  for (Integer k = Low; k <= High && emOrdem; ++k) {
+    double lo, hi;
+    emOrdem = extremos(t[k], lo, hi) && lo >= anterior;
+    anterior = lo;
   }
+  std::vector<double> xmax;
   std::unique_ptr<PrimeiroAcima> parada;
-  if (!emOrdem) parada = std::make_unique<PrimeiroAcima>(xmin);
+  if (!emOrdem) {
+    std::vector<double> xmin(n);
+    xmax.resize(n);
+    for (size_t k = 0; k < n; ++k) extremos(t[Low + static_cast<Integer>(k)], xmin[k], xmax[k]);
+    parada = std::make_unique<PrimeiroAcima>(xmin);
+  }
 
   const auto usado = [&](const dTriangle& tr) { return !tr.Invalido && existe(tr); };
   const auto fimJanela = [&](Integer a) {

@@ -206,3 +206,51 @@ TEST(SortDifferential, DuplicateRemovalEqualsTheScan) {
     }
   }
 }
+
+TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
+  // Each case sorted as it comes and again once in order (the loader sorts twice), and a
+  // vertical line where every key is equal.
+  std::vector<Caso> casos = Casos();
+  casos.push_back({"one x for every corner", [] {
+                     std::vector<Pt> pts;
+                     for (int i = 0; i < 600; ++i) pts.push_back({5.0, i * 0.5, 0});
+                     std::vector<std::array<Integer, 3>> tris;
+                     for (Integer i = 1; i + 2 <= 600; ++i) tris.push_back({i, i + 2, i + 1});
+                     return Sopa(pts, tris, std::vector<bool>(tris.size(), false));
+                   }});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto m = c.fazer();
+    for (Integer t = 1; t <= m->HowMany; ++t) m->Triangle[t].id = t;  // tells equal triangles apart
+    const Integer n = m->HowMany;
+    for (int passo = 0; passo < 2; ++passo) {
+      for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}, std::pair{2, 3}}) {
+        for (int qual = 0; qual < 3; ++qual) {
+          SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi));
+          auto esperado = Copia(*m);
+          auto obtido = Copia(*m);
+          TDComplete fe, fo;
+          ASSERT_TRUE(fe.Allocate(n + 1, " Complete - ") && fo.Allocate(n + 1, " Complete - "));
+          for (Integer t = 0; t <= n; ++t) fe[t] = fo[t] = static_cast<uint8_t>(t % 7);
+          if (qual == 0) {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+            obtido->QuickSortTriangulo(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+          } else if (qual == 1) {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
+            obtido->QuickSortTrianguloNormal(obtido->Triangle, obtido->Vertex, lo, hi);
+          } else {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false, &fe);
+            obtido->QuickSortTrianguloeComplete2(obtido->Triangle, obtido->Vertex, lo, hi, fo);
+          }
+          for (Integer t = 0; t <= n; ++t) {
+            const dTriangle &a = obtido->Triangle[t], &b = esperado->Triangle[t];
+            ASSERT_TRUE(a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2 && a.id == b.id &&
+                        a.Invalido == b.Invalido && fo[t] == fe[t])
+                << "slot " << t << ": triangle " << a.id << " instead of " << b.id;
+          }
+        }
+      }
+      m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, n);
+    }
+  }
+}
