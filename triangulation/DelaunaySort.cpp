@@ -47,12 +47,21 @@ void QuickSortBy(Integer lo, Integer hi, Key key, Swap swap) {
 // Puts the corners of each triangle of the range in x order (strict exchanges: ties keep
 // their order), then, when asked, turns it counter-clockwise, and gives the triangles' sort
 // keys: the x of each first corner. One pass, so each corner is looked up once.
+// `numeros`, when given, tells whether every corner was a vertex with a number for x: then
+// the sorted triangles have their leftmost corners in ascending order.
 std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
-                                   bool antiHorario) {
+                                   bool antiHorario, bool* numeros = nullptr) {
   std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
+  bool todos = true;
   for (Integer k = Low; k <= High; ++k) {
     dTriangle& tr = t[k];
+    if (numeros && (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
+                    tr.vv2 >= v.Count())) {
+      *numeros = false;
+      numeros = nullptr;
+    }
     const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
+    todos = todos && !std::isnan(p0->x) && !std::isnan(p1->x) && !std::isnan(p2->x);
     if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
     if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
     if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
@@ -65,6 +74,7 @@ std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low
     }
     chave[static_cast<size_t>(k - Low)] = p0->x;
   }
+  if (numeros) *numeros = todos;
   return chave;
 }
 
@@ -431,9 +441,15 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     const auto b = arestas.begin() + inicio[c];
     const auto fim = c + 1 < inicio.size() ? arestas.begin() + inicio[c + 1] : arestas.end();
     if (fim - b < 2) continue;
-    std::sort(b, fim, [](const Aresta& x, const Aresta& y) {
+    const auto antes = [](const Aresta& x, const Aresta& y) {
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
-    });
+    };
+    if (fim - b > 16) {
+      std::sort(b, fim, antes);
+    } else {
+      for (auto p = b + 1; p < fim; ++p)
+        for (auto q = p; q > b && antes(q[0], q[-1]); --q) std::swap(q[0], q[-1]);
+    }
     for (auto p = b; p + 1 < fim; ++p) {
       if (p[1].outro != p->outro) continue;
       if (p + 2 < fim && p[2].outro == p->outro) return false;  // an edge of three triangles
@@ -466,10 +482,14 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
 // leftmost corner lies right of its own rightmost one, until its three neighbours are known.
 // Only the later triangles that share an edge with it can change anything, so they are
 // found through the triangles around each corner instead of being scanned for.
-void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low,
-                                  Integer High) {
+namespace {
+
+// The neighbour table; `emOrdemSabido` when the caller has just sorted the range by x over
+// corners that are all numbers, so that the order need not be checked.
+void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex& v, Integer Low, Integer High,
+                   bool emOrdemSabido) {
   if (High < Low) return;
-  ZeraVizinhos(viz, Low, High);
+  m.ZeraVizinhos(viz, Low, High);
   if (viz.Count() <= High) return;  // could not be sized; the message was shown
   const Integer nv = v.Count();
   const auto existe = [&](const dTriangle& tr) {
@@ -492,7 +512,7 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
   };
   bool emOrdem = true;
   double anterior = -std::numeric_limits<double>::infinity();
-  for (Integer k = Low; k <= High && emOrdem; ++k) {
+  for (Integer k = Low; k <= High && emOrdem && !emOrdemSabido; ++k) {
     double lo, hi;
     emOrdem = extremos(t[k], lo, hi) && lo >= anterior;
     anterior = lo;
@@ -512,7 +532,7 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
     return parada ? Low + static_cast<Integer>(parada->Apos(k, xmax[k])) : High + 1;
   };
   if (VizinhosPorArestas(t, viz, Low, High, usado, fimJanela)) return;
-  ZeraVizinhos(viz, Low, High);
+  m.ZeraVizinhos(viz, Low, High);
 
   // The valid triangles around each vertex, in slot order.
   std::vector<Integer> inicio(static_cast<size_t>(nv) + 1, 0);
@@ -577,9 +597,21 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
   }
 }
 
+}  // namespace
+
+void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low,
+                                  Integer High) {
+  MontaVizinhos(*this, t, viz, v, Low, High, false);
+}
+
 void TDelaunay::OrdenarTrianguloseVizinhos(TDelaunay& M, Integer Low, Integer High) {
-  M.QuickSortTriangulo(M.Triangle, M.Vizinhos, M.Vertex, Low, High);
-  M.QuickSortVizinhos(M.Triangle, M.Vizinhos, M.Vertex, Low, High);
+  // QuickSortTriangulo, which tells whether the order it leaves needs no check.
+  bool emOrdem = false;
+  if (High - Low >= 2) {
+    std::vector<double> chave = OrdenaVertices(M.Triangle, M.Vertex, Low, High, false, &emOrdem);
+    SortTriangulosPorX(M.Triangle, chave, Low, High, nullptr);
+  }
+  MontaVizinhos(M, M.Triangle, M.Vizinhos, M.Vertex, Low, High, emOrdem);
 }
 
 void TDelaunay::QuickSortLinhas(TDLinha& l, Integer Low, Integer High) {

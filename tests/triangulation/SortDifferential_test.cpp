@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/triangulation/MeshTestUtil.h"
@@ -166,12 +167,21 @@ TEST(SortDifferential, NeighbourTableEqualsTheScan) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
     const Integer n = m->HowMany;
-    for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
-      SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi));
+    for (auto [lo, hi, ordenar] : {std::tuple{1, n, false}, std::tuple{n / 3 + 1, n - n / 4, false},
+                                   std::tuple{1, n, true}, std::tuple{n / 3 + 1, n - n / 4, true}}) {
+      SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + (ordenar ? ", sorted first" : ""));
       auto esperado = Copia(*m);
       auto obtido = Copia(*m);
-      oraculo::Vizinhos(*esperado, lo, hi);
-      obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+      if (ordenar) {
+        for (Integer t = 1; t <= n; ++t) esperado->Triangle[t].id = obtido->Triangle[t].id = t;
+        oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+        oraculo::Vizinhos(*esperado, lo, hi);
+        obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
+        for (Integer t = 0; t <= n; ++t) ASSERT_EQ(obtido->Triangle[t].id, esperado->Triangle[t].id) << "slot " << t;
+      } else {
+        oraculo::Vizinhos(*esperado, lo, hi);
+        obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+      }
       ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
       for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
         const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
