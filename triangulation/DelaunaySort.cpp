@@ -44,6 +44,17 @@ void QuickSortBy(Integer lo, Integer hi, Key key, Swap swap) {
   }
 }
 
+// Asks for the corners of triangle k ahead of their use. A pass over triangles in x order
+// meets vertices numbered in another order (rows of a grid, say): each lookup lands on a
+// page of its own and waits for it, unless it was asked for a few triangles earlier.
+inline void PedeCantos(const TDTriangle& t, const TDVertex& v, Integer k, Integer High) {
+  if (k > High) return;
+  const dTriangle& f = t[k];
+  for (Integer c : {f.vv0, f.vv1, f.vv2})
+    if (c >= 0 && c < v.Count()) __builtin_prefetch(v.data() + c);
+}
+constexpr Integer kAdiante = 16;
+
 // Puts the corners of each triangle of the range in x order (strict exchanges: ties keep
 // their order), then, when asked, turns it counter-clockwise, and gives the triangles' sort
 // keys: the x of each first corner. One pass, so each corner is looked up once.
@@ -54,6 +65,7 @@ std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low
   std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
   bool todos = true;
   for (Integer k = Low; k <= High; ++k) {
+    PedeCantos(t, v, k + kAdiante, High);
     dTriangle& tr = t[k];
     if (numeros && (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
                     tr.vv2 >= v.Count())) {
@@ -513,6 +525,7 @@ void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex&
   bool emOrdem = true;
   double anterior = -std::numeric_limits<double>::infinity();
   for (Integer k = Low; k <= High && emOrdem && !emOrdemSabido; ++k) {
+    PedeCantos(t, v, k + kAdiante, High);
     double lo, hi;
     emOrdem = extremos(t[k], lo, hi) && lo >= anterior;
     anterior = lo;
