@@ -17,12 +17,56 @@
 
 namespace {
 
+// Where QuickSortBy puts the element at place i of a range of m equal keys: the partition
+// reverses the range, leaves the middle one of an odd range in place, and splits it into
+// two halves of m div 2 that are sorted the same way.
+Integer DestinoEntreIguais(Integer m, Integer i) {
+  Integer base = 0;
+  while (m > 1) {
+    i = m - 1 - i;
+    const Integer metade = m / 2, direita = m - metade;
+    if (i >= direita) {
+      base += direita;
+      i -= direita;
+    } else if (i >= metade) {
+      break;  // the middle one
+    }
+    m = metade;
+  }
+  return base + i;
+}
+
+// Puts lo..hi, whose keys are all equal, in the order QuickSortBy gives it: along the cycles
+// of that permutation, one exchange per record moved.
+template <class Swap>
+void OrdemEntreIguais(Integer lo, Integer hi, Swap swap, std::vector<Integer>& destino) {
+  const Integer m = hi - lo + 1;
+  destino.resize(static_cast<size_t>(m));
+  for (Integer i = 0; i < m; ++i) destino[static_cast<size_t>(i)] = DestinoEntreIguais(m, i);
+  for (Integer i = 0; i < m; ++i)
+    while (destino[static_cast<size_t>(i)] != i) {
+      const Integer j = destino[static_cast<size_t>(i)];
+      swap(lo + i, lo + j);
+      std::swap(destino[static_cast<size_t>(i)], destino[static_cast<size_t>(j)]);
+    }
+}
+
 // Sorts lo..hi by key(k) ascending; swap(a, b) exchanges two whole records. It recurses on
 // the smaller part and loops on the larger one: the parts are disjoint and each partition is
-// deterministic, so the result is the plain recursive one without its depth.
+// deterministic, so the result is the plain recursive one without its depth. A range whose
+// keys are all equal (many, where coordinates repeat) takes its final order at once.
 template <class Key, class Swap>
-void QuickSortBy(Integer lo, Integer hi, Key key, Swap swap) {
+void QuickSortBy(Integer lo, Integer hi, Key key, Swap swap, std::vector<Integer>* destino = nullptr) {
+  std::vector<Integer> proprio;
+  if (!destino) destino = &proprio;
   while (lo < hi) {
+    const double k0 = key(lo);
+    Integer d = lo + 1;
+    while (d <= hi && key(d) == k0) ++d;
+    if (d > hi) {
+      OrdemEntreIguais(lo, hi, swap, *destino);
+      return;
+    }
     Integer i = lo, j = hi;
     const double pivot = key(lo + (hi - lo) / 2);
     do {
@@ -35,10 +79,10 @@ void QuickSortBy(Integer lo, Integer hi, Key key, Swap swap) {
       }
     } while (i <= j);
     if (j - lo < hi - i) {
-      if (lo < j) QuickSortBy(lo, j, key, swap);
+      if (lo < j) QuickSortBy(lo, j, key, swap, destino);
       lo = i;
     } else {
-      if (i < hi) QuickSortBy(i, hi, key, swap);
+      if (i < hi) QuickSortBy(i, hi, key, swap, destino);
       hi = j;
     }
   }
@@ -90,44 +134,16 @@ std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low
   return chave;
 }
 
-// Where QuickSortBy puts the element at place i of a range of m equal keys: the partition
-// reverses the range, leaves the middle one of an odd range in place, and splits it into
-// two halves of m div 2 that are sorted the same way.
-Integer DestinoEntreIguais(Integer m, Integer i) {
-  Integer base = 0;
-  while (m > 1) {
-    i = m - 1 - i;
-    const Integer metade = m / 2, direita = m - metade;
-    if (i >= direita) {
-      base += direita;
-      i -= direita;
-    } else if (i >= metade) {
-      break;  // the middle one
-    }
-    m = metade;
-  }
-  return base + i;
-}
-
 // QuickSortBy over keys that are already in order. An exchange there only ever meets two
 // equal keys, so the keys stay in place, and each partition exchanges the ends of the
 // pivot's run of equal keys inside the range towards its middle and splits the range
 // there: the same exchanges and parts, found without comparing the rest of the range.
-// A range of equal keys is put straight into its final order, along the cycles of the
-// permutation the partitions make of it.
+// A range of equal keys is put straight into its final order.
 template <class Key, class Swap>
 void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<Integer>& destino) {
   while (lo < hi) {
     if (key(lo) == key(hi)) {
-      const Integer m = hi - lo + 1;
-      destino.resize(static_cast<size_t>(m));
-      for (Integer i = 0; i < m; ++i) destino[static_cast<size_t>(i)] = DestinoEntreIguais(m, i);
-      for (Integer i = 0; i < m; ++i)
-        while (destino[static_cast<size_t>(i)] != i) {
-          const Integer j = destino[static_cast<size_t>(i)];
-          swap(lo + i, lo + j);
-          std::swap(destino[static_cast<size_t>(i)], destino[static_cast<size_t>(j)]);
-        }
+      OrdemEntreIguais(lo, hi, swap, destino);
       return;
     }
     const Integer mid = lo + (hi - lo) / 2;
