@@ -138,8 +138,8 @@ TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
   EXPECT_EQ(v[3].x, 0);
   EXPECT_TRUE(v[3].nome.empty());
 
-  // A block large enough that its pages are mapped by several threads before the fill: the
-  // same records, and the empty ones after them.
+  // A block large enough to come as fresh pages from the system: the same records, and the
+  // empty ones after them.
   constexpr Integer kLarge = 400000, kGiven = 300000;
   TDVertex big;
   ASSERT_TRUE(big.AllocateFilled(kLarge, " Vertex - ", [](const auto& add) {
