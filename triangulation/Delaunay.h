@@ -394,6 +394,9 @@ class TDelaunay {
   void QuickSortTrianguloNormal(TDTriangle& t, TDVertex& v, Integer Low, Integer High);
   void QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low, Integer High);
   void OrdenarTrianguloseVizinhos(TDelaunay& M, Integer Low, Integer High);
+  // OrdenarTrianguloseVizinhos of this model, then QuickSortTrianguloNormal, with each
+  // triangle's corners read once.
+  void OrdenarTrianguloseVizinhosNormal(Integer Low, Integer High);
   void QuickSortLinhas(TDLinha& l, Integer Low, Integer High);
   void ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High);
   // Seed for the random pivot of the Dwyer order; 0 seeds from the clock on every call.

@@ -99,13 +99,19 @@ inline void PedeCantos(const TDTriangle& t, const TDVertex& v, Integer k, Intege
 }
 constexpr Integer kAdiante = 16;
 
+// What OrdenaVertices does about a clockwise triangle: nothing, turn it, or note it in
+// `horario` (one flag a triangle of the range) and leave it.
+enum class Giro { Nenhum, Vira, Anota };
+
 // Puts the corners of each triangle of the range in x order (strict exchanges: ties keep
-// their order), then, when asked, turns it counter-clockwise, and gives the triangles' sort
+// their order), then deals with a clockwise one as asked, and gives the triangles' sort
 // keys: the x of each first corner. One pass, so each corner is looked up once.
 // `numeros`, when given, tells whether every corner was a vertex with a number for x: then
-// the sorted triangles have their leftmost corners in ascending order.
-std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
-                                   bool antiHorario, bool* numeros = nullptr) {
+// the sorted triangles have their leftmost corners in ascending order, and a second pass
+// would leave the corners as they are.
+std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High, Giro giro,
+                                   bool* numeros = nullptr, std::vector<uint8_t>* horario = nullptr) {
+  if (horario) horario->assign(static_cast<size_t>(std::max(High - Low + 1, 0)), 0);
   std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
   bool todos = true;
   for (Integer k = Low; k <= High; ++k) {
@@ -121,12 +127,13 @@ std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low
     if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
     if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
     if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
-    if (antiHorario) {
+    if (giro != Giro::Nenhum) {
       const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
       const double dx = p1->x - p0->x, dy = p1->y - p0->y;
       const double L = std::sqrt(dx * dx + dy * dy);
       const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
-      if (dist > 0) std::swap(tr.vv1, tr.vv2);
+      if (dist > 0 && giro == Giro::Vira) std::swap(tr.vv1, tr.vv2);
+      if (dist > 0 && giro == Giro::Anota) (*horario)[static_cast<size_t>(k - Low)] = 1;
     }
     chave[static_cast<size_t>(k - Low)] = p0->x;
   }
@@ -166,8 +173,9 @@ void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<In
 
 // The keys travel with the triangles: the same comparisons and exchanges, without a vertex
 // lookup at each comparison.
+// `flags`, when given, holds one flag a triangle of the range, moved with it.
 void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, Integer High,
-                        TDComplete* flags) {
+                        uint8_t* flags) {
   if (High <= Low) return;
   bool emOrdem = true;
   for (size_t k = 0; k < chave.size() && emOrdem; ++k)
@@ -176,7 +184,7 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
   const auto swap = [&](Integer a, Integer b) {
     std::swap(t[a], t[b]);
     std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
-    if (flags) std::swap((*flags)[a], (*flags)[b]);
+    if (flags) std::swap(flags[a - Low], flags[b - Low]);
   };
   if (emOrdem) {
     std::vector<Integer> destino;
@@ -184,7 +192,7 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
         Low, High, key,
         [&](Integer a, Integer b) {  // equal keys: they stay
           std::swap(t[a], t[b]);
-          if (flags) std::swap((*flags)[a], (*flags)[b]);
+          if (flags) std::swap(flags[a - Low], flags[b - Low]);
         },
         destino);
   } else {
@@ -314,7 +322,7 @@ void TDelaunay::QuickSortPontosDwyer(TDVertex& v, Integer Low, Integer High) {
 void TDelaunay::QuickSortTriangulo(TDTriangle& t, TDVizinhos&, TDVertex& v, Integer Low,
                                    Integer High) {
   if (High - Low < 2) return;
-  std::vector<double> chave = OrdenaVertices(t, v, Low, High, false);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, Giro::Nenhum);
   SortTriangulosPorX(t, chave, Low, High, nullptr);
 }
 
@@ -322,12 +330,12 @@ void TDelaunay::QuickSortTrianguloeComplete2(TDTriangle& t, TDVertex& v, Integer
                                              Integer High, TDComplete& flags) {
   if (High - Low < 2) return;
   if (!flags.EnsureCount(High + 1, " Complete - ")) return;
-  std::vector<double> chave = OrdenaVertices(t, v, Low, High, false);
-  SortTriangulosPorX(t, chave, Low, High, &flags);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, Giro::Nenhum);
+  SortTriangulosPorX(t, chave, Low, High, flags.data() + Low);
 }
 
 void TDelaunay::QuickSortTrianguloNormal(TDTriangle& t, TDVertex& v, Integer Low, Integer High) {
-  std::vector<double> chave = OrdenaVertices(t, v, Low, High, true);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, Giro::Vira);
   SortTriangulosPorX(t, chave, Low, High, nullptr);
 }
 
@@ -637,10 +645,30 @@ void TDelaunay::OrdenarTrianguloseVizinhos(TDelaunay& M, Integer Low, Integer Hi
   // QuickSortTriangulo, which tells whether the order it leaves needs no check.
   bool emOrdem = false;
   if (High - Low >= 2) {
-    std::vector<double> chave = OrdenaVertices(M.Triangle, M.Vertex, Low, High, false, &emOrdem);
+    std::vector<double> chave = OrdenaVertices(M.Triangle, M.Vertex, Low, High, Giro::Nenhum, &emOrdem);
     SortTriangulosPorX(M.Triangle, chave, Low, High, nullptr);
   }
   MontaVizinhos(M, M.Triangle, M.Vizinhos, M.Vertex, Low, High, emOrdem);
+}
+
+void TDelaunay::OrdenarTrianguloseVizinhosNormal(Integer Low, Integer High) {
+  bool numeros = false;
+  std::vector<uint8_t> horario;
+  std::vector<double> chave;
+  if (High - Low >= 2) {
+    chave = OrdenaVertices(Triangle, Vertex, Low, High, Giro::Anota, &numeros, &horario);
+    SortTriangulosPorX(Triangle, chave, Low, High, horario.data());
+  }
+  MontaVizinhos(*this, Triangle, Vizinhos, Vertex, Low, High, numeros);
+  if (!numeros) {
+    QuickSortTrianguloNormal(Triangle, Vertex, Low, High);
+    return;
+  }
+  // Corners already in x order stay so: only the clockwise triangles turn, and the keys,
+  // which travelled with the triangles, are those the sort reads.
+  for (Integer k = Low; k <= High; ++k)
+    if (horario[static_cast<size_t>(k - Low)]) std::swap(Triangle[k].vv1, Triangle[k].vv2);
+  SortTriangulosPorX(Triangle, chave, Low, High, nullptr);
 }
 
 void TDelaunay::QuickSortLinhas(TDLinha& l, Integer Low, Integer High) {

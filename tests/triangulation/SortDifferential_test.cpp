@@ -7,7 +7,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "tests/triangulation/MeshTestUtil.h"
@@ -167,29 +166,40 @@ TEST(SortDifferential, NeighbourTableEqualsTheScan) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
     const Integer n = m->HowMany;
-    for (auto [lo, hi, ordenar] : {std::tuple{1, n, false}, std::tuple{n / 3 + 1, n - n / 4, false},
-                                   std::tuple{1, n, true}, std::tuple{n / 3 + 1, n - n / 4, true}}) {
-      SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + (ordenar ? ", sorted first" : ""));
-      auto esperado = Copia(*m);
-      auto obtido = Copia(*m);
-      if (ordenar) {
-        for (Integer t = 1; t <= n; ++t) esperado->Triangle[t].id = obtido->Triangle[t].id = t;
-        oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
-        oraculo::Vizinhos(*esperado, lo, hi);
-        obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
-        for (Integer t = 0; t <= n; ++t) ASSERT_EQ(obtido->Triangle[t].id, esperado->Triangle[t].id) << "slot " << t;
-      } else {
-        oraculo::Vizinhos(*esperado, lo, hi);
-        obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
-      }
-      ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
-      for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
-        const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
-        ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
-                    a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
-            << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
-            << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
-            << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+    // 0: the table alone; 1: sorted first; 2: sorted first, then turned and sorted again.
+    for (int modo = 0; modo < 3; ++modo) {
+      for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
+        SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + ", way " + std::to_string(modo));
+        auto esperado = Copia(*m);
+        auto obtido = Copia(*m);
+        if (modo > 0) {
+          for (Integer t = 1; t <= n; ++t) esperado->Triangle[t].id = obtido->Triangle[t].id = t;
+          oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+          oraculo::Vizinhos(*esperado, lo, hi);
+          if (modo == 1) {
+            obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
+          } else {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
+            obtido->OrdenarTrianguloseVizinhosNormal(lo, hi);
+          }
+          for (Integer t = 0; t <= n; ++t) {
+            const dTriangle &a = obtido->Triangle[t], &b = esperado->Triangle[t];
+            ASSERT_TRUE(a.id == b.id && a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2)
+                << "slot " << t << ": triangle " << a.id << " instead of " << b.id;
+          }
+        } else {
+          oraculo::Vizinhos(*esperado, lo, hi);
+          obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+        }
+        ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
+        for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
+          const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
+          ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
+                      a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
+              << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
+              << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
+              << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+        }
       }
     }
   }
