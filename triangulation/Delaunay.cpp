@@ -4,37 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <thread>
+#include <ostream>
 #include <vector>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 
-void TouchPages(void* block, size_t bytes) {
-  constexpr size_t kPage = 4096;
-  // Below this the threads would cost more than the faults they share.
-  constexpr size_t kWorthSharing = size_t{32} << 20;
-  if (block == nullptr || bytes < kWorthSharing) return;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-  if (threads < 2) return;
-  volatile char* const base = static_cast<char*>(block);
-  const size_t pages = (bytes + kPage - 1) / kPage;
-  const auto touch = [base, bytes](size_t from, size_t to) {
-    for (size_t p = from; p < to; ++p) base[std::min(p * kPage, bytes - 1)] = 0;
-  };
-  std::vector<std::thread> helpers;
-  const size_t share = (pages + threads - 1) / threads;
-  size_t from = share;  // the first share is this thread's own
-  try {
-    helpers.reserve(threads);
-    for (; from < pages; from += share) helpers.emplace_back(touch, from, std::min(from + share, pages));
-  } catch (const std::exception&) {
-    touch(from, pages);  // no more threads: the rest here (only the pages' mapping is at stake)
-  }
-  touch(0, std::min(share, pages));
-  for (std::thread& t : helpers) t.join();
-}
+std::ostream& operator<<(std::ostream& os, const TextoPonto& t) { return os << t.view(); }
 
 int64_t locmem = 0;
 int64_t totmem = 0;

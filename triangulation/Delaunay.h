@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Progress.h"
+#include "triangulation/TextoPonto.h"
 
 using Integer = int32_t;
 using Extended = long double;
@@ -30,14 +31,16 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 struct dVertex {
   double x = 0, y = 0, z = 0;
   double alt = 0;
-  std::string nome;
-  std::string desc;
+  TextoPonto nome;
+  TextoPonto desc;
   Integer cod = 0;
   Integer region = 0;
   uint8_t r = 0, g = 0, b = 0;
   bool invalido = false;
   uint8_t Diversos = 0;
 };
+// The vertex array is most of a large model's memory.
+static_assert(sizeof(dVertex) <= 64, "a vertex must stay one cache line");
 
 struct dTriangle {
   Integer vv0 = 0, vv1 = 0, vv2 = 0;
@@ -107,8 +110,8 @@ void MostraFaltaDeMemoria(int64_t n, const char* kind);
 // Records whose initial value is all zero bytes.
 template <class T>
 inline constexpr bool kZeroBytesAreInitial =
-    std::is_arithmetic_v<T> || std::is_same_v<T, dTriangle> || std::is_same_v<T, dVizinhos> ||
-    std::is_same_v<T, dLinha> || std::is_same_v<T, dCompTri> || std::is_same_v<T, dCorRGB>;
+    std::is_arithmetic_v<T> || std::is_same_v<T, dVertex> || std::is_same_v<T, dTriangle> ||
+    std::is_same_v<T, dVizinhos> || std::is_same_v<T, dLinha> || std::is_same_v<T, dCompTri> || std::is_same_v<T, dCorRGB>;
 
 // Storage of the model arrays. Records of all zero bytes come from calloc and are not written
 // again: a large block is fresh pages that the system zeroes when first touched, so an array
@@ -133,12 +136,6 @@ struct ZeroedAllocator {
   template <class U>
   bool operator==(const ZeroedAllocator<U>&) const { return true; }
 };
-
-// Maps the pages of a large block that is about to be written in full, several threads at a
-// time: the system's work for a fresh page (the fault and its zeroing) is then shared out
-// instead of falling on the one thread that writes the records. The contents are unchanged
-// in meaning: the block holds no records yet.
-void TouchPages(void* block, size_t bytes);
 
 // A model array of zero-initialised records, addressed from 0 like the original blocks.
 template <class T>
@@ -173,8 +170,6 @@ class TDArray {
     return Obtain(n, kind, [this, &fill](size_t k) {
       Storage fresh;
       fresh.reserve(k);
-      // Every record of the block is written below (the filled ones, then the rest by resize).
-      if constexpr (!kZeroBytesAreInitial<T>) TouchPages(fresh.data(), k * sizeof(T));
       fill([&fresh, k](T&& r) {
         if (fresh.size() < k) fresh.push_back(std::move(r));
       });
@@ -399,6 +394,9 @@ class TDelaunay {
   void QuickSortTrianguloNormal(TDTriangle& t, TDVertex& v, Integer Low, Integer High);
   void QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low, Integer High);
   void OrdenarTrianguloseVizinhos(TDelaunay& M, Integer Low, Integer High);
+  // OrdenarTrianguloseVizinhos of this model, then QuickSortTrianguloNormal, with each
+  // triangle's corners read once.
+  void OrdenarTrianguloseVizinhosNormal(Integer Low, Integer High);
   void QuickSortLinhas(TDLinha& l, Integer Low, Integer High);
   void ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High);
   // Seed for the random pivot of the Dwyer order; 0 seeds from the clock on every call.

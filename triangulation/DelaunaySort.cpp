@@ -4,6 +4,7 @@
 // is part of the model's contract (which duplicate survives, the triangle numbering, the
 // diagonal chosen on cocircular grids): middle pivot, Hoare partition, strict comparisons.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -18,30 +19,100 @@
 namespace {
 
 // Puts the corners of each triangle of the range in x order (strict exchanges: ties keep
-// their order).
-void OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High) {
+// their order), then deals with a clockwise one as asked, and gives the triangles' sort
+// keys: the x of each first corner. One pass, so each corner is looked up once.
+// `numeros`, when given, tells whether every corner was a vertex with a number for x: then
+// the sorted triangles have their leftmost corners in ascending order, and a second pass
+// would leave the corners as they are.
+std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High, Giro giro,
+                                   bool* numeros = nullptr, std::vector<uint8_t>* horario = nullptr) {
+  if (horario) horario->assign(static_cast<size_t>(std::max(High - Low + 1, 0)), 0);
+  std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
+  bool todos = true;
   for (Integer k = Low; k <= High; ++k) {
+    PedeCantos(t, v, k + kAdiante, High);
     dTriangle& tr = t[k];
-    if (v[tr.vv1].x < v[tr.vv0].x) std::swap(tr.vv0, tr.vv1);
-    if (v[tr.vv2].x < v[tr.vv0].x) std::swap(tr.vv0, tr.vv2);
-    if (v[tr.vv2].x < v[tr.vv1].x) std::swap(tr.vv1, tr.vv2);
+    if (numeros && (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
+                    tr.vv2 >= v.Count())) {
+      *numeros = false;
+      numeros = nullptr;
+    }
+    const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
+    todos = todos && !std::isnan(p0->x) && !std::isnan(p1->x) && !std::isnan(p2->x);
+    if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
+    if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
+    if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
+    if (giro != Giro::Nenhum) {
+      const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
+      const double dx = p1->x - p0->x, dy = p1->y - p0->y;
+      const double L = std::sqrt(dx * dx + dy * dy);
+      const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
+      if (dist > 0 && giro == Giro::Vira) std::swap(tr.vv1, tr.vv2);
+      if (dist > 0 && giro == Giro::Anota) (*horario)[static_cast<size_t>(k - Low)] = 1;
+    }
+    chave[static_cast<size_t>(k - Low)] = p0->x;
+  }
+  if (numeros) *numeros = todos;
+  return chave;
+}
+
+// QuickSortBy over keys that are already in order. An exchange there only ever meets two
+// equal keys, so the keys stay in place, and each partition exchanges the ends of the
+// pivot's run of equal keys inside the range towards its middle and splits the range
+// there: the same exchanges and parts, found without comparing the rest of the range.
+// A range of equal keys is put straight into its final order.
+template <class Key, class Swap>
+void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<Integer>& destino) {
+  while (lo < hi) {
+    if (key(lo) == key(hi)) {
+      OrdemEntreIguais(lo, hi, swap, destino);
+      return;
+    }
+    const Integer mid = lo + (hi - lo) / 2;
+    const double pivot = key(mid);
+    Integer s = mid, e = mid;
+    while (s > lo && key(s - 1) == pivot) --s;
+    while (e < hi && key(e + 1) == pivot) ++e;
+    const Integer metade = (e - s + 2) / 2;  // exchanges made, the middle one of an odd run included
+    for (Integer k = 0; s + k < e - k; ++k) swap(s + k, e - k);
+    const Integer i = s + metade, j = e - metade;
+    if (j - lo < hi - i) {
+      if (lo < j) QuickSortEmOrdem(lo, j, key, swap, destino);
+      lo = i;
+    } else {
+      if (i < hi) QuickSortEmOrdem(i, hi, key, swap, destino);
+      hi = j;
+    }
   }
 }
 
-// The keys are read once into an array that travels with the triangles: the same
-// comparisons and exchanges, without a vertex lookup at each comparison.
-void SortTriangulosPorX(TDTriangle& t, const TDVertex& v, Integer Low, Integer High,
-                        TDComplete* flags) {
+// The keys travel with the triangles: the same comparisons and exchanges, without a vertex
+// lookup at each comparison.
+// `flags`, when given, holds one flag a triangle of the range, moved with it.
+void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, Integer High,
+                        uint8_t* flags) {
   if (High <= Low) return;
-  std::vector<double> chave(static_cast<size_t>(High - Low + 1));
-  for (Integer k = Low; k <= High; ++k) chave[static_cast<size_t>(k - Low)] = v[t[k].vv0].x;
-  QuickSortBy(
-      Low, High, [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; },
-      [&](Integer a, Integer b) {
-        std::swap(t[a], t[b]);
-        std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
-        if (flags) std::swap((*flags)[a], (*flags)[b]);
-      });
+  bool emOrdem = true;
+  for (size_t k = 0; k < chave.size() && emOrdem; ++k)
+    emOrdem = !std::isnan(chave[k]) && (k == 0 || !(chave[k] < chave[k - 1]));
+  const auto key = [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; };
+  const auto swap = [&](Integer a, Integer b) {
+    std::swap(t[a], t[b]);
+    std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
+    if (flags) std::swap(flags[a - Low], flags[b - Low]);
+  };
+  if (emOrdem) {
+    std::vector<Integer> destino;
+    QuickSortEmOrdem(
+        Low, High, key,
+        [&](Integer a, Integer b) {  // equal keys: they stay
+          std::swap(t[a], t[b]);
+          if (flags) std::swap(flags[a - Low], flags[b - Low]);
+        },
+        destino);
+  } else {
+    QuickSortBy(Low, High, key, swap);
+  }
 }
 
 bool Completo(const dVizinhos& n) {
@@ -166,30 +237,21 @@ void TDelaunay::QuickSortPontosDwyer(TDVertex& v, Integer Low, Integer High) {
 void TDelaunay::QuickSortTriangulo(TDTriangle& t, TDVizinhos&, TDVertex& v, Integer Low,
                                    Integer High) {
   if (High - Low < 2) return;
-  OrdenaVertices(t, v, Low, High);
-  SortTriangulosPorX(t, v, Low, High, nullptr);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, Giro::Nenhum);
+  SortTriangulosPorX(t, chave, Low, High, nullptr);
 }
 
 void TDelaunay::QuickSortTrianguloeComplete2(TDTriangle& t, TDVertex& v, Integer Low,
                                              Integer High, TDComplete& flags) {
   if (High - Low < 2) return;
   if (!flags.EnsureCount(High + 1, " Complete - ")) return;
-  OrdenaVertices(t, v, Low, High);
-  SortTriangulosPorX(t, v, Low, High, &flags);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, Giro::Nenhum);
+  SortTriangulosPorX(t, chave, Low, High, flags.data() + Low);
 }
 
 void TDelaunay::QuickSortTrianguloNormal(TDTriangle& t, TDVertex& v, Integer Low, Integer High) {
-  OrdenaVertices(t, v, Low, High);
-  for (Integer k = Low; k <= High; ++k) {
-    dTriangle& tr = t[k];
-    const dVertex &p1 = v[tr.vv0], &p2 = v[tr.vv1], &p3 = v[tr.vv2];
-    const double d = (p2.x - p1.x) * (p3.y - p1.y) - (p3.x - p1.x) * (p2.y - p1.y);
-    const double dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const double L = std::sqrt(dx * dx + dy * dy);
-    const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
-    if (dist > 0) std::swap(tr.vv1, tr.vv2);
-  }
-  SortTriangulosPorX(t, v, Low, High, nullptr);
+  std::vector<double> chave = OrdenaVertices(t, v, Low, High, Giro::Vira);
+  SortTriangulosPorX(t, chave, Low, High, nullptr);
 }
 
 void TDelaunay::ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High) {
@@ -266,16 +328,119 @@ class PrimeiroAcima {
   std::vector<double> max_;
 };
 
+// The table when every edge of the used triangles lies on at most two of them and no two
+// triangles share more than one edge (no repeated corners, no two triangles on the same
+// three points). Then the scan meets each pair across an edge exactly once, inside the
+// window of the earlier one or not at all, and fills the matching entries; a triangle is
+// marked complete at its last match unless that match also completed the earlier
+// triangle of the pair. False when the triangles are not of that kind; the table may then
+// hold part of the entries.
+template <class Usado, class Janela>
+bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integer High, Usado usado,
+                        Janela fimJanela) {
+  const size_t n = static_cast<size_t>(High - Low + 1);
+  if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
+  Integer maior = -1;
+  for (Integer k = Low; k <= High; ++k) {
+    const dTriangle& tr = t[k];
+    if (!usado(tr)) continue;
+    if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) return false;
+    maior = std::max({maior, tr.vv0, tr.vv1, tr.vv2});
+  }
+  // The corners renumbered in the order the slots first use them: the passes below then
+  // work near the triangles they read or write, whatever the order of the points.
+  std::vector<Integer> rotulo(static_cast<size_t>(maior) + 1, -1);
+  Integer usados = 0;
+  for (Integer k = Low; k <= High; ++k)
+    if (usado(t[k]))
+      for (Integer c : {t[k].vv0, t[k].vv1, t[k].vv2}) {
+        Integer& r = rotulo[static_cast<size_t>(c)];
+        if (r < 0) r = usados++;
+      }
+  // Each edge (its two ends renumbered, the lower first) of each used triangle, in slot order.
+  const auto arestasDe = [&](auto&& fazer) {
+    for (Integer k = Low; k <= High; ++k) {
+      const dTriangle& tr = t[k];
+      if (!usado(tr)) continue;
+      const Integer r[3] = {rotulo[static_cast<size_t>(tr.vv0)], rotulo[static_cast<size_t>(tr.vv1)],
+                            rotulo[static_cast<size_t>(tr.vv2)]};
+      for (uint32_t e = 0; e < 3; ++e) {
+        const Integer a = r[e], b = r[(e + 1) % 3];
+        fazer(std::min(a, b), std::max(a, b), 3 * static_cast<uint32_t>(k - Low) + e);
+      }
+    }
+  };
+  // Bucketed by the lower end (a counting sort keeps the slot order in each bucket).
+  struct Aresta {
+    Integer outro;     // the higher end
+    uint32_t codigo;   // 3 x (slot - Low) + the edge's place in the triangle
+  };
+  std::vector<uint32_t> inicio(static_cast<size_t>(usados) + 1, 0);
+  arestasDe([&](Integer lo, Integer, uint32_t) { ++inicio[static_cast<size_t>(lo)]; });
+  uint32_t soma = 0;
+  for (uint32_t& i : inicio) soma += std::exchange(i, soma);
+  std::vector<Aresta> arestas(soma);
+  {
+    std::vector<uint32_t> pos(inicio);
+    arestasDe([&](Integer lo, Integer hi, uint32_t codigo) { arestas[pos[static_cast<size_t>(lo)]++] = {hi, codigo}; });
+  }
+  const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
+    dVizinhos& z = viz[k];
+    return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
+  };
+  for (size_t c = 0; c < inicio.size(); ++c) {
+    const auto b = arestas.begin() + inicio[c];
+    const auto fim = c + 1 < inicio.size() ? arestas.begin() + inicio[c + 1] : arestas.end();
+    if (fim - b < 2) continue;
+    const auto antes = [](const Aresta& x, const Aresta& y) {
+      return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
+    };
+    if (fim - b > 16) {
+      std::sort(b, fim, antes);
+    } else {
+      for (auto p = b + 1; p < fim; ++p)
+        for (auto q = p; q > b && antes(q[0], q[-1]); --q) std::swap(q[0], q[-1]);
+    }
+    for (auto p = b; p + 1 < fim; ++p) {
+      if (p[1].outro != p->outro) continue;
+      if (p + 2 < fim && p[2].outro == p->outro) return false;  // an edge of three triangles
+      const Integer k1 = Low + static_cast<Integer>(p->codigo / 3), k2 = Low + static_cast<Integer>(p[1].codigo / 3);
+      if (k2 < fimJanela(k1)) {
+        const dVizinhos& z = viz[k1];
+        // A second edge with the same triangle: the two lie on the same three points.
+        if (z.Vizinho_0_1 == k2 || z.Vizinho_1_2 == k2 || z.Vizinho_2_0 == k2) return false;
+        entrada(k1, p->codigo % 3) = k2;
+        entrada(k2, p[1].codigo % 3) = k1;
+      }
+      ++p;
+    }
+  }
+  // The scan meets a triangle's neighbours in the order of the earlier triangle of each
+  // pair, then by slot: its last match is with its highest neighbour.
+  const auto maiorVizinho = [](const dVizinhos& z) { return std::max({z.Vizinho_0_1, z.Vizinho_1_2, z.Vizinho_2_0}); };
+  for (Integer k = Low; k <= High; ++k) {
+    dVizinhos& z = viz[k];
+    if (!Completo(z)) continue;
+    const Integer j = maiorVizinho(z);
+    z.Vizinhos = j > k || !(Completo(viz[j]) && maiorVizinho(viz[j]) == k);
+  }
+  return true;
+}
+
 }  // namespace
 
 // Each valid triangle, in slot order, meets the later triangles up to the first whose
 // leftmost corner lies right of its own rightmost one, until its three neighbours are known.
 // Only the later triangles that share an edge with it can change anything, so they are
 // found through the triangles around each corner instead of being scanned for.
-void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low,
-                                  Integer High) {
+namespace {
+
+// The neighbour table; `emOrdemSabido` when the caller has just sorted the range by x over
+// corners that are all numbers, so that the order need not be checked.
+void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex& v, Integer Low, Integer High,
+                   bool emOrdemSabido) {
   if (High < Low) return;
-  ZeraVizinhos(viz, Low, High);
+  m.ZeraVizinhos(viz, Low, High);
   if (viz.Count() <= High) return;  // could not be sized; the message was shown
   const Integer nv = v.Count();
   const auto existe = [&](const dTriangle& tr) {
@@ -286,27 +451,42 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
 
   // Where each triangle's scan would stop. With the leftmost corners in ascending order it
   // never stops before a triangle that shares a corner, so no stop needs to be looked for.
-  std::vector<double> xmin(n), xmax(n);
-  bool emOrdem = true;
-  for (size_t k = 0; k < n; ++k) {
-    const dTriangle& tr = t[Low + static_cast<Integer>(k)];
+  const auto extremos = [&](const dTriangle& tr, double& lo, double& hi) {
     if (!existe(tr)) {
-      xmin[k] = std::numeric_limits<double>::quiet_NaN();  // stops nothing
-      xmax[k] = xmin[k];
-      emOrdem = false;
-      continue;
+      lo = hi = std::numeric_limits<double>::quiet_NaN();  // stops nothing
+      return false;
     }
     const double x0 = v[tr.vv0].x, x1 = v[tr.vv1].x, x2 = v[tr.vv2].x;
-    xmin[k] = std::min({x0, x1, x2});
-    xmax[k] = std::max({x0, x1, x2});
-    if (std::isnan(x0) || std::isnan(x1) || std::isnan(x2) || (k && !(xmin[k] >= xmin[k - 1])))
-      emOrdem = false;
+    lo = std::min({x0, x1, x2});
+    hi = std::max({x0, x1, x2});
+    return !std::isnan(x0) && !std::isnan(x1) && !std::isnan(x2);
+  };
+  bool emOrdem = true;
+  double anterior = -std::numeric_limits<double>::infinity();
+  for (Integer k = Low; k <= High && emOrdem && !emOrdemSabido; ++k) {
+    PedeCantos(t, v, k + kAdiante, High);
+    double lo, hi;
+    emOrdem = extremos(t[k], lo, hi) && lo >= anterior;
+    anterior = lo;
   }
+  std::vector<double> xmax;
   std::unique_ptr<PrimeiroAcima> parada;
-  if (!emOrdem) parada = std::make_unique<PrimeiroAcima>(xmin);
+  if (!emOrdem) {
+    std::vector<double> xmin(n);
+    xmax.resize(n);
+    for (size_t k = 0; k < n; ++k) extremos(t[Low + static_cast<Integer>(k)], xmin[k], xmax[k]);
+    parada = std::make_unique<PrimeiroAcima>(xmin);
+  }
+
+  const auto usado = [&](const dTriangle& tr) { return !tr.Invalido && existe(tr); };
+  const auto fimJanela = [&](Integer a) {
+    const size_t k = static_cast<size_t>(a - Low);
+    return parada ? Low + static_cast<Integer>(parada->Apos(k, xmax[k])) : High + 1;
+  };
+  if (VizinhosPorArestas(t, viz, Low, High, usado, fimJanela)) return;
+  m.ZeraVizinhos(viz, Low, High);
 
   // The valid triangles around each vertex, in slot order.
-  const auto usado = [&](const dTriangle& tr) { return !tr.Invalido && existe(tr); };
   std::vector<Integer> inicio(static_cast<size_t>(nv) + 1, 0);
   for (Integer k = Low; k <= High; ++k)
     if (usado(t[k]))
@@ -352,14 +532,12 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
       fluxos[e] = {std::upper_bound(primeira ? b0 : b1, fim, a), fim, primeira ? ea[e][1] : ea[e][0]};
       avanca(fluxos[e]);
     }
-    const size_t ka = static_cast<size_t>(a - Low);
-    const Integer fimJanela =
-        parada ? Low + static_cast<Integer>(parada->Apos(ka, xmax[ka])) : High + 1;
+    const Integer fim = fimJanela(a);
     for (;;) {
-      Integer i = fimJanela;
+      Integer i = fim;
       for (const Fluxo& f : fluxos)
         if (f.b != f.fim) i = std::min(i, *f.b);
-      if (i >= fimJanela) break;
+      if (i >= fim) break;
       for (Fluxo& f : fluxos)  // a triangle with a repeated corner is listed twice there
         while (f.b != f.fim && *f.b == i) {
           ++f.b;
@@ -371,9 +549,41 @@ void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, I
   }
 }
 
+}  // namespace
+
+void TDelaunay::QuickSortVizinhos(TDTriangle& t, TDVizinhos& viz, TDVertex& v, Integer Low,
+                                  Integer High) {
+  MontaVizinhos(*this, t, viz, v, Low, High, false);
+}
+
 void TDelaunay::OrdenarTrianguloseVizinhos(TDelaunay& M, Integer Low, Integer High) {
-  M.QuickSortTriangulo(M.Triangle, M.Vizinhos, M.Vertex, Low, High);
-  M.QuickSortVizinhos(M.Triangle, M.Vizinhos, M.Vertex, Low, High);
+  // QuickSortTriangulo, which tells whether the order it leaves needs no check.
+  bool emOrdem = false;
+  if (High - Low >= 2) {
+    std::vector<double> chave = OrdenaVertices(M.Triangle, M.Vertex, Low, High, Giro::Nenhum, &emOrdem);
+    SortTriangulosPorX(M.Triangle, chave, Low, High, nullptr);
+  }
+  MontaVizinhos(M, M.Triangle, M.Vizinhos, M.Vertex, Low, High, emOrdem);
+}
+
+void TDelaunay::OrdenarTrianguloseVizinhosNormal(Integer Low, Integer High) {
+  bool numeros = false;
+  std::vector<uint8_t> horario;
+  std::vector<double> chave;
+  if (High - Low >= 2) {
+    chave = OrdenaVertices(Triangle, Vertex, Low, High, Giro::Anota, &numeros, &horario);
+    SortTriangulosPorX(Triangle, chave, Low, High, horario.data());
+  }
+  MontaVizinhos(*this, Triangle, Vizinhos, Vertex, Low, High, numeros);
+  if (!numeros) {
+    QuickSortTrianguloNormal(Triangle, Vertex, Low, High);
+    return;
+  }
+  // Corners already in x order stay so: only the clockwise triangles turn, and the keys,
+  // which travelled with the triangles, are those the sort reads.
+  for (Integer k = Low; k <= High; ++k)
+    if (horario[static_cast<size_t>(k - Low)]) std::swap(Triangle[k].vv1, Triangle[k].vv2);
+  SortTriangulosPorX(Triangle, chave, Low, High, nullptr);
 }
 
 void TDelaunay::QuickSortLinhas(TDLinha& l, Integer Low, Integer High) {

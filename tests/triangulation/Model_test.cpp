@@ -138,8 +138,8 @@ TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
   EXPECT_EQ(v[3].x, 0);
   EXPECT_TRUE(v[3].nome.empty());
 
-  // A block large enough that its pages are mapped by several threads before the fill: the
-  // same records, and the empty ones after them.
+  // A block large enough to come as fresh pages from the system: the same records, and the
+  // empty ones after them.
   constexpr Integer kLarge = 400000, kGiven = 300000;
   TDVertex big;
   ASSERT_TRUE(big.AllocateFilled(kLarge, " Vertex - ", [](const auto& add) {
@@ -164,6 +164,40 @@ TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
       ++wrong;
   }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(Model, PointTextsAreDeepAndEmptyIsNull) {
+  dVertex a;
+  EXPECT_TRUE(a.nome.empty());
+  EXPECT_EQ(a.nome, "");
+  EXPECT_EQ(a.nome.c_str(), std::string());
+  // An empty vertex is all zero bytes: arrays of them come zeroed from the system.
+  unsigned char zero[sizeof(dVertex)] = {};
+  EXPECT_EQ(std::memcmp(&a, zero, sizeof a), 0);
+
+  a.nome = std::string("P1");
+  a.desc = "poste";
+  dVertex b = a;  // a copy owns its own texts
+  b.nome = "P2";
+  EXPECT_EQ(a.nome, "P1");
+  EXPECT_EQ(b.nome, "P2");
+  EXPECT_EQ(b.desc, a.desc);
+  EXPECT_FALSE(a.nome == b.nome);
+  EXPECT_EQ(a.nome + "," + b.nome, "P1,P2");
+  EXPECT_EQ(a.nome.size(), 2u);
+
+  b = a;
+  EXPECT_EQ(b.nome, a.nome);
+  dVertex c = std::move(b);
+  EXPECT_EQ(c.nome, "P1");
+  c.nome = "";  // an empty text holds nothing
+  EXPECT_TRUE(c.nome.empty());
+  EXPECT_EQ(c.nome, std::string());
+  c.desc.clear();
+  EXPECT_EQ(std::memcmp(&c.desc, zero, sizeof c.desc), 0);
+  std::string s = a.desc;
+  s += a.nome;
+  EXPECT_EQ(s, "posteP1");
 }
 
 TEST(Model, ReleaseKeepsTheObjectUsable) {

@@ -3,6 +3,7 @@
 // a faster version must leave the arrays exactly as these do.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "triangulation/Delaunay.h"
 
@@ -59,6 +60,54 @@ inline void Vizinhos(TDelaunay& m, Integer Low, Integer High) {
   }
 }
 
+// The quicksort as written: middle pivot, Hoare partition, strict comparisons, both parts
+// by recursion.
+template <class Key, class Swap>
+inline void QuickSort(Integer lo, Integer hi, Key key, Swap swap) {
+  Integer i = lo, j = hi;
+  const double pivot = key((lo + hi) / 2);
+  do {
+    while (key(i) < pivot) ++i;
+    while (pivot < key(j)) --j;
+    if (i <= j) {
+      if (i != j) swap(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) QuickSort(lo, j, key, swap);
+  if (i < hi) QuickSort(i, hi, key, swap);
+}
+
+// The triangle sorts: corners in x order by three strict exchanges, then (normal) turned
+// counter-clockwise, then the triangles (and flags) sorted by the x of their first corner,
+// read from the vertex at each comparison.
+inline void TriangulosPorX(TDTriangle& t, const TDVertex& v, Integer Low, Integer High, bool normal,
+                           TDComplete* flags = nullptr) {
+  if (!normal && High - Low < 2) return;
+  for (Integer k = Low; k <= High; ++k) {
+    dTriangle& tr = t[k];
+    if (v[tr.vv1].x < v[tr.vv0].x) std::swap(tr.vv0, tr.vv1);
+    if (v[tr.vv2].x < v[tr.vv0].x) std::swap(tr.vv0, tr.vv2);
+    if (v[tr.vv2].x < v[tr.vv1].x) std::swap(tr.vv1, tr.vv2);
+    if (normal) {
+      const dVertex &p1 = v[tr.vv0], &p2 = v[tr.vv1], &p3 = v[tr.vv2];
+      const double d = (p2.x - p1.x) * (p3.y - p1.y) - (p3.x - p1.x) * (p2.y - p1.y);
+      const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+      const double L = std::sqrt(dx * dx + dy * dy);
+      const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
+      if (dist > 0) std::swap(tr.vv1, tr.vv2);
+    }
+  }
+  if (High <= Low) return;
+  QuickSort(
+      Low, High, [&](Integer k) { return v[t[k].vv0].x; },
+      [&](Integer a, Integer b) {
+        std::swap(t[a], t[b]);
+        if (flags) std::swap((*flags)[a], (*flags)[b]);
+      });
+}
+
 // Switches off each triangle whose corners, in slot order, lie within 1e-6 of an earlier
 // valid one's, looking from each triangle at the later ones up to 1 m right of its first corner.
 inline void TriangulosDuplicados(TDelaunay& m, Integer Low, Integer High) {
@@ -86,25 +135,6 @@ inline void TriangulosDuplicados(TDelaunay& m, Integer Low, Integer High) {
         t[i].Invalido = true;
     }
   }
-}
-
-// The plain recursive quicksort of lo..hi by key: middle pivot, Hoare partition, strict
-// comparisons, both parts by recursion.
-template <class Key, class Swap>
-void QuickSort(Integer lo, Integer hi, Key key, Swap swap) {
-  Integer i = lo, j = hi;
-  const double pivot = key(lo + (hi - lo) / 2);
-  do {
-    while (key(i) < pivot) ++i;
-    while (pivot < key(j)) --j;
-    if (i <= j) {
-      if (i != j) swap(i, j);
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  if (lo < j) QuickSort(lo, j, key, swap);
-  if (i < hi) QuickSort(i, hi, key, swap);
 }
 
 }  // namespace oraculo

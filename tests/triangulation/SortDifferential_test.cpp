@@ -126,6 +126,12 @@ std::vector<Caso> Casos() {
                  for (auto& q : p) q.x = std::round(q.x * 100) / 100, q.y = std::round(q.y * 100) / 100;
                  return malha(p, true, false);
                }});
+  c.push_back({"repeated points and collinear runs", [=] {
+                 auto p = Aleatorios(400, 95, 50, 50);
+                 for (int k = 0; k < 80; ++k) p.push_back(p[size_t(k * 3)]);
+                 for (int k = 0; k < 40; ++k) p.push_back({0.5 + k * 1.25, 20.0, 0});
+                 return malha(p, true, false);
+               }});
   c.push_back({"pieces sharing no corners", [=] {
                  auto b = malha(Aleatorios(700, 92), true, false);
                  auto m = Pecas(*b, 5, 0);
@@ -164,20 +170,40 @@ TEST(SortDifferential, NeighbourTableEqualsTheScan) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
     const Integer n = m->HowMany;
-    for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
-      SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi));
-      auto esperado = Copia(*m);
-      auto obtido = Copia(*m);
-      oraculo::Vizinhos(*esperado, lo, hi);
-      obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
-      ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
-      for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
-        const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
-        ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
-                    a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
-            << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
-            << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
-            << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+    // 0: the table alone; 1: sorted first; 2: sorted first, then turned and sorted again.
+    for (int modo = 0; modo < 3; ++modo) {
+      for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
+        SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + ", way " + std::to_string(modo));
+        auto esperado = Copia(*m);
+        auto obtido = Copia(*m);
+        if (modo > 0) {
+          for (Integer t = 1; t <= n; ++t) esperado->Triangle[t].id = obtido->Triangle[t].id = t;
+          oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+          oraculo::Vizinhos(*esperado, lo, hi);
+          if (modo == 1) {
+            obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
+          } else {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
+            obtido->OrdenarTrianguloseVizinhosNormal(lo, hi);
+          }
+          for (Integer t = 0; t <= n; ++t) {
+            const dTriangle &a = obtido->Triangle[t], &b = esperado->Triangle[t];
+            ASSERT_TRUE(a.id == b.id && a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2)
+                << "slot " << t << ": triangle " << a.id << " instead of " << b.id;
+          }
+        } else {
+          oraculo::Vizinhos(*esperado, lo, hi);
+          obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+        }
+        ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
+        for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
+          const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
+          ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
+                      a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
+              << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
+              << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
+              << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+        }
       }
     }
   }
@@ -239,6 +265,54 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       ordena(esperado, [](auto... a) { oraculo::QuickSort(a...); });
       ordena(obtido, [](auto... a) { QuickSortBy(a...); });
       ASSERT_EQ(obtido, esperado) << "start " << s;
+    }
+  }
+}
+
+TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
+  // Each case sorted as it comes and again once in order (the loader sorts twice), and a
+  // vertical line where every key is equal.
+  std::vector<Caso> casos = Casos();
+  casos.push_back({"one x for every corner", [] {
+                     std::vector<Pt> pts;
+                     for (int i = 0; i < 600; ++i) pts.push_back({5.0, i * 0.5, 0});
+                     std::vector<std::array<Integer, 3>> tris;
+                     for (Integer i = 1; i + 2 <= 600; ++i) tris.push_back({i, i + 2, i + 1});
+                     return Sopa(pts, tris, std::vector<bool>(tris.size(), false));
+                   }});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto m = c.fazer();
+    for (Integer t = 1; t <= m->HowMany; ++t) m->Triangle[t].id = t;  // tells equal triangles apart
+    const Integer n = m->HowMany;
+    for (int passo = 0; passo < 2; ++passo) {
+      for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}, std::pair{2, 3}}) {
+        for (int qual = 0; qual < 3; ++qual) {
+          SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi));
+          auto esperado = Copia(*m);
+          auto obtido = Copia(*m);
+          TDComplete fe, fo;
+          ASSERT_TRUE(fe.Allocate(n + 1, " Complete - ") && fo.Allocate(n + 1, " Complete - "));
+          for (Integer t = 0; t <= n; ++t) fe[t] = fo[t] = static_cast<uint8_t>(t % 7);
+          if (qual == 0) {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+            obtido->QuickSortTriangulo(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+          } else if (qual == 1) {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
+            obtido->QuickSortTrianguloNormal(obtido->Triangle, obtido->Vertex, lo, hi);
+          } else {
+            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false, &fe);
+            obtido->QuickSortTrianguloeComplete2(obtido->Triangle, obtido->Vertex, lo, hi, fo);
+          }
+          for (Integer t = 0; t <= n; ++t) {
+            const dTriangle &a = obtido->Triangle[t], &b = esperado->Triangle[t];
+            ASSERT_TRUE(a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2 && a.id == b.id &&
+                        a.Invalido == b.Invalido && fo[t] == fe[t])
+                << "slot " << t << ": triangle " << a.id << " instead of " << b.id;
+          }
+        }
+      }
+      m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, n);
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "triangulation/TextoPonto.h"
+
 namespace io {
 
 // A file that cannot be read or is not valid; the text is the message shown to the user.
@@ -27,7 +29,7 @@ Translation TranslationOf(long double x, long double y, long double z);
 struct LoadedPoint {
   double x = 0, y = 0, z = 0;  // local: world minus the load's translation
   uint8_t r = 255, g = 255, b = 255;
-  std::string nome, desc;      // bytes as in the file
+  TextoPonto nome, desc;       // bytes as in the file
   int32_t cod = 0;
   double alt = 0;
 };

@@ -47,13 +47,18 @@ void FillPoint(dVertex& v, const Point& p) {
   }
 }
 
-// Dedup and ordering of a freshly loaded or converted model.
-void OrganizarModelo(TDelaunay& m) {
+// Dedup and ordering of a freshly loaded or converted model; a loaded one is also turned
+// counter-clockwise and sorted again.
+void OrganizarModelo(TDelaunay& m, bool normal) {
   if (m.tPoints < 40000) {
     m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
     m.RetiraTriangulosSobreTriangulo(m.Triangle, m.Vertex, 1, m.HowMany);
   }
-  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+  if (normal) {
+    m.OrdenarTrianguloseVizinhosNormal(1, m.HowMany);
+  } else {
+    m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+  }
 }
 
 WorldPoint WorldOf(const TDelaunay& m, Integer i) {
@@ -203,8 +208,7 @@ bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
     vz.Vizinho_2_0 = t.viz[2];
   }
   m.HowMany = static_cast<Integer>(load.triangles.size());
-  OrganizarModelo(m);
-  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+  OrganizarModelo(m, true);
   return true;
 }
 
@@ -237,7 +241,7 @@ std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatu
   if (st) st->SetPanelText(0, Traduz("Organizando Modelo Digital ..."));
   work.PBar = pb;
   if (pb) pb->SetVisible(true);
-  OrganizarModelo(work);
+  OrganizarModelo(work, false);
   if (pb) pb->SetVisible(false);
   work.PBar = nullptr;
   if (st) st->SetPanelText(0, Traduz("Salvando Modelo Digital ..."));

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
+#include "tests/triangulation/Oraculos.h"
 #include "workspace/io/MdtFile.h"
 #include "workspace/io/ModelCommit.h"
 #include "workspace/io/ModelFiles.h"
@@ -289,8 +290,14 @@ void LoadPlainly(TDelaunay& m, const std::string& bytes, double factor) {
     m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
     m.RetiraTriangulosSobreTriangulo(m.Triangle, m.Vertex, 1, m.HowMany);
   }
-  m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
-  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+  if (m.HowMany <= 5000) {  // the scans as written (slow on large soups)
+    oraculo::TriangulosPorX(m.Triangle, m.Vertex, 1, m.HowMany, false);
+    oraculo::Vizinhos(m, 1, m.HowMany);
+    oraculo::TriangulosPorX(m.Triangle, m.Vertex, 1, m.HowMany, true);
+  } else {
+    m.OrdenarTrianguloseVizinhos(m, 1, m.HowMany);
+    m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.HowMany);
+  }
 }
 
 template <class T>
@@ -303,17 +310,30 @@ bool SameBytes(const T& a, const T& b) {
 }  // namespace
 
 // Random model files, small (cleaned) and large (not cleaned), near and far from the origin,
-// with repeated points and triangles: the reader's model equals the plain one, array by array.
+// with repeated points and triangles, and grids numbered by rows (points 0 give a grid of
+// `triangles` cells a side, spread apart): the reader's model equals the plain one, array
+// by array.
 TEST(ModelFiles, LoadEqualsThePlainReading) {
   std::mt19937_64 rng(2112);
   struct Case {
     int points, triangles;
     long double origin, spread;
-  } cases[] = {{3, 1, 0, 1}, {200, 400, 512345.678L, 50}, {2000, 3000, -7456789.5L, 1e-3L},
-               {41000, 80000, 7.4e6L, 3000}, {500, 2000, 1e17L, 1e3L}};
+  } cases[] = {{3, 1, 0, 1},           {200, 400, 512345.678L, 50}, {2000, 3000, -7456789.5L, 1e-3L},
+               {41000, 80000, 7.4e6L, 3000}, {500, 2000, 1e17L, 1e3L},  {0, 35, 500000.0L, 2},
+               {0, 24, 7400000.0L, 0.01L}};
   for (const Case& c : cases) {
     std::uniform_real_distribution<double> u(0, 1);
     std::vector<WorldPoint> pts;
+    std::vector<LoadedTriangle> tris;
+    for (int j = 0; c.points == 0 && j <= c.triangles; ++j)
+      for (int i = 0; i <= c.triangles; ++i)
+        pts.push_back({c.origin + c.spread * i, c.origin + c.spread * j, std::sin(i / 5.0) * std::cos(j / 7.0)});
+    const auto id = [&](int i, int j) { return j * (c.triangles + 1) + i + 1; };
+    for (int j = 0; c.points == 0 && j < c.triangles; ++j)
+      for (int i = 0; i < c.triangles; ++i) {
+        tris.push_back({{id(i, j), id(i + 1, j), id(i + 1, j + 1)}, {-1, -1, -1}});
+        tris.push_back({{id(i, j), id(i + 1, j + 1), id(i, j + 1)}, {-1, -1, -1}});
+      }
     for (int i = 0; i < c.points; ++i) {
       if (i > 0 && rng() % 10 == 0) {  // a repeated point
         pts.push_back(pts[rng() % pts.size()]);
@@ -321,8 +341,7 @@ TEST(ModelFiles, LoadEqualsThePlainReading) {
       }
       pts.push_back({c.origin + c.spread * u(rng), c.origin + c.spread * u(rng), c.spread * (u(rng) - 0.5L)});
     }
-    std::vector<LoadedTriangle> tris;
-    for (int i = 0; i < c.triangles; ++i) {
+    for (int i = 0; c.points > 0 && i < c.triangles; ++i) {
       LoadedTriangle tr;
       if (i > 0 && rng() % 10 == 0) {
         tr = tris[rng() % tris.size()];  // a repeated triangle
@@ -339,7 +358,7 @@ TEST(ModelFiles, LoadEqualsThePlainReading) {
     const ModelLoad load = parseMdtV2(bytes);
     ASSERT_TRUE(CommitModel(read, load, MdtCapacity(static_cast<int64_t>(load.points.size()),
                                                     static_cast<int64_t>(load.triangles.size()), 1.0)));
-    SCOPED_TRACE(c.points);
+    SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.triangles));
     ASSERT_EQ(read.tPoints, plain.tPoints);
     ASSERT_EQ(read.HowMany, plain.HowMany);
     EXPECT_TRUE(SameBytes(read.TranslacaoX, plain.TranslacaoX) && SameBytes(read.TranslacaoY, plain.TranslacaoY) &&
