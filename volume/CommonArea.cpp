@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -56,71 +57,24 @@ CaixaLado CaixaDe(const tLinhaSimples& s) {
   return {std::min(s.x1, s.x2) - m, std::max(s.x1, s.x2) + m, std::min(s.y1, s.y2) - m, std::max(s.y1, s.y2) + m};
 }
 
-// A grid over the sides' boxes. Splitting only shortens a side or adds a piece inside it, so
-// a side stays listed in every cell it can reach.
-class GradeLados {
- public:
-  explicit GradeLados(const tLinhasSimples& sides) {
-    bool primeiro = true;
-    for (const tLinhaSimples& s : sides) {
-      const CaixaLado c = CaixaDe(s);
-      if (primeiro) {
-        total_ = c;
-        primeiro = false;
-      } else {
-        total_ = {std::min(total_.xmin, c.xmin), std::max(total_.xmax, c.xmax), std::min(total_.ymin, c.ymin),
-                  std::max(total_.ymax, c.ymax)};
-      }
-    }
-    lado_ = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(sides.size()))));
-    celulas_.assign(static_cast<size_t>(lado_) * static_cast<size_t>(lado_), {});
-    for (size_t i = 0; i < sides.size(); ++i) Inserir(i, sides[i]);
-  }
-  void Inserir(size_t id, const tLinhaSimples& s) {
-    const CaixaLado c = CaixaDe(s);
-    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
-      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
-        celulas_[Indice(i, j)].push_back(id);
-    if (marca_.size() <= id) marca_.resize(id + 1, 0);
-  }
-  // The sides after `depois` whose cells meet the side's box, in increasing order.
-  const std::vector<size_t>& Depois(const tLinhaSimples& s, size_t depois) {
-    saida_.clear();
-    ++rodada_;
-    const CaixaLado c = CaixaDe(s);
-    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
-      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
-        for (size_t k : celulas_[Indice(i, j)]) {
-          if (k <= depois || marca_[k] == rodada_) continue;
-          marca_[k] = rodada_;
-          saida_.push_back(k);
-        }
-    std::sort(saida_.begin(), saida_.end());
-    return saida_;
-  }
-
- private:
-  size_t Indice(int32_t i, int32_t j) const { return static_cast<size_t>(j) * static_cast<size_t>(lado_) + static_cast<size_t>(i); }
-  int32_t Celula(Extended v, Extended lo, Extended hi) const {
-    if (!(hi > lo)) return 0;
-    const Extended f = (v - lo) / (hi - lo) * lado_;
-    if (!(f > 0)) return 0;
-    return std::min<int32_t>(lado_ - 1, static_cast<int32_t>(f));
-  }
-  CaixaLado total_{0, 0, 0, 0};
-  int32_t lado_ = 1;
-  std::vector<std::vector<size_t>> celulas_;
-  std::vector<uint32_t> marca_;
-  uint32_t rodada_ = 0;
-  std::vector<size_t> saida_;
-};
+// The sides' boxes in a box grid. Splitting only shortens a side or adds a piece inside it,
+// so a side's box stays filed in every cell it can reach.
+TCaixa CaixaDoLado(const tLinhaSimples& s) {
+  const CaixaLado c = CaixaDe(s);
+  return {c.xmin, c.xmax, c.ymin, c.ymax};
+}
 
 // Splits the sides at their crossings. A new pass starts at the side just split; sides
 // before it are not compared again. Each pass finds the first crossing pair (t, k) in the
 // order of the sides; the grid only skips pairs whose boxes are apart.
 void Dividir(tLinhasSimples& sides) {
-  std::unique_ptr<GradeLados> grade;
-  if (!AreaComumSemIndice && !sides.empty()) grade = std::make_unique<GradeLados>(sides);
+  std::unique_ptr<TGradeCaixas> grade;
+  if (!AreaComumSemIndice && !sides.empty()) {
+    std::vector<TCaixa> caixas;
+    for (const tLinhaSimples& s : sides) caixas.push_back(CaixaDoLado(s));
+    grade = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade->Serve()) grade.reset();
+  }
   std::vector<size_t> todos;
   size_t inicio = 0;
   // A safety net only: every split shortens two sides, so the passes end long before this.
@@ -130,11 +84,15 @@ void Dividir(tLinhasSimples& sides) {
     const size_t n = sides.size();
     for (size_t t = inicio; t < n && !achou; ++t) {
       if (!sides[t].valida) continue;
-      if (!grade) {
-        todos.clear();
+      // The sides after t whose boxes meet its box, in increasing order.
+      todos.clear();
+      if (grade && grade->Serve()) {
+        for (const int32_t k : grade->Candidatos(CaixaDoLado(sides[t])))
+          if (static_cast<size_t>(k) > t) todos.push_back(static_cast<size_t>(k));
+      } else {
         for (size_t k = t + 1; k < n; ++k) todos.push_back(k);
       }
-      for (size_t k : grade ? grade->Depois(sides[t], t) : todos) {
+      for (size_t k : todos) {
         if (k >= n || !sides[k].valida) continue;
         const TPonto P = interslinha(sides[t], sides[k]);
         if (!Cruzou(P)) continue;
@@ -153,8 +111,8 @@ void Dividir(tLinhasSimples& sides) {
         sides.push_back(ct);
         sides.push_back(ck);
         if (grade) {
-          grade->Inserir(sides.size() - 2, ct);
-          grade->Inserir(sides.size() - 1, ck);
+          grade->Inserir(CaixaDoLado(ct));
+          grade->Inserir(CaixaDoLado(ck));
         }
         inicio = t;
         achou = true;
