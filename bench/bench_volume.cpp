@@ -306,7 +306,45 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   }
 }
 
+// The prism sums alone, on the two models as the pipeline leaves them (cut, merged, compacted
+// and sorted): the best of five runs, against the exact overlay.
+void Prismas(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto medido = Superficie(n, 2.0, 0.0);
+  auto referencia = Superficie(n - 1, 2.0 * n / (n - 1) + 1e-3, 0.7);
+  UVolume::Tpontos area;
+  UVolume::DeterminarBordaTriangulacao(*medido, area);
+  auto mat = std::make_unique<TDelaunay>();
+  auto ref = std::make_unique<TDelaunay>();
+  auto aux = std::make_unique<TDelaunay>();
+  medido->CopiaConteudoDelaunayPara(*mat);
+  referencia->CopiaConteudoDelaunayPara(*ref);
+  mat->DistMaxima = ref->DistMaxima = 50000;
+  UVolume::Area = UVolume::copiaArea(area);
+  Host host;
+  UVolume::ImportarDados(host, *mat, *ref, *aux);
+  aux.reset();
+  double melhor = 1e300;
+  for (auto _ : state) {
+    for (int k = 0; k < 5; ++k) {
+      const auto t0 = Clock::now();
+      const UVolume::ResultadoPrismas r = UVolume::CalculaPrismas(*mat, *ref, false, 0, nullptr, -1);
+      melhor = std::min(melhor, std::chrono::duration<double>(Clock::now() - t0).count());
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  const auto t0 = Clock::now();
+  Sobreposicao(*medido, *referencia);
+  const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
+  state.counters["prismas_s"] = melhor;
+  state.counters["overlay_s"] = tExato;
+  state.counters["razao"] = melhor / tExato;
+  state.counters["triangulos_medidos"] = mat->HowMany;
+}
+
 }  // namespace
+
+BENCHMARK(Prismas)->Arg(224)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 71, 224, 500 and 707 cells a side: about 10^4, 10^5, 5x10^5 and 10^6 measured triangles.
 BENCHMARK_CAPTURE(Pipeline, area_picked, false)

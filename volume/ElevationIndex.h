@@ -55,10 +55,12 @@ struct TCelulas {
   }
 
  private:
+  // In double: every step rounds monotonically, which is all the filing needs, and it is
+  // much cheaper than the long double division and floor.
   static int32_t Faixa(Extended v, Extended origem, Extended largura, int32_t n) {
-    const Extended f = std::floor((v - origem) / largura);
+    const double f = std::floor((static_cast<double>(v) - static_cast<double>(origem)) / static_cast<double>(largura));
     if (!(f >= 0)) return 0;
-    if (f >= static_cast<Extended>(n - 1)) return n - 1;
+    if (f >= static_cast<double>(n - 1)) return n - 1;
     return static_cast<int32_t>(f);
   }
 };
