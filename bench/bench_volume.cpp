@@ -342,8 +342,50 @@ void Prismas(benchmark::State& state) {
   state.counters["triangulos_medidos"] = mat->HowMany;
 }
 
+// The side slopes of a square platform in the middle of a rolling terrain of n x n cells.
+void Taludes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto terreno = Superficie(n, 2.0, 0.7);
+  const double c = n * 2.0 / 2, r = n * 2.0 / 8;
+  auto plato = std::make_unique<TDelaunay>();
+  double tempo = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    plato = std::make_unique<TDelaunay>();
+    plato->InicializaMemoriaTodos(64);
+    plato->DistMaxima = 50000;
+    UVolume::Tpontos contorno;
+    for (auto [dx, dy] : {std::pair{-1, 1}, std::pair{1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+      plato->AddPoint(c + dx * r, c + dy * r, 101);
+      UVolume::TPonto q;
+      q.x = c + dx * r;
+      q.y = c + dy * r;
+      q.z = 101;
+      contorno.Append(q);
+    }
+    contorno.Append(contorno[0]);
+    for (auto [a, b, d] : {std::array<int, 3>{1, 2, 3}, std::array<int, 3>{1, 3, 4}}) {
+      ++plato->HowMany;
+      plato->Triangle[plato->HowMany].vv0 = a;
+      plato->Triangle[plato->HowMany].vv1 = b;
+      plato->Triangle[plato->HowMany].vv2 = d;
+    }
+    plato->OrdenarTrianguloseVizinhos(*plato, 1, plato->HowMany);
+    UVolume::areaMaterial = contorno;
+    UVolume::Area = UVolume::copiaArea(contorno);
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    UVolume::CalcularAreaTalude(*plato, *terreno, "1.5", "1");
+    tempo = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["taludes_s"] = tempo;
+  state.counters["triangulos_terreno"] = terreno->HowMany;
+  state.counters["pontos_talude"] = UVolume::Area.Length();
+}
+
 }  // namespace
 
+BENCHMARK(Taludes)->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Prismas)->Arg(224)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 71, 224, 500 and 707 cells a side: about 10^4, 10^5, 5x10^5 and 10^6 measured triangles.
