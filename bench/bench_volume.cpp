@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -383,8 +384,44 @@ void Taludes(benchmark::State& state) {
   state.counters["pontos_talude"] = UVolume::Area.Length();
 }
 
+// The common area of two borders over the same ground, as two surveys of one site give: the
+// outlines of a 1000 m square with k points a side, each point moved across its side by up to
+// 5 cm, so that the two cross along much of their length.
+void AreaComum(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const auto borda = [k](unsigned semente) {
+    std::mt19937 rng(semente);
+    std::uniform_real_distribution<double> u(-0.05, 0.05);
+    UVolume::Tpontos p;
+    const double cantos[5][2] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+    for (int lado = 0; lado < 4; ++lado)
+      for (int i = 0; i < k; ++i) {
+        const double f = double(i) / k, dx = cantos[lado + 1][0] - cantos[lado][0], dy = cantos[lado + 1][1] - cantos[lado][1];
+        const double j = i == 0 ? 0 : u(rng);
+        UVolume::TPonto q;
+        q.x = cantos[lado][0] + f * dx - j * dy / 1000;
+        q.y = cantos[lado][1] + f * dy + j * dx / 1000;
+        p.Append(q);
+      }
+    p.Append(p[0]);
+    return p;
+  };
+  const UVolume::Tpontos a = borda(1), b = borda(2);
+  double tempo = 0;
+  UVolume::Tpontos r;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    r = UVolume::areacomum(a, b);
+    tempo = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["area_comum_s"] = tempo;
+  state.counters["lados"] = 2.0 * (a.Length() - 1);
+  state.counters["pontos_resultado"] = r.Length();
+}
+
 }  // namespace
 
+BENCHMARK(AreaComum)->Arg(100)->Arg(300)->Arg(700)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Taludes)->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Prismas)->Arg(224)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
