@@ -123,29 +123,103 @@ void Dividir(tLinhasSimples& sides) {
   }
 }
 
-bool Ligado(const tLinhasSimples& sides, size_t t, Extended x, Extended y) {
-  for (size_t k = 0; k < sides.size(); ++k) {
-    if (k == t || !sides[k].valida) continue;
-    if (Perto(x, y, sides[k].x1, sides[k].y1) || Perto(x, y, sides[k].x2, sides[k].y2)) return true;
+// The sides filed in a box grid under both their ends: every side with an end near a point
+// (within kTol in x and in y) is among those found around it. The ends are taken as they are
+// when it is built; a side whose ends change afterwards must no longer be valid.
+class PontasDosLados {
+ public:
+  explicit PontasDosLados(const tLinhasSimples& sides) {
+    if (AreaComumSemIndice) return;
+    std::vector<TCaixa> caixas;
+    caixas.reserve(2 * sides.size());
+    for (const tLinhaSimples& s : sides) {
+      caixas.push_back({s.x1, s.x1, s.y1, s.y1});
+      caixas.push_back({s.x2, s.x2, s.y2, s.y2});
+    }
+    grade_ = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade_->Serve()) grade_.reset();
   }
-  return false;
+  // False when some end is not finite: the caller then looks at every side.
+  bool Serve() const { return grade_ != nullptr; }
+  // The sides with an end in a box twice the tolerance around (x, y), ascending, each once.
+  const std::vector<size_t>& Perto(Extended x, Extended y) {
+    lados_.clear();
+    for (const int32_t k : grade_->Candidatos({x - 2 * kTol, x + 2 * kTol, y - 2 * kTol, y + 2 * kTol})) {
+      const size_t lado = static_cast<size_t>(k) / 2;
+      if (lados_.empty() || lados_.back() != lado) lados_.push_back(lado);
+    }
+    return lados_;
+  }
+
+ private:
+  std::unique_ptr<TGradeCaixas> grade_;
+  std::vector<size_t> lados_;
+};
+
+// Runs f(k) for the sides that may have an end near (x, y): those the index finds, or all.
+template <class F>
+void ParaOsPerto(const tLinhasSimples& sides, PontasDosLados& pontas, Extended x, Extended y, F f) {
+  if (pontas.Serve()) {
+    for (const size_t k : pontas.Perto(x, y)) f(k);
+  } else {
+    for (size_t k = 0; k < sides.size(); ++k) f(k);
+  }
+}
+
+bool Ligado(const tLinhasSimples& sides, PontasDosLados& pontas, size_t t, Extended x, Extended y) {
+  bool ligado = false;
+  ParaOsPerto(sides, pontas, x, y, [&](size_t k) {
+    if (ligado || k == t || !sides[k].valida) return;
+    if (Perto(x, y, sides[k].x1, sides[k].y1) || Perto(x, y, sides[k].x2, sides[k].y2)) ligado = true;
+  });
+  return ligado;
 }
 
 // Removes pieces with a free end, one at a time, rescanning from the start after each.
 void RemoverSoltos(tLinhasSimples& sides) {
+  PontasDosLados pontas(sides);
   bool removeu = true;
   while (removeu) {
     removeu = false;
     for (size_t t = 0; t < sides.size(); ++t) {
       tLinhaSimples& s = sides[t];
       if (!s.valida) continue;
-      if (!Ligado(sides, t, s.x1, s.y1) || !Ligado(sides, t, s.x2, s.y2)) {
+      if (!Ligado(sides, pontas, t, s.x1, s.y1) || !Ligado(sides, pontas, t, s.x2, s.y2)) {
         s.valida = false;
         removeu = true;
         break;
       }
     }
   }
+}
+
+// The side that goes on from the end of side `atual`: every valid side that starts or ends
+// there is switched off (turned to start there) and the one at the largest angle is taken.
+int32_t ProximoLado(int32_t atual, tLinhasSimples& sides, PontasDosLados& pontas) {
+  const tLinhaSimples cur = sides[static_cast<size_t>(atual)];
+  std::vector<tListaId> candidatos;
+  ParaOsPerto(sides, pontas, cur.x2, cur.y2, [&](size_t t) {
+    if (static_cast<int32_t>(t) == atual || !sides[t].valida) return;
+    if (Perto(sides[t].x1, sides[t].y1, cur.x2, cur.y2)) {
+      candidatos.push_back({static_cast<int32_t>(t), 0});
+      sides[t].valida = false;
+    }
+    if (Perto(sides[t].x2, sides[t].y2, cur.x2, cur.y2)) {
+      sides[t] = InverteLadoLinha(sides[t]);
+      candidatos.push_back({static_cast<int32_t>(t), 0});
+      sides[t].valida = false;
+    }
+  });
+  int32_t melhor = -1;
+  Extended maior = 0;
+  for (tListaId& c : candidatos) {
+    c.dist = AnguloEntreLinhas(cur, sides[static_cast<size_t>(c.id)]);
+    if (c.dist > maior) {
+      maior = c.dist;
+      melhor = c.id;
+    }
+  }
+  return melhor;
 }
 
 }  // namespace
@@ -189,16 +263,18 @@ Extended AnguloEntreLinhas(const tLinhaSimples& s1, const tLinhaSimples& s2) {
 tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides) {
   for (tLinhaSimples& s : sides)
     if (s.valida && Perto(s.x1, s.y1, s.x2, s.y2)) s.valida = false;
+  // A repeat has an end near the side's first end.
+  PontasDosLados pontas(sides);
   for (size_t t = 0; t < sides.size(); ++t) {
     if (!sides[t].valida) continue;
     const tLinhaSimples& a = sides[t];
-    for (size_t k = 0; k < sides.size(); ++k) {
-      if (k == t || !sides[k].valida) continue;
+    ParaOsPerto(sides, pontas, a.x1, a.y1, [&](size_t k) {
+      if (k == t || !sides[k].valida) return;
       const tLinhaSimples& b = sides[k];
       const bool mesmo = Perto(a.x1, a.y1, b.x1, b.y1) && Perto(a.x2, a.y2, b.x2, b.y2);
       const bool inverso = Perto(a.x1, a.y1, b.x2, b.y2) && Perto(a.x2, a.y2, b.x1, b.y1);
       if (mesmo || inverso) sides[k].valida = false;
-    }
+    });
   }
   tLinhasSimples r;
   for (const tLinhaSimples& s : sides)
@@ -215,30 +291,8 @@ Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts) {
 }
 
 int32_t ProximoLadoPoligono(int32_t atual, tLinhasSimples& sides) {
-  const tLinhaSimples cur = sides[static_cast<size_t>(atual)];
-  std::vector<tListaId> candidatos;
-  for (size_t t = 0; t < sides.size(); ++t) {
-    if (static_cast<int32_t>(t) == atual || !sides[t].valida) continue;
-    if (Perto(sides[t].x1, sides[t].y1, cur.x2, cur.y2)) {
-      candidatos.push_back({static_cast<int32_t>(t), 0});
-      sides[t].valida = false;
-    }
-    if (Perto(sides[t].x2, sides[t].y2, cur.x2, cur.y2)) {
-      sides[t] = InverteLadoLinha(sides[t]);
-      candidatos.push_back({static_cast<int32_t>(t), 0});
-      sides[t].valida = false;
-    }
-  }
-  int32_t melhor = -1;
-  Extended maior = 0;
-  for (tListaId& c : candidatos) {
-    c.dist = AnguloEntreLinhas(cur, sides[static_cast<size_t>(c.id)]);
-    if (c.dist > maior) {
-      maior = c.dist;
-      melhor = c.id;
-    }
-  }
-  return melhor;
+  PontasDosLados todos({});  // no index: every side is looked at
+  return ProximoLado(atual, sides, todos);
 }
 
 Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides) {
@@ -278,8 +332,9 @@ Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides) {
     sides[static_cast<size_t>(primeiro)] = InverteLadoLinha(sides[static_cast<size_t>(primeiro)]);
 
   std::vector<int32_t> lista{primeiro};
+  PontasDosLados pontas(sides);
   for (int32_t atual = primeiro;;) {
-    atual = ProximoLadoPoligono(atual, sides);
+    atual = ProximoLado(atual, sides, pontas);
     if (atual == -1) break;
     lista.push_back(atual);
   }
