@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,7 +314,123 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   }
 }
 
+// The prism sums alone, on the two models as the pipeline leaves them (cut, merged, compacted
+// and sorted): the best of five runs, against the exact overlay.
+void Prismas(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto medido = Superficie(n, 2.0, 0.0);
+  auto referencia = Superficie(n - 1, 2.0 * n / (n - 1) + 1e-3, 0.7);
+  UVolume::Tpontos area;
+  UVolume::DeterminarBordaTriangulacao(*medido, area);
+  auto mat = std::make_unique<TDelaunay>();
+  auto ref = std::make_unique<TDelaunay>();
+  auto aux = std::make_unique<TDelaunay>();
+  medido->CopiaConteudoDelaunayPara(*mat);
+  referencia->CopiaConteudoDelaunayPara(*ref);
+  mat->DistMaxima = ref->DistMaxima = 50000;
+  UVolume::Area = UVolume::copiaArea(area);
+  Host host;
+  UVolume::ImportarDados(host, *mat, *ref, *aux);
+  aux.reset();
+  double melhor = 1e300;
+  for (auto _ : state) {
+    for (int k = 0; k < 5; ++k) {
+      const auto t0 = Clock::now();
+      const UVolume::ResultadoPrismas r = UVolume::CalculaPrismas(*mat, *ref, false, 0, nullptr, -1);
+      melhor = std::min(melhor, std::chrono::duration<double>(Clock::now() - t0).count());
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  const auto t0 = Clock::now();
+  Sobreposicao(*medido, *referencia);
+  const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
+  state.counters["prismas_s"] = melhor;
+  state.counters["overlay_s"] = tExato;
+  state.counters["razao"] = melhor / tExato;
+  state.counters["triangulos_medidos"] = mat->HowMany;
+}
+
+// The side slopes of a square platform in the middle of a rolling terrain of n x n cells.
+void Taludes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto terreno = Superficie(n, 2.0, 0.7);
+  const double c = n * 2.0 / 2, r = n * 2.0 / 8;
+  auto plato = std::make_unique<TDelaunay>();
+  double tempo = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    plato = std::make_unique<TDelaunay>();
+    plato->InicializaMemoriaTodos(64);
+    plato->DistMaxima = 50000;
+    UVolume::Tpontos contorno;
+    for (auto [dx, dy] : {std::pair{-1, 1}, std::pair{1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+      plato->AddPoint(c + dx * r, c + dy * r, 101);
+      UVolume::TPonto q;
+      q.x = c + dx * r;
+      q.y = c + dy * r;
+      q.z = 101;
+      contorno.Append(q);
+    }
+    contorno.Append(contorno[0]);
+    for (auto [a, b, d] : {std::array<int, 3>{1, 2, 3}, std::array<int, 3>{1, 3, 4}}) {
+      ++plato->HowMany;
+      plato->Triangle[plato->HowMany].vv0 = a;
+      plato->Triangle[plato->HowMany].vv1 = b;
+      plato->Triangle[plato->HowMany].vv2 = d;
+    }
+    plato->OrdenarTrianguloseVizinhos(*plato, 1, plato->HowMany);
+    UVolume::areaMaterial = contorno;
+    UVolume::Area = UVolume::copiaArea(contorno);
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    UVolume::CalcularAreaTalude(*plato, *terreno, "1.5", "1");
+    tempo = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["taludes_s"] = tempo;
+  state.counters["triangulos_terreno"] = terreno->HowMany;
+  state.counters["pontos_talude"] = UVolume::Area.Length();
+}
+
+// The common area of two borders over the same ground, as two surveys of one site give: the
+// outlines of a 1000 m square with k points a side, each point moved across its side by up to
+// 5 cm, so that the two cross along much of their length.
+void AreaComum(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const auto borda = [k](unsigned semente) {
+    std::mt19937 rng(semente);
+    std::uniform_real_distribution<double> u(-0.05, 0.05);
+    UVolume::Tpontos p;
+    const double cantos[5][2] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+    for (int lado = 0; lado < 4; ++lado)
+      for (int i = 0; i < k; ++i) {
+        const double f = double(i) / k, dx = cantos[lado + 1][0] - cantos[lado][0], dy = cantos[lado + 1][1] - cantos[lado][1];
+        const double j = i == 0 ? 0 : u(rng);
+        UVolume::TPonto q;
+        q.x = cantos[lado][0] + f * dx - j * dy / 1000;
+        q.y = cantos[lado][1] + f * dy + j * dx / 1000;
+        p.Append(q);
+      }
+    p.Append(p[0]);
+    return p;
+  };
+  const UVolume::Tpontos a = borda(1), b = borda(2);
+  double tempo = 0;
+  UVolume::Tpontos r;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    r = UVolume::areacomum(a, b);
+    tempo = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["area_comum_s"] = tempo;
+  state.counters["lados"] = 2.0 * (a.Length() - 1);
+  state.counters["pontos_resultado"] = r.Length();
+}
+
 }  // namespace
+
+BENCHMARK(AreaComum)->Arg(100)->Arg(300)->Arg(700)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Taludes)->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Prismas)->Arg(224)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 71, 224, 500 and 707 cells a side: about 10^4, 10^5, 5x10^5 and 10^6 measured triangles.
 BENCHMARK_CAPTURE(Pipeline, area_picked, false)

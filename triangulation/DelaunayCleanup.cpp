@@ -107,22 +107,55 @@ void TDelaunay::ReduzirVertices() {
   }
   // A slot whose contents nobody takes heads a chain: fill it from its source, that one
   // from its own, and so on; what is left are closed cycles, opened with one saved vertex.
+  // Chains share no slot, so several are walked side by side: each step's far reads (the
+  // source's number, then the source) are fetched a round ahead and overlap.
   const auto livre = [&](Integer k) { const Integer d = destino(k); return d < 1 || d > keep; };
-  const auto puxar = [&](Integer k) {
-    while (true) {
-      const Integer o = origem[k];
-      origem[k] = -1;
-      if (o == 0) {
-        Vertex[k] = dVertex{};
-        return;
+  const auto buscar = [](const void* p, size_t bytes) {
+    for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(static_cast<const char*>(p) + b);
+  };
+  struct Cadeia {
+    Integer k;       // the slot to fill next
+    Integer o = -1;  // its source, once read
+  };
+  constexpr size_t kLado = 64;
+  std::vector<Cadeia> ativas;
+  ativas.reserve(kLado);
+  // One step of a chain; false when it has ended.
+  const auto passo = [&](Cadeia& c) {
+    if (c.o < 0) {
+      c.o = origem[c.k];
+      if (c.o < 0) return false;  // filled already
+      if (c.o > 0) buscar(&Vertex[c.o], sizeof(dVertex));
+      return true;
+    }
+    const Integer o = c.o;
+    origem[c.k] = -1;
+    if (o == 0) {
+      Vertex[c.k] = dVertex{};
+      return false;
+    }
+    Vertex[c.k] = std::move(Vertex[o]);
+    if (o > keep) return false;
+    c = Cadeia{o};
+    buscar(&origem[o], sizeof(Integer));
+    return true;
+  };
+  const auto rodada = [&] {
+    for (size_t i = 0; i < ativas.size();) {
+      if (passo(ativas[i])) {
+        ++i;
+      } else {
+        ativas[i] = ativas.back();
+        ativas.pop_back();
       }
-      Vertex[k] = std::move(Vertex[o]);
-      if (o > keep || origem[o] < 0) return;
-      k = o;
     }
   };
-  for (Integer k = 1; k <= keep; ++k)
-    if (origem[k] >= 0 && livre(k)) puxar(k);
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0 || !livre(k)) continue;
+    ativas.push_back(Cadeia{k});
+    while (ativas.size() >= kLado) rodada();
+  }
+  while (!ativas.empty()) rodada();
   for (Integer k = 1; k <= keep; ++k) {
     if (origem[k] < 0) continue;
     dVertex guardado = std::move(Vertex[k]);

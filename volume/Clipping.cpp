@@ -45,12 +45,8 @@ void Acrescenta(tVia& l, int32_t v) {
   l.via[static_cast<size_t>(l.count++)] = v;
 }
 
-struct Caixa {
-  Extended xmin = 1e99, ymin = 1e99, xmax = -1e99, ymax = -1e99;
-};
-
-Caixa CaixaDoPoligono(const Tpontos& P) {
-  Caixa c;
+TCaixa CaixaDoPoligono(const Tpontos& P) {
+  TCaixa c{1e99, -1e99, 1e99, -1e99};
   for (int32_t i = 0; i <= P.Length() - 2; ++i) {
     c.xmin = std::min(c.xmin, P[i].x);
     c.xmax = std::max(c.xmax, P[i].x);
@@ -110,7 +106,7 @@ TCaixa CaixaDoLado(const TPonto& a, const TPonto& b, Extended folga) {
 // ---- culls ----
 
 void RetiraPontosForadaArea(TDelaunay& model, const Tpontos& polygon) {
-  const Caixa p = CaixaDoPoligono(polygon);
+  const TCaixa p = CaixaDoPoligono(polygon);
   for (int32_t t = 1; t <= UltimoTriangulo(model); ++t) {
     dTriangle& tri = model.Triangle[t];
     if (tri.Invalido || !VerticesExistem(model, tri)) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -54,71 +55,24 @@ CaixaLado CaixaDe(const tLinhaSimples& s) {
   return {std::min(s.x1, s.x2) - m, std::max(s.x1, s.x2) + m, std::min(s.y1, s.y2) - m, std::max(s.y1, s.y2) + m};
 }
 
-// A grid over the sides' boxes. Splitting only shortens a side or adds a piece inside it, so
-// a side stays listed in every cell it can reach.
-class GradeLados {
- public:
-  explicit GradeLados(const tLinhasSimples& sides) {
-    bool primeiro = true;
-    for (const tLinhaSimples& s : sides) {
-      const CaixaLado c = CaixaDe(s);
-      if (primeiro) {
-        total_ = c;
-        primeiro = false;
-      } else {
-        total_ = {std::min(total_.xmin, c.xmin), std::max(total_.xmax, c.xmax), std::min(total_.ymin, c.ymin),
-                  std::max(total_.ymax, c.ymax)};
-      }
-    }
-    lado_ = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(sides.size()))));
-    celulas_.assign(static_cast<size_t>(lado_) * static_cast<size_t>(lado_), {});
-    for (size_t i = 0; i < sides.size(); ++i) Inserir(i, sides[i]);
-  }
-  void Inserir(size_t id, const tLinhaSimples& s) {
-    const CaixaLado c = CaixaDe(s);
-    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
-      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
-        celulas_[Indice(i, j)].push_back(id);
-    if (marca_.size() <= id) marca_.resize(id + 1, 0);
-  }
-  // The sides after `depois` whose cells meet the side's box, in increasing order.
-  const std::vector<size_t>& Depois(const tLinhaSimples& s, size_t depois) {
-    saida_.clear();
-    ++rodada_;
-    const CaixaLado c = CaixaDe(s);
-    for (int32_t j = Celula(c.ymin, total_.ymin, total_.ymax); j <= Celula(c.ymax, total_.ymin, total_.ymax); ++j)
-      for (int32_t i = Celula(c.xmin, total_.xmin, total_.xmax); i <= Celula(c.xmax, total_.xmin, total_.xmax); ++i)
-        for (size_t k : celulas_[Indice(i, j)]) {
-          if (k <= depois || marca_[k] == rodada_) continue;
-          marca_[k] = rodada_;
-          saida_.push_back(k);
-        }
-    std::sort(saida_.begin(), saida_.end());
-    return saida_;
-  }
-
- private:
-  size_t Indice(int32_t i, int32_t j) const { return static_cast<size_t>(j) * static_cast<size_t>(lado_) + static_cast<size_t>(i); }
-  int32_t Celula(Extended v, Extended lo, Extended hi) const {
-    if (!(hi > lo)) return 0;
-    const Extended f = (v - lo) / (hi - lo) * lado_;
-    if (!(f > 0)) return 0;
-    return std::min<int32_t>(lado_ - 1, static_cast<int32_t>(f));
-  }
-  CaixaLado total_{0, 0, 0, 0};
-  int32_t lado_ = 1;
-  std::vector<std::vector<size_t>> celulas_;
-  std::vector<uint32_t> marca_;
-  uint32_t rodada_ = 0;
-  std::vector<size_t> saida_;
-};
+// The sides' boxes in a box grid. Splitting only shortens a side or adds a piece inside it,
+// so a side's box stays filed in every cell it can reach.
+TCaixa CaixaDoLado(const tLinhaSimples& s) {
+  const CaixaLado c = CaixaDe(s);
+  return {c.xmin, c.xmax, c.ymin, c.ymax};
+}
 
 // Splits the sides at their crossings. A new pass starts at the side just split; sides
 // before it are not compared again. Each pass finds the first crossing pair (t, k) in the
 // order of the sides; the grid only skips pairs whose boxes are apart.
 void Dividir(tLinhasSimples& sides, bool AreaComumSemIndice) {
-  std::unique_ptr<GradeLados> grade;
-  if (!AreaComumSemIndice && !sides.empty()) grade = std::make_unique<GradeLados>(sides);
+  std::unique_ptr<TGradeCaixas> grade;
+  if (!AreaComumSemIndice && !sides.empty()) {
+    std::vector<TCaixa> caixas;
+    for (const tLinhaSimples& s : sides) caixas.push_back(CaixaDoLado(s));
+    grade = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade->Serve()) grade.reset();
+  }
   std::vector<size_t> todos;
   size_t inicio = 0;
   // A safety net only: every split shortens two sides, so the passes end long before this.
@@ -128,11 +82,15 @@ void Dividir(tLinhasSimples& sides, bool AreaComumSemIndice) {
     const size_t n = sides.size();
     for (size_t t = inicio; t < n && !achou; ++t) {
       if (!sides[t].valida) continue;
-      if (!grade) {
-        todos.clear();
+      // The sides after t whose boxes meet its box, in increasing order.
+      todos.clear();
+      if (grade && grade->Serve()) {
+        for (const int32_t k : grade->Candidatos(CaixaDoLado(sides[t])))
+          if (static_cast<size_t>(k) > t) todos.push_back(static_cast<size_t>(k));
+      } else {
         for (size_t k = t + 1; k < n; ++k) todos.push_back(k);
       }
-      for (size_t k : grade ? grade->Depois(sides[t], t) : todos) {
+      for (size_t k : todos) {
         if (k >= n || !sides[k].valida) continue;
         const TPonto P = interslinha(sides[t], sides[k]);
         if (!Cruzou(P)) continue;
@@ -151,8 +109,8 @@ void Dividir(tLinhasSimples& sides, bool AreaComumSemIndice) {
         sides.push_back(ct);
         sides.push_back(ck);
         if (grade) {
-          grade->Inserir(sides.size() - 2, ct);
-          grade->Inserir(sides.size() - 1, ck);
+          grade->Inserir(CaixaDoLado(ct));
+          grade->Inserir(CaixaDoLado(ck));
         }
         inicio = t;
         achou = true;
@@ -163,29 +121,104 @@ void Dividir(tLinhasSimples& sides, bool AreaComumSemIndice) {
   }
 }
 
-bool Ligado(const tLinhasSimples& sides, size_t t, Extended x, Extended y) {
-  for (size_t k = 0; k < sides.size(); ++k) {
-    if (k == t || !sides[k].valida) continue;
-    if (Perto(x, y, sides[k].x1, sides[k].y1) || Perto(x, y, sides[k].x2, sides[k].y2)) return true;
+// The sides filed in a box grid under both their ends: every side with an end near a point
+// (within kTol in x and in y) is among those found around it. The ends are taken as they are
+// when it is built; a side whose ends change afterwards must no longer be valid.
+class PontasDosLados {
+ public:
+  // semIndice: nothing filed, every side is looked at (the straightforward way, for tests).
+  explicit PontasDosLados(const tLinhasSimples& sides, bool semIndice = false) {
+    if (semIndice) return;
+    std::vector<TCaixa> caixas;
+    caixas.reserve(2 * sides.size());
+    for (const tLinhaSimples& s : sides) {
+      caixas.push_back({s.x1, s.x1, s.y1, s.y1});
+      caixas.push_back({s.x2, s.x2, s.y2, s.y2});
+    }
+    grade_ = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade_->Serve()) grade_.reset();
   }
-  return false;
+  // False when some end is not finite: the caller then looks at every side.
+  bool Serve() const { return grade_ != nullptr; }
+  // The sides with an end in a box twice the tolerance around (x, y), ascending, each once.
+  const std::vector<size_t>& Perto(Extended x, Extended y) {
+    lados_.clear();
+    for (const int32_t k : grade_->Candidatos({x - 2 * kTol, x + 2 * kTol, y - 2 * kTol, y + 2 * kTol})) {
+      const size_t lado = static_cast<size_t>(k) / 2;
+      if (lados_.empty() || lados_.back() != lado) lados_.push_back(lado);
+    }
+    return lados_;
+  }
+
+ private:
+  std::unique_ptr<TGradeCaixas> grade_;
+  std::vector<size_t> lados_;
+};
+
+// Runs f(k) for the sides that may have an end near (x, y): those the index finds, or all.
+template <class F>
+void ParaOsPerto(const tLinhasSimples& sides, PontasDosLados& pontas, Extended x, Extended y, F f) {
+  if (pontas.Serve()) {
+    for (const size_t k : pontas.Perto(x, y)) f(k);
+  } else {
+    for (size_t k = 0; k < sides.size(); ++k) f(k);
+  }
+}
+
+bool Ligado(const tLinhasSimples& sides, PontasDosLados& pontas, size_t t, Extended x, Extended y) {
+  bool ligado = false;
+  ParaOsPerto(sides, pontas, x, y, [&](size_t k) {
+    if (ligado || k == t || !sides[k].valida) return;
+    if (Perto(x, y, sides[k].x1, sides[k].y1) || Perto(x, y, sides[k].x2, sides[k].y2)) ligado = true;
+  });
+  return ligado;
 }
 
 // Removes pieces with a free end, one at a time, rescanning from the start after each.
-void RemoverSoltos(tLinhasSimples& sides) {
+void RemoverSoltos(tLinhasSimples& sides, bool semIndice) {
+  PontasDosLados pontas(sides, semIndice);
   bool removeu = true;
   while (removeu) {
     removeu = false;
     for (size_t t = 0; t < sides.size(); ++t) {
       tLinhaSimples& s = sides[t];
       if (!s.valida) continue;
-      if (!Ligado(sides, t, s.x1, s.y1) || !Ligado(sides, t, s.x2, s.y2)) {
+      if (!Ligado(sides, pontas, t, s.x1, s.y1) || !Ligado(sides, pontas, t, s.x2, s.y2)) {
         s.valida = false;
         removeu = true;
         break;
       }
     }
   }
+}
+
+// The side that goes on from the end of side `atual`: every valid side that starts or ends
+// there is switched off (turned to start there) and the one at the largest angle is taken.
+int32_t ProximoLado(int32_t atual, tLinhasSimples& sides, PontasDosLados& pontas) {
+  const tLinhaSimples cur = sides[static_cast<size_t>(atual)];
+  std::vector<tListaId> candidatos;
+  ParaOsPerto(sides, pontas, cur.x2, cur.y2, [&](size_t t) {
+    if (static_cast<int32_t>(t) == atual || !sides[t].valida) return;
+    if (Perto(sides[t].x1, sides[t].y1, cur.x2, cur.y2)) {
+      candidatos.push_back({static_cast<int32_t>(t), 0});
+      sides[t].valida = false;
+    }
+    if (Perto(sides[t].x2, sides[t].y2, cur.x2, cur.y2)) {
+      sides[t] = InverteLadoLinha(sides[t]);
+      candidatos.push_back({static_cast<int32_t>(t), 0});
+      sides[t].valida = false;
+    }
+  });
+  int32_t melhor = -1;
+  Extended maior = 0;
+  for (tListaId& c : candidatos) {
+    c.dist = AnguloEntreLinhas(cur, sides[static_cast<size_t>(c.id)]);
+    if (c.dist > maior) {
+      maior = c.dist;
+      melhor = c.id;
+    }
+  }
+  return melhor;
 }
 
 }  // namespace
@@ -226,19 +259,21 @@ Extended AnguloEntreLinhas(const tLinhaSimples& s1, const tLinhaSimples& s2) {
   return g;
 }
 
-tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides) {
+tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides, bool semIndice) {
   for (tLinhaSimples& s : sides)
     if (s.valida && Perto(s.x1, s.y1, s.x2, s.y2)) s.valida = false;
+  // A repeat has an end near the side's first end.
+  PontasDosLados pontas(sides, semIndice);
   for (size_t t = 0; t < sides.size(); ++t) {
     if (!sides[t].valida) continue;
     const tLinhaSimples& a = sides[t];
-    for (size_t k = 0; k < sides.size(); ++k) {
-      if (k == t || !sides[k].valida) continue;
+    ParaOsPerto(sides, pontas, a.x1, a.y1, [&](size_t k) {
+      if (k == t || !sides[k].valida) return;
       const tLinhaSimples& b = sides[k];
       const bool mesmo = Perto(a.x1, a.y1, b.x1, b.y1) && Perto(a.x2, a.y2, b.x2, b.y2);
       const bool inverso = Perto(a.x1, a.y1, b.x2, b.y2) && Perto(a.x2, a.y2, b.x1, b.y1);
       if (mesmo || inverso) sides[k].valida = false;
-    }
+    });
   }
   tLinhasSimples r;
   for (const tLinhaSimples& s : sides)
@@ -255,37 +290,15 @@ Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts) {
 }
 
 int32_t ProximoLadoPoligono(int32_t atual, tLinhasSimples& sides) {
-  const tLinhaSimples cur = sides[static_cast<size_t>(atual)];
-  std::vector<tListaId> candidatos;
-  for (size_t t = 0; t < sides.size(); ++t) {
-    if (static_cast<int32_t>(t) == atual || !sides[t].valida) continue;
-    if (Perto(sides[t].x1, sides[t].y1, cur.x2, cur.y2)) {
-      candidatos.push_back({static_cast<int32_t>(t), 0});
-      sides[t].valida = false;
-    }
-    if (Perto(sides[t].x2, sides[t].y2, cur.x2, cur.y2)) {
-      sides[t] = InverteLadoLinha(sides[t]);
-      candidatos.push_back({static_cast<int32_t>(t), 0});
-      sides[t].valida = false;
-    }
-  }
-  int32_t melhor = -1;
-  Extended maior = 0;
-  for (tListaId& c : candidatos) {
-    c.dist = AnguloEntreLinhas(cur, sides[static_cast<size_t>(c.id)]);
-    if (c.dist > maior) {
-      maior = c.dist;
-      melhor = c.id;
-    }
-  }
-  return melhor;
+  PontasDosLados todos({});  // no index: every side is looked at
+  return ProximoLado(atual, sides, todos);
 }
 
 Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides, bool AreaComumSemIndice) {
-  sides = ApagaLinhasInvalidaseDuplicadas(sides);
+  sides = ApagaLinhasInvalidaseDuplicadas(sides, AreaComumSemIndice);
   Dividir(sides, AreaComumSemIndice);
-  RemoverSoltos(sides);
-  sides = ApagaLinhasInvalidaseDuplicadas(sides);
+  RemoverSoltos(sides, AreaComumSemIndice);
+  sides = ApagaLinhasInvalidaseDuplicadas(sides, AreaComumSemIndice);
 
   // The ray counts a side only when one end lies strictly above it and the other at or below,
   // as if cast an infinitesimal step higher: a ray through a vertex of the arrangement then
@@ -318,8 +331,9 @@ Tpontos CriaAreaEmVoltaPonto(const TPonto& seed, tLinhasSimples sides, bool Area
     sides[static_cast<size_t>(primeiro)] = InverteLadoLinha(sides[static_cast<size_t>(primeiro)]);
 
   std::vector<int32_t> lista{primeiro};
+  PontasDosLados pontas(sides, AreaComumSemIndice);
   for (int32_t atual = primeiro;;) {
-    atual = ProximoLadoPoligono(atual, sides);
+    atual = ProximoLado(atual, sides, pontas);
     if (atual == -1) break;
     lista.push_back(atual);
   }

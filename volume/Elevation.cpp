@@ -54,11 +54,13 @@ Extended Procura(const TDelaunay& model, int32_t& hint, Extended x, Extended y, 
 // The boxes are widened by a rounding margin: a point a few ulps outside an axis-parallel
 // side still has a valid weight, and must not be reported as missing. The grid's padding
 // depends on this margin.
-bool NaCaixa(const tlimitTri& b, Extended x, Extended y) {
-  const Extended ex = 1e-6 * std::max<Extended>(1, std::fabs(x));
-  const Extended ey = 1e-6 * std::max<Extended>(1, std::fabs(y));
+Extended MargemCaixa(Extended v) { return 1e-6 * std::max<Extended>(1, std::fabs(v)); }
+
+bool NaCaixa(const tlimitTri& b, Extended x, Extended y, Extended ex, Extended ey) {
   return b.esq - ex <= x && x <= b.dir + ex && b.inf - ey <= y && y <= b.sup + ey;
 }
+
+bool NaCaixa(const tlimitTri& b, Extended x, Extended y) { return NaCaixa(b, x, y, MargemCaixa(x), MargemCaixa(y)); }
 
 // The point-in-triangle test accepts nothing farther than about 1e-10 from the triangle, so a
 // point well outside its box can be passed over without building the ring. Anything not
@@ -139,9 +141,12 @@ Extended Interpola2(const TDelaunay& model, int32_t& hint, Extended x, Extended 
   if (!indice.Serve(model, boxes) || !std::isfinite(x) || !std::isfinite(y))
     return Interpola2(model, hint, x, y, boxes);
   hint = -1;
+  // Most candidates fail the box test, which reads one record; the triangle is read only
+  // for those that pass.
+  const Extended ex = MargemCaixa(x), ey = MargemCaixa(y);
   for (const int32_t t : indice.Candidatos(x, y)) {
+    if (!NaCaixa(boxes[static_cast<size_t>(t)], x, y, ex, ey)) continue;
     if (model.Triangle[t].Invalido) continue;
-    if (!NaCaixa(boxes[static_cast<size_t>(t)], x, y)) continue;
     const Extended z = InterpolaCota(model, t, x, y);
     if (z != kSemCota) {
       hint = t;

@@ -31,12 +31,35 @@ Extended Margem(double a, double b) {
 void UsarIndiceCaixas(bool usar) { gUsarIndice = usar; }
 bool IndiceCaixasEmUso() { return gUsarIndice; }
 
-int32_t TIndiceCaixas::Celula(Extended v, Extended origem, Extended largura, int32_t n) const {
-  // Monotone in v, so a value between a box's padded ends falls in a cell between theirs.
-  const Extended f = std::floor((v - origem) / largura);
-  if (!(f >= 0)) return 0;
-  if (f >= static_cast<Extended>(n - 1)) return n - 1;
-  return static_cast<int32_t>(f);
+void TCelulas::Dimensionar(const TCaixa& total, size_t n) {
+  w = total.xmax - total.xmin;
+  h = total.ymax - total.ymin;
+  const Extended m = static_cast<Extended>(std::max<size_t>(n, 1));
+  Extended fx = 1, fy = 1;
+  if (w > 0 && h > 0) {
+    fx = std::sqrt(m * w / h);
+    fy = std::sqrt(m * h / w);
+  } else if (w > 0) {
+    fx = m;
+  } else if (h > 0) {
+    fy = m;
+  }
+  const Extended teto = 1 << 14;
+  nx = static_cast<int32_t>(std::clamp<Extended>(std::ceil(fx), 1, teto));
+  ny = static_cast<int32_t>(std::clamp<Extended>(std::ceil(fy), 1, teto));
+  x0 = total.xmin;
+  y0 = total.ymin;
+  cw = w > 0 ? w / nx : 1;
+  ch = h > 0 ? h / ny : 1;
+}
+
+bool TCelulas::Engrossar() {
+  if (nx == 1 && ny == 1) return false;
+  nx = std::max(1, nx / 2);
+  ny = std::max(1, ny / 2);
+  cw = w > 0 ? w / nx : 1;
+  ch = h > 0 ? h / ny : 1;
+  return true;
 }
 
 TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
@@ -48,79 +71,44 @@ TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
   const int32_t last = std::min<int32_t>({model.HowMany, model.Triangle.Count() - 1,
                                           static_cast<int32_t>(std::min<size_t>(boxes.size(), INT32_MAX)) - 1});
   std::vector<int32_t> usados;
-  Extended xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  std::vector<TCaixa> padded;
+  TCaixa total{0, 0, 0, 0};
   for (int32_t t = 1; t <= last; ++t) {
     if (model.Triangle[t].Invalido) continue;
     const tlimitTri& b = boxes[static_cast<size_t>(t)];
     if (Vazia(b)) continue;
     if (!Finita(b)) return;  // an unbounded box: leave the search to the full scan
     const Extended px = Margem(b.esq, b.dir), py = Margem(b.inf, b.sup);
-    if (usados.empty()) {
-      xmin = b.esq - px;
-      xmax = b.dir + px;
-      ymin = b.inf - py;
-      ymax = b.sup + py;
-    } else {
-      xmin = std::min(xmin, b.esq - px);
-      xmax = std::max(xmax, b.dir + px);
-      ymin = std::min(ymin, b.inf - py);
-      ymax = std::max(ymax, b.sup + py);
-    }
+    const TCaixa c{b.esq - px, b.dir + px, b.inf - py, b.sup + py};
+    total = usados.empty() ? c
+                           : TCaixa{std::min(total.xmin, c.xmin), std::max(total.xmax, c.xmax),
+                                    std::min(total.ymin, c.ymin), std::max(total.ymax, c.ymax)};
     usados.push_back(t);
+    padded.push_back(c);
   }
 
-  // About one cell per triangle, shaped like the covered ground.
-  const Extended w = xmax - xmin, h = ymax - ymin;
-  const Extended n = static_cast<Extended>(std::max<size_t>(usados.size(), 1));
-  Extended fx = 1, fy = 1;
-  if (w > 0 && h > 0) {
-    fx = std::sqrt(n * w / h);
-    fy = std::sqrt(n * h / w);
-  } else if (w > 0) {
-    fx = n;
-  } else if (h > 0) {
-    fy = n;
-  }
-  const Extended teto = 1 << 14;
-  nx_ = static_cast<int32_t>(std::clamp<Extended>(std::ceil(fx), 1, teto));
-  ny_ = static_cast<int32_t>(std::clamp<Extended>(std::ceil(fy), 1, teto));
-  x0_ = xmin;
-  y0_ = ymin;
-
-  // Long thin triangles can reach many cells; coarsen until the lists stay a small multiple
-  // of the triangle count.
+  // About one cell per triangle, shaped like the covered ground; long thin triangles can
+  // reach many cells, so coarsen until the lists stay a small multiple of the triangle count.
+  celulas_.Dimensionar(total, usados.size());
   const int64_t limite = 16 * static_cast<int64_t>(usados.size()) + 4096;
-  std::vector<int32_t> c0(usados.size()), c1(usados.size()), l0(usados.size()), l1(usados.size());
-  for (;;) {
-    cw_ = w > 0 ? w / nx_ : 1;
-    ch_ = h > 0 ? h / ny_ : 1;
-    int64_t total = 0;
-    for (size_t k = 0; k < usados.size(); ++k) {
-      const tlimitTri& b = boxes[static_cast<size_t>(usados[k])];
-      const Extended px = Margem(b.esq, b.dir), py = Margem(b.inf, b.sup);
-      c0[k] = Celula(b.esq - px, x0_, cw_, nx_);
-      c1[k] = Celula(b.dir + px, x0_, cw_, nx_);
-      l0[k] = Celula(b.inf - py, y0_, ch_, ny_);
-      l1[k] = Celula(b.sup + py, y0_, ch_, ny_);
-      total += static_cast<int64_t>(c1[k] - c0[k] + 1) * (l1[k] - l0[k] + 1);
-    }
-    if (total <= limite || (nx_ == 1 && ny_ == 1)) break;
-    nx_ = std::max(1, nx_ / 2);
-    ny_ = std::max(1, ny_ / 2);
-  }
+  do {
+    int64_t itens = 0;
+    for (const TCaixa& c : padded)
+      itens += static_cast<int64_t>(celulas_.Coluna(c.xmax) - celulas_.Coluna(c.xmin) + 1) *
+               (celulas_.Linha(c.ymax) - celulas_.Linha(c.ymin) + 1);
+    if (itens <= limite) break;
+  } while (celulas_.Engrossar());
 
-  const size_t celulas = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
-  inicio_.assign(celulas + 1, 0);
-  for (size_t k = 0; k < usados.size(); ++k)
-    for (int32_t j = l0[k]; j <= l1[k]; ++j)
-      for (int32_t i = c0[k]; i <= c1[k]; ++i) ++inicio_[static_cast<size_t>(j) * nx_ + i + 1];
-  for (size_t c = 0; c < celulas; ++c) inicio_[c + 1] += inicio_[c];
-  itens_.resize(static_cast<size_t>(inicio_[celulas]));
-  std::vector<int32_t> pos(inicio_.begin(), inicio_.end() - 1);
   // Triangles go in ascending, so every cell's list is ascending.
-  for (size_t k = 0; k < usados.size(); ++k)
-    for (int32_t j = l0[k]; j <= l1[k]; ++j)
-      for (int32_t i = c0[k]; i <= c1[k]; ++i) itens_[static_cast<size_t>(pos[static_cast<size_t>(j) * nx_ + i]++)] = usados[k];
+  celulas_.Preencher(
+      padded.size(),
+      [&](size_t k, int32_t& c0, int32_t& c1, int32_t& l0, int32_t& l1) {
+        c0 = celulas_.Coluna(padded[k].xmin);
+        c1 = celulas_.Coluna(padded[k].xmax);
+        l0 = celulas_.Linha(padded[k].ymin);
+        l1 = celulas_.Linha(padded[k].ymax);
+      },
+      [&](size_t k) { return usados[k]; }, inicio_, itens_);
   pronto_ = true;
 }
 
@@ -130,7 +118,7 @@ bool TIndiceCaixas::Serve(const TDelaunay& model, const tlimitsTri& boxes) const
 }
 
 std::span<const int32_t> TIndiceCaixas::Candidatos(Extended x, Extended y) const {
-  const size_t c = static_cast<size_t>(Celula(y, y0_, ch_, ny_)) * nx_ + Celula(x, x0_, cw_, nx_);
+  const size_t c = celulas_.Celula(celulas_.Coluna(x), celulas_.Linha(y));
   return {itens_.data() + inicio_[c], static_cast<size_t>(inicio_[c + 1] - inicio_[c])};
 }
 
@@ -211,53 +199,62 @@ std::span<const int32_t> TIndiceJanelas::Candidatos(Extended x) const {
 
 // ---- box grid ----
 
+namespace {
+
+bool Finita(const TCaixa& c) {
+  return std::isfinite(c.xmin) && std::isfinite(c.xmax) && std::isfinite(c.ymin) && std::isfinite(c.ymax);
+}
+
+}  // namespace
+
+void TGradeCaixas::Faixas(const TCaixa& c, int32_t& c0, int32_t& c1, int32_t& l0, int32_t& l1) const {
+  c0 = celulas_.Coluna(c.xmin);
+  c1 = celulas_.Coluna(c.xmax);
+  l0 = celulas_.Linha(c.ymin);
+  l1 = celulas_.Linha(c.ymax);
+}
+
 TGradeCaixas::TGradeCaixas(const std::vector<TCaixa>& caixas) : caixas_(caixas) {
+  marca_.assign(caixas_.size(), 0);
   if (caixas.empty()) return;
   TCaixa t = caixas[0];
   for (const TCaixa& c : caixas) {
-    if (!std::isfinite(c.xmin) || !std::isfinite(c.xmax) || !std::isfinite(c.ymin) || !std::isfinite(c.ymax))
-      return;
+    if (!Finita(c)) return;
     t = {std::min(t.xmin, c.xmin), std::max(t.xmax, c.xmax), std::min(t.ymin, c.ymin), std::max(t.ymax, c.ymax)};
   }
-  // About one cell per box, in the proportions of the whole.
-  const Extended w = std::max<Extended>(t.xmax - t.xmin, 1e-9L), h = std::max<Extended>(t.ymax - t.ymin, 1e-9L);
-  const Extended n = static_cast<Extended>(caixas.size());
-  nx_ = static_cast<int32_t>(std::clamp<Extended>(std::sqrt(n * w / h), 1, 4096));
-  ny_ = static_cast<int32_t>(std::clamp<Extended>(std::sqrt(n * h / w), 1, 4096));
-  x0_ = t.xmin;
-  y0_ = t.ymin;
-  cw_ = w / nx_;
-  ch_ = h / ny_;
-  const size_t nc = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
-  inicio_.assign(nc + 1, 0);
-  const auto cobre = [&](auto visita) {
-    for (size_t k = 0; k < caixas_.size(); ++k) {
-      const TCaixa& c = caixas_[k];
-      for (int32_t j = Linha(c.ymin); j <= Linha(c.ymax); ++j)
-        for (int32_t i = Coluna(c.xmin); i <= Coluna(c.xmax); ++i)
-          visita(static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i), static_cast<int32_t>(k));
+  // About one cell per box, in the proportions of the whole, coarser where long boxes would
+  // fill too many cells.
+  celulas_.Dimensionar(t, caixas_.size());
+  const int64_t limite = 16 * static_cast<int64_t>(caixas_.size()) + 4096;
+  do {
+    int64_t itens = 0;
+    for (const TCaixa& c : caixas_) {
+      int32_t c0, c1, l0, l1;
+      Faixas(c, c0, c1, l0, l1);
+      itens += static_cast<int64_t>(c1 - c0 + 1) * (l1 - l0 + 1);
     }
-  };
-  cobre([&](size_t cel, int32_t) { ++inicio_[cel + 1]; });
-  for (size_t c = 1; c <= nc; ++c) inicio_[c] += inicio_[c - 1];
-  itens_.resize(static_cast<size_t>(inicio_.back()));
-  std::vector<int32_t> pos(inicio_.begin(), inicio_.end() - 1);
-  cobre([&](size_t cel, int32_t k) { itens_[static_cast<size_t>(pos[cel]++)] = k; });
-  marca_.assign(caixas_.size(), 0);
+    if (itens <= limite) break;
+  } while (celulas_.Engrossar());
+  celulas_.Preencher(
+      caixas_.size(), [&](size_t k, int32_t& c0, int32_t& c1, int32_t& l0, int32_t& l1) { Faixas(caixas_[k], c0, c1, l0, l1); },
+      [](size_t k) { return static_cast<int32_t>(k); }, inicio_, itens_);
   pronto_ = true;
 }
 
-// Monotone in the coordinate, so a box between two values lies in the cells between theirs.
-int32_t TGradeCaixas::Coluna(Extended x) const {
-  const Extended f = std::floor((x - x0_) / cw_);
-  if (!(f >= 0)) return 0;
-  return f >= nx_ - 1 ? nx_ - 1 : static_cast<int32_t>(f);
-}
-
-int32_t TGradeCaixas::Linha(Extended y) const {
-  const Extended f = std::floor((y - y0_) / ch_);
-  if (!(f >= 0)) return 0;
-  return f >= ny_ - 1 ? ny_ - 1 : static_cast<int32_t>(f);
+void TGradeCaixas::Inserir(const TCaixa& c) {
+  const int32_t k = static_cast<int32_t>(caixas_.size());
+  caixas_.push_back(c);
+  marca_.push_back(0);
+  if (!pronto_) return;
+  if (!Finita(c)) {
+    pronto_ = false;
+    return;
+  }
+  if (extras_.empty()) extras_.resize(celulas_.Quantas());
+  int32_t c0, c1, l0, l1;
+  Faixas(c, c0, c1, l0, l1);
+  for (int32_t j = l0; j <= l1; ++j)
+    for (int32_t i = c0; i <= c1; ++i) extras_[celulas_.Celula(i, j)].push_back(k);
 }
 
 const std::vector<int32_t>& TGradeCaixas::Candidatos(const TCaixa& q) {
@@ -267,16 +264,20 @@ const std::vector<int32_t>& TGradeCaixas::Candidatos(const TCaixa& q) {
     std::fill(marca_.begin(), marca_.end(), 0);
     rodada_ = 1;
   }
-  for (int32_t j = Linha(q.ymin); j <= Linha(q.ymax); ++j)
-    for (int32_t i = Coluna(q.xmin); i <= Coluna(q.xmax); ++i) {
-      const size_t cel = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
-      for (int32_t k = inicio_[cel]; k < inicio_[cel + 1]; ++k) {
-        const int32_t b = itens_[static_cast<size_t>(k)];
-        if (marca_[static_cast<size_t>(b)] == rodada_) continue;
-        marca_[static_cast<size_t>(b)] = rodada_;
-        const TCaixa& c = caixas_[static_cast<size_t>(b)];
-        if (c.xmin <= q.xmax && q.xmin <= c.xmax && c.ymin <= q.ymax && q.ymin <= c.ymax) saida_.push_back(b);
-      }
+  const auto visita = [&](int32_t b) {
+    if (marca_[static_cast<size_t>(b)] == rodada_) return;
+    marca_[static_cast<size_t>(b)] = rodada_;
+    const TCaixa& c = caixas_[static_cast<size_t>(b)];
+    if (c.xmin <= q.xmax && q.xmin <= c.xmax && c.ymin <= q.ymax && q.ymin <= c.ymax) saida_.push_back(b);
+  };
+  int32_t c0, c1, l0, l1;
+  Faixas(q, c0, c1, l0, l1);
+  for (int32_t j = l0; j <= l1; ++j)
+    for (int32_t i = c0; i <= c1; ++i) {
+      const size_t cel = celulas_.Celula(i, j);
+      for (int32_t k = inicio_[cel]; k < inicio_[cel + 1]; ++k) visita(itens_[static_cast<size_t>(k)]);
+      if (!extras_.empty())
+        for (const int32_t b : extras_[cel]) visita(b);
     }
   std::sort(saida_.begin(), saida_.end());
   return saida_;

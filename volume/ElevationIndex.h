@@ -1,6 +1,7 @@
 #pragma once
-// A uniform grid over the triangle boxes of a reference surface, so that the bounding-box
-// elevation search looks at a handful of triangles instead of all of them.
+// Uniform grids over boxes: the one grid of the volume routines, and its uses for the elevation
+// searches, so that a search looks at a handful of triangles instead of all of them.
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -8,6 +9,88 @@
 #include "volume/UVolume.h"
 
 namespace UVolume {
+
+struct TCaixa {
+  Extended xmin, xmax, ymin, ymax;
+};
+
+// The cells of a uniform grid: about n cells in the proportions of the covered box, at most
+// 16384 a side. Cell numbers are monotone in the coordinate and clamped to the grid, so a
+// value between two others falls in a cell between theirs.
+struct TCelulas {
+  int32_t nx = 1, ny = 1;
+  Extended x0 = 0, y0 = 0, cw = 1, ch = 1;
+  Extended w = 0, h = 0;  // the covered box's sides
+
+  void Dimensionar(const TCaixa& total, size_t n);
+  // Half the cells a side, for boxes that reach too many; false when already one cell.
+  bool Engrossar();
+  int32_t Coluna(Extended x) const { return Faixa(x, x0, cw, nx); }
+  int32_t Linha(Extended y) const { return Faixa(y, y0, ch, ny); }
+  size_t Celula(int32_t i, int32_t j) const {
+    return static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i);
+  }
+  size_t Quantas() const { return static_cast<size_t>(nx) * static_cast<size_t>(ny); }
+
+  // Cell lists of n items, each filed in the cells c0..c1 x l0..l1 that faixas(k, ...) gives
+  // it, under the number numero(k), in item order: inicio holds Quantas() + 1 offsets into
+  // itens.
+  template <class Faixas, class Numero>
+  void Preencher(size_t n, Faixas faixas, Numero numero, std::vector<int32_t>& inicio,
+                 std::vector<int32_t>& itens) const {
+    inicio.assign(Quantas() + 1, 0);
+    const auto cobre = [&](auto visita) {
+      for (size_t k = 0; k < n; ++k) {
+        int32_t c0, c1, l0, l1;
+        faixas(k, c0, c1, l0, l1);
+        for (int32_t j = l0; j <= l1; ++j)
+          for (int32_t i = c0; i <= c1; ++i) visita(Celula(i, j), k);
+      }
+    };
+    cobre([&](size_t cel, size_t) { ++inicio[cel + 1]; });
+    for (size_t c = 1; c < inicio.size(); ++c) inicio[c] += inicio[c - 1];
+    itens.resize(static_cast<size_t>(inicio.back()));
+    std::vector<int32_t> pos(inicio.begin(), inicio.end() - 1);
+    cobre([&](size_t cel, size_t k) { itens[static_cast<size_t>(pos[cel]++)] = numero(k); });
+  }
+
+ private:
+  // In double: every step rounds monotonically, which is all the filing needs, and it is
+  // much cheaper than the long double division and floor.
+  static int32_t Faixa(Extended v, Extended origem, Extended largura, int32_t n) {
+    const double f = std::floor((static_cast<double>(v) - static_cast<double>(origem)) / static_cast<double>(largura));
+    if (!(f >= 0)) return 0;
+    if (f >= static_cast<double>(n - 1)) return n - 1;
+    return static_cast<int32_t>(f);
+  }
+};
+
+// A uniform grid over a list of boxes (numbered by their position in the list): every box
+// that reaches a query box, in ascending number. Boxes and queries are taken as given; callers
+// pad them beyond their own tolerances. Boxes may be added after the grid is built; they are
+// filed in the cells the grid already has.
+class TGradeCaixas {
+ public:
+  TGradeCaixas() = default;
+  explicit TGradeCaixas(const std::vector<TCaixa>& caixas);
+  // False when some box is not finite: the caller then visits every box.
+  bool Serve() const { return pronto_; }
+  const std::vector<int32_t>& Candidatos(const TCaixa& q);
+  // Adds a box numbered after the last; one that is not finite stops the grid serving.
+  void Inserir(const TCaixa& c);
+
+ private:
+  void Faixas(const TCaixa& c, int32_t& c0, int32_t& c1, int32_t& l0, int32_t& l1) const;
+
+  bool pronto_ = false;
+  TCelulas celulas_;
+  std::vector<TCaixa> caixas_;
+  std::vector<int32_t> inicio_, itens_;
+  std::vector<std::vector<int32_t>> extras_;  // per cell, the boxes added after the build
+  std::vector<uint32_t> marca_;
+  uint32_t rodada_ = 0;
+  std::vector<int32_t> saida_;
+};
 
 // Each cell lists, in ascending triangle number, every valid triangle whose box (padded beyond
 // the search's own rounding margin) reaches the cell. A point's cell therefore holds every
@@ -25,19 +108,16 @@ class TIndiceCaixas {
   // Candidates for a finite point, ascending.
   std::span<const int32_t> Candidatos(Extended x, Extended y) const;
 
-  int32_t Colunas() const { return nx_; }
-  int32_t Linhas() const { return ny_; }
+  int32_t Colunas() const { return pronto_ ? celulas_.nx : 0; }
+  int32_t Linhas() const { return pronto_ ? celulas_.ny : 0; }
 
  private:
-  int32_t Celula(Extended v, Extended origem, Extended largura, int32_t n) const;
-
   const TDelaunay* model_ = nullptr;
   const tlimitTri* boxes_ = nullptr;
   size_t nBoxes_ = 0;
   int32_t howMany_ = 0;
   bool pronto_ = false;
-  int32_t nx_ = 0, ny_ = 0;
-  Extended x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1;
+  TCelulas celulas_;
   std::vector<int32_t> inicio_;  // nx*ny + 1 offsets into itens_
   std::vector<int32_t> itens_;
 };
@@ -79,32 +159,6 @@ bool NaJanela(const TDelaunay& model, int32_t t, Extended x);
 
 // The x-window search through the buckets; the same result and hint as Interpola without them.
 Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y, const TIndiceJanelas& indice);
-
-// A uniform grid over a list of boxes (numbered by their position in the list), for the box
-// queries of the clipping: every box that reaches a query box, in ascending number. Boxes and
-// queries are taken as given; callers pad them beyond their own tolerances.
-struct TCaixa {
-  Extended xmin, xmax, ymin, ymax;
-};
-class TGradeCaixas {
- public:
-  explicit TGradeCaixas(const std::vector<TCaixa>& caixas);
-  // False when some box is not finite: the caller then visits every box.
-  bool Serve() const { return pronto_; }
-  const std::vector<int32_t>& Candidatos(const TCaixa& q);
-
- private:
-  int32_t Coluna(Extended x) const;
-  int32_t Linha(Extended y) const;
-  bool pronto_ = false;
-  int32_t nx_ = 1, ny_ = 1;
-  Extended x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1;
-  std::vector<TCaixa> caixas_;
-  std::vector<int32_t> inicio_, itens_;
-  std::vector<uint32_t> marca_;
-  uint32_t rodada_ = 0;
-  std::vector<int32_t> saida_;
-};
 
 // Whether the volume calculation, the polygon elevations and the triangle search take the
 // faster paths (grids, a box test ahead of the point-in-triangle test; on by default); off

@@ -106,7 +106,16 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
   std::vector<bool> contado(static_cast<size_t>(Material.Vertex.Count()), false);
   int64_t contador = 0;
 
+  // The triangles run in x order and their corners lie anywhere in the vertex array: the
+  // corners of a triangle a little ahead are fetched early.
+  constexpr int32_t kAdiante = 16;
+  const int32_t nVert = Material.Vertex.Count();
   for (int32_t t = 1; t <= nm; ++t) {
+    if (t + kAdiante <= nm) {
+      const dTriangle& f = Material.Triangle[t + kAdiante];
+      for (const int32_t v : {f.vv0, f.vv1, f.vv2})
+        if (v >= 0 && v < nVert) __builtin_prefetch(&Material.Vertex[v]);
+    }
     const dTriangle& tri = Material.Triangle[t];
     if (tri.Invalido) continue;
     if (++contador >= passo) {

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 namespace UVolume {
@@ -158,24 +160,77 @@ bool IntersecaoSegmentoTriangulo(const TPonto& P, const TPonto& Q, const TPonto&
   return true;
 }
 
+namespace {
+
+// Triangle t's crossing with the segment P-Q, appended to r; a triangle off the segment's box
+// in plan cannot be crossed.
+void CruzamentoComTriangulo(const TDelaunay& model, int32_t t, const TPonto& P, const TPonto& Q, Tpontos& r) {
+  if (!TrianguloUtil(model, t)) return;
+  const Extended xmin = std::min(P.x, Q.x), xmax = std::max(P.x, Q.x);
+  const Extended ymin = std::min(P.y, Q.y), ymax = std::max(P.y, Q.y);
+  const dTriangle& tri = model.Triangle[t];
+  const dVertex &va = model.Vertex[tri.vv0], &vb = model.Vertex[tri.vv1], &vc = model.Vertex[tri.vv2];
+  if (std::max({va.x, vb.x, vc.x}) < xmin || std::min({va.x, vb.x, vc.x}) > xmax ||
+      std::max({va.y, vb.y, vc.y}) < ymin || std::min({va.y, vb.y, vc.y}) > ymax)
+    return;
+  TPonto c;
+  if (IntersecaoSegmentoTriangulo(P, Q, PontoDoModelo(model, tri.vv0), PontoDoModelo(model, tri.vv1),
+                                  PontoDoModelo(model, tri.vv2), c))
+    r.Append(c);
+}
+
+bool Finito(const TPonto& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The terrain with a grid over its triangles' boxes and the x-window buckets, built once for
+// the many crossings and elevations one platform asks for. The terrain must not change while
+// this lives.
+class TerrenoIndexado {
+ public:
+  explicit TerrenoIndexado(const TDelaunay& m) : m_(m) {
+    if (!IndiceCaixasEmUso()) return;
+    std::vector<TCaixa> caixas;
+    for (int32_t t = 1; t <= m.HowMany; ++t) {
+      if (!TrianguloUtil(m, t)) continue;
+      const dTriangle& tri = m.Triangle[t];
+      const dVertex &a = m.Vertex[tri.vv0], &b = m.Vertex[tri.vv1], &c = m.Vertex[tri.vv2];
+      caixas.push_back({std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                        std::max({a.y, b.y, c.y})});
+      numero_.push_back(t);
+    }
+    grade_ = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade_->Serve()) grade_.reset();
+    janelas_ = TIndiceJanelas(m);
+  }
+
+  // As EncontrarIntersecaoSegmentoTriangulacao: the triangles whose boxes meet the segment's,
+  // in ascending number, are all the full scan can find.
+  Tpontos Cruzamentos(const TPonto& P, const TPonto& Q, bool usarP) {
+    if (!grade_ || !Finito(P) || !Finito(Q)) return EncontrarIntersecaoSegmentoTriangulacao(m_, P, Q, usarP);
+    Tpontos r;
+    const TCaixa caixa{std::min(P.x, Q.x), std::max(P.x, Q.x), std::min(P.y, Q.y), std::max(P.y, Q.y)};
+    for (const int32_t k : grade_->Candidatos(caixa)) CruzamentoComTriangulo(m_, numero_[static_cast<size_t>(k)], P, Q, r);
+    if (r.empty() && usarP) r.Append(Ponto(P.x, P.y, P.z));
+    return r;
+  }
+
+  Extended Cota(Extended x, Extended y) const {
+    int32_t hint = -1;
+    return Interpola(m_, hint, x, y, janelas_);
+  }
+
+ private:
+  const TDelaunay& m_;
+  std::unique_ptr<TGradeCaixas> grade_;
+  std::vector<int32_t> numero_;
+  TIndiceJanelas janelas_;
+};
+
+}  // namespace
+
 Tpontos EncontrarIntersecaoSegmentoTriangulacao(const TDelaunay& model, const TPonto& P, const TPonto& Q,
                                                 bool usarP) {
   Tpontos r;
-  // A triangle off the segment's box in plan cannot be crossed.
-  const Extended xmin = std::min(P.x, Q.x), xmax = std::max(P.x, Q.x);
-  const Extended ymin = std::min(P.y, Q.y), ymax = std::max(P.y, Q.y);
-  for (int32_t t = 1; t <= model.HowMany; ++t) {
-    if (!TrianguloUtil(model, t)) continue;
-    const dTriangle& tri = model.Triangle[t];
-    const dVertex &va = model.Vertex[tri.vv0], &vb = model.Vertex[tri.vv1], &vc = model.Vertex[tri.vv2];
-    if (std::max({va.x, vb.x, vc.x}) < xmin || std::min({va.x, vb.x, vc.x}) > xmax ||
-        std::max({va.y, vb.y, vc.y}) < ymin || std::min({va.y, vb.y, vc.y}) > ymax)
-      continue;
-    TPonto c;
-    if (IntersecaoSegmentoTriangulo(P, Q, PontoDoModelo(model, tri.vv0), PontoDoModelo(model, tri.vv1),
-                                    PontoDoModelo(model, tri.vv2), c))
-      r.Append(c);
-  }
+  for (int32_t t = 1; t <= model.HowMany; ++t) CruzamentoComTriangulo(model, t, P, Q, r);
   if (r.empty() && usarP) r.Append(Ponto(P.x, P.y, P.z));
   return r;
 }
@@ -183,15 +238,29 @@ Tpontos EncontrarIntersecaoSegmentoTriangulacao(const TDelaunay& model, const TP
 Tpontos EncontrarIntersecaoTriangulacaoTriangulo(const TDelaunay& model, const TPonto& T1, const TPonto& T2,
                                                  const TPonto& T3) {
   Tpontos r;
+  // A side crosses the face only with its ends on either side of the face's plane. Each
+  // vertex's side is worked out once, by the very expression the crossing test uses, so
+  // the sides it would turn away are passed over unchanged.
+  const V3 t1 = De(T1), t2 = De(T2), t3 = De(T3);
+  const V3 normal = Vetorial(Menos(t2, t1), Menos(t3, t1));
+  std::vector<Extended> lado(static_cast<size_t>(model.Vertex.Count()));
+  std::vector<bool> feito(lado.size(), false);
+  const auto ladoDe = [&](int32_t v) {
+    if (!feito[static_cast<size_t>(v)]) {
+      lado[static_cast<size_t>(v)] = Escalar(Menos(De(PontoDoModelo(model, v)), t1), normal);
+      feito[static_cast<size_t>(v)] = true;
+    }
+    return lado[static_cast<size_t>(v)];
+  };
   for (int32_t t = 1; t <= model.HowMany; ++t) {
     if (!TrianguloUtil(model, t)) continue;
     const dTriangle& tri = model.Triangle[t];
     const int32_t v[3] = {tri.vv0, tri.vv1, tri.vv2};
     for (int k = 0; k < 3; ++k) {
+      const int32_t a = v[k], b = v[(k + 1) % 3];
+      if (!(ladoDe(a) * ladoDe(b) < 0)) continue;
       TPonto c;
-      if (IntersecaoSegmentoTriangulo(PontoDoModelo(model, v[k]), PontoDoModelo(model, v[(k + 1) % 3]), T1, T2, T3,
-                                      c))
-        r.Append(c);
+      if (IntersecaoSegmentoTriangulo(PontoDoModelo(model, a), PontoDoModelo(model, b), T1, T2, T3, c)) r.Append(c);
     }
   }
   return r;
@@ -335,6 +404,7 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
   pol.areaTalude = Tpontos();
 
   const int32_t n = V.Length();
+  TerrenoIndexado terreno(PlanoRef);
   auto vert = [&](int32_t i) -> const TPonto& { return V[((i % n) + n) % n]; };
   auto pontoLonge = [&](int32_t i) {
     const TPonto& A = vert(i - 1);
@@ -370,12 +440,11 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
         const Extended t = std::clamp(u, Extended{0}, Extended{1});
         const TPonto F = Ponto(C.x + t * dx, C.y + t * dy, C.z + t * (N.z - C.z));
         if (std::fabs(P.x - F.x) < 1e-9 && std::fabs(P.y - F.y) < 1e-9) return true;
-        int32_t hint = -1;
-        const Extended zt = Interpola(PlanoRef, hint, F.x, F.y);
+        const Extended zt = terreno.Cota(F.x, F.y);
         if (zt != kSemCota && std::fabs(zt - F.z) > 1e-9 && (P.z < F.z) != (zt < F.z)) return false;
         const Extended k = 1 - 1e-9L;
         const TPonto Q = Ponto(F.x + k * (P.x - F.x), F.y + k * (P.y - F.y), F.z + k * (P.z - F.z));
-        return EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, F, Q, false).empty();
+        return terreno.Cruzamentos(F, Q, false).empty();
       };
       auto junta = [&](const Tpontos& achados) {
         Tpontos novos;
@@ -383,18 +452,18 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
           if (primeiroEncontro(p)) novos.Append(p);
         L = AdicionaPontosInternos(0, pol.areaMaterial, L, novos);
       };
-      junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, C, FC, true));
-      junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, N, FN, true));
+      junta(terreno.Cruzamentos(C, FC, true));
+      junta(terreno.Cruzamentos(N, FN, true));
       junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
       junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, N, FC, FN));
       FC.z = C.z - subida;
       FN.z = N.z - subida;
-      junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, C, FC, true));
+      junta(terreno.Cruzamentos(C, FC, true));
       junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
-      junta(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, N, FN, true));
+      junta(terreno.Cruzamentos(N, FN, true));
       junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, N, FC, FN));
 
-      const Tpontos E = OrdenaPontosLado(EncontrarIntersecaoSegmentoTriangulacao(PlanoRef, C, N, false), N, C);
+      const Tpontos E = OrdenaPontosLado(terreno.Cruzamentos(C, N, false), N, C);
       for (const TPonto& p : E) L.Append(p);
       L = retirapontosduplicados2(OrdenaPontosLado(L, C, N));
 

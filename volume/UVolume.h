@@ -350,7 +350,7 @@ Extended AnguloEntreLinhas(const tLinhaSimples& s1, const tLinhaSimples& s2);
 TPonto interslinha(const tLinhaSimples& s1, const tLinhaSimples& s2);
 tLinhaSimples InverteLadoLinha(const tLinhaSimples& s);
 // The valid, distinct sides; clears `valida` of the dropped ones in the array passed in.
-tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides);
+tLinhasSimples ApagaLinhasInvalidaseDuplicadas(tLinhasSimples& sides, bool semIndice = false);
 Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts);
 // ---- end common area ----
 

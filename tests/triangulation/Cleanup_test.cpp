@@ -146,6 +146,90 @@ TEST(ReduzirVertices, MovesVerticesAlongCyclesAndChains) {
   }
 }
 
+// The vertex moves one chain at a time, as first written: slot k takes the vertex of slot
+// origem[k], chains from their free heads, then the cycles.
+void MoverUmaCadeiaPorVez(std::vector<dVertex>& v, std::vector<Integer> origem, Integer keep,
+                          const std::vector<bool>& livre) {
+  const auto puxar = [&](Integer k) {
+    while (true) {
+      const Integer o = origem[k];
+      origem[k] = -1;
+      if (o == 0) {
+        v[k] = dVertex{};
+        return;
+      }
+      v[k] = std::move(v[o]);
+      if (o > keep || origem[o] < 0) return;
+      k = o;
+    }
+  };
+  for (Integer k = 1; k <= keep; ++k)
+    if (origem[k] >= 0 && livre[k]) puxar(k);
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0) continue;
+    dVertex guardado = std::move(v[k]);
+    Integer j = k;
+    while (origem[j] != k) {
+      const Integer o = origem[j];
+      origem[j] = -1;
+      v[j] = std::move(v[o]);
+      j = o;
+    }
+    origem[j] = -1;
+    v[j] = std::move(guardado);
+  }
+}
+
+TEST(ReduzirVertices, ManyChainsAtOnceMoveAsOneAtATime) {
+  // Random surfaces where many chains and cycles interleave: some vertices unused, some
+  // triangles off, long texts that live on the heap, a corner named past the last point.
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int n = 3000;
+    std::vector<P> pts;
+    for (int i = 1; i <= n; ++i) pts.push_back({double(i), double(rng() % 1000), double(-i)});
+    TDelaunay m;
+    Pontos(m, pts, 20);
+    for (int i = 1; i <= n; i += 7) m.Vertex[i].desc = std::string(40, char('a' + i % 26));
+    std::vector<T> tris;
+    const int usados = seed % 2 ? n / 2 : n;  // with or without unused slots in between
+    for (int k = 0; k < 1500; ++k)
+      tris.push_back({Integer(1 + rng() % usados), Integer(1 + rng() % n), Integer(1 + rng() % usados), rng() % 5 != 0});
+    if (seed == 3) tris.push_back({n + 2, 1, 2});
+    Triangulos(m, tris);
+
+    // The expected result: renumbering as the model does it, moves by the oracle.
+    std::vector<Integer> novo(static_cast<size_t>(m.tPoints + 10), 0);
+    Integer cont = 0;
+    for (const T& t : tris)
+      if (t.valido)
+        for (Integer v : {t.a, t.b, t.c})
+          if (novo[static_cast<size_t>(v)] == 0) novo[static_cast<size_t>(v)] = ++cont;
+    const Integer last = std::min(m.tPoints, m.Vertex.Count() - 1);
+    const Integer keep = std::min(cont, m.Vertex.Count() - 1);
+    std::vector<Integer> origem(static_cast<size_t>(m.tPoints + 100), 0);
+    std::vector<bool> livre(origem.size(), true);
+    for (Integer v = 1; v <= last; ++v) {
+      const Integer k = novo[static_cast<size_t>(v)];
+      if (k >= 1 && k <= keep) {
+        origem[static_cast<size_t>(k)] = v;
+        livre[static_cast<size_t>(v)] = false;
+      }
+    }
+    std::vector<dVertex> esperado(m.Vertex.data(), m.Vertex.data() + m.Vertex.Count());
+    MoverUmaCadeiaPorVez(esperado, origem, keep, livre);
+
+    m.ReduzirVertices();
+    ASSERT_EQ(m.tPoints, cont);
+    for (Integer k = 0; k < m.Vertex.Count(); ++k) {
+      const dVertex &a = m.Vertex[k], &b = esperado[static_cast<size_t>(k)];
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.alt == b.alt && a.nome == b.nome && a.desc == b.desc)
+          << "slot " << k << ": " << a.alt << " " << a.nome << " / " << b.alt << " " << b.nome;
+    }
+  }
+}
+
 TEST(ReduzirVertices, FullModelStaysInsideItsArrays) {
   // tPoints = array size: the copy of slot tPoints would be past the end.
   TDelaunay m;

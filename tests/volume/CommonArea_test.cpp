@@ -197,6 +197,20 @@ TEST(CommonArea, GridOfSidesGivesTheSameRegions) {
     pares.push_back({estrela(10, 10, 5 + i % 37), estrela(10 + 8 * u(rng), 10 + 8 * u(rng), 5 + (i * 7) % 41)});
   for (int dx = 0; dx <= 6; dx += 3)
     for (int dy = 1; dy <= 5; dy += 2) pares.push_back({QuadradoDenso(0, 0, 10, 1), QuadradoDenso(dx, dy, 8, 2)});
+  // Two surveys of one site: dense borders moved across their sides by centimetres, so that
+  // they cross along much of their length; a border against itself, and with its points twice.
+  const auto tremido = [&](Pts p) {
+    for (size_t i = 1; i < p.size(); ++i) {
+      p[i].first += std::round(4 * u(rng) - 2) / 100;
+      p[i].second += std::round(4 * u(rng) - 2) / 100;
+    }
+    return p;
+  };
+  for (int i = 0; i < 3; ++i) pares.push_back({tremido(QuadradoDenso(0, 0, 10, 0.5)), tremido(QuadradoDenso(0, 0, 10, 0.5))});
+  pares.push_back({QuadradoDenso(0, 0, 10, 1), QuadradoDenso(0, 0, 10, 1)});
+  Pts duas;
+  for (auto q : QuadradoDenso(0, 0, 10, 2)) duas.insert(duas.end(), {q, q});
+  pares.push_back({duas, QuadradoDenso(1, 1, 10, 1)});
   int naoVazios = 0;
   for (const auto& [a, b] : pares) {
     const Tpontos mat = Fechado(a), ref = Fechado(b);

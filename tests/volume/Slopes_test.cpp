@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -11,6 +13,7 @@
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "tests/volume/VolumeModels.h"
+#include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
 using namespace UVolume;
@@ -224,5 +227,97 @@ TEST(Slopes, BadRatiosChangeNothing) {
     EXPECT_EQ(plato->tPoints, pts);
     EXPECT_TRUE(poligonos.Area.Shares(area));
     EXPECT_TRUE(poligonos.areaTalude.empty());
+  }
+}
+
+// The terrain's grids give the slopes the straightforward scans give, point for point:
+// rolling and tilted terrain, centimetre-quantised heights, a platform level with the
+// terrain in places, an outline with a collinear corner.
+TEST(Slopes, TerrainGridGivesTheSameSlopesAsTheScans) {
+  struct Case {
+    const char* nome;
+    std::function<double(double, double)> z;
+    Extended nivel;
+    std::vector<std::pair<Extended, Extended>> contorno;
+  };
+  const std::vector<Case> cases{
+      {"rolling", [](double x, double y) { return 100 + 3 * std::sin(x / 17) * std::cos(y / 23); }, 101.5L, kQuadrado},
+      {"tilted, platform crossing it", [](double x, double y) { return 100 + 0.1 * x + 0.05 * y; }, 115, kQuadrado},
+      {"centimetres", [](double x, double y) { return std::round(100 * (100 + 2 * std::sin(x * y / 900))) / 100; }, 100,
+       kQuadrado},
+      {"collinear corner", [](double x, double) { return 98 + 0.03 * x; }, 103,
+       {{90, 110}, {100, 110}, {110, 110}, {110, 90}, {90, 90}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    std::unique_ptr<TDelaunay> modelos[2];
+    Tpontos areas[2];
+    for (int usar = 0; usar < 2; ++usar) {
+      UsarIndiceCaixas(usar == 1);
+      auto terreno = Terreno(c.z);
+      TPoligonos poligonos;
+      modelos[usar] = Plato(c.nivel, c.contorno, poligonos);
+      ASSERT_TRUE(CalcularAreaTalude(*modelos[usar], *terreno, poligonos, "1.5", "1"));
+      areas[usar] = copiaArea(poligonos.Area);
+    }
+    UsarIndiceCaixas(true);
+    ASSERT_EQ(areas[0].Length(), areas[1].Length());
+    for (int32_t i = 0; i < areas[0].Length(); ++i)
+      ASSERT_TRUE(areas[0][i].x == areas[1][i].x && areas[0][i].y == areas[1][i].y && areas[0][i].z == areas[1][i].z)
+          << i;
+    const TDelaunay &a = *modelos[0], &b = *modelos[1];
+    ASSERT_EQ(a.HowMany, b.HowMany);
+    ASSERT_EQ(a.tPoints, b.tPoints);
+    for (int32_t t = 1; t <= a.HowMany; ++t) {
+      const dTriangle &p = a.Triangle[t], &q = b.Triangle[t];
+      ASSERT_TRUE(p.vv0 == q.vv0 && p.vv1 == q.vv1 && p.vv2 == q.vv2 && p.Invalido == q.Invalido) << t;
+    }
+    for (int32_t v = 1; v < a.tPoints; ++v)
+      ASSERT_TRUE(a.Vertex[v].x == b.Vertex[v].x && a.Vertex[v].y == b.Vertex[v].y && a.Vertex[v].z == b.Vertex[v].z)
+          << v;
+  }
+}
+
+// The crossings of a face with every side of the terrain, against testing each side in turn:
+// random faces, faces through terrain vertices and faces level with a flat, quantised terrain.
+TEST(Slopes, FaceCrossingsEqualTestingEverySide) {
+  const auto oraculo = [](const TDelaunay& m, const TPonto& a, const TPonto& b, const TPonto& c) {
+    Tpontos r;
+    for (int32_t t = 1; t <= m.HowMany; ++t) {
+      const dTriangle& tri = m.Triangle[t];
+      if (tri.Invalido) continue;
+      const int32_t v[3] = {tri.vv0, tri.vv1, tri.vv2};
+      for (int k = 0; k < 3; ++k) {
+        const dVertex &p = m.Vertex[v[k]], &q = m.Vertex[v[(k + 1) % 3]];
+        TPonto x;
+        if (IntersecaoSegmentoTriangulo(P(p.x, p.y, p.z), P(q.x, q.y, q.z), a, b, c, x)) r.Append(x);
+      }
+    }
+    return r;
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-20, 220);
+  const std::vector<std::function<double(double, double)>> relevos{
+      [](double x, double y) { return 100 + 3 * std::sin(x / 17) * std::cos(y / 23); },
+      [](double, double) { return 100.0; },
+      [](double x, double y) { return std::round(100 * (100 + 0.01 * x - 0.02 * y)) / 100; },
+  };
+  for (size_t k = 0; k < relevos.size(); ++k) {
+    SCOPED_TRACE(k);
+    auto terreno = Terreno(relevos[k]);
+    terreno->Triangle[7].Invalido = true;
+    std::vector<std::array<TPonto, 3>> faces;
+    for (int i = 0; i < 20; ++i)
+      faces.push_back({P(u(rng), u(rng), 95 + u(rng) / 20), P(u(rng), u(rng), 95 + u(rng) / 20), P(u(rng), u(rng), 100)});
+    faces.push_back({P(0, 0, 100), P(200, 0, 100), P(0, 200, 100)});  // level with the flat terrain
+    const dVertex& v = terreno->Vertex[50];
+    faces.push_back({P(v.x, v.y, v.z), P(v.x + 30, v.y - 40, v.z + 1), P(v.x - 10, v.y + 60, v.z - 2)});
+    for (const auto& f : faces) {
+      const Tpontos esperado = oraculo(*terreno, f[0], f[1], f[2]);
+      const Tpontos r = EncontrarIntersecaoTriangulacaoTriangulo(*terreno, f[0], f[1], f[2]);
+      ASSERT_EQ(r.Length(), esperado.Length());
+      for (int32_t i = 0; i < r.Length(); ++i)
+        ASSERT_TRUE(r[i].x == esperado[i].x && r[i].y == esperado[i].y && r[i].z == esperado[i].z) << i;
+    }
   }
 }
