@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -455,13 +456,30 @@ void EscreveCabecalho(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
   dw.sectionEnd();
 }
 
-void EscreveEstilos(DL_WriterA& dw, const Document& d) {
+// Readers match table names without regard to case.
+bool MesmoNome(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// Returns the handle of the Standard text style, which the dimension style refers to; when the
+// drawing has none, the first style's, so that the reference always names a written record
+// (0, no record, when the table is empty).
+unsigned long EscreveEstilos(DL_WriterA& dw, const Document& d) {
   const auto& estilos = d.StyleTable().All();
   dw.tableStyle(static_cast<int>(estilos.size()));
+  unsigned long primeiro = 0, padrao = 0;
+  bool temPadrao = false;
   // Written by hand: the font file belongs in group 3, where every reader looks for it.
   for (const auto& s : estilos) {
     dw.dxfString(0, "STYLE");
-    dw.handle();
+    const unsigned long h = dw.handle();
+    if (s == estilos.front()) primeiro = h;
+    if (!temPadrao && MesmoNome(s->name, "Standard")) {
+      padrao = h;
+      temPadrao = true;
+    }
     dw.dxfString(100, "AcDbSymbolTableRecord");
     dw.dxfString(100, "AcDbTextStyleTableRecord");
     dw.dxfString(2, ParaAnsi(s->name));
@@ -475,6 +493,48 @@ void EscreveEstilos(DL_WriterA& dw, const Document& d) {
     dw.dxfString(4, "");
   }
   dw.tableEnd();
+  return temPadrao ? padrao : primeiro;
+}
+
+// The one dimension style, Standard, with unit sizes. Written by hand because its text style
+// (group 340) must be the handle of a STYLE record this file holds; the library only knows
+// that handle when it writes the styles itself.
+void EscreveEstiloDeCota(DL_WriterA& dw, unsigned long estiloDeTexto) {
+  dw.dxfString(0, "TABLE");
+  dw.dxfString(2, "DIMSTYLE");
+  dw.dxfHex(5, 0xA);
+  dw.dxfString(100, "AcDbSymbolTable");
+  dw.dxfInt(70, 1);
+  dw.dxfString(100, "AcDbDimStyleTable");
+  dw.dxfInt(71, 0);
+  dw.dxfString(0, "DIMSTYLE");
+  dw.dxfHex(105, 0x27);
+  dw.dxfString(100, "AcDbSymbolTableRecord");
+  dw.dxfString(100, "AcDbDimStyleTableRecord");
+  dw.dxfString(2, "Standard");
+  dw.dxfReal(41, 1.0);
+  dw.dxfReal(42, 1.0);
+  dw.dxfReal(43, 3.75);
+  dw.dxfReal(44, 1.0);
+  dw.dxfInt(70, 0);
+  dw.dxfInt(73, 0);
+  dw.dxfInt(74, 0);
+  dw.dxfInt(77, 1);
+  dw.dxfInt(78, 8);
+  dw.dxfReal(140, 1.0);
+  dw.dxfReal(141, 2.5);
+  dw.dxfReal(143, 0.03937007874016);
+  dw.dxfReal(147, 1.0);
+  dw.dxfInt(171, 3);
+  dw.dxfInt(172, 1);
+  dw.dxfInt(271, 2);
+  dw.dxfInt(272, 2);
+  dw.dxfInt(274, 3);
+  dw.dxfInt(278, 44);
+  dw.dxfInt(283, 0);
+  dw.dxfInt(284, 8);
+  dw.dxfHex(340, static_cast<int>(estiloDeTexto));
+  dw.dxfString(0, "ENDTAB");
 }
 
 // Line types, layers, text styles and the applications the extended data names.
@@ -493,7 +553,7 @@ void EscreveTabelas(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
     dxf.writeLayer(dw, DL_LayerData(ParaAnsi(l->name), 0), DL_Attributes("", l->color, 100, "CONTINUOUS", 1.0));
   dw.tableEnd();
 
-  EscreveEstilos(dw, d);
+  const unsigned long estiloDeTexto = EscreveEstilos(dw, d);
   dxf.writeView(dw);
   dxf.writeUcs(dw);
 
@@ -503,7 +563,7 @@ void EscreveTabelas(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
   dw.tableAppid(static_cast<int>(apps.size()));
   for (const std::string& a : apps) dxf.writeAppid(dw, ParaAnsi(a));
   dw.tableEnd();
-  dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+  EscreveEstiloDeCota(dw, estiloDeTexto);
   dxf.writeBlockRecord(dw);
   dw.tableEnd();
   dw.sectionEnd();

@@ -3,8 +3,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cadlink/CadApi.h"
 #include "cadlink/CadDxf.h"
@@ -306,6 +310,56 @@ TEST(CadDrawingFile, PolylineHeightsSurviveTheFile) {
   ASSERT_TRUE(cad::LeDxf(z.d, arq2, &erro)) << erro;
   EXPECT_EQ(z.d.Entities()[0]->Coordinates(), es[0]->Coordinates());
   EXPECT_EQ(z.d.Entities()[1]->elevation, 105.5);
+}
+
+// The dimension style's text style (group 340) is the handle of a STYLE record in the same
+// file: Standard, matched in any case, or the first style when the drawing has none. The same
+// drawing written twice is the same bytes.
+TEST(CadDrawingFile, DimensionStyleNamesAWrittenTextStyle) {
+  const struct {
+    const char* nome;
+    bool novo;                         // added to the table of a new drawing, or alone
+    std::vector<std::string> estilos;
+    std::string esperado;              // the style 340 names; empty: no record (handle 0)
+  } casos[] = {
+      {"new drawing", true, {"ARIAL"}, "STANDARD"},
+      {"standard in another case, not first", false, {"ARIAL", "standard"}, "standard"},
+      {"no Standard style", false, {"ROMANS", "ARIAL"}, "ROMANS"},
+      {"no style at all", false, {}, ""},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : casos) {
+    Sessao x;
+    if (!c.novo) x.d.StyleTable().Clear();
+    for (const std::string& n : c.estilos) x.d.StyleTable().Insert(n);
+    x.d.AddText("t", {1, 1, 0}, 2);
+    std::string erro;
+    ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("a.dxf"), &erro)) << erro;
+    ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("b.dxf"), &erro)) << erro;
+    const std::string bytes = testsupport::ReadFile(dir.file("a.dxf"));
+    EXPECT_EQ(bytes, testsupport::ReadFile(dir.file("b.dxf"))) << c.nome;
+
+    // Group pairs, then the handle of each STYLE record by name and the DIMSTYLE's 340.
+    std::vector<std::pair<int, std::string>> pares;
+    std::istringstream in(bytes);
+    for (std::string cod, val; std::getline(in, cod) && std::getline(in, val);) {
+      if (!val.empty() && val.back() == '\r') val.pop_back();
+      pares.emplace_back(std::stoi(cod), val);
+    }
+    std::map<std::string, std::string> handles;
+    std::string registro, handle, ref340;
+    for (const auto& [cod, val] : pares) {
+      if (cod == 0) registro = val;
+      if (registro == "STYLE" && cod == 5) handle = val;
+      if (registro == "STYLE" && cod == 2) handles[val] = handle;
+      if (registro == "DIMSTYLE" && cod == 340) ref340 = val;
+    }
+    ASSERT_FALSE(ref340.empty()) << c.nome;
+    if (c.esperado.empty())
+      EXPECT_EQ(ref340, "0") << c.nome;
+    else
+      EXPECT_EQ(ref340, handles[c.esperado]) << c.nome;
+  }
 }
 
 TEST(CadDrawingFile, FailedWriteKeepsTheOldFileAndSaysSo) {
