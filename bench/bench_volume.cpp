@@ -328,9 +328,10 @@ void Prismas(benchmark::State& state) {
   medido->CopiaConteudoDelaunayPara(*mat);
   referencia->CopiaConteudoDelaunayPara(*ref);
   mat->DistMaxima = ref->DistMaxima = 50000;
-  UVolume::Area = UVolume::copiaArea(area);
+  UVolume::TPoligonos poligonos;
+  poligonos.Area = UVolume::copiaArea(area);
   Host host;
-  UVolume::ImportarDados(host, *mat, *ref, *aux);
+  UVolume::ImportarDados(host, host.entrada, *mat, *ref, *aux, poligonos);
   aux.reset();
   double melhor = 1e300;
   for (auto _ : state) {
@@ -356,6 +357,7 @@ void Taludes(benchmark::State& state) {
   auto terreno = Superficie(n, 2.0, 0.7);
   const double c = n * 2.0 / 2, r = n * 2.0 / 8;
   auto plato = std::make_unique<TDelaunay>();
+  UVolume::TPoligonos poligonos;
   double tempo = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -379,16 +381,17 @@ void Taludes(benchmark::State& state) {
       plato->Triangle[plato->HowMany].vv2 = d;
     }
     plato->OrdenarTrianguloseVizinhos(*plato, 1, plato->HowMany);
-    UVolume::areaMaterial = contorno;
-    UVolume::Area = UVolume::copiaArea(contorno);
+    poligonos = UVolume::TPoligonos();
+    poligonos.areaMaterial = contorno;
+    poligonos.Area = UVolume::copiaArea(contorno);
     state.ResumeTiming();
     const auto t0 = Clock::now();
-    UVolume::CalcularAreaTalude(*plato, *terreno, "1.5", "1");
+    UVolume::CalcularAreaTalude(*plato, *terreno, poligonos, "1.5", "1");
     tempo = std::chrono::duration<double>(Clock::now() - t0).count();
   }
   state.counters["taludes_s"] = tempo;
   state.counters["triangulos_terreno"] = terreno->HowMany;
-  state.counters["pontos_talude"] = UVolume::Area.Length();
+  state.counters["pontos_talude"] = poligonos.Area.Length();
 }
 
 // The common area of two borders over the same ground, as two surveys of one site give: the
