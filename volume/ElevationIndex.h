@@ -166,4 +166,16 @@ Extended Interpola(const TDelaunay& model, int32_t& hint, Extended x, Extended y
 void UsarIndiceCaixas(bool usar);
 bool IndiceCaixasEmUso();
 
+// Takes the paths `usar` says for its lifetime, then puts back those in use before.
+class TUsoIndiceCaixas {
+ public:
+  explicit TUsoIndiceCaixas(bool usar) : antes_(IndiceCaixasEmUso()) { UsarIndiceCaixas(usar); }
+  ~TUsoIndiceCaixas() { UsarIndiceCaixas(antes_); }
+  TUsoIndiceCaixas(const TUsoIndiceCaixas&) = delete;
+  TUsoIndiceCaixas& operator=(const TUsoIndiceCaixas&) = delete;
+
+ private:
+  bool antes_;
+};
+
 }  // namespace UVolume

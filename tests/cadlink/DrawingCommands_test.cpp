@@ -327,9 +327,10 @@ TEST(ExchangeFile, SnapThroughTheGridEqualsTheFullScan) {
     Modelo(aux, mv, mt);
     for (Integer i = 1; i < ref.tPoints; i += 7) ref.Vertex[i].invalido = true;
     const std::string rapido = ConteudoDtmTri(25, 500, ref, aux, 1000, 2000, 10);
-    UVolume::UsarIndiceCaixas(false);
-    const std::string simples = ConteudoDtmTri(25, 500, ref, aux, 1000, 2000, 10);
-    UVolume::UsarIndiceCaixas(true);
+    const std::string simples = [&] {
+      const UVolume::TUsoIndiceCaixas semGrade(false);
+      return ConteudoDtmTri(25, 500, ref, aux, 1000, 2000, 10);
+    }();
     EXPECT_EQ(rapido, simples);
   }
 }

@@ -64,9 +64,10 @@ int Compara(const TDelaunay& m, const std::vector<Ponto>& pts) {
     q.e = pts[i].x;
     q.n = pts[i].y;
     for (const int32_t hi : {m.HowMany, m.HowMany / 2}) {
-      UsarIndiceCaixas(false);
-      const int32_t t1 = IndiceTriangulo(q, m, 1, hi);
-      UsarIndiceCaixas(true);
+      const int32_t t1 = [&] {
+        const TUsoIndiceCaixas semGrade(false);
+        return IndiceTriangulo(q, m, 1, hi);
+      }();
       EXPECT_EQ(IndiceTriangulo(q, m, 1, hi), t1) << static_cast<double>(q.e) << "," << static_cast<double>(q.n);
     }
   }
@@ -240,7 +241,7 @@ struct Volumes {
 };
 
 Volumes Calcula(bool indice, bool areaDaBorda) {
-  UsarIndiceCaixas(indice);
+  const TUsoIndiceCaixas uso(indice);
   auto mat = Superficie(36, 1.0, 0, 0);  // 2592 triangles
   auto ref = Superficie(35, 36.0 / 35 + 1e-3, -0.01, 0.7);
   auto aux = std::make_unique<TDelaunay>();
@@ -268,7 +269,6 @@ Volumes Calcula(bool indice, bool areaDaBorda) {
   v.prismas = CalculaPrismas(*largo, *ref, false, 0, nullptr);
   for (int32_t i = 1; i < largo->tPoints; ++i)
     if (largo->Vertex[i].Diversos & kDiversosSemReferencia) v.semCota.push_back(i);
-  UsarIndiceCaixas(true);
   return v;
 }
 

@@ -19,9 +19,8 @@ using volumetest::P;
 
 namespace {
 
-struct SemGrade {
-  SemGrade() { UsarIndiceCaixas(false); }
-  ~SemGrade() { UsarIndiceCaixas(true); }
+struct SemGrade : TUsoIndiceCaixas {
+  SemGrade() : TUsoIndiceCaixas(false) {}
 };
 
 // Polygon corners on a coarse lattice (horizontal edges, repeated corners, collinear runs)
@@ -162,9 +161,8 @@ TEST(FastPaths, VolumeOfRandomSurfacesIsTheSameWithoutThem) {
         TPoligonos poligonos;
         poligonos.Area = copiaArea(area);
         volumetest::PipelineHost host;
-        UsarIndiceCaixas(rapido);
+        const TUsoIndiceCaixas uso(rapido);
         host.Importar(*mat, *ref, *aux, poligonos, !rapido);
-        UsarIndiceCaixas(true);
         volumes[rapido] = host.volume;
       }
       ASSERT_TRUE(volumes[1]);
@@ -191,9 +189,8 @@ TEST(FastPaths, CrossingsOffBothSidesAreNotTaken) {
     const TPonto plano = inters(c.a, c.b, c.c, c.d);
     EXPECT_TRUE(plano.fora);
     for (const bool grade : {true, false}) {
-      UsarIndiceCaixas(grade);
+      const TUsoIndiceCaixas uso(grade);
       const TPonto r = intersNosLados(c.a, c.b, c.c, c.d);
-      UsarIndiceCaixas(true);
       EXPECT_EQ(r.fora, c.cruza);
       if (c.cruza) {
         EXPECT_EQ(r.x, plano.x);

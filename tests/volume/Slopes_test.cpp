@@ -253,14 +253,13 @@ TEST(Slopes, TerrainGridGivesTheSameSlopesAsTheScans) {
     std::unique_ptr<TDelaunay> modelos[2];
     Tpontos areas[2];
     for (int usar = 0; usar < 2; ++usar) {
-      UsarIndiceCaixas(usar == 1);
+      const TUsoIndiceCaixas uso(usar == 1);
       auto terreno = Terreno(c.z);
       TPoligonos poligonos;
       modelos[usar] = Plato(c.nivel, c.contorno, poligonos);
       ASSERT_TRUE(CalcularAreaTalude(*modelos[usar], *terreno, poligonos, "1.5", "1"));
       areas[usar] = copiaArea(poligonos.Area);
     }
-    UsarIndiceCaixas(true);
     ASSERT_EQ(areas[0].Length(), areas[1].Length());
     for (int32_t i = 0; i < areas[0].Length(); ++i)
       ASSERT_TRUE(areas[0][i].x == areas[1][i].x && areas[0][i].y == areas[1][i].y && areas[0][i].z == areas[1][i].z)
