@@ -449,6 +449,155 @@ bool linhasobrearea2(const TPonto& a1, const TPonto& a2, const Tpontos& polygon)
 
 // ---- re-triangulation of the crossed triangles ----
 
+namespace {
+
+// A grid over the polygon's sides, so a triangle visits only the sides near it; none when the
+// index is off or a side is not finite, and then every side is visited.
+std::unique_ptr<TGradeCaixas> GradeDosLados(const Tpontos& P, int32_t nPol, Extended folga) {
+  std::unique_ptr<TGradeCaixas> lados;
+  if (IndiceCaixasEmUso() && std::isfinite(folga)) {
+    std::vector<TCaixa> caixas;
+    for (int32_t i = 0; i < nPol; ++i) caixas.push_back(CaixaDoLado(P[i], P[i + 1], 0));
+    lados = std::make_unique<TGradeCaixas>(caixas);
+    if (!lados->Serve()) lados.reset();
+  }
+  return lados;
+}
+
+// Cut points of T along the closed polygon P, in polygon order; sides far from T give none.
+Tpontos CortesNoTriangulo(const TDelaunay& model, int32_t T, const Tpontos& P, int32_t nPol, TGradeCaixas* lados,
+                          Extended folga) {
+  Tpontos cortes;
+  const auto lado = [&](int32_t i) {
+    if (PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[i])) cortes = AdicionaPonto(cortes, P[i]);
+    const Tpontos c = IntersLinha(model, T, P[i], P[i + 1]);
+    if (c.Length() == 2 && std::fabs(c[0].x - c[1].x) < 1e-7 && std::fabs(c[0].y - c[1].y) < 1e-7) return;
+    for (int32_t j = 0; j < c.Length(); ++j) cortes = AdicionaPonto(cortes, c[j]);
+  };
+  if (lados) {
+    for (int32_t i : lados->Candidatos(CaixaDoTriangulo(model, T, folga))) lado(i);
+  } else {
+    for (int32_t i = 0; i < nPol; ++i) lado(i);
+  }
+  if (nPol > 0 && PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[nPol])) cortes = AdicionaPonto(cortes, P[nPol]);
+  return cortes;
+}
+
+// How far the work model moved its coordinates while meshing.
+struct Translacao {
+  Extended dx = 0, dy = 0;
+};
+
+// Meshes the corners of `tri` with the cut points, the pieces of `ordem` that lie on the
+// polygon as break lines.
+Translacao MalhaDosCortes(TDelaunay& W, const TDelaunay& model, const dTriangle& tri, Tpontos& pts,
+                          const Tpontos& ordem, const Tpontos& polygon) {
+  W.InicializarTriangulos();
+  for (int32_t v : {tri.vv0, tri.vv1, tri.vv2}) W.AddPoint(model.Vertex[v].x, model.Vertex[v].y, model.Vertex[v].z);
+  AdicionarMaterial(W, pts);
+  W.tLinhas = 1;
+  for (int32_t i = 0; i + 1 < ordem.Length(); ++i) {
+    const TPonto& p = ordem[i];
+    const TPonto& q = ordem[i + 1];
+    if (std::fabs(p.x - q.x) < 1e-7 && std::fabs(p.y - q.y) < 1e-7) continue;
+    if (linhasobrearea2(p, q, polygon))
+      W.AddLine(static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(q.x),
+                static_cast<double>(q.y));
+  }
+  const Extended tx0 = W.TranslacaoX, ty0 = W.TranslacaoY;
+  W.Mesh();
+  // A triangulation that re-bases its coordinates moves them by its own translation.
+  return {W.TranslacaoX - tx0, W.TranslacaoY - ty0};
+}
+
+int32_t ContaTriangulosValidos(TDelaunay& W) {
+  int32_t validos = 0;
+  for (int32_t w = 1; w <= UltimoTriangulo(W); ++w) {
+    if (!VerticesExistem(W, W.Triangle[w])) continue;
+    ValidaTriangulo(W, w);
+    if (!W.Triangle[w].Invalido) ++validos;
+  }
+  return validos;
+}
+
+// Appends a vertex at (x, y, z) that takes its other fields from vertex `molde`; false when
+// memory ran out.
+bool AcrescentaVerticeAparado(TDelaunay& model, int32_t molde, Extended x, Extended y, Extended z, int32_t& slot) {
+  slot = model.tPoints;
+  if (slot + 1 >= model.Vertex.Count() &&
+      !model.Vertex.EnsureCount(std::max(slot + 8, model.Vertex.Count() * 2), " Vertex - "))
+    return false;
+  if (model.CorExtra.Assigned()) model.CorExtra.EnsureCount(model.Vertex.Count(), " Cor Extra - ");
+  if (model.Correlacao.Assigned()) model.Correlacao.EnsureCount(model.Vertex.Count(), " Correlacao - ");
+  if (model.iMaxVertex < model.Vertex.Count() - 3) model.iMaxVertex = model.Vertex.Count() - 3;
+  dVertex nv = model.Vertex[molde];
+  nv.x = static_cast<double>(x);
+  nv.y = static_cast<double>(y);
+  nv.z = static_cast<double>(z);
+  nv.invalido = false;
+  nv.Diversos = 0;
+  model.Vertex[slot] = nv;
+  model.tPoints = slot + 1;
+  return true;
+}
+
+// Appends the triangle of vertices `v`; false when memory ran out.
+bool AcrescentaTrianguloAparado(TDelaunay& model, const int32_t (&v)[3]) {
+  const int32_t nt = model.HowMany + 1;
+  if (nt + 1 >= model.Triangle.Count() &&
+      !model.Triangle.EnsureCount(std::max(nt + 8, model.Triangle.Count() * 2), " Triangle - "))
+    return false;
+  if (model.Vizinhos.Assigned() && model.Vizinhos.Count() <= nt)
+    model.Vizinhos.EnsureCount(model.Triangle.Count(), " Vizinhos - ");
+  model.iMaxTriangles = std::max(model.iMaxTriangles, model.Triangle.Count());
+  dTriangle& t = model.Triangle[nt];
+  t = dTriangle{};
+  t.vv0 = v[0];
+  t.vv1 = v[1];
+  t.vv2 = v[2];
+  t.Invalido = false;
+  model.HowMany = nt;
+  return true;
+}
+
+// Copies the valid triangles of W into the model in place of T, their heights taken from T's
+// plane; a corner off that plane drops its triangle. False when memory ran out.
+bool CopiaMalhaNoTriangulo(TDelaunay& model, const TDelaunay& W, int32_t T, const dTriangle& tri,
+                           const Translacao& d) {
+  ++model.tPoints;  // one slot left unused, as the stored models expect
+  for (int32_t w = 1; w <= UltimoTriangulo(W); ++w) {
+    const dTriangle& wt = W.Triangle[w];
+    if (wt.Invalido || !VerticesExistem(W, wt)) continue;
+    const int32_t wv[3] = {wt.vv0, wt.vv1, wt.vv2};
+    if (W.Vertex[wv[0]].invalido || W.Vertex[wv[1]].invalido || W.Vertex[wv[2]].invalido) continue;
+    int32_t novos[3];
+    int j = 0;
+    for (; j < 3; ++j) {
+      const Extended x = W.Vertex[wv[j]].x + d.dx;
+      const Extended y = W.Vertex[wv[j]].y + d.dy;
+      const Extended z = InterpolaTriangulo(model, T, x, y);
+      if (z == kSemCota) break;
+      if (!AcrescentaVerticeAparado(model, tri.vv0, x, y, z, novos[j])) return false;
+    }
+    if (j < 3) continue;
+    if (!AcrescentaTrianguloAparado(model, novos)) return false;
+  }
+  return true;
+}
+
+// Colours, sorts and deduplicates the triangles after the border was cut.
+void ArrumaModeloAparado(TDelaunay& model) {
+  if (model.HowMany >= 1 && VerticesExistem(model, model.Triangle[1])) {
+    const dVertex& c = model.Vertex[model.Triangle[1].vv0];
+    AplicarCorPontos(model, c.r, c.g, c.b);
+  }
+  if (model.Vizinhos.Count() <= model.HowMany) model.Vizinhos.EnsureCount(model.Triangle.Count(), " Vizinhos - ");
+  model.QuickSortTriangulo(model.Triangle, model.Vizinhos, model.Vertex, 1, model.HowMany);
+  model.RetiraTriangulosDuplicados(model.Triangle, model.Vertex, 1, model.HowMany);
+}
+
+}  // namespace
+
 void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, const Tpontos& /*densificado*/) {
   auto W = std::make_unique<TDelaunay>();
   W->CriarMemoriaCorrelacao = true;
@@ -467,13 +616,7 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
 
   const int32_t nl = std::min<int32_t>(list.count, static_cast<int32_t>(list.via.size()));
   const Extended folga = FolgaLados(model, list, P);
-  std::unique_ptr<TGradeCaixas> lados;
-  if (IndiceCaixasEmUso() && std::isfinite(folga)) {
-    std::vector<TCaixa> caixas;
-    for (int32_t i = 0; i < nPol; ++i) caixas.push_back(CaixaDoLado(P[i], P[i + 1], 0));
-    lados = std::make_unique<TGradeCaixas>(caixas);
-    if (!lados->Serve()) lados.reset();
-  }
+  const std::unique_ptr<TGradeCaixas> lados = GradeDosLados(P, nPol, folga);
   for (int32_t k = 0; k < nl; ++k) {
     const int32_t T = list.via[static_cast<size_t>(k)];
     if (k % 64 == 63) platform::ProcessMessages();  // a long border keeps the window painted
@@ -481,20 +624,7 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
     ValidaTriangulo(model, T);
     if (model.Triangle[T].Invalido) continue;
 
-    // Cut points of T along the polygon, in polygon order; sides far from T give none.
-    Tpontos cortes;
-    const auto lado = [&](int32_t i) {
-      if (PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[i])) cortes = AdicionaPonto(cortes, P[i]);
-      const Tpontos c = IntersLinha(model, T, P[i], P[i + 1]);
-      if (c.Length() == 2 && std::fabs(c[0].x - c[1].x) < 1e-7 && std::fabs(c[0].y - c[1].y) < 1e-7) return;
-      for (int32_t j = 0; j < c.Length(); ++j) cortes = AdicionaPonto(cortes, c[j]);
-    };
-    if (lados) {
-      for (int32_t i : lados->Candidatos(CaixaDoTriangulo(model, T, folga))) lado(i);
-    } else {
-      for (int32_t i = 0; i < nPol; ++i) lado(i);
-    }
-    if (nPol > 0 && PontoDentroTriangulo(model.Triangle[T], model.Vertex, P[nPol])) cortes = AdicionaPonto(cortes, P[nPol]);
+    const Tpontos cortes = CortesNoTriangulo(model, T, P, nPol, lados.get(), folga);
     if (cortes.empty()) continue;
     // The pieces are taken from the points in polygon order before any is dropped, so a
     // piece that closes the polygon or ends at a corner of T is kept too.
@@ -503,89 +633,14 @@ void ApararBorda2(TDelaunay& model, const tVia& list, const Tpontos& polygon, co
     Tpontos pts = retirapontosduplicados(cortes);
     pts = retirapontostriangulo(pts, model, T);
 
-    W->InicializarTriangulos();
     const dTriangle tri = model.Triangle[T];  // the triangle array may grow below
-    for (int32_t v : {tri.vv0, tri.vv1, tri.vv2}) W->AddPoint(model.Vertex[v].x, model.Vertex[v].y, model.Vertex[v].z);
-    AdicionarMaterial(*W, pts);
-    W->tLinhas = 1;
-    for (int32_t i = 0; i + 1 < ordem.Length(); ++i) {
-      const TPonto& p = ordem[i];
-      const TPonto& q = ordem[i + 1];
-      if (std::fabs(p.x - q.x) < 1e-7 && std::fabs(p.y - q.y) < 1e-7) continue;
-      if (linhasobrearea2(p, q, polygon))
-        W->AddLine(static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(q.x),
-                   static_cast<double>(q.y));
-    }
-    const Extended tx0 = W->TranslacaoX, ty0 = W->TranslacaoY;
-    W->Mesh();
-    // A triangulation that re-bases its coordinates moves them by its own translation.
-    const Extended dtx = W->TranslacaoX - tx0, dty = W->TranslacaoY - ty0;
-
-    int32_t validos = 0;
-    for (int32_t w = 1; w <= UltimoTriangulo(*W); ++w) {
-      if (!VerticesExistem(*W, W->Triangle[w])) continue;
-      ValidaTriangulo(*W, w);
-      if (!W->Triangle[w].Invalido) ++validos;
-    }
-    if (validos <= 1) continue;
-
-    ++model.tPoints;  // one slot left unused, as the stored models expect
-    for (int32_t w = 1; w <= UltimoTriangulo(*W); ++w) {
-      const dTriangle& wt = W->Triangle[w];
-      if (wt.Invalido || !VerticesExistem(*W, wt)) continue;
-      const int32_t wv[3] = {wt.vv0, wt.vv1, wt.vv2};
-      if (W->Vertex[wv[0]].invalido || W->Vertex[wv[1]].invalido || W->Vertex[wv[2]].invalido) continue;
-      int32_t novos[3];
-      int j = 0;
-      for (; j < 3; ++j) {
-        const Extended x = W->Vertex[wv[j]].x + dtx;
-        const Extended y = W->Vertex[wv[j]].y + dty;
-        const Extended z = InterpolaTriangulo(model, T, x, y);
-        if (z == kSemCota) break;
-        const int32_t slot = model.tPoints;
-        if (slot + 1 >= model.Vertex.Count() &&
-            !model.Vertex.EnsureCount(std::max(slot + 8, model.Vertex.Count() * 2), " Vertex - "))
-          return;
-        if (model.CorExtra.Assigned()) model.CorExtra.EnsureCount(model.Vertex.Count(), " Cor Extra - ");
-        if (model.Correlacao.Assigned()) model.Correlacao.EnsureCount(model.Vertex.Count(), " Correlacao - ");
-        if (model.iMaxVertex < model.Vertex.Count() - 3) model.iMaxVertex = model.Vertex.Count() - 3;
-        dVertex nv = model.Vertex[tri.vv0];
-        nv.x = static_cast<double>(x);
-        nv.y = static_cast<double>(y);
-        nv.z = static_cast<double>(z);
-        nv.invalido = false;
-        nv.Diversos = 0;
-        model.Vertex[slot] = nv;
-        model.tPoints = slot + 1;
-        novos[j] = slot;
-      }
-      if (j < 3) continue;
-      const int32_t nt = model.HowMany + 1;
-      if (nt + 1 >= model.Triangle.Count() &&
-          !model.Triangle.EnsureCount(std::max(nt + 8, model.Triangle.Count() * 2), " Triangle - "))
-        return;
-      if (model.Vizinhos.Assigned() && model.Vizinhos.Count() <= nt)
-        model.Vizinhos.EnsureCount(model.Triangle.Count(), " Vizinhos - ");
-      model.iMaxTriangles = std::max(model.iMaxTriangles, model.Triangle.Count());
-      dTriangle& t = model.Triangle[nt];
-      t = dTriangle{};
-      t.vv0 = novos[0];
-      t.vv1 = novos[1];
-      t.vv2 = novos[2];
-      t.Invalido = false;
-      model.HowMany = nt;
-    }
+    const Translacao d = MalhaDosCortes(*W, model, tri, pts, ordem, polygon);
+    if (ContaTriangulosValidos(*W) <= 1) continue;
+    if (!CopiaMalhaNoTriangulo(model, *W, T, tri, d)) return;
     model.Triangle[T].Invalido = true;
   }
   W.reset();
-
-  if (model.HowMany >= 1 && VerticesExistem(model, model.Triangle[1])) {
-    const dVertex& c = model.Vertex[model.Triangle[1].vv0];
-    AplicarCorPontos(model, c.r, c.g, c.b);
-  }
-  if (model.Vizinhos.Count() <= model.HowMany) model.Vizinhos.EnsureCount(model.Triangle.Count(), " Vizinhos - ");
-  model.QuickSortTriangulo(model.Triangle, model.Vizinhos, model.Vertex, 1, model.HowMany);
-  model.RetiraTriangulosDuplicados(model.Triangle, model.Vertex, 1, model.HowMany);
+  ArrumaModeloAparado(model);
 }
 
 }  // namespace UVolume
