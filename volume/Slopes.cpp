@@ -371,17 +371,11 @@ void AdicionaTriangulosTalude(TDelaunay& alvo, TDelaunay& W, const TPonto& C, co
 
 // ---- the slopes of the platform ----
 
-bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligonos& pol, const std::string& textoTalx,
-                        const std::string& textoTaly, const std::function<void()>& calculaNormais) {
-  const Extended talx = platform::StrToFloat(textoTalx);
-  const Extended taly = platform::StrToFloat(textoTaly);
-  // A horizontal ratio of zero would raise the slopes without end.
-  if (!(talx > 0)) {
-    platform::ShowMessage("A inclinação horizontal do talude deve ser maior que zero.");
-    return false;
-  }
-  const Extended subida = kComprimentoTalude * taly / talx;
+namespace {
 
+// The work model the slope faces are meshed in, in the platform model's coordinates; none
+// when memory ran out.
+std::unique_ptr<TDelaunay> ModeloDeTrabalhoTalude(const TDelaunay& Material, const TDelaunay& PlanoRef) {
   auto W = std::make_unique<TDelaunay>();
   W->CriarMemoriaCorrelacao = true;
   W->AnteciparAlocacaoMemoriaEdges = true;
@@ -393,80 +387,127 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
   W->InicializarTriangulos();
   W->UsarVizinhos = true;
   W->InicializaMemoriaLinhas(std::min(3 * Material.HowMany + 3 * PlanoRef.HowMany + 500, 100000));
-  if (!W->InicializaMemoriaTodos(5000)) return false;
+  if (!W->InicializaMemoriaTodos(5000)) return nullptr;
   W->TranslacaoX = Material.TranslacaoX;
   W->TranslacaoY = Material.TranslacaoY;
+  return W;
+}
 
-  // The outline walked clockwise from its northernmost vertex.
-  Tpontos V = retirapontosduplicados(copiaArea(pol.areaMaterial));
+// The outline walked clockwise from its northernmost vertex.
+Tpontos ContornoHorario(const Tpontos& area) {
+  Tpontos V = retirapontosduplicados(copiaArea(area));
   if (!V.empty()) V = ReOrdenaPontos(V, pontoaonorte(V));
   if (!sentidohorario(V)) V = InverterSentido(V);
+  return V;
+}
+
+// Vertex i of the closed outline V, for any i.
+const TPonto& VerticeCiclico(const Tpontos& V, int32_t i) {
+  const int32_t n = V.Length();
+  return V[((i % n) + n) % n];
+}
+
+// The far end of the slope edge from vertex i: out along the bisector of its corner, at
+// kComprimentoTalude across both adjoining edges, `subida` above the vertex.
+TPonto PontoLongeTalude(const Tpontos& V, int32_t i, Extended subida) {
+  const TPonto& A = VerticeCiclico(V, i - 1);
+  const TPonto& P = VerticeCiclico(V, i);
+  const TPonto& B = VerticeCiclico(V, i + 1);
+  const Extended delta = deflexao2(A, P, B);
+  const Extended c = std::cos(std::fabs(delta) / 2 * kPi / 180);
+  const Extended d = c != 0 ? kComprimentoTalude / c : kComprimentoTalude;
+  Extended beta = Mediatriz(A, P, B);
+  if (Azimutedentroarea(V, P, beta)) {
+    beta += 180;
+    if (beta >= 360) beta -= 360;
+  }
+  const Extended r = beta * kPi / 180;
+  return Ponto(P.x + d * std::sin(r), P.y + d * std::cos(r), P.z + subida);
+}
+
+// A crossing P is where the slope of edge C-N meets the terrain only when it is the first
+// meeting on its way out from the edge, on the face that applies there: falling where the
+// terrain at the edge is lower than the platform, rising where it is higher. A face 10000 long
+// also pierces terrain beyond that meeting (a rock behind the beach the slope came down to),
+// and such points would make the slope line zigzag between both.
+bool PrimeiroEncontro(TerrenoIndexado& terreno, const TPonto& C, const TPonto& N, const TPonto& P) {
+  const Extended dx = N.x - C.x, dy = N.y - C.y, l2 = dx * dx + dy * dy;
+  const Extended u = l2 > 0 ? ((P.x - C.x) * dx + (P.y - C.y) * dy) / l2 : 0;
+  const Extended t = std::clamp(u, Extended{0}, Extended{1});
+  const TPonto F = Ponto(C.x + t * dx, C.y + t * dy, C.z + t * (N.z - C.z));
+  if (std::fabs(P.x - F.x) < 1e-9 && std::fabs(P.y - F.y) < 1e-9) return true;
+  const Extended zt = terreno.Cota(F.x, F.y);
+  if (zt != kSemCota && std::fabs(zt - F.z) > 1e-9 && (P.z < F.z) != (zt < F.z)) return false;
+  const Extended k = 1 - 1e-9L;
+  const TPonto Q = Ponto(F.x + k * (P.x - F.x), F.y + k * (P.y - F.y), F.z + k * (P.z - F.z));
+  return terreno.Cruzamentos(F, Q, false).empty();
+}
+
+// The line where the rising and the falling faces of edge C-N meet the terrain, ordered from
+// C to N; FC and FN are the far ends of the rising faces. E receives the terrain's crossings
+// of the edge itself, ordered from N to C.
+Tpontos LinhaTaludeDoLado(const TDelaunay& PlanoRef, TerrenoIndexado& terreno, const Tpontos& areaMaterial,
+                          const TPonto& C, const TPonto& N, TPonto FC, TPonto FN, Extended subida, Tpontos& E) {
+  Tpontos L;
+  auto junta = [&](const Tpontos& achados) {
+    Tpontos novos;
+    for (const TPonto& p : achados)
+      if (PrimeiroEncontro(terreno, C, N, p)) novos.Append(p);
+    L = AdicionaPontosInternos(0, areaMaterial, L, novos);
+  };
+  junta(terreno.Cruzamentos(C, FC, true));
+  junta(terreno.Cruzamentos(N, FN, true));
+  junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
+  junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, N, FC, FN));
+  FC.z = C.z - subida;
+  FN.z = N.z - subida;
+  junta(terreno.Cruzamentos(C, FC, true));
+  junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
+  junta(terreno.Cruzamentos(N, FN, true));
+  junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, N, FC, FN));
+
+  E = OrdenaPontosLado(terreno.Cruzamentos(C, N, false), N, C);
+  for (const TPonto& p : E) L.Append(p);
+  return retirapontosduplicados2(OrdenaPontosLado(L, C, N));
+}
+
+// Sorts, shades and colours the platform model once the faces are in.
+void ArrumaModeloTalude(TDelaunay& Material, const std::function<void()>& calculaNormais) {
+  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
+  Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.UltimoTriangulo());
+  if (calculaNormais) calculaNormais();
+  Material.ColorirTriangulacao(255, 0, 0);
+}
+
+}  // namespace
+
+bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligonos& pol, const std::string& textoTalx,
+                        const std::string& textoTaly, const std::function<void()>& calculaNormais) {
+  const Extended talx = platform::StrToFloat(textoTalx);
+  const Extended taly = platform::StrToFloat(textoTaly);
+  // A horizontal ratio of zero would raise the slopes without end.
+  if (!(talx > 0)) {
+    platform::ShowMessage("A inclinação horizontal do talude deve ser maior que zero.");
+    return false;
+  }
+  const Extended subida = kComprimentoTalude * taly / talx;
+
+  auto W = ModeloDeTrabalhoTalude(Material, PlanoRef);
+  if (!W) return false;
+
+  const Tpontos V = ContornoHorario(pol.areaMaterial);
   pol.areaTalude = Tpontos();
 
   const int32_t n = V.Length();
   TerrenoIndexado terreno(PlanoRef);
-  auto vert = [&](int32_t i) -> const TPonto& { return V[((i % n) + n) % n]; };
-  auto pontoLonge = [&](int32_t i) {
-    const TPonto& A = vert(i - 1);
-    const TPonto& P = vert(i);
-    const TPonto& B = vert(i + 1);
-    const Extended delta = deflexao2(A, P, B);
-    const Extended c = std::cos(std::fabs(delta) / 2 * kPi / 180);
-    const Extended d = c != 0 ? kComprimentoTalude / c : kComprimentoTalude;
-    Extended beta = Mediatriz(A, P, B);
-    if (Azimutedentroarea(V, P, beta)) {
-      beta += 180;
-      if (beta >= 360) beta -= 360;
-    }
-    const Extended r = beta * kPi / 180;
-    return Ponto(P.x + d * std::sin(r), P.y + d * std::cos(r), P.z + subida);
-  };
-
   if (n >= 3) {
     for (int32_t i = 0; i < n; ++i) {
-      const TPonto C = vert(i);
-      const TPonto N = vert(i + 1);
-      TPonto FC = pontoLonge(i);
-      TPonto FN = pontoLonge(i + 1);
-      Tpontos L;
-      // A crossing is where the slope meets the terrain only when it is the first meeting on
-      // its way out from the edge, on the face that applies there: falling where the terrain
-      // at the edge is lower than the platform, rising where it is higher. A face 10000 long
-      // also pierces terrain beyond that meeting (a rock behind the beach the slope came down
-      // to), and such points would make the slope line zigzag between both.
-      auto primeiroEncontro = [&](const TPonto& P) {
-        const Extended dx = N.x - C.x, dy = N.y - C.y, l2 = dx * dx + dy * dy;
-        const Extended u = l2 > 0 ? ((P.x - C.x) * dx + (P.y - C.y) * dy) / l2 : 0;
-        const Extended t = std::clamp(u, Extended{0}, Extended{1});
-        const TPonto F = Ponto(C.x + t * dx, C.y + t * dy, C.z + t * (N.z - C.z));
-        if (std::fabs(P.x - F.x) < 1e-9 && std::fabs(P.y - F.y) < 1e-9) return true;
-        const Extended zt = terreno.Cota(F.x, F.y);
-        if (zt != kSemCota && std::fabs(zt - F.z) > 1e-9 && (P.z < F.z) != (zt < F.z)) return false;
-        const Extended k = 1 - 1e-9L;
-        const TPonto Q = Ponto(F.x + k * (P.x - F.x), F.y + k * (P.y - F.y), F.z + k * (P.z - F.z));
-        return terreno.Cruzamentos(F, Q, false).empty();
-      };
-      auto junta = [&](const Tpontos& achados) {
-        Tpontos novos;
-        for (const TPonto& p : achados)
-          if (primeiroEncontro(p)) novos.Append(p);
-        L = AdicionaPontosInternos(0, pol.areaMaterial, L, novos);
-      };
-      junta(terreno.Cruzamentos(C, FC, true));
-      junta(terreno.Cruzamentos(N, FN, true));
-      junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
-      junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, N, FC, FN));
-      FC.z = C.z - subida;
-      FN.z = N.z - subida;
-      junta(terreno.Cruzamentos(C, FC, true));
-      junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, C, N, FC));
-      junta(terreno.Cruzamentos(N, FN, true));
-      junta(EncontrarIntersecaoTriangulacaoTriangulo(PlanoRef, N, FC, FN));
-
-      const Tpontos E = OrdenaPontosLado(terreno.Cruzamentos(C, N, false), N, C);
-      for (const TPonto& p : E) L.Append(p);
-      L = retirapontosduplicados2(OrdenaPontosLado(L, C, N));
-
+      const TPonto C = VerticeCiclico(V, i);
+      const TPonto N = VerticeCiclico(V, i + 1);
+      const TPonto FC = PontoLongeTalude(V, i, subida);
+      const TPonto FN = PontoLongeTalude(V, i + 1, subida);
+      Tpontos E;
+      const Tpontos L = LinhaTaludeDoLado(PlanoRef, terreno, pol.areaMaterial, C, N, FC, FN, subida, E);
       AdicionaTriangulosTalude(Material, *W, C, N, L, E);
       for (const TPonto& p : L) pol.areaTalude.Append(p);
     }
@@ -475,10 +516,7 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
   pol.areaTalude = retirabolhas(pol.areaTalude);
   if (!pol.areaTalude.empty()) RetiraPontosForadaArea(Material, pol.areaTalude);
   W.reset();
-  Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
-  Material.QuickSortTrianguloNormal(Material.Triangle, Material.Vertex, 1, Material.UltimoTriangulo());
-  if (calculaNormais) calculaNormais();
-  Material.ColorirTriangulacao(255, 0, 0);
+  ArrumaModeloTalude(Material, calculaNormais);
   // The calculation treats its area as a closed ring.
   pol.areaTalude = Fechado(pol.areaTalude);
   pol.Area = pol.areaTalude;
