@@ -136,7 +136,8 @@ const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 bool VarreduraIndexada::Desiste(const char* motivo) {
   ativa_ = false;
   g_desistencia = motivo;
-  // The scan needs none of it.
+  // The scan needs none of it; a small run's arrays go back to the store for the next one.
+  if (n_ <= kMaxPontosGuardados) return false;
   std::vector<No>().swap(no_);
   std::vector<Integer>().swap(idEm_);
   std::vector<Integer>().swap(balde_);
