@@ -96,7 +96,8 @@ void TDelaunay::CalcularLinhaObrigatoria() {
   // Room for the extra record and a flag for every triangle slot.
   if (!Triangle.EnsureCount(HowMany + 2, " Triangle - ")) return;
   iMaxTriangles = std::max(iMaxTriangles, Triangle.Count());
-  if (!DefineDynArrayPComplete(complete2, std::max(iMaxTriangles, Triangle.Count()))) return;
+  // Flags for the triangles there are; the refill grows it with the triangles it adds.
+  if (!DefineDynArrayPComplete(complete2, HowMany + 2)) return;
 
   QuickSortLinhas(Linha, 1, nLinhas);
   const Integer tick = tLinhas / 100;

@@ -510,7 +510,7 @@ class Refill {
           return false;
       }
     }
-    return c2_.EnsureCount(std::max(k + 1, t_.Count()), " Complete - ");
+    return c2_.EnsureCount(std::max(k + 1, c2_.Count() + c2_.Count() / 2 + 16), " Complete - ");
   }
 
   TDelaunay& m_;

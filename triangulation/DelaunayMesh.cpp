@@ -16,6 +16,9 @@ namespace {
 constexpr double kCoordenadaMaxima = 200000.0;
 constexpr double kEnvoltorio = 100000.0;
 constexpr Integer kEdgesIniciais = 1000;
+// Up to this many points the scan of the unfinished triangles costs less than setting up
+// the index (the overlaps of a merge are triangulated a few points at a time).
+constexpr Integer kPoucosPontos = 8;
 
 // Progress ticks: every `tick` steps the user interface gets to run, and an abort request
 // is honoured there.
@@ -221,7 +224,7 @@ Integer TDelaunay::Triangulate(Integer n) {
     ProgressRange(*this);
     Trianguloinicial = 0;
     Ticker ticker(*this, TickDe(tPoints));
-    VarreduraIndexada indice(*this, n);
+    VarreduraIndexada indice(*this, n > kPoucosPontos ? n : 0);
     for (Integer i = 1; i <= n; ++i) {
       if (!ticker.Step()) break;
       if (Vertex[i].invalido) continue;

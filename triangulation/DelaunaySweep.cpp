@@ -23,6 +23,14 @@ constexpr size_t kMaxEspeciais = 256;
 
 thread_local const char* g_desistencia = "";
 
+// Work arrays kept between triangulations on this thread. Only those of small runs are kept:
+// a large one's would hold memory the rest of the program needs.
+constexpr Integer kMaxPontosGuardados = 1 << 14;
+MemoriaVarredura& Guardada() {
+  thread_local MemoriaVarredura memoria;
+  return memoria;
+}
+
 }  // namespace
 
 void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K) {
@@ -76,11 +84,16 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
 VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   g_desistencia = "";
   if (n < 1) return;
+  std::swap(static_cast<MemoriaVarredura&>(*this), Guardada());
   try {
     const size_t ids = 2 * static_cast<size_t>(n) + 8;
+    no_.clear();
     no_.reserve(ids);
+    livres_.clear();
     livres_.reserve(64);
-    idEm_.assign(static_cast<size_t>(m.Triangle.Count()), kNenhum);
+    especiais_.clear();
+    // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
+    idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
     // A bucket for about four points: small enough to stay in cache.
     balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
     const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
@@ -114,12 +127,17 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   ativa_ = true;
 }
 
+VarreduraIndexada::~VarreduraIndexada() {
+  if (n_ >= 1 && n_ <= kMaxPontosGuardados) std::swap(static_cast<MemoriaVarredura&>(*this), Guardada());
+}
+
 const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 
 bool VarreduraIndexada::Desiste(const char* motivo) {
   ativa_ = false;
   g_desistencia = motivo;
-  // The scan needs none of it.
+  // The scan needs none of it; a small run's arrays go back to the store for the next one.
+  if (n_ <= kMaxPontosGuardados) return false;
   std::vector<No>().swap(no_);
   std::vector<Integer>().swap(idEm_);
   std::vector<Integer>().swap(balde_);
@@ -462,6 +480,8 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     garante(livres_, reusados);
     garante(especiais_, especiais_.size() + novos);
     garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+    const size_t slots = static_cast<size_t>(ntri) + arestas;
+    if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
   }
 
   // From here on the model changes. Replay the scan: it meets these triangles in slot
@@ -526,8 +546,6 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     m_.Triangle.EnsureCount(want, " Triangle - ");
     m_.CompTri.EnsureCount(want, " CompTri - ");
   }
-  if (idEm_.size() < static_cast<size_t>(m_.Triangle.Count()))
-    idEm_.resize(static_cast<size_t>(m_.Triangle.Count()), kNenhum);
   novos_.resize(static_cast<size_t>(nedge_) + 1);
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
   // The circles first, in a loop of their own: they do not depend on one another, so their

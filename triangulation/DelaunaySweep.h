@@ -34,10 +34,48 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
 // index did the whole run.
 const char* UltimaDesistenciaDaVarredura();
 
-class VarreduraIndexada {
+// The index's work arrays. A triangulation borrows them from a store kept per thread and
+// gives them back when it ends, so the many small triangulations of one run (the pieces of
+// a merge, an overlap at a time) allocate nothing after the first.
+struct MemoriaVarredura {
+  // Triangles have stable ids while slots move. Per id, in one record for the cache: the
+  // neighbour ids across vv0-vv1, vv1-vv2, vv2-vv0, the slot, the bucket links (ant < 0:
+  // first of bucket -(ant+2)), where its edges start among the cavity's, and a stamp
+  // (4 * point stamp + what this point made of it).
+  struct No {
+    Integer viz[3] = {-1, -1, -1};
+    Integer slot = -1, prox = -1, ant = -1, ordem = 0;
+    uint32_t marca = 0;
+  };
+  std::vector<No> no_;
+  std::vector<Integer> idEm_, livres_;
+  std::vector<Integer> balde_;
+  std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
+  // Where walks start: per horizontal band of the points, the latest point inserted there,
+  // and per point a triangle at it (every cavity corner is on the new triangles).
+  std::vector<Integer> dica_, trianguloDe_;
+  // Work of one insertion.
+  std::vector<Integer> fila_, cavidade_, fim_, eventos_;
+  std::vector<uint64_t> mapa_;  // events by slot, all zero between uses
+  std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
+  std::vector<Integer> novos_;            // ids of the new triangles, by edge
+  std::vector<size_t> baldes_;            // and their buckets
+  // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
+  std::vector<Integer> ent_, pos_, par_;
+  // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
+  std::vector<Integer> proxV_;
+  std::vector<uint32_t> marcaV_;
+  // The points' plane coordinates, packed: the sweep reads nothing else of a vertex.
+  std::vector<PontoXY> xy_;
+};
+
+class VarreduraIndexada : private MemoriaVarredura {
  public:
   // After the two starting triangles are in slots 1 and 2, with the points 1 .. n x-sorted.
   VarreduraIndexada(TDelaunay& m, Integer n);
+  ~VarreduraIndexada();
+  VarreduraIndexada(const VarreduraIndexada&) = delete;
+  VarreduraIndexada& operator=(const VarreduraIndexada&) = delete;
   // False when the index could not be had or was given up: the scan inserts from here on.
   bool Ativa() const { return ativa_; }
   // Inserts point i; false, with nothing changed and the index given up, when the result
@@ -67,45 +105,14 @@ class VarreduraIndexada {
   TDelaunay& m_;
   Integer n_;
   bool ativa_ = false;
-
-  // Triangles have stable ids while slots move. Per id, in one record for the cache: the
-  // neighbour ids across vv0-vv1, vv1-vv2, vv2-vv0, the slot, the bucket links (ant < 0:
-  // first of bucket -(ant+2)), where its edges start among the cavity's, and a stamp
-  // (4 * point stamp + what this point made of it).
-  struct No {
-    Integer viz[3] = {-1, -1, -1};
-    Integer slot = -1, prox = -1, ant = -1, ordem = 0;
-    uint32_t marca = 0;
-  };
-  std::vector<No> no_;
-  std::vector<Integer> idEm_, livres_;
-  std::vector<Integer> balde_;
   // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
   double x0_ = 0, xMax_ = 0, escalaX_ = 0;
   size_t atual_ = 0;
   uint32_t selo_ = 0;
-  std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
-
-  // Where walks start: per horizontal band of the points, the latest point inserted there,
-  // and per point a triangle at it (every cavity corner is on the new triangles).
-  std::vector<Integer> dica_, trianguloDe_;
   double yBase_ = 0, yEscala_ = 0;
-
   // Work of one insertion.
   double px_ = 0, py_ = 0;
   Integer t0_ = 0;  // Trianguloinicial before the point
-  std::vector<Integer> fila_, cavidade_, fim_, eventos_;
-  std::vector<uint64_t> mapa_;  // events by slot, cleared after each use
-  std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
-  std::vector<Integer> novos_;            // ids of the new triangles, by edge
-  std::vector<size_t> baldes_;            // and their buckets
   Integer nedge_ = 0;
-  // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
-  std::vector<Integer> ent_, pos_, par_;
-  // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
-  std::vector<Integer> proxV_;
-  std::vector<uint32_t> marcaV_;
-  // The points' plane coordinates, packed: the sweep reads nothing else of a vertex.
-  std::vector<PontoXY> xy_;
   uint32_t seloV_ = 0;
 };

@@ -305,3 +305,71 @@ TEST(MeshDifferential, RotationOfTheMainWindow) {
     ComparaModelos(*r1, *r2);
   }
 }
+
+// One work model meshes tiny sets one after another, as the merge does with each overlap:
+// whatever the sweep keeps from one run to the next must not leak into the following one.
+TEST(MeshDifferential, TinySetsOneAfterAnotherInOneModel) {
+  const auto trabalho = [] {
+    auto m = std::make_unique<TDelaunay>();
+    m->CriarMemoriaCorrelacao = true;
+    m->AnteciparAlocacaoMemoriaEdges = true;
+    EXPECT_TRUE(m->InicializaMemoriaTodos(125));
+    m->DistMaxima = 1e9;
+    m->CalculaObrig = true;
+    m->InicializarTriangulos();
+    m->UsarVizinhos = true;
+    return m;
+  };
+  auto rapido = trabalho();
+  auto oraculo = trabalho();
+  std::mt19937 rng(321);
+  std::uniform_real_distribution<double> u(0, 1);
+  // Convex polygons, collinear runs (alone and with one point off), repeated corners and
+  // loose points, at sizes that shrink and grow from one run to the next.
+  const int tamanhos[] = {15, 3, 8, 4, 12, 5, 15, 3, 6, 14, 4, 9, 3, 11, 7, 15, 4, 10, 3, 13};
+  int rodada = 0;
+  for (int repeticao = 0; repeticao < 3; ++repeticao)
+    for (int n : tamanhos) {
+      const double cx = 1000 + 500 * u(rng), cy = 2000 + 500 * u(rng), r = 0.5 + 20 * u(rng);
+      const double giro = 2 * std::numbers::pi * u(rng);
+      std::vector<Pt> pts;
+      const int forma = rodada++ % 5;
+      switch (forma) {
+        case 0:  // convex polygon
+          for (int k = 0; k < n; ++k) {
+            const double a = giro + 2 * std::numbers::pi * k / n;
+            pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 0});
+          }
+          break;
+        case 1:  // collinear run
+          for (int k = 0; k < n; ++k) pts.push_back({cx + k * r * std::cos(giro) / n, cy + k * r * std::sin(giro) / n, 0});
+          break;
+        case 2:  // collinear run and one point off it
+          for (int k = 0; k + 1 < n; ++k) pts.push_back({cx + k * r / n, cy, 0});
+          pts.push_back({cx + r / 3, cy + r / 5, 0});
+          break;
+        case 3:  // polygon with its corners repeated, exactly and within 1e-7
+          for (int k = 0; k < n; ++k) {
+            const double a = giro + 2 * std::numbers::pi * (k / 2) / ((n + 1) / 2);
+            pts.push_back({cx + r * std::cos(a) + (k % 2) * 1e-7, cy + r * std::sin(a), double(k)});
+          }
+          break;
+        default:  // loose points, centimetre-quantised
+          for (int k = 0; k < n; ++k) pts.push_back({cx + r * u(rng), cy + r * u(rng), 0});
+          pts = Centimetro(pts);
+      }
+      SCOPED_TRACE("run " + std::to_string(rodada) + ", " + std::to_string(n) + " points");
+      for (auto* m : {rapido.get(), oraculo.get()}) {
+        m->InicializarTriangulos();
+        for (const Pt& p : pts) m->AddPoint(p.x, p.y, p.z);
+      }
+      rapido->Mesh();
+      // Stale state shows as a needless hand-over to the scan too (cocircular corners and
+      // collinear runs may hand over of their own).
+      if (forma == 4) EXPECT_STREQ(UltimaDesistenciaDaVarredura(), "");
+      literal::Mesh(*oraculo);
+      ComparaModelos(*rapido, *oraculo);
+      // Now and then a larger run elsewhere grows the sweep's arrays in between.
+      if (rodada % 17 == 0) Diferencial("larger run in between", Aleatorios(400, rodada));
+    }
+}
