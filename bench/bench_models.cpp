@@ -52,8 +52,18 @@ double Valores(std::string_view s) {
   return soma;
 }
 
+// The same surface as the program saves it once opened: its triangles in the model's order.
+std::string Salvo(const std::string& bytes) {
+  TDelaunay m;
+  const io::ModelLoad load = io::parseMdtV2(bytes);
+  io::CommitModel(m, load, io::MdtCapacity(static_cast<int64_t>(load.points.size()),
+                                           static_cast<int64_t>(load.triangles.size()), 1.0));
+  return io::ModeloParaMdtV2(m);
+}
+
 void Carregar(benchmark::State& state) {
-  const std::string bytes = Arquivo(static_cast<int>(state.range(0)));
+  std::string bytes = Arquivo(static_cast<int>(state.range(0)));
+  if (state.range(1)) bytes = Salvo(bytes);
   double tCarga = 0, tValores = 0, tLeitura = 0;
   Integer triangulos = 0;
   for (auto _ : state) {
@@ -78,7 +88,11 @@ void Carregar(benchmark::State& state) {
 
 }  // namespace
 
-// 316 and 1000 cells a side: 2x10^5 and 2x10^6 triangles.
-BENCHMARK(Carregar)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 316 and 1000 cells a side: 2x10^5 and 2x10^6 triangles; written elsewhere (0) or saved here (1).
+BENCHMARK(Carregar)
+    ->ArgsProduct({{316, 1000}, {0, 1}})
+    ->ArgNames({"lado", "salvo"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -26,6 +26,7 @@ bool ReadReal(TextCursor& c, long double& v, int64_t& line) {
 }
 
 bool ReadInt(TextCursor& c, int32_t& v, int64_t& line) {
+  if (c.ReadSmallInt(v, &line)) return true;
   auto tok = c.ReadToken(&line);
   return tok && platform::TryStrToInt(*tok, v);
 }

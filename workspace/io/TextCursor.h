@@ -43,6 +43,29 @@ class TextCursor {
     return s_.substr(b, pos_ - b);
   }
 
+  // The next token when it is a plain integer of one to nine digits after an optional "-"
+  // (the numbers model files hold), read in one pass; such a token always fits and reads as
+  // a decimal integer does. False, with the cursor where it was, for any other token.
+  bool ReadSmallInt(int32_t& v, int64_t* tokenLine = nullptr) {
+    size_t p = pos_;
+    int64_t line = line_;
+    while (p < s_.size() && IsSpace(s_[p])) {
+      if (s_[p] == '\n') ++line;
+      ++p;
+    }
+    const bool negative = p < s_.size() && s_[p] == '-';
+    if (negative) ++p;
+    const size_t first = p;
+    int32_t n = 0;
+    while (p < s_.size() && p - first < 9 && static_cast<unsigned>(s_[p] - '0') < 10) n = n * 10 + (s_[p++] - '0');
+    if (p == first || (p < s_.size() && !IsSpace(s_[p]))) return false;  // a tenth digit too
+    v = negative ? -n : n;
+    pos_ = p;
+    line_ = line;
+    if (tokenLine) *tokenLine = line;
+    return true;
+  }
+
   // Skips the rest of the current line, its LF included.
   void SkipLine() {
     size_t lf = s_.find('\n', pos_);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/DelphiNum.h"
 #include "workspace/io/MdtFile.h"
+#include "workspace/io/TextCursor.h"
 
 using namespace io;
 
@@ -239,4 +241,37 @@ TEST(MdtOld, FarCoordinateKeepsTheMergeFast) {
   EXPECT_EQ(old.triangles.size(), 30000u);
   EXPECT_EQ(old.points.size(), 90000u);  // random corners: nothing to merge
   EXPECT_EQ(old.points[0].x, 1e9L);
+}
+
+// The one-pass integer token must read what the token reader and the full conversion read:
+// same value, line and position where it takes the token, the cursor untouched where not.
+TEST(TextCursor, SmallIntEqualsTokenAndConversion) {
+  const auto check = [](const std::string& text) {
+    TextCursor quick(text), plain(text);
+    int32_t q = 0, p = 0;
+    int64_t ql = 0, pl = 0;
+    if (!quick.ReadSmallInt(q, &ql)) {
+      ASSERT_EQ(quick.Position(), 0u) << "'" << text << "'";
+      ASSERT_EQ(quick.Line(), 1) << "'" << text << "'";
+      return;
+    }
+    auto tok = plain.ReadToken(&pl);
+    ASSERT_TRUE(tok && platform::TryStrToInt(*tok, p)) << "'" << text << "'";
+    EXPECT_EQ(q, p) << "'" << text << "'";
+    EXPECT_EQ(ql, pl) << "'" << text << "'";
+    EXPECT_EQ(quick.Position(), plain.Position()) << "'" << text << "'";
+    EXPECT_EQ(quick.Line(), plain.Line()) << "'" << text << "'";
+  };
+  for (const char* t : {"0", "-0", "-1", "+1", "7\r\n", "\r\n\r\n 12\t", "999999999", "-999999999", "1000000000",
+                        "2147483647", "-2147483648", "0000000001", "000000001", "1.0", "1e3", "12a", "-", "", " \r\n",
+                        "--1", "0x10", "1,5", "\t-42 7", "\n\n\n5"})
+    check(t);
+  std::mt19937_64 rng(15);
+  const std::string alphabet = "0123456789-+ \t\r\n.eE,x";
+  for (int i = 0; i < 100000; ++i) {
+    std::string s;
+    const int n = static_cast<int>(rng() % 14);
+    for (int k = 0; k < n; ++k) s += rng() % 3 ? static_cast<char>('0' + rng() % 10) : alphabet[rng() % alphabet.size()];
+    check(s);
+  }
 }
