@@ -651,6 +651,15 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
     trabalhos.back().W = std::make_unique<TDelaunay>();
     PrepararTrabalho(*trabalhos.back().W, 125, M);
   }
+  // A work model gets the rest of its arrays at its first triangulation; that is done here, as
+  // the allocator's bookkeeping is shared.
+  if (linhas > 1)
+    for (Trabalho& w : trabalhos) {
+      Cantos quadrado;
+      for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) quadrado.Poe(x, y);
+      std::vector<Peca> descartadas;
+      TriangularCantos(*w.W, quadrado, descartadas);
+    }
 
   Substituicoes subs;
   // Takes a finished block's pieces, in order, and lets its corners go.
