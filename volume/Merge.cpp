@@ -638,8 +638,9 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
                                          : std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhas);
   linhas = std::clamp(resto / minimo, 1, linhas);
   if (linhas > 1 && !(CoordenadasDoTrabalho(M) && CoordenadasDoTrabalho(R))) linhas = 1;
-  // A few blocks per thread keep the threads busy to the end and the bar moving.
-  const int32_t tamanho = linhas > 1 ? std::max(minimo / 4, (resto + 16 * linhas - 1) / (16 * linhas)) : std::max(resto, 1);
+  // A few blocks per thread keep the threads busy to the end; enough blocks keep the bar moving.
+  const int32_t tamanho = linhas > 1 ? std::max(minimo / 4, (resto + 16 * linhas - 1) / (16 * linhas))
+                                     : std::max(1, (resto + 63) / 64);
   std::vector<Bloco> blocos;
   for (int32_t a = t0; a <= n; a += tamanho) {
     blocos.emplace_back();
@@ -706,15 +707,20 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
     };
     std::vector<std::thread> threads;
     for (Trabalho& w : trabalhos) threads.emplace_back(linha, std::ref(w));
-    for (Bloco& b : blocos) {
-      {
-        std::unique_lock<std::mutex> trava(mtx);
-        cv.wait(trava, [&] { return b.feito || parar; });
-        if (!b.feito) break;
+    try {
+      for (Bloco& b : blocos) {
+        {
+          std::unique_lock<std::mutex> trava(mtx);
+          cv.wait(trava, [&] { return b.feito || parar; });
+        }
+        if (parar) break;
+        avancar(b.t1);
+        juntar(b);
       }
-      if (parar) break;
-      avancar(b.t1);
-      juntar(b);
+    } catch (...) {
+      std::lock_guard<std::mutex> trava(mtx);
+      if (!erro) erro = std::current_exception();
+      parar = true;
     }
     for (std::thread& th : threads) th.join();
     if (erro) std::rethrow_exception(erro);
