@@ -215,7 +215,6 @@ void TGradeCaixas::Faixas(const TCaixa& c, int32_t& c0, int32_t& c1, int32_t& l0
 }
 
 TGradeCaixas::TGradeCaixas(const std::vector<TCaixa>& caixas) : caixas_(caixas) {
-  marca_.assign(caixas_.size(), 0);
   if (caixas.empty()) return;
   TCaixa t = caixas[0];
   for (const TCaixa& c : caixas) {
@@ -244,7 +243,6 @@ TGradeCaixas::TGradeCaixas(const std::vector<TCaixa>& caixas) : caixas_(caixas) 
 void TGradeCaixas::Inserir(const TCaixa& c) {
   const int32_t k = static_cast<int32_t>(caixas_.size());
   caixas_.push_back(c);
-  marca_.push_back(0);
   if (!pronto_) return;
   if (!Finita(c)) {
     pronto_ = false;
@@ -257,18 +255,22 @@ void TGradeCaixas::Inserir(const TCaixa& c) {
     for (int32_t i = c0; i <= c1; ++i) extras_[celulas_.Celula(i, j)].push_back(k);
 }
 
-const std::vector<int32_t>& TGradeCaixas::Candidatos(const TCaixa& q) {
-  saida_.clear();
-  if (!pronto_ || !(q.xmin <= q.xmax) || !(q.ymin <= q.ymax)) return saida_;
-  if (++rodada_ == 0) {
-    std::fill(marca_.begin(), marca_.end(), 0);
-    rodada_ = 1;
+const std::vector<int32_t>& TGradeCaixas::Candidatos(const TCaixa& q, TConsultaCaixas& consulta) const {
+  std::vector<uint32_t>& marca = consulta.marca;
+  std::vector<int32_t>& saida = consulta.saida;
+  saida.clear();
+  if (!pronto_ || !(q.xmin <= q.xmax) || !(q.ymin <= q.ymax)) return saida;
+  if (marca.size() < caixas_.size()) marca.resize(caixas_.size(), 0);
+  if (++consulta.rodada == 0) {
+    std::fill(marca.begin(), marca.end(), 0);
+    consulta.rodada = 1;
   }
+  const uint32_t rodada = consulta.rodada;
   const auto visita = [&](int32_t b) {
-    if (marca_[static_cast<size_t>(b)] == rodada_) return;
-    marca_[static_cast<size_t>(b)] = rodada_;
+    if (marca[static_cast<size_t>(b)] == rodada) return;
+    marca[static_cast<size_t>(b)] = rodada;
     const TCaixa& c = caixas_[static_cast<size_t>(b)];
-    if (c.xmin <= q.xmax && q.xmin <= c.xmax && c.ymin <= q.ymax && q.ymin <= c.ymax) saida_.push_back(b);
+    if (c.xmin <= q.xmax && q.xmin <= c.xmax && c.ymin <= q.ymax && q.ymin <= c.ymax) saida.push_back(b);
   };
   int32_t c0, c1, l0, l1;
   Faixas(q, c0, c1, l0, l1);
@@ -279,8 +281,8 @@ const std::vector<int32_t>& TGradeCaixas::Candidatos(const TCaixa& q) {
       if (!extras_.empty())
         for (const int32_t b : extras_[cel]) visita(b);
     }
-  std::sort(saida_.begin(), saida_.end());
-  return saida_;
+  std::sort(saida.begin(), saida.end());
+  return saida;
 }
 
 }  // namespace UVolume

@@ -65,6 +65,13 @@ struct TCelulas {
   }
 };
 
+// The scratch of one query: a grid can serve several threads at once, each with its own.
+struct TConsultaCaixas {
+  std::vector<uint32_t> marca;
+  uint32_t rodada = 0;
+  std::vector<int32_t> saida;
+};
+
 // A uniform grid over a list of boxes (numbered by their position in the list): every box
 // that reaches a query box, in ascending number. Boxes and queries are taken as given; callers
 // pad them beyond their own tolerances. Boxes may be added after the grid is built; they are
@@ -75,7 +82,8 @@ class TGradeCaixas {
   explicit TGradeCaixas(const std::vector<TCaixa>& caixas);
   // False when some box is not finite: the caller then visits every box.
   bool Serve() const { return pronto_; }
-  const std::vector<int32_t>& Candidatos(const TCaixa& q);
+  const std::vector<int32_t>& Candidatos(const TCaixa& q) { return Candidatos(q, consulta_); }
+  const std::vector<int32_t>& Candidatos(const TCaixa& q, TConsultaCaixas& consulta) const;
   // Adds a box numbered after the last; one that is not finite stops the grid serving.
   void Inserir(const TCaixa& c);
 
@@ -87,9 +95,7 @@ class TGradeCaixas {
   std::vector<TCaixa> caixas_;
   std::vector<int32_t> inicio_, itens_;
   std::vector<std::vector<int32_t>> extras_;  // per cell, the boxes added after the build
-  std::vector<uint32_t> marca_;
-  uint32_t rodada_ = 0;
-  std::vector<int32_t> saida_;
+  TConsultaCaixas consulta_;
 };
 
 // Each cell lists, in ascending triangle number, every valid triangle whose box (padded beyond

@@ -3,10 +3,15 @@
 // under each piece is one plane and its prism volume is exact.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/DelphiNum.h"
@@ -126,13 +131,14 @@ class IndiceReferencia {
 
   // Positions into Numero/CaixaNa of the reference triangles that may overlap the box, in
   // increasing order; every valid triangle when the grid cannot serve (a box not finite).
+  // Each thread passes its own scratch.
   template <class F>
-  void Candidatos(const Caixa& c, F visita) {
+  void Candidatos(const Caixa& c, TConsultaCaixas& consulta, F visita) const {
     if (!grade_->Serve()) {
       for (size_t k = 0; k < numeros_.size(); ++k) visita(k);
       return;
     }
-    for (int32_t k : grade_->Candidatos(Folga(c))) visita(static_cast<size_t>(k));
+    for (int32_t k : grade_->Candidatos(Folga(c), consulta)) visita(static_cast<size_t>(k));
   }
   int32_t Numero(size_t k) const { return numeros_[k]; }
   const Caixa& CaixaNa(size_t k) const { return caixas_[k]; }
@@ -480,6 +486,96 @@ void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r
   }
 }
 
+namespace {
+
+int32_t gLinhasDaMescla = 0, gMinimoPorLinha = 0;
+
+// The most threads the merge uses, and the fewest measured triangles worth a thread of their own.
+constexpr int32_t kMaxLinhas = 8;
+constexpr int32_t kMinimoPorLinha = 4096;
+
+// What one thread of the merge works with: nothing in it is shared.
+struct Trabalho {
+  std::unique_ptr<TDelaunay> W;  // triangulates the overlaps of more than three corners
+  TConsultaCaixas consulta;
+  Cantos L;
+  std::vector<Peca> pecas;  // of the current measured triangle
+};
+
+// The pieces of a run of consecutive measured triangles, in triangle order.
+struct Bloco {
+  int32_t t0 = 0, t1 = 0;  // first and last measured triangle
+  std::vector<Substituicoes::Grupo> grupos;
+  std::vector<std::array<double, 2>> xy;
+  bool feito = false;
+};
+
+// The corners of a measured triangle t's overlaps with the reference. Writes only t's own
+// flag in M; reads R and the index.
+void PecasDe(TDelaunay& M, const TDelaunay& R, const IndiceReferencia* indice, int32_t t, Trabalho& w, Bloco& bloco) {
+  if (!Existe(M, M.Triangle[t])) return;
+  ValidaTriangulo(M, t);
+  if (M.Triangle[t].Invalido) return;
+
+  const bool caixas = IndiceCaixasEmUso();
+  std::vector<Peca>& pecas = w.pecas;
+  Cantos& L = w.L;
+  pecas.clear();
+  const Caixa cm = CaixaDe(M, t);
+  const Tri2 tm = CantosDe(M, t);
+  const auto compara = [&](int32_t r, const Caixa& cr) {
+    if (R.Triangle[r].Invalido) return;
+    if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) return;
+    // Boxes apart in y by more than the margin of the overlap's tests give no point.
+    if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
+                        MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
+                                           std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
+                                           std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
+      return;
+    if (caixas && Separados(tm, CantosDe(R, r))) return;
+    CantosDaSobreposicao(M, R, r, t, L);
+    SemRepetidos(L);
+    if (L.n == 3) {
+      const auto d = [&](int i, int k) { return static_cast<double>(L.p[static_cast<size_t>(i)][static_cast<size_t>(k)]); };
+      pecas.push_back({{d(0, 0), d(0, 1), d(1, 0), d(1, 1), d(2, 0), d(2, 1)}});
+    } else if (L.n > 3) {
+      TriangularCantos(*w.W, L, pecas);
+    }
+  };
+  if (indice) {
+    indice->Candidatos(cm, w.consulta, [&](size_t k) { compara(indice->Numero(k), indice->CaixaNa(k)); });
+  } else {
+    for (int32_t r = 1; r <= Ultimo(R); ++r)
+      if (!R.Triangle[r].Invalido) compara(r, CaixaDe(R, r));
+  }
+
+  int32_t k = 0;
+  for (const Peca& p : pecas) {
+    if (!PecaValida(p)) continue;
+    ++k;
+    for (int c = 0; c < 3; ++c) bloco.xy.push_back({p.xy[static_cast<size_t>(2 * c)], p.xy[static_cast<size_t>(2 * c + 1)]});
+  }
+  if (k > 0) bloco.grupos.push_back({t, k});
+}
+
+// Whether every overlap corner stays within the coordinates the work model triangulates
+// without a message: corners lie within the two models' extents, up to the tolerances.
+bool CoordenadasDoTrabalho(const TDelaunay& m) {
+  const int32_t fim = std::min(m.tPoints, m.Vertex.Count());
+  for (int32_t v = 1; v < fim; ++v)
+    if (!(m.Vertex[v].x < 1.9e5) || !(m.Vertex[v].y < 1.9e5) || !std::isfinite(m.Vertex[v].x) ||
+        !std::isfinite(m.Vertex[v].y))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void LinhasDaMescla(int32_t linhas, int32_t minimoPorLinha) {
+  gLinhasDaMescla = linhas;
+  gMinimoPorLinha = minimoPorLinha;
+}
+
 void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, platform::IStatusBar* st,
                        bool QuebrarSemIndice) {
   const double nm = ContaValidos(M);
@@ -487,8 +583,9 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   if (nm / nr > 500) return;
 
   if (st) st->SetPanelText(0, Traduz("Mesclando Triangulações ..."));
-  auto W2 = std::make_unique<TDelaunay>();
-  PrepararTrabalho(*W2, 125, M);
+  std::vector<Trabalho> trabalhos(1);
+  trabalhos[0].W = std::make_unique<TDelaunay>();
+  PrepararTrabalho(*trabalhos[0].W, 125, M);
 
   const int32_t n = Ultimo(M);
   const int32_t tick = n / 30.0 > 1 ? static_cast<int32_t>(platform::Round(n / 30.0L)) : 0;
@@ -498,78 +595,140 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
     pb->SetMax(30);
   }
   if (st) st->SetPanelText(0, "Mesclando triangulações . . .");
-
-  const bool caixas = IndiceCaixasEmUso();
-  std::unique_ptr<IndiceReferencia> indice;
-  bool referenciaValidada = false;
-  Cantos L;
-  std::vector<Peca> pecas;  // of the current measured triangle
-  Substituicoes subs;
-  for (int32_t t = 1; t <= n; ++t) {
-    if (++count >= tick) {
-      count = 0;
-      if (pb) pb->SetPosition(pb->Position() + 1);
-    }
-    if (!Existe(M, M.Triangle[t])) continue;
-    ValidaTriangulo(M, t);
-    if (M.Triangle[t].Invalido) continue;
-
-    if (!referenciaValidada) {
-      // Every reference triangle is checked before the first comparison; the check depends on
-      // the reference alone, which the merge does not change.
-      for (int32_t r = 1; r <= Ultimo(R); ++r) {
-        if (!Existe(R, R.Triangle[r])) {
-          R.Triangle[r].Invalido = true;
-          continue;
-        }
-        ValidaTriangulo(R, r);
+  // The bar moves on as the triangles up to `ate` are done, in order, by the calling thread only.
+  int32_t avisado = 0;
+  const auto avancar = [&](int32_t ate) {
+    for (; avisado < ate; ++avisado)
+      if (++count >= tick) {
+        count = 0;
+        if (pb) pb->SetPosition(pb->Position() + 1);
       }
-      referenciaValidada = true;
-      if (!QuebrarSemIndice) indice = std::make_unique<IndiceReferencia>(R);
-    }
+  };
 
-    pecas.clear();
-    const Caixa cm = CaixaDe(M, t);
-    const Tri2 tm = CantosDe(M, t);
-    const auto compara = [&](int32_t r, const Caixa& cr) {
-      if (R.Triangle[r].Invalido) return;
-      if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) return;
-      // Boxes apart in y by more than the margin of the overlap's tests give no point.
-      if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
-                          MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
-                                             std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
-                                             std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
-        return;
-      if (caixas && Separados(tm, CantosDe(R, r))) return;
-      CantosDaSobreposicao(M, R, r, t, L);
-      SemRepetidos(L);
-      if (L.n == 3) {
-        const auto d = [&](int i, int k) { return static_cast<double>(L.p[static_cast<size_t>(i)][static_cast<size_t>(k)]); };
-        pecas.push_back({{d(0, 0), d(0, 1), d(1, 0), d(1, 1), d(2, 0), d(2, 1)}});
-      } else if (L.n > 3) {
-        TriangularCantos(*W2, L, pecas);
-      }
-    };
-    if (indice) {
-      indice->Candidatos(cm, [&](size_t k) { compara(indice->Numero(k), indice->CaixaNa(k)); });
-    } else {
-      for (int32_t r = 1; r <= Ultimo(R); ++r)
-        if (!R.Triangle[r].Invalido) compara(r, CaixaDe(R, r));
+  // The triangles before the first valid one; every reference triangle is then checked before
+  // the first comparison. The check depends on the reference alone, which the merge does not
+  // change, so the threads only read the reference.
+  int32_t t0 = 1;
+  while (t0 <= n) {
+    if (Existe(M, M.Triangle[t0])) {
+      ValidaTriangulo(M, t0);
+      if (!M.Triangle[t0].Invalido) break;
     }
-
-    int32_t k = 0;
-    for (const Peca& p : pecas) {
-      if (!PecaValida(p)) continue;
-      ++k;
-      for (int c = 0; c < 3; ++c) subs.xy.push_back({p.xy[static_cast<size_t>(2 * c)], p.xy[static_cast<size_t>(2 * c + 1)]});
-    }
-    if (k == 0) continue;
-    subs.grupos.push_back({t, k});
-    subs.pecas += k;
+    ++t0;
   }
-  W2.reset();
+  avancar(t0 - 1);
+  std::unique_ptr<IndiceReferencia> indice;
+  if (t0 <= n) {
+    for (int32_t r = 1; r <= Ultimo(R); ++r) {
+      if (!Existe(R, R.Triangle[r])) {
+        R.Triangle[r].Invalido = true;
+        continue;
+      }
+      ValidaTriangulo(R, r);
+    }
+    if (!QuebrarSemIndice) indice = std::make_unique<IndiceReferencia>(R);
+  }
+
+  // Each measured triangle's pieces depend on it and the reference alone: runs of consecutive
+  // triangles go to the threads, each with its own work model, and their pieces are joined in
+  // triangle order, as one thread would have found them.
+  const int32_t resto = std::max(0, n - t0 + 1);
+  const int32_t minimo = gMinimoPorLinha > 0 ? gMinimoPorLinha : kMinimoPorLinha;
+  int32_t linhas = gLinhasDaMescla > 0 ? gLinhasDaMescla
+                                         : std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhas);
+  linhas = std::clamp(resto / minimo, 1, linhas);
+  if (linhas > 1 && !(CoordenadasDoTrabalho(M) && CoordenadasDoTrabalho(R))) linhas = 1;
+  // A few blocks per thread keep the threads busy to the end; enough blocks keep the bar moving.
+  const int32_t tamanho = linhas > 1 ? std::max(minimo / 4, (resto + 16 * linhas - 1) / (16 * linhas))
+                                     : std::max(1, (resto + 63) / 64);
+  std::vector<Bloco> blocos;
+  for (int32_t a = t0; a <= n; a += tamanho) {
+    blocos.emplace_back();
+    blocos.back().t0 = a;
+    blocos.back().t1 = std::min(n, a + tamanho - 1);
+  }
+  for (int32_t i = 1; i < linhas; ++i) {
+    trabalhos.emplace_back();
+    trabalhos.back().W = std::make_unique<TDelaunay>();
+    PrepararTrabalho(*trabalhos.back().W, 125, M);
+  }
+  // A work model gets the rest of its arrays at its first triangulation; that is done here, as
+  // the allocator's bookkeeping is shared.
+  if (linhas > 1)
+    for (Trabalho& w : trabalhos) {
+      Cantos quadrado;
+      for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) quadrado.Poe(x, y);
+      std::vector<Peca> descartadas;
+      TriangularCantos(*w.W, quadrado, descartadas);
+    }
+
+  Substituicoes subs;
+  // Takes a finished block's pieces, in order, and lets its corners go.
+  const auto juntar = [&](Bloco& b) {
+    for (const Substituicoes::Grupo& g : b.grupos) {
+      subs.grupos.push_back(g);
+      subs.pecas += g.pecas;
+    }
+    subs.xy.insert(subs.xy.end(), b.xy.begin(), b.xy.end());
+    std::vector<Substituicoes::Grupo>().swap(b.grupos);
+    std::vector<std::array<double, 2>>().swap(b.xy);
+  };
+  const auto fazer = [&](Bloco& b, Trabalho& w) {
+    for (int32_t t = b.t0; t <= b.t1; ++t) PecasDe(M, R, indice.get(), t, w, b);
+  };
+  if (linhas == 1) {
+    for (Bloco& b : blocos) {
+      fazer(b, trabalhos[0]);
+      avancar(b.t1);
+      juntar(b);
+    }
+  } else {
+    std::mutex mtx;
+    std::condition_variable cv;
+    std::atomic<size_t> proximo{0};
+    std::atomic<bool> parar{false};
+    std::exception_ptr erro;
+    const auto linha = [&](Trabalho& w) {
+      for (size_t i; !parar && (i = proximo++) < blocos.size();) {
+        try {
+          fazer(blocos[i], w);
+        } catch (...) {
+          std::lock_guard<std::mutex> trava(mtx);
+          if (!erro) erro = std::current_exception();
+          parar = true;
+        }
+        {
+          std::lock_guard<std::mutex> trava(mtx);
+          blocos[i].feito = true;
+        }
+        cv.notify_all();
+      }
+      cv.notify_all();
+    };
+    std::vector<std::thread> threads;
+    for (Trabalho& w : trabalhos) threads.emplace_back(linha, std::ref(w));
+    try {
+      for (Bloco& b : blocos) {
+        {
+          std::unique_lock<std::mutex> trava(mtx);
+          cv.wait(trava, [&] { return b.feito || parar; });
+        }
+        if (parar) break;
+        avancar(b.t1);
+        juntar(b);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> trava(mtx);
+      if (!erro) erro = std::current_exception();
+      parar = true;
+    }
+    for (std::thread& th : threads) th.join();
+    if (erro) std::rethrow_exception(erro);
+  }
+  avancar(n);
+  trabalhos.clear();
+  blocos.clear();
   indice.reset();
-  std::vector<Peca>().swap(pecas);
   // Without room for the pieces the measured surface stays whole.
   const int32_t inicio = M.tPoints;
   Cor cor;

@@ -361,6 +361,10 @@ Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts);
 // reference triangle), kept for comparison.
 void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef, platform::IProgressBar* pb = nullptr,
                        platform::IStatusBar* st = nullptr, bool QuebrarSemIndice = false);
+// The merge's threads: at most `linhas` (0: the cores, up to 8), each only when it gets at
+// least `minimoPorLinha` measured triangles (0: a few thousand). Lets tests run the join on
+// small surfaces.
+void LinhasDaMescla(int32_t linhas, int32_t minimoPorLinha);
 // The overlap points of measured triangle t and reference triangle r.
 void interslado2(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Tpontos& L);
 bool AdicionaTrianguloVert(TDelaunay& model, double x0, double y0, double z0, double x1, double y1, double z1,

@@ -407,36 +407,50 @@ TEST(Merge, SameModelAsTheStraightforwardMerge) {
                                  {{1, 2, 5}, {2, 3, 5}, {3, 4, 6}, {4, 1, 6}, {1, 7, 5}, {5, 6, 3}}));
        }},
   };
+  // One thread, then four over runs of a few triangles: the runs' pieces joined in order and
+  // the bar moved as one thread moves it.
+  struct Linhas {
+    int32_t linhas, minimo;
+  } linhas[] = {{1, 0}, {4, 2}};
   for (auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    platform::ScopedScriptedDialogs dialogs;
-    auto M = c.medido(), R = c.referencia();
     auto Md = c.medido(), Rd = c.referencia();
-    // Every vertex of its own colour, so that the one all take after the merge is seen.
-    for (TDelaunay* m : {M.get(), Md.get()})
-      for (int32_t v = 1; v < m->tPoints; ++v) m->Vertex[v].r = static_cast<uint8_t>(v), m->Vertex[v].g = 7;
-    QuebrarTriangulos(*M, *R);
+    for (int32_t v = 1; v < Md->tPoints; ++v) Md->Vertex[v].r = static_cast<uint8_t>(v), Md->Vertex[v].g = 7;
     MesclaDireta(*Md, *Rd);
-    EXPECT_TRUE(dialogs.messages().empty());
-    ASSERT_EQ(M->tPoints, Md->tPoints);
-    ASSERT_EQ(M->HowMany, Md->HowMany);
-    EXPECT_GT(M->HowMany, c.medido()->HowMany);
-    for (int32_t v = 1; v < M->tPoints; ++v) {
-      const dVertex &a = M->Vertex[v], &b = Md->Vertex[v];
-      ASSERT_EQ(a.invalido, b.invalido) << v;
-      if (a.invalido) continue;
-      ASSERT_EQ(a.x, b.x) << v;
-      ASSERT_EQ(a.y, b.y) << v;
-      ASSERT_EQ(a.z, b.z) << v;
-      ASSERT_EQ(std::tie(a.r, a.g, a.b), std::tie(b.r, b.g, b.b)) << v;
+    std::vector<int> progresso;
+    for (const Linhas& l : linhas) {
+      SCOPED_TRACE(l.linhas);
+      platform::ScopedScriptedDialogs dialogs;
+      auto M = c.medido(), R = c.referencia();
+      // Every vertex of its own colour, so that the one all take after the merge is seen.
+      for (int32_t v = 1; v < M->tPoints; ++v) M->Vertex[v].r = static_cast<uint8_t>(v), M->Vertex[v].g = 7;
+      platform::MemoryProgressBar pb;
+      LinhasDaMescla(l.linhas, l.minimo);
+      QuebrarTriangulos(*M, *R, &pb);
+      LinhasDaMescla(0, 0);
+      EXPECT_TRUE(dialogs.messages().empty());
+      if (progresso.empty()) progresso = pb.history;
+      EXPECT_EQ(pb.history, progresso);
+      ASSERT_EQ(M->tPoints, Md->tPoints);
+      ASSERT_EQ(M->HowMany, Md->HowMany);
+      EXPECT_GT(M->HowMany, c.medido()->HowMany);
+      for (int32_t v = 1; v < M->tPoints; ++v) {
+        const dVertex &a = M->Vertex[v], &b = Md->Vertex[v];
+        ASSERT_EQ(a.invalido, b.invalido) << v;
+        if (a.invalido) continue;
+        ASSERT_EQ(a.x, b.x) << v;
+        ASSERT_EQ(a.y, b.y) << v;
+        ASSERT_EQ(a.z, b.z) << v;
+        ASSERT_EQ(std::tie(a.r, a.g, a.b), std::tie(b.r, b.g, b.b)) << v;
+      }
+      for (int32_t t = 1; t <= M->HowMany; ++t) {
+        const dTriangle &a = M->Triangle[t], &b = Md->Triangle[t];
+        ASSERT_EQ(std::tie(a.vv0, a.vv1, a.vv2, a.Invalido), std::tie(b.vv0, b.vv1, b.vv2, b.Invalido)) << t;
+      }
+      for (int32_t r = 1; r <= R->HowMany; ++r) ASSERT_EQ(R->Triangle[r].Invalido, Rd->Triangle[r].Invalido) << r;
+      // The arrays hold the pieces with a few spare slots, not a doubling's worth.
+      EXPECT_LE(M->Vertex.Count(), std::max(M->tPoints + 8, c.medido()->Vertex.Count()));
     }
-    for (int32_t t = 1; t <= M->HowMany; ++t) {
-      const dTriangle &a = M->Triangle[t], &b = Md->Triangle[t];
-      ASSERT_EQ(std::tie(a.vv0, a.vv1, a.vv2, a.Invalido), std::tie(b.vv0, b.vv1, b.vv2, b.Invalido)) << t;
-    }
-    for (int32_t r = 1; r <= R->HowMany; ++r) ASSERT_EQ(R->Triangle[r].Invalido, Rd->Triangle[r].Invalido) << r;
-    // The arrays hold the pieces with a few spare slots, not a doubling's worth.
-    EXPECT_LE(M->Vertex.Count(), std::max(M->tPoints + 8, c.medido()->Vertex.Count()));
   }
 }
 
