@@ -76,6 +76,124 @@ bool AlocaVizinhos(TDelaunay& m) {
   return true;
 }
 
+struct Extensao {
+  double xmin = 9e99, xmax = -9e99, ymin = 9e99, ymax = -9e99, zmin = 9e99, zmax = -9e99;
+};
+
+Extensao Mede(const TDelaunay& m, Integer n) {
+  Extensao e;
+  for (Integer i = 1; i <= n; ++i) {
+    const dVertex& p = m.Vertex[i];
+    e.xmin = std::min(e.xmin, p.x);
+    e.xmax = std::max(e.xmax, p.x);
+    e.ymin = std::min(e.ymin, p.y);
+    e.ymax = std::max(e.ymax, p.y);
+    e.zmin = std::min(e.zmin, p.z);
+    e.zmax = std::max(e.zmax, p.z);
+  }
+  return e;
+}
+
+// Extents; local x and y are made non-negative first. One re-basing per axis suffices.
+Extensao RebaseiaEMede(TDelaunay& m, Integer n) {
+  Extensao e = Mede(m, n);
+  if (e.xmin < 0 || e.ymin < 0) {
+    if (e.xmin < 0) m.EqualizaX(n, e.xmin);
+    if (e.ymin < 0) m.EqualizaY(n, e.ymin);
+    e = Mede(m, n);
+  }
+  m.ptxmin = e.xmin;
+  m.ptymin = e.ymin;
+  m.ptzmin = e.zmin;
+  m.ptdx = e.xmax - e.xmin;
+  m.ptdy = e.ymax - e.ymin;
+  m.ptdz = e.zmax - e.zmin;
+  return e;
+}
+
+// The four enclosing vertices after the points and the two triangles over them, in slots
+// 1 and 2; returns the triangle count.
+Integer Envolve(TDelaunay& m, Integer n, const Extensao& e) {
+  const double d = kEnvoltorio;
+  m.Vertex[n + 1].x = e.xmin - d;
+  m.Vertex[n + 1].y = e.ymin - d;
+  m.Vertex[n + 2].x = e.xmin - d;
+  m.Vertex[n + 2].y = e.ymax + d;
+  m.Vertex[n + 3].x = e.xmax + d;
+  m.Vertex[n + 3].y = e.ymin - d;
+  m.Vertex[n + 4].x = e.xmax + d;
+  m.Vertex[n + 4].y = e.ymax + d;
+  NovoTriangulo(m.Triangle[1], n + 1, n + 2, n + 3);
+  NovoTriangulo(m.Triangle[2], n + 2, n + 4, n + 3);
+  CalcCircle(m.Triangle, m.CompTri, 1, m.Vertex);
+  CalcCircle(m.Triangle, m.CompTri, 2, m.Vertex);
+  return 2;
+}
+
+// The sweep proper: points in x order, by the index while it vouches for its result and by
+// the scan from there on. Returns the triangle count.
+Integer InserePontos(TDelaunay& m, Integer n, Integer ntri) {
+  m.Trianguloinicial = 0;
+  Ticker ticker(m, TickDe(m.tPoints));
+  VarreduraIndexada indice(m, n > kPoucosPontos ? n : 0);
+  for (Integer i = 1; i <= n; ++i) {
+    if (!ticker.Step()) break;
+    if (m.Vertex[i].invalido) continue;
+    if (indice.Ativa() && indice.Insere(i, ntri)) continue;
+    // A cavity has at most three edges per active triangle.
+    const Integer room = 3 * (ntri - m.Trianguloinicial) + 4;
+    if (!m.Edges1.EnsureCount(room, " Edges - ") || !m.Edges2.EnsureCount(room, " Edges - ")) {
+      break;  // keeps the triangulation of the points inserted so far
+    }
+    ntri = m.InserePonto(i, ntri);
+  }
+  return ntri;
+}
+
+// Drops the triangles on the enclosing vertices, except slot 1, which stays switched off.
+Integer DescartaEnvoltorio(TDelaunay& m, Integer n, Integer ntri) {
+  for (Integer k = 2; k <= ntri;) {
+    const dTriangle& t = m.Triangle[k];
+    if (t.vv0 > n || t.vv1 > n || t.vv2 > n) {
+      m.Triangle[k].vv0 = m.Triangle[ntri].vv0;
+      m.Triangle[k].vv1 = m.Triangle[ntri].vv1;
+      m.Triangle[k].vv2 = m.Triangle[ntri].vv2;
+      --ntri;
+    } else {
+      ++k;
+    }
+  }
+  for (Integer k = 1; k <= ntri; ++k) m.Triangle[k].Invalido = false;
+  const dTriangle& t = m.Triangle[1];
+  if (t.vv0 > n || t.vv1 > n || t.vv2 > n) m.Triangle[1].Invalido = true;
+  return ntri;
+}
+
+// Orders the triangles where an option needs it and enforces the break lines; returns the
+// triangle count after them.
+Integer OrdenaEImpoeLinhas(TDelaunay& m, Integer n, Integer ntri) {
+  // Only these options order the triangles; otherwise they stay clockwise as made.
+  if (m.CalculaObrig || m.EliminarBordas || m.UsarVizinhos) {
+    AlocaVizinhos(m);
+    m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, ntri);
+  }
+  m.HowMany = ntri;
+  if (m.CalculaObrig) {
+    if (!m.Linha.Assigned()) m.InicializaMemoriaLinhas(n);
+    m.CalcularLinhaObrigatoria();
+    ntri = m.HowMany;
+  }
+  return ntri;
+}
+
+// The neighbour table the border filter walks.
+void OrdenaParaBordas(TDelaunay& m, Integer n, Integer ntri) {
+  if (!m.Linha.Assigned()) m.InicializaMemoriaLinhas(n);
+  AlocaVizinhos(m);
+  if (m.CalculaObrig) m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, ntri);
+  m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, ntri);
+}
+
 }  // namespace
 
 void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
@@ -176,84 +294,11 @@ Integer TDelaunay::Triangulate(Integer n) {
     ValidarTriangulos();
   } else {
     if (!GaranteCapacidade(*this, n)) return HowMany;
-
-    // Extents; local x and y are made non-negative first. One re-basing per axis suffices.
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
-    const auto extents = [&] {
-      xmin = ymin = zmin = 9e99;
-      xmax = ymax = zmax = -9e99;
-      for (Integer i = 1; i <= n; ++i) {
-        const dVertex& p = Vertex[i];
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
-        zmin = std::min(zmin, p.z);
-        zmax = std::max(zmax, p.z);
-      }
-    };
-    extents();
-    if (xmin < 0 || ymin < 0) {
-      if (xmin < 0) EqualizaX(n, xmin);
-      if (ymin < 0) EqualizaY(n, ymin);
-      extents();
-    }
-    ptxmin = xmin;
-    ptymin = ymin;
-    ptzmin = zmin;
-    ptdx = xmax - xmin;
-    ptdy = ymax - ymin;
-    ptdz = zmax - zmin;
-
-    const double d = kEnvoltorio;
-    Vertex[n + 1].x = xmin - d;
-    Vertex[n + 1].y = ymin - d;
-    Vertex[n + 2].x = xmin - d;
-    Vertex[n + 2].y = ymax + d;
-    Vertex[n + 3].x = xmax + d;
-    Vertex[n + 3].y = ymin - d;
-    Vertex[n + 4].x = xmax + d;
-    Vertex[n + 4].y = ymax + d;
-    NovoTriangulo(Triangle[1], n + 1, n + 2, n + 3);
-    NovoTriangulo(Triangle[2], n + 2, n + 4, n + 3);
-    CalcCircle(Triangle, CompTri, 1, Vertex);
-    CalcCircle(Triangle, CompTri, 2, Vertex);
-    ntri = 2;
-
+    ntri = Envolve(*this, n, RebaseiaEMede(*this, n));
     ReportStatus("Calculando Triangulação . . .");
     ProgressRange(*this);
-    Trianguloinicial = 0;
-    Ticker ticker(*this, TickDe(tPoints));
-    VarreduraIndexada indice(*this, n > kPoucosPontos ? n : 0);
-    for (Integer i = 1; i <= n; ++i) {
-      if (!ticker.Step()) break;
-      if (Vertex[i].invalido) continue;
-      if (indice.Ativa() && indice.Insere(i, ntri)) continue;
-      // A cavity has at most three edges per active triangle.
-      const Integer room = 3 * (ntri - Trianguloinicial) + 4;
-      if (!Edges1.EnsureCount(room, " Edges - ") || !Edges2.EnsureCount(room, " Edges - ")) {
-        break;  // keeps the triangulation of the points inserted so far
-      }
-      ntri = InserePonto(i, ntri);
-    }
-
-    // Drop the triangles on the enclosing vertices, except slot 1, which stays switched off.
-    for (Integer k = 2; k <= ntri;) {
-      const dTriangle& t = Triangle[k];
-      if (t.vv0 > n || t.vv1 > n || t.vv2 > n) {
-        Triangle[k].vv0 = Triangle[ntri].vv0;
-        Triangle[k].vv1 = Triangle[ntri].vv1;
-        Triangle[k].vv2 = Triangle[ntri].vv2;
-        --ntri;
-      } else {
-        ++k;
-      }
-    }
-    for (Integer k = 1; k <= ntri; ++k) Triangle[k].Invalido = false;
-    {
-      const dTriangle& t = Triangle[1];
-      if (t.vv0 > n || t.vv1 > n || t.vv2 > n) Triangle[1].Invalido = true;
-    }
+    ntri = InserePontos(*this, n, ntri);
+    ntri = DescartaEnvoltorio(*this, n, ntri);
     if (!AnteciparAlocacaoMemoriaEdges) {
       FreeDynArray(CompTri);
       FreeDynArray(Edges1);
@@ -262,26 +307,9 @@ Integer TDelaunay::Triangulate(Integer n) {
   }
 
   // The tail, common to both paths.
-  if (!Parar) {
-    // Only these options order the triangles; otherwise they stay clockwise as made.
-    if (CalculaObrig || EliminarBordas || UsarVizinhos) {
-      AlocaVizinhos(*this);
-      QuickSortTriangulo(Triangle, Vizinhos, Vertex, 1, ntri);
-    }
-    HowMany = ntri;
-    if (CalculaObrig) {
-      if (!Linha.Assigned()) InicializaMemoriaLinhas(n);
-      CalcularLinhaObrigatoria();
-      ntri = HowMany;
-    }
-  }
+  if (!Parar) ntri = OrdenaEImpoeLinhas(*this, n, ntri);
   ReportStatus("Classificando Triângulos . . .");
-  if (EliminarBordas) {
-    if (!Linha.Assigned()) InicializaMemoriaLinhas(n);
-    AlocaVizinhos(*this);
-    if (CalculaObrig) QuickSortTriangulo(Triangle, Vizinhos, Vertex, 1, ntri);
-    QuickSortVizinhos(Triangle, Vizinhos, Vertex, 1, ntri);
-  }
+  if (EliminarBordas) OrdenaParaBordas(*this, n, ntri);
   AplicarDistanciaMaximaeEliminarBordas(ntri);
   HowMany = ntri;
   return ntri;

@@ -353,15 +353,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   }
 }
 
-bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
-  px_ = xy_[static_cast<size_t>(i)].x;
-  py_ = xy_[static_cast<size_t>(i)].y;
-  t0_ = m_.Trianguloinicial;
-  if (++selo_ >= 0x3FFFFFFFu) return Desiste("stamps used up");
-  const uint32_t base = 4 * selo_;
-  const uint32_t kFora = base, kCavidade = base + 1, kFim = base + 2, kFimVisto = base + 3;
-
-  // Triangles whose circles the point has passed.
+inline void VarreduraIndexada::ReuneTerminados(const Selos& s) {
   fim_.clear();
   const size_t atual = Balde(px_);
   for (; atual_ < atual; ++atual_) {
@@ -370,7 +362,7 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     while (id != kNenhum) {
       const size_t u = static_cast<size_t>(id);
       fim_.push_back(id);
-      no_[u].marca = kFim;
+      no_[u].marca = s.fim;
       no_[u].ant = kNenhum;
       id = no_[u].prox;
     }
@@ -381,71 +373,78 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     if (m_.CompTri[no_[u].slot].lim < px_) {
       Solta(id);
       fim_.push_back(id);
-      no_[u].marca = kFim;
+      no_[u].marca = s.fim;
     }
     id = seguinte;
   }
+}
 
-  // The cavity: from the triangle holding the point, across edges while circles hold it.
-  size_t faixa = 0;
-  if (yEscala_ > 0) {
-    const double f = (py_ - yBase_) * yEscala_;
-    faixa = f > 0 ? std::min(dica_.size() - 1, static_cast<size_t>(f)) : 0;
+inline size_t VarreduraIndexada::Faixa() const {
+  if (!(yEscala_ > 0)) return 0;
+  const double f = (py_ - yBase_) * yEscala_;
+  return f > 0 ? std::min(dica_.size() - 1, static_cast<size_t>(f)) : 0;
+}
+
+inline void VarreduraIndexada::Visita(Integer id, const Selos& s) {
+  const size_t u = static_cast<size_t>(id);
+  const uint32_t mk = no_[u].marca;
+  if (mk >= s.fora && mk != s.fim) return;  // met already at this point
+  const Integer slot = no_[u].slot;
+  const int c = Classifica(slot, mk != s.fim && slot > t0_);
+  if (c == 2) {
+    no_[u].marca = s.cavidade;
+    cavidade_.push_back(id);
+    fila_.push_back(id);
+    return;
   }
-  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])]);
-  if (t == kNenhum) return Desiste("the walk did not reach the point");
-  // The search also crosses triangles whose circles pass within rounding of the point
-  // (cocircular points: the scan's answer there is down to the last bit), so that cavity
-  // triangles beyond such a tie are met too.
+  no_[u].marca = mk == s.fim ? s.fimVisto : s.fora;
+  if (c == 1) fila_.push_back(id);
+}
+
+// The search also crosses triangles whose circles pass within rounding of the point
+// (cocircular points: the scan's answer there is down to the last bit), so that cavity
+// triangles beyond such a tie are met too.
+inline void VarreduraIndexada::ReuneCavidade(Integer t, const Selos& s) {
   cavidade_.clear();
   fila_.clear();
-  const auto visita = [&](Integer id) {
-    const size_t u = static_cast<size_t>(id);
-    const uint32_t mk = no_[u].marca;
-    if (mk >= base && mk != kFim) return;  // met already at this point
-    const Integer s = no_[u].slot;
-    const int c = Classifica(s, mk != kFim && s > t0_);
-    if (c == 2) {
-      no_[u].marca = kCavidade;
-      cavidade_.push_back(id);
-      fila_.push_back(id);
-      return;
-    }
-    no_[u].marca = mk == kFim ? kFimVisto : kFora;
-    if (c == 1) fila_.push_back(id);
-  };
-  visita(t);
+  Visita(t, s);
   for (Integer e = 0; e < 3; ++e) {
     const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
-    if (nb != kNenhum) visita(nb);
+    if (nb != kNenhum) Visita(nb, s);
   }
   for (size_t q = 0; q < fila_.size(); ++q) {
     const size_t c = static_cast<size_t>(fila_[q]);
     for (size_t e = 0; e < 3; ++e)
-      if (no_[c].viz[e] != kNenhum) visita(no_[c].viz[e]);
+      if (no_[c].viz[e] != kNenhum) Visita(no_[c].viz[e], s);
   }
-  if (cavidade_.empty()) return Desiste("no circle around the point holds it");
+}
 
-  // Circles the walk cannot vouch for are tried one by one.
+inline bool VarreduraIndexada::TentaEspeciais(const Selos& s) {
   size_t vivos = 0;
   for (size_t q = 0; q < especiais_.size(); ++q) {
     const Integer id = especiais_[q];
     const size_t u = static_cast<size_t>(id);
-    const Integer s = no_[u].slot;
-    if (s == kNenhum || s <= t0_ || no_[u].marca == kFim || no_[u].marca == kFimVisto) continue;
-    if (no_[u].marca < base && Contem(s)) return Desiste("a circle out of the walk's reach holds the point");
+    const Integer slot = no_[u].slot;
+    if (slot == kNenhum || slot <= t0_ || no_[u].marca == s.fim || no_[u].marca == s.fimVisto) continue;
+    if (no_[u].marca < s.fora && Contem(slot)) return Desiste("a circle out of the walk's reach holds the point");
     especiais_[vivos++] = id;
   }
   especiais_.resize(vivos);
+  return true;
+}
 
-  // The cavity must be a star around the point, bounded by one closed ring of edges.
-  const uint32_t anel = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
-  Integer bordas = 0, primeiro = kNenhum;
+inline uint32_t VarreduraIndexada::NovoSeloV() {
+  return ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+}
+
+inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
+  const uint32_t anel = NovoSeloV();
+  Integer primeiro = kNenhum;
   for (Integer c : cavidade_) {
     const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(c)].slot];
     for (Integer e = 0; e < 3; ++e) {
       const Integer nb = no_[static_cast<size_t>(c)].viz[static_cast<size_t>(e)];
-      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == kCavidade) continue;
+      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == s.cavidade) continue;
       const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
       if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
         return Desiste("the cavity is not a star around the point");
@@ -461,32 +460,56 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     v = proxV_[static_cast<size_t>(v)];
     if ((v == primeiro) != (k == bordas - 1)) return Desiste("the cavity's border is not one ring");
   }
+  return true;
+}
 
-  // Everything the rest needs is had now: running short of memory up to here (Insere catches
-  // it) leaves the model as it was.
-  {
-    const size_t novos = static_cast<size_t>(bordas);
-    const size_t arestas = 3 * cavidade_.size() + 1;
-    for (auto* v : {&e1_, &e2_, &fora_, &ent_, &pos_, &par_})
-      if (v->size() < arestas) v->resize(arestas);
-    // Growth by doubling: reserving the exact size would copy on every call.
-    const auto garante = [](auto& v, size_t n) {
-      if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
-    };
-    garante(novos_, novos + 1);
-    garante(baldes_, novos + 1);
-    garante(eventos_, fim_.size() + cavidade_.size());
-    const size_t reusados = livres_.size() + cavidade_.size();
-    garante(livres_, reusados);
-    garante(especiais_, especiais_.size() + novos);
-    garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
-    const size_t slots = static_cast<size_t>(ntri) + arestas;
-    if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
+[[gnu::always_inline]] inline void VarreduraIndexada::Reserva(size_t novos, Integer ntri) {
+  const size_t arestas = 3 * cavidade_.size() + 1;
+  for (auto* v : {&e1_, &e2_, &fora_, &ent_, &pos_, &par_})
+    if (v->size() < arestas) v->resize(arestas);
+  // Growth by doubling: reserving the exact size would copy on every call.
+  const auto garante = [](auto& v, size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+  };
+  garante(novos_, novos + 1);
+  garante(baldes_, novos + 1);
+  garante(eventos_, fim_.size() + cavidade_.size());
+  const size_t reusados = livres_.size() + cavidade_.size();
+  garante(livres_, reusados);
+  garante(especiais_, especiais_.size() + novos);
+  garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+  const size_t slots = static_cast<size_t>(ntri) + arestas;
+  if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
+}
+
+inline void VarreduraIndexada::ListaArestas(Integer id, Integer s, const Selos& selos) {
+  const size_t u = static_cast<size_t>(id);
+  const dTriangle& tr = m_.Triangle[s];
+  no_[u].ordem = nedge_;
+  for (Integer e = 0; e < 3; ++e) {
+    const size_t k = static_cast<size_t>(++nedge_);
+    e1_[k] = Vertice(tr, e);
+    e2_[k] = Vertice(tr, (e + 1) % 3);
+    const Integer nb = no_[u].viz[static_cast<size_t>(e)];
+    fora_[k] = nb;
+    ent_[k] = pos_[k] = nedge_;
+    // Partners: the same edge seen from a cavity neighbour listed earlier, reversed.
+    par_[k] = 0;
+    if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == selos.cavidade) {
+      const No& o = no_[static_cast<size_t>(nb)];
+      if (o.ordem >= 0) {
+        const Integer r = o.ordem + 1 + (o.viz[0] == id ? 0 : o.viz[1] == id ? 1 : 2);
+        par_[k] = r;
+        par_[static_cast<size_t>(r)] = nedge_;
+      }
+    }
   }
+}
 
-  // From here on the model changes. Replay the scan: it meets these triangles in slot
-  // order; a finished one swaps with the first unfinished slot, a cavity triangle takes the
-  // last triangle into its slot, which is then looked at again.
+// Replays the scan: it meets these triangles in slot order; a finished one swaps with the
+// first unfinished slot, a cavity triangle takes the last triangle into its slot, which is
+// then looked at again.
+inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri) {
   eventos_.clear();
   for (Integer id : fim_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
   for (Integer id : cavidade_) {
@@ -501,31 +524,12 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     const Integer s = eventos_[a];
     const Integer id = idEm_[static_cast<size_t>(s)];
     const size_t u = static_cast<size_t>(id);
-    if (no_[u].marca == kFim || no_[u].marca == kFimVisto) {
+    if (no_[u].marca == selos.fim || no_[u].marca == selos.fimVisto) {
       Troca(s);
       ++a;
       continue;
     }
-    const dTriangle& tr = m_.Triangle[s];
-    no_[u].ordem = nedge_;
-    for (Integer e = 0; e < 3; ++e) {
-      const size_t k = static_cast<size_t>(++nedge_);
-      e1_[k] = Vertice(tr, e);
-      e2_[k] = Vertice(tr, (e + 1) % 3);
-      const Integer nb = no_[u].viz[static_cast<size_t>(e)];
-      fora_[k] = nb;
-      ent_[k] = pos_[k] = nedge_;
-      // Partners: the same edge seen from a cavity neighbour listed earlier, reversed.
-      par_[k] = 0;
-      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == kCavidade) {
-        const No& o = no_[static_cast<size_t>(nb)];
-        if (o.ordem >= 0) {
-          const Integer r = o.ordem + 1 + (o.viz[0] == id ? 0 : o.viz[1] == id ? 1 : 2);
-          par_[k] = r;
-          par_[static_cast<size_t>(r)] = nedge_;
-        }
-      }
-    }
+    ListaArestas(id, s, selos);
     Solta(id);
     no_[u].slot = kNenhum;
     livres_.push_back(id);
@@ -538,9 +542,9 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     --nt;
   }
   ntri = nt;
+}
 
-  CancelaArestas();
-
+[[gnu::always_inline]] inline Integer VarreduraIndexada::CriaTriangulos(Integer i, Integer& ntri) {
   if (m_.Triangle.Count() <= ntri + nedge_ || m_.CompTri.Count() <= ntri + nedge_) {
     const Integer want = std::max(2 * (ntri + nedge_) + 1, ntri + nedge_ + 1);
     m_.Triangle.EnsureCount(want, " Triangle - ");
@@ -575,8 +579,11 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
     if (!CirculoFiel(slot)) especiais_.push_back(id);
   }
-  if (feitos < nedge_) return Desiste("no room for the new triangles"), true;
-  // Into the buckets, with the heads they displace fetched ahead: those are the misses.
+  return feitos;
+}
+
+// Into the buckets, with the heads they displace fetched ahead: those are the misses.
+inline void VarreduraIndexada::EncaixaNovos() {
   for (Integer k = 1; k <= nedge_; ++k) {
     const size_t b = BaldeDe(novos_[static_cast<size_t>(k)]);
     baldes_[static_cast<size_t>(k)] = b;
@@ -584,9 +591,11 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   }
   for (Integer k = 1; k <= nedge_; ++k)
     Encaixa(novos_[static_cast<size_t>(k)], baldes_[static_cast<size_t>(k)]);
+}
 
-  // Links: each new triangle to the one outside its edge and to its two new neighbours.
-  const uint32_t leque = ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+// Each new triangle to the one outside its edge and to its two new neighbours.
+inline bool VarreduraIndexada::LigaNovos() {
+  const uint32_t leque = NovoSeloV();
   for (Integer k = 1; k <= nedge_; ++k) {
     marcaV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = leque;
     proxV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = k;
@@ -599,15 +608,47 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
       const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(o)].slot];
       Integer e = 0;
       while (e < 3 && !(Vertice(tr, e) == e2_[ks] && Vertice(tr, (e + 1) % 3) == e1_[ks])) ++e;
-      if (e == 3) return Desiste("a neighbour outside the cavity lost its edge"), true;
+      if (e == 3) return Desiste("a neighbour outside the cavity lost its edge");
       no_[static_cast<size_t>(o)].viz[static_cast<size_t>(e)] = id;
     }
     const size_t v = static_cast<size_t>(e2_[ks]);
-    if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point"), true;
+    if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point");
     const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
     no_[static_cast<size_t>(id)].viz[1] = outro;
     no_[static_cast<size_t>(outro)].viz[2] = id;
   }
+  return true;
+}
+
+bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
+  px_ = xy_[static_cast<size_t>(i)].x;
+  py_ = xy_[static_cast<size_t>(i)].y;
+  t0_ = m_.Trianguloinicial;
+  if (++selo_ >= 0x3FFFFFFFu) return Desiste("stamps used up");
+  const Selos selos(selo_);
+
+  ReuneTerminados(selos);
+  // The cavity: from the triangle holding the point, across edges while circles hold it.
+  const size_t faixa = Faixa();
+  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])]);
+  if (t == kNenhum) return Desiste("the walk did not reach the point");
+  ReuneCavidade(t, selos);
+  if (cavidade_.empty()) return Desiste("no circle around the point holds it");
+  // Circles the walk cannot vouch for are tried one by one.
+  if (!TentaEspeciais(selos)) return false;
+  // The cavity must be a star around the point, bounded by one closed ring of edges.
+  Integer bordas = 0;
+  if (!ConfereBorda(selos, bordas)) return false;
+  // Everything the rest needs is had now: running short of memory up to here (Insere catches
+  // it) leaves the model as it was.
+  Reserva(static_cast<size_t>(bordas), ntri);
+
+  // From here on the model changes.
+  RetiraCavidade(selos, ntri);
+  CancelaArestas();
+  if (CriaTriangulos(i, ntri) < nedge_) return Desiste("no room for the new triangles"), true;
+  EncaixaNovos();
+  if (!LigaNovos()) return true;
   if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
   trianguloDe_[static_cast<size_t>(i)] = novos_[1];
   dica_[faixa] = i;

@@ -85,8 +85,28 @@ class VarreduraIndexada : private MemoriaVarredura {
  private:
   static constexpr Integer kNenhum = -1;
 
+  // What this point made of a triangle, kept in its stamp: 4 * point stamp + which.
+  struct Selos {
+    explicit Selos(uint32_t selo) : fora(4 * selo), cavidade(fora + 1), fim(fora + 2), fimVisto(fora + 3) {}
+    uint32_t fora, cavidade, fim, fimVisto;
+  };
+
   bool Desiste(const char* motivo);
   bool Passo(Integer i, Integer& ntri);
+  // The steps of one insertion, in order. Those that can give the index up return false.
+  void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
+  size_t Faixa() const;                     // the point's band of walk starts
+  void Visita(Integer id, const Selos& s);
+  void ReuneCavidade(Integer t, const Selos& s);
+  bool TentaEspeciais(const Selos& s);
+  bool ConfereBorda(const Selos& s, Integer& bordas);
+  void Reserva(size_t novos, Integer ntri);
+  void RetiraCavidade(const Selos& s, Integer& ntri);
+  void ListaArestas(Integer id, Integer slot, const Selos& s);
+  Integer CriaTriangulos(Integer i, Integer& ntri);  // returns how many had room
+  void EncaixaNovos();
+  bool LigaNovos();
+  uint32_t NovoSeloV();
   Integer NovoId();
   size_t Balde(double x) const;
   static constexpr size_t kSemBalde = ~size_t{0};
