@@ -86,8 +86,8 @@ void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<In
   }
 }
 
-// The keys travel with the triangles: the same comparisons and exchanges, without a vertex
-// lookup at each comparison.
+// The same comparisons and exchanges as sorting the triangles by the x of their first
+// corner, on keys found once.
 // `flags`, when given, holds one flag a triangle of the range, moved with it.
 void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, Integer High,
                         uint8_t* flags) {
@@ -96,11 +96,6 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
   for (size_t k = 0; k < chave.size() && emOrdem; ++k)
     emOrdem = !std::isnan(chave[k]) && (k == 0 || !(chave[k] < chave[k - 1]));
   const auto key = [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; };
-  const auto swap = [&](Integer a, Integer b) {
-    std::swap(t[a], t[b]);
-    std::swap(chave[static_cast<size_t>(a - Low)], chave[static_cast<size_t>(b - Low)]);
-    if (flags) std::swap(flags[a - Low], flags[b - Low]);
-  };
   if (emOrdem) {
     std::vector<Integer> destino;
     QuickSortEmOrdem(
@@ -111,7 +106,23 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
         },
         destino);
   } else {
-    QuickSortBy(Low, High, key, swap);
+    // The exchanges move the keys and the triangles' first places, not the triangles: the
+    // scans read the keys alone, and the triangles then move once, to where their place ended.
+    const size_t m = chave.size();
+    std::vector<Integer> de(m);
+    for (size_t k = 0; k < m; ++k) de[k] = static_cast<Integer>(k);
+    QuickSortBy(Low, High, key, [&](Integer a, Integer b) {
+      const size_t x = static_cast<size_t>(a - Low), y = static_cast<size_t>(b - Low);
+      std::swap(chave[x], chave[y]);
+      std::swap(de[x], de[y]);
+    });
+    const std::vector<dTriangle> antes(t.data() + Low, t.data() + High + 1);
+    dTriangle* destino = t.data() + Low;
+    for (size_t k = 0; k < m; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
+    if (flags) {
+      const std::vector<uint8_t> f(flags, flags + m);
+      for (size_t k = 0; k < m; ++k) flags[k] = f[static_cast<size_t>(de[k])];
+    }
   }
 }
 
@@ -336,37 +347,36 @@ class PrimeiroAcima {
 // triangle of the pair. False when the triangles are not of that kind; the table may then
 // hold part of the entries.
 template <class Usado, class Janela>
-bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integer High, Usado usado,
-                        Janela fimJanela) {
+bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integer High, Integer nv,
+                        Usado usado, Janela fimJanela) {
   const size_t n = static_cast<size_t>(High - Low + 1);
   if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
-  Integer maior = -1;
+  // The corners renumbered in the order the slots first use them: the passes below then
+  // work near the triangles they read or write, whatever the order of the points. Each
+  // used triangle keeps its renumbered corners, so the passes read them in slot order.
+  std::vector<Integer> rotulo(static_cast<size_t>(nv), -1);
+  std::vector<std::array<Integer, 3>> cantos(n, std::array<Integer, 3>{-1, -1, -1});
+  Integer usados = 0;
   for (Integer k = Low; k <= High; ++k) {
     const dTriangle& tr = t[k];
     if (!usado(tr)) continue;
     if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) return false;
-    maior = std::max({maior, tr.vv0, tr.vv1, tr.vv2});
+    std::array<Integer, 3>& r = cantos[static_cast<size_t>(k - Low)];
+    int e = 0;
+    for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
+      Integer& l = rotulo[static_cast<size_t>(c)];
+      if (l < 0) l = usados++;
+      r[static_cast<size_t>(e++)] = l;
+    }
   }
-  // The corners renumbered in the order the slots first use them: the passes below then
-  // work near the triangles they read or write, whatever the order of the points.
-  std::vector<Integer> rotulo(static_cast<size_t>(maior) + 1, -1);
-  Integer usados = 0;
-  for (Integer k = Low; k <= High; ++k)
-    if (usado(t[k]))
-      for (Integer c : {t[k].vv0, t[k].vv1, t[k].vv2}) {
-        Integer& r = rotulo[static_cast<size_t>(c)];
-        if (r < 0) r = usados++;
-      }
   // Each edge (its two ends renumbered, the lower first) of each used triangle, in slot order.
   const auto arestasDe = [&](auto&& fazer) {
-    for (Integer k = Low; k <= High; ++k) {
-      const dTriangle& tr = t[k];
-      if (!usado(tr)) continue;
-      const Integer r[3] = {rotulo[static_cast<size_t>(tr.vv0)], rotulo[static_cast<size_t>(tr.vv1)],
-                            rotulo[static_cast<size_t>(tr.vv2)]};
+    for (size_t k = 0; k < n; ++k) {
+      const std::array<Integer, 3>& r = cantos[k];
+      if (r[0] < 0) continue;
       for (uint32_t e = 0; e < 3; ++e) {
         const Integer a = r[e], b = r[(e + 1) % 3];
-        fazer(std::min(a, b), std::max(a, b), 3 * static_cast<uint32_t>(k - Low) + e);
+        fazer(std::min(a, b), std::max(a, b), 3 * static_cast<uint32_t>(k) + e);
       }
     }
   };
@@ -483,7 +493,7 @@ void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex&
     const size_t k = static_cast<size_t>(a - Low);
     return parada ? Low + static_cast<Integer>(parada->Apos(k, xmax[k])) : High + 1;
   };
-  if (VizinhosPorArestas(t, viz, Low, High, usado, fimJanela)) return;
+  if (VizinhosPorArestas(t, viz, Low, High, nv, usado, fimJanela)) return;
   m.ZeraVizinhos(viz, Low, High);
 
   // The valid triangles around each vertex, in slot order.

@@ -26,13 +26,32 @@ inline Integer DestinoEntreIguais(Integer m, Integer i) {
   return base + i;
 }
 
+// DestinoEntreIguais(m, i) for every i of 0..m-1, in destino[0..m-1]: both halves take the
+// places of a range of m div 2, so each size is built from the next smaller one, from 1 up.
+inline void DestinosEntreIguais(Integer m, std::vector<Integer>& destino) {
+  destino.resize(static_cast<size_t>(m));
+  if (m < 1) return;
+  std::vector<Integer> tamanhos;
+  for (Integer k = m; k > 1; k /= 2) tamanhos.push_back(k);
+  Integer* d = destino.data();
+  d[0] = 0;
+  std::vector<Integer> metadeDe;  // the destinations of the smaller size
+  for (auto it = tamanhos.rbegin(); it != tamanhos.rend(); ++it) {
+    const Integer n = *it, metade = n / 2, direita = n - metade;
+    metadeDe.assign(d, d + metade);
+    for (Integer r = 0; r < n; ++r)  // r: the place counted from the end
+      d[n - 1 - r] = r < metade ? metadeDe[static_cast<size_t>(r)]
+                   : r < direita ? r
+                                 : direita + metadeDe[static_cast<size_t>(r - direita)];
+  }
+}
+
 // Puts lo..hi, whose keys are all equal, in the order QuickSortBy gives it: along the cycles
 // of that permutation, one exchange per record moved.
 template <class Swap>
 void OrdemEntreIguais(Integer lo, Integer hi, Swap swap, std::vector<Integer>& destino) {
   const Integer m = hi - lo + 1;
-  destino.resize(static_cast<size_t>(m));
-  for (Integer i = 0; i < m; ++i) destino[static_cast<size_t>(i)] = DestinoEntreIguais(m, i);
+  DestinosEntreIguais(m, destino);
   for (Integer i = 0; i < m; ++i)
     while (destino[static_cast<size_t>(i)] != i) {
       const Integer j = destino[static_cast<size_t>(i)];
