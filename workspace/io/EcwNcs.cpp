@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace io::ecw {
@@ -91,20 +92,38 @@ NCSError GetViewFileInfo(NCSFileView* view, NCSFileInfo** info) {
   return NCS_SUCCESS;
 }
 
-// One sample of a component at a pixel of the image grid, brought to 0 .. 255.
-int Amostra(const opj_image_t& im, const opj_image_comp_t& c, uint32_t x, uint32_t y) {
-  const uint32_t dx = std::max<uint32_t>(c.dx, 1), dy = std::max<uint32_t>(c.dy, 1);
-  int64_t cx = static_cast<int64_t>((im.x0 + x) / dx) - c.x0;
-  int64_t cy = static_cast<int64_t>((im.y0 + y) / dy) - c.y0;
-  cx = std::clamp<int64_t>(cx, 0, static_cast<int64_t>(c.w) - 1);
-  cy = std::clamp<int64_t>(cy, 0, static_cast<int64_t>(c.h) - 1);
-  int64_t s = c.data[static_cast<size_t>(cy) * c.w + static_cast<size_t>(cx)];
-  const uint32_t prec = std::clamp<uint32_t>(c.prec, 1, 31);
-  if (c.sgnd) s += int64_t{1} << (prec - 1);
-  if (prec > 8) s >>= (prec - 8);
-  else if (prec < 8) s = s * 255 / ((int64_t{1} << prec) - 1);
-  return static_cast<int>(std::clamp<int64_t>(s, 0, 255));
-}
+// The samples of one component on the image grid, brought to 0 .. 255. The column of each
+// pixel is worked out once per image, the row once per line.
+class Amostras {
+ public:
+  Amostras(const opj_image_t& im, const opj_image_comp_t& c, uint32_t largura)
+      : im_(im), c_(c), coluna_(largura), prec_(std::clamp<uint32_t>(c.prec, 1, 31)) {
+    const uint32_t dx = std::max<uint32_t>(c.dx, 1);
+    for (uint32_t x = 0; x < largura; ++x) {
+      const int64_t cx = static_cast<int64_t>((im.x0 + x) / dx) - c.x0;
+      coluna_[x] = static_cast<size_t>(std::clamp<int64_t>(cx, 0, static_cast<int64_t>(c.w) - 1));
+    }
+  }
+  void Linha(uint32_t y) {
+    const uint32_t dy = std::max<uint32_t>(c_.dy, 1);
+    const int64_t cy = static_cast<int64_t>((im_.y0 + y) / dy) - c_.y0;
+    linha_ = c_.data + static_cast<size_t>(std::clamp<int64_t>(cy, 0, static_cast<int64_t>(c_.h) - 1)) * c_.w;
+  }
+  int operator()(uint32_t x) const {
+    int64_t s = linha_[coluna_[x]];
+    if (c_.sgnd) s += int64_t{1} << (prec_ - 1);
+    if (prec_ > 8) s >>= (prec_ - 8);
+    else if (prec_ < 8) s = s * 255 / ((int64_t{1} << prec_) - 1);
+    return static_cast<int>(std::clamp<int64_t>(s, 0, 255));
+  }
+
+ private:
+  const opj_image_t& im_;
+  const opj_image_comp_t& c_;
+  std::vector<size_t> coluna_;
+  const uint32_t prec_;
+  const OPJ_INT32* linha_ = nullptr;
+};
 
 uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
@@ -136,25 +155,39 @@ NCSError SetFileView(NCSFileView* view, uint32_t bands, const uint32_t* bandList
   // Grey (one or two bands) is repeated into the three channels; of more bands the first
   // three are red, green and blue.
   const bool cor = bands >= 3;
-  const opj_image_comp_t& c0 = im.comps[bandList[0]];
-  const opj_image_comp_t& c1 = im.comps[bandList[cor ? 1 : 0]];
-  const opj_image_comp_t& c2 = im.comps[bandList[cor ? 2 : 0]];
   const bool ycc = cor && im.color_space == OPJ_CLRSPC_SYCC;
   uint8_t* out = view->rgb.data();
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x, out += 3) {
-      const int a = Amostra(im, c0, x, y), b = Amostra(im, c1, x, y), c = Amostra(im, c2, x, y);
-      if (ycc) {
-        const double cb = b - 128.0, cr = c - 128.0;
-        out[0] = Byte(a + 1.402 * cr);
-        out[1] = Byte(a - 0.344136 * cb - 0.714136 * cr);
-        out[2] = Byte(a + 1.772 * cb);
-      } else {
-        out[0] = static_cast<uint8_t>(a);
-        out[1] = static_cast<uint8_t>(b);
-        out[2] = static_cast<uint8_t>(c);
+  try {
+    Amostras c0(im, im.comps[bandList[0]], width);
+    std::optional<Amostras> c1, c2;
+    if (cor) {
+      c1.emplace(im, im.comps[bandList[1]], width);
+      c2.emplace(im, im.comps[bandList[2]], width);
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+      c0.Linha(y);
+      if (cor) {
+        c1->Linha(y);
+        c2->Linha(y);
+      }
+      for (uint32_t x = 0; x < width; ++x, out += 3) {
+        const int a = c0(x);
+        const int b = cor ? (*c1)(x) : a, c = cor ? (*c2)(x) : a;
+        if (ycc) {
+          const double cb = b - 128.0, cr = c - 128.0;
+          out[0] = Byte(a + 1.402 * cr);
+          out[1] = Byte(a - 0.344136 * cb - 0.714136 * cr);
+          out[2] = Byte(a + 1.772 * cb);
+        } else {
+          out[0] = static_cast<uint8_t>(a);
+          out[1] = static_cast<uint8_t>(b);
+          out[2] = static_cast<uint8_t>(c);
+        }
       }
     }
+  } catch (const std::bad_alloc&) {
+    view->rgb.clear();
+    return NCS_COULDNT_ALLOC_MEMORY;
   }
   view->proximaLinha = 0;
   return NCS_SUCCESS;
