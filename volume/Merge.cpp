@@ -706,8 +706,9 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       cv.notify_all();
     };
     std::vector<std::thread> threads;
-    for (Trabalho& w : trabalhos) threads.emplace_back(linha, std::ref(w));
     try {
+      // A thread that cannot be started stops the others, which are joined below.
+      for (Trabalho& w : trabalhos) threads.emplace_back(linha, std::ref(w));
       for (Bloco& b : blocos) {
         {
           std::unique_lock<std::mutex> trava(mtx);
