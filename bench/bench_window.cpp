@@ -156,53 +156,82 @@ void Volume(benchmark::State& state) {
   Grava(arq1, Texto(medido));
   Grava(arq2, Texto(referencia));
 
-  platform::ScopedScriptedDialogs dialogs;
-  std::filesystem::remove_all(platform::FixedFolder());
-  auto w = std::make_unique<TfrmVisualizaGL>();
-  w->showNormal();
-  w->resize(1280, 900);
-  QElapsedTimer espera;
-  espera.start();
-  while (!(w->Viewer() && w->Viewer()->isValid()) && espera.elapsed() < 5000) QApplication::processEvents();
-  w->PageControl1->setCurrentWidget(w->tbVolSimples);
-  QApplication::processEvents();
-
-  // Each step is the handler and then the frame that shows its result, as the user waits for both.
-  Tempo abre1, abre2, calcula, quadro1, quadro2, quadro3;
-  const auto quadro = [] {
-    return Mede([] {
-      QApplication::processEvents();
-      QApplication::processEvents();
-    });
+  // The whole sequence in a new window each time, the peers after it, so that a change in the
+  // machine's load falls on both; each figure is the least of the runs.
+  constexpr int kVezes = 3;
+  Tempo abre1, abre2, calcula, quadro1, quadro2, quadro3, parse1, parse2, cgal1, cgal2, sobre;
+  for (Tempo* t : {&abre1, &abre2, &calcula, &quadro1, &quadro2, &quadro3, &parse1, &parse2, &cgal1, &cgal2, &sobre})
+    *t = {1e300, 1e300};
+  const auto guarda = [](Tempo& melhor, Tempo t) {
+    melhor = {std::min(melhor.parede, t.parede), std::min(melhor.cpu, t.cpu)};
   };
-  for (auto _ : state) {
-    // The user picks "Arquivos de pontos XYZ *.txt" in the dialog.
-    dialogs.QueueOpen({arq1}, 2);
-    abre1 = Mede([&] { w->Button6->click(); });
-    quadro1 = quadro();
-    w->rgRef->SetItemIndex(3);
-    dialogs.QueueOpen({arq2}, 2);
-    abre2 = Mede([&] { w->Button7->click(); });
-    quadro2 = quadro();
-  }
-  // The two surfaces as the window holds them before the calculation cuts them.
-  TDelaunay med, ref;
-  w->doc.Material->CopiaConteudoDelaunayPara(med);
-  w->doc.PlanoRef->CopiaConteudoDelaunayPara(ref);
-  w->HabilitarBotaoCalcularVolume();
-  if (!w->Button5->isEnabled()) state.SkipWithError("\"Calcular Volume\" is not enabled");
-  calcula = Mede([&] { w->Button5->click(); });
-  quadro3 = quadro();
-  const std::string corte = w->edVCorte->text().toStdString(), aterro = w->edVAterro->text().toStdString();
-  const std::string nTri = w->Label11->text().toStdString();
-
+  int64_t lotes[3] = {};
+  std::string corte, aterro, nTri, exatoCorte, exatoAterro;
+  int32_t triangulos = 0;
   size_t lidos1 = 0, lidos2 = 0, faces1 = 0, faces2 = 0;
-  const Tempo parse1 = LerEInterpretar(arq1, lidos1), parse2 = LerEInterpretar(arq2, lidos2);
-  const Tempo cgal1 = Cgal(medido, faces1), cgal2 = Cgal(referencia, faces2);
-  sobreposicao::Volumes exato;
-  const Tempo sobre = Mede([&] { exato = sobreposicao::Sobreposicao(med, ref); });
-  const auto fmt = [](long double v) { return UVolume::arruma(platform::FloatToStr(v), 15, 0, 3); };
-  const std::string exatoCorte = fmt(exato.abaixo), exatoAterro = fmt(exato.acima);
+  for (auto _ : state)
+    for (int vez = 0; vez < kVezes; ++vez) {
+      platform::ScopedScriptedDialogs dialogs;
+      std::filesystem::remove_all(platform::FixedFolder());
+      auto w = std::make_unique<TfrmVisualizaGL>();
+      w->showNormal();
+      w->resize(1280, 900);
+      QElapsedTimer espera;
+      espera.start();
+      while (!(w->Viewer() && w->Viewer()->isValid()) && espera.elapsed() < 5000) QApplication::processEvents();
+      w->PageControl1->setCurrentWidget(w->tbVolSimples);
+      QApplication::processEvents();
+
+      // Each step is the handler and then the frame that shows its result: the user waits for both.
+      const auto quadro = [] {
+        return Mede([] {
+          QApplication::processEvents();
+          QApplication::processEvents();
+        });
+      };
+      // Vertex buffers built by the view during each step (one per model and kind that changed).
+      auto construidos = [&, antes = int64_t(0)]() mutable {
+        const int64_t agora = w->Viewer() ? w->Viewer()->buffers.construcoes : 0;
+        const int64_t n = agora - antes;
+        antes = agora;
+        return n;
+      };
+      construidos();
+      // The user picks "Arquivos de pontos XYZ *.txt" in the dialog.
+      dialogs.QueueOpen({arq1}, 2);
+      guarda(abre1, Mede([&] { w->Button6->click(); }));
+      guarda(quadro1, quadro());
+      lotes[0] = construidos();
+      w->rgRef->SetItemIndex(3);
+      dialogs.QueueOpen({arq2}, 2);
+      guarda(abre2, Mede([&] { w->Button7->click(); }));
+      guarda(quadro2, quadro());
+      lotes[1] = construidos();
+      // The two surfaces as the window holds them before the calculation cuts them.
+      TDelaunay med, ref;
+      w->doc.Material->CopiaConteudoDelaunayPara(med);
+      w->doc.PlanoRef->CopiaConteudoDelaunayPara(ref);
+      triangulos = med.HowMany;
+      w->HabilitarBotaoCalcularVolume();
+      if (!w->Button5->isEnabled()) state.SkipWithError("\"Calcular Volume\" is not enabled");
+      guarda(calcula, Mede([&] { w->Button5->click(); }));
+      guarda(quadro3, quadro());
+      lotes[2] = construidos();
+      corte = w->edVCorte->text().toStdString();
+      aterro = w->edVAterro->text().toStdString();
+      nTri = w->Label11->text().toStdString();
+      w.reset();
+
+      guarda(parse1, LerEInterpretar(arq1, lidos1));
+      guarda(parse2, LerEInterpretar(arq2, lidos2));
+      guarda(cgal1, Cgal(medido, faces1));
+      guarda(cgal2, Cgal(referencia, faces2));
+      sobreposicao::Volumes exato;
+      guarda(sobre, Mede([&] { exato = sobreposicao::Sobreposicao(med, ref); }));
+      const auto fmt = [](long double v) { return UVolume::arruma(platform::FloatToStr(v), 15, 0, 3); };
+      exatoCorte = fmt(exato.abaixo);
+      exatoAterro = fmt(exato.acima);
+    }
 
   const auto soma = [](Tempo a, Tempo b) { return Tempo{a.parede + b.parede, a.cpu + b.cpu}; };
   const Tempo passo1 = soma(abre1, quadro1), passo2 = soma(abre2, quadro2), passo3 = soma(calcula, quadro3);
@@ -216,19 +245,20 @@ void Volume(benchmark::State& state) {
   g_linhas.push_back({"Calcular Volume (Button5)", passo3, sobre, "exact overlay"});
   g_linhas.push_back({"  of which the first frame", quadro3, sobre, "exact overlay"});
   g_linhas.push_back({"open both + calculation", soma(abertura, passo3), sobre, "exact overlay"});
-  char nota[512];
+  char nota[768];
   std::snprintf(nota, sizeof nota,
                 "%d x %d points a file (%zu, %zu numbers read), measured triangles %d, CGAL faces %zu / %zu\n"
                 "window:  corte %s  aterro %s  (surface triangles %s)\n"
-                "overlay: corte %s  aterro %s  -> %s",
-                n, n, lidos1, lidos2, med.HowMany, faces1, faces2, corte.c_str(), aterro.c_str(), nTri.c_str(),
+                "overlay: corte %s  aterro %s  -> %s\n"
+                "vertex buffers built: %lld opening the measured surface, %lld the reference, %lld calculating",
+                n, n, lidos1, lidos2, triangulos, faces1, faces2, corte.c_str(), aterro.c_str(), nTri.c_str(),
                 exatoCorte.c_str(), exatoAterro.c_str(),
-                corte == exatoCorte && aterro == exatoAterro ? "identical" : "DIFFERENT");
+                corte == exatoCorte && aterro == exatoAterro ? "identical" : "DIFFERENT", (long long)lotes[0],
+                (long long)lotes[1], (long long)lotes[2]);
   g_notas.push_back(nota);
   state.counters["open_both_vs_cgal"] = abertura.parede / cgal.parede;
   state.counters["calc_vs_overlay"] = passo3.parede / sobre.parede;
   state.counters["exact"] = corte == exatoCorte && aterro == exatoAterro;
-  w.reset();
 }
 
 }  // namespace
