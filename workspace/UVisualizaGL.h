@@ -190,7 +190,9 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void Abrir_Mdt(TDelaunay& model, const std::string& name, double factor, const std::string& label);
   void EqualizarTriangulacoes();
   void IgualaTranslacao();
-  void TriangularModelo(TDelaunay& model, bool rotate);
+  // normais false: the caller re-sorts the model and computes the normals itself afterwards,
+  // and nothing is drawn in between.
+  void TriangularModelo(TDelaunay& model, bool rotate, bool normais = true);
   // False (after its message) when the file could not be written.
   bool SalvarModeloDigital(TDelaunay& model, const std::string& name);
   bool GravarTXTVertex(TDelaunay& model, const std::string& name);

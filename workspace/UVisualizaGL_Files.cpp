@@ -243,7 +243,7 @@ namespace {
 constexpr const char* kLadoInvalido = "Dist Max Lado inválida: informe um valor maior que zero.";
 }  // namespace
 
-void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
+void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate, bool normais) {
   double maximo = 0;
   if (!platform::TryStrToFloat(edTamTri->text().toStdString(), maximo)) maximo = 20.0;
   if (maximo <= 0) {
@@ -271,7 +271,7 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate) {
 
   doc.elevando = true;
   model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.UltimoTriangulo());
-  CalculaNormaisTriangulos();
+  if (normais) CalculaNormaisTriangulos();
   CalculaLocalDasTexturas(model);
   DefinirCores();
   doc.elevando = false;

@@ -147,10 +147,9 @@ void Colorir(TDelaunay& m, int32_t filtro, uint8_t r, uint8_t g, uint8_t b) {
   if (pintar) m.ColorirTriangulacao(r, g, b);
 }
 
-void Ordenar(TDelaunay& m) {
-  m.OrdenarTrianguloseVizinhos(m, 1, m.UltimoTriangulo());
-  m.QuickSortTrianguloNormal(m.Triangle, m.Vertex, 1, m.UltimoTriangulo());
-}
+// Triangles sorted with their neighbours, then sorted again with their corners turned: both
+// sorts in one, each triangle's corners read once.
+void Ordenar(TDelaunay& m) { m.OrdenarTrianguloseVizinhosNormal(1, m.UltimoTriangulo()); }
 
 // Opens a surface through the shared dialog with the volume tab's filter; the filter of the
 // other open commands is kept. Returns the filter used, 0 when nothing was read.
@@ -214,9 +213,10 @@ void TfrmVisualizaGL::btAreaComumClick() { HabilitarBotaoCalcularVolume(); }
 void TfrmVisualizaGL::Button6Click() {
   struct Final {
     TfrmVisualizaGL& w;
+    bool normaisProntas = false;  // the last step computed them from the models as they stay
     ~Final() {
       w.st1->SetPanelText(0, "");
-      w.CalculaNormaisTriangulos();
+      if (!normaisProntas) w.CalculaNormaisTriangulos();
       w.HabilitarBotaoCalcularVolume();
       w.doc.elevando = false;
       w.GLSceneViewer->update();
@@ -243,7 +243,7 @@ void TfrmVisualizaGL::Button6Click() {
   doc.Material->UsarVizinhos = true;
 
   st1->SetPanelText(0, "Ordenando triangulação...");
-  if (doc.Material->HowMany < 3) TriangularModelo(*doc.Material, false);
+  if (doc.Material->HowMany < 3) TriangularModelo(*doc.Material, false, false);
   Ordenar(*doc.Material);
 
   st1->SetPanelText(0, "Determinando borda da triangulação...");
@@ -283,14 +283,16 @@ void TfrmVisualizaGL::Button6Click() {
   Colorir(*doc.Material, filtro, 255, 0, 0);
   DefinirCores();
   InicializaDesenho(true);
+  final.normaisProntas = true;
 }
 
 void TfrmVisualizaGL::Button7Click() {
   Ocupado ocupado(GLSceneViewer, true);
   struct Final {
     TfrmVisualizaGL& w;
+    bool normaisProntas = false;  // the drawing was prepared from the models as they stay
     ~Final() {
-      w.CalculaNormaisTriangulos();
+      if (!normaisProntas) w.CalculaNormaisTriangulos();
       w.st1->SetPanelText(0, "");
       w.doc.calculandoVolume = false;
     }
@@ -312,7 +314,7 @@ void TfrmVisualizaGL::Button7Click() {
   EqualizarTriangulacoes();
   doc.arquivoaberto = true;
   doc.PlanoRef->UsarVizinhos = true;
-  if (doc.PlanoRef->HowMany < 3) TriangularModelo(*doc.PlanoRef, false);
+  if (doc.PlanoRef->HowMany < 3) TriangularModelo(*doc.PlanoRef, false, false);
 
   st1->SetPanelText(0, "Ordenando triangulação...");
   Ordenar(*doc.PlanoRef);
@@ -322,9 +324,9 @@ void TfrmVisualizaGL::Button7Click() {
 
   if (!doc.areaMaterial.empty()) {
     if (btAreaComum->isChecked()) AreaComum(doc);
-    doc.Material->OrdenarTrianguloseVizinhos(*doc.Material, 1, doc.Material->UltimoTriangulo());
+    // The interpolation reads the reference only: the measured surface's two sorts go together.
+    Ordenar(*doc.Material);
     UVolume::InterpolaCotaLinha(*doc.PlanoRef, doc.Area);
-    doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
     if (doc.Area.empty()) HabilitarBotaoCalcularVolume();
   } else {
     doc.Area = doc.areaPlanoRef;  // one array under two names
@@ -334,6 +336,7 @@ void TfrmVisualizaGL::Button7Click() {
   Colorir(*doc.PlanoRef, filtro, 0, 255, 0);
   DefinirCores();
   InicializaDesenho(true);
+  final.normaisProntas = true;
 
   doc.PlanoRef->CopiaConteudoDelaunayPara(*doc.PlanoRefInicial);
   doc.AreaPlanoRefInicial = UVolume::copiaArea(doc.areaPlanoRef);
@@ -386,7 +389,7 @@ void TfrmVisualizaGL::Button5Click() {
 
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
-  CalculaNormaisTriangulos();
+  // The normals: InicializaDesenho computes them below, and colours do not change them.
   doc.PlanoRef->ColorirTriangulacao(0, 255, 0);
   DefinirCores();
   InicializaDesenho(!doc.elevando);

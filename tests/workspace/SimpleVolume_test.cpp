@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
+#include <tuple>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
@@ -22,6 +24,7 @@
 #include "workspace/URelatorio.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/io/MdtFile.h"
+#include "workspace/view/Cores.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -367,6 +370,69 @@ TEST_F(SimpleVolume, ReferenceKindAndEnabling) {
     w->btAreaComum->click();
     EXPECT_EQ(w->Button5->isEnabled(), k.enabled) << k.rgRef << " '" << k.cota << "'";
   }
+}
+
+// Two surveys as point text files: a grid whose triangles share many x values and a jittered,
+// centimetre-quantised reference. Each step leaves the measured triangles in the order of the
+// two sorts run one after the other, and normals that match the models as they stay.
+TEST_F(SimpleVolume, PointFilesKeepTheSortOrderAndFreshNormals) {
+  const auto linha = [](double u, double v, double z) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%.2f %.2f %.4f\r\n", 512000 + u, 7451000 + v, z);  // one translation for both
+    return std::string(b);
+  };
+  std::string medido, referencia;
+  for (int j = 0; j <= 14; ++j)
+    for (int i = 0; i <= 14; ++i) medido += linha(0.5 * i, 0.5 * j, 812 + 0.25 * i);  // 812 + u / 2
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> jitter(-20, 20);  // centimetres
+  for (int j = 0; j <= 9; ++j)
+    for (int i = 0; i <= 9; ++i) {
+      const double u = -1 + i + jitter(rng) / 100.0, v = -1 + j + jitter(rng) / 100.0;
+      referencia += linha(u, v, 800 + 0.25 * v);
+    }
+  WriteFile(dir.file("medido.txt"), medido);
+  WriteFile(dir.file("referencia.txt"), referencia);
+
+  const auto normaisEmDia = [&](const char* passo) {
+    SCOPED_TRACE(passo);
+    std::vector<view::TNormal> n = w->doc.Normal, r = w->doc.rnormal;
+    view::CalculaNormais(*w->doc.Material, n, 5);
+    view::CalculaNormais(*w->doc.PlanoRef, r, 1);
+    EXPECT_EQ(n, w->doc.Normal);
+    EXPECT_EQ(r, w->doc.rnormal);
+  };
+  w->PageControl1->setCurrentWidget(w->tbVolSimples);
+  dialogs.QueueOpen({dir.file("medido.txt")}, 2);
+  w->Button6->click();
+  ASSERT_EQ(w->doc.Material->tPoints, 226);
+  normaisEmDia("measured opened");
+
+  TDelaunay oraculo;
+  w->doc.Material->CopiaConteudoDelaunayPara(oraculo);
+  oraculo.OrdenarTrianguloseVizinhos(oraculo, 1, oraculo.UltimoTriangulo());
+  oraculo.QuickSortTrianguloNormal(oraculo.Triangle, oraculo.Vertex, 1, oraculo.UltimoTriangulo());
+  w->rgRef->SetItemIndex(3);
+  dialogs.QueueOpen({dir.file("referencia.txt")}, 2);
+  w->Button7->click();
+  normaisEmDia("reference opened");
+  const TDelaunay& m = *w->doc.Material;
+  ASSERT_EQ(m.HowMany, oraculo.HowMany);
+  for (Integer t = 1; t <= m.HowMany; ++t) {
+    SCOPED_TRACE(t);
+    const dTriangle &a = m.Triangle[t], &b = oraculo.Triangle[t];
+    ASSERT_EQ(std::make_tuple(a.vv0, a.vv1, a.vv2, a.Invalido), std::make_tuple(b.vv0, b.vv1, b.vv2, b.Invalido));
+    const dVizinhos &x = m.Vizinhos[t], &y = oraculo.Vizinhos[t];
+    ASSERT_EQ(std::make_tuple(x.Vizinho_0_1, x.Vizinho_1_2, x.Vizinho_2_0),
+              std::make_tuple(y.Vizinho_0_1, y.Vizinho_1_2, y.Vizinho_2_0));
+  }
+
+  Calcular(3, "");
+  normaisEmDia("volume calculated");
+  // (12 + u / 2 - v / 4) over the 7 m square.
+  EXPECT_EQ(Txt(w->edVCorte), "0.000");
+  EXPECT_EQ(Txt(w->edVAterro), "630.875");
+  EXPECT_EQ(w->lbArea->text().toStdString(), "49.00");
 }
 
 TEST_F(SimpleVolume, ReferenceOpenedFirstGivesTheArea) {
