@@ -326,7 +326,10 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     Arrays("reference", *ref);
     Arrays("copy", *aux);
     Arrays("opened (2)", *medido);
-    std::fprintf(stderr, "  NTriRef:%d NTriSuperf:%d\n", host.volume.nTriRef, host.volume.nTriSuperf);
+    // Every digit of the results, to compare runs of different builds.
+    std::fprintf(stderr, "  NTriRef:%d NTriSuperf:%d, points without reference %d, cut %.21Lg, fill %.21Lg\n",
+                 host.volume.nTriRef, host.volume.nTriSuperf, host.volume.semReferencia, host.volume.corte,
+                 host.volume.aterro);
     volume = host.volume;
     state.ResumeTiming();
   }
