@@ -772,7 +772,8 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   trabalhos.clear();
   indice.reset();
   // What the work models and the index let go goes back to the system before the merged
-  // arrays, the largest of the whole calculation, are taken.
+  // arrays, the largest of the whole calculation, are taken; and the arrays they replace, once
+  // they are let go.
   malloc_trim(0);
   // Without room for the pieces the measured surface stays whole.
   const int32_t inicio = M.tPoints;
@@ -788,6 +789,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   }
   const bool gravado = grupos > 0 && Gravar(M, blocos, static_cast<size_t>(linhas), grupos, pecas, cor);
   blocos.clear();
+  malloc_trim(0);
 
   if (gravado && cor.conhecida) {
     // The new slots have it already; the old ones and the first free slot take it here.
