@@ -1,8 +1,9 @@
 // The "Calcular Volume" pipeline on two rolling surfaces of 10^4 to 10^6 triangles each, merging
 // on, against an exact overlay of the same two surfaces run in the same process (a grid over
 // the reference triangles, each measured triangle clipped against the reference triangles it
-// overlaps, closed-form prism integrals). Each stage's time is printed to stderr; the peak
-// resident size is only meaningful when one size is run per process (--benchmark_filter).
+// overlaps, closed-form prism integrals). Each stage's time is printed to stderr, on the calling
+// thread and on all threads (the merge runs on several); the peak resident size is only
+// meaningful when one size is run per process (--benchmark_filter).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -27,44 +28,69 @@ namespace {
 
 using Clock = CpuClock;
 
+// Processor time of the whole process, all threads.
+double TodasAsLinhas() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// A line of /proc/self/status ("VmHWM", "VmRSS"), in MB.
+double StatusMB(const char* campo) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char linha[256];
+  const std::string formato = std::string(campo) + ": %lf kB";
+  double kb = 0;
+  while (std::fgets(linha, sizeof linha, f))
+    if (std::sscanf(linha, formato.c_str(), &kb) == 1) break;
+  std::fclose(f);
+  return kb / 1024;
+}
+
 // Panel texts with the time spent under each.
 class StatusComRelogio : public platform::MemoryStatusBar {
  public:
+  struct Etapa {
+    std::string texto;
+    double linha, todas;  // s on the calling thread, s on all threads
+  };
   void SetPanelText(int panel, const std::string& text) override {
     if (panel == 0) Marca(text);
     MemoryStatusBar::SetPanelText(panel, text);
   }
   void Marca(const std::string& text) {
     const auto agora = Clock::now();
+    const double todas = TodasAsLinhas();
     if (!atual_.empty()) {
-      etapas.emplace_back(atual_, std::chrono::duration<double>(agora - desde_).count());
-      const double pico = PicoAteAgoraMB();
+      etapas.push_back({atual_, std::chrono::duration<double>(agora - desde_).count(), todas - desdeTodas_});
+      const double pico = StatusMB("VmHWM");
       if (pico > ultimoPico_) picos.emplace_back(atual_, pico);
       ultimoPico_ = pico;
     }
     atual_ = text;
     desde_ = agora;
+    desdeTodas_ = todas;
   }
-  std::vector<std::pair<std::string, double>> etapas;
+  std::vector<Etapa> etapas;
   // The stages during which the peak resident size rose, with the peak at their end.
   std::vector<std::pair<std::string, double>> picos;
 
  private:
-  // The process's peak resident size so far (VmHWM), in MB.
-  static double PicoAteAgoraMB() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char linha[256];
-    double kb = 0;
-    while (std::fgets(linha, sizeof linha, f))
-      if (std::sscanf(linha, "VmHWM: %lf kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb / 1024;
-  }
   double ultimoPico_ = 0;
   std::string atual_;
   Clock::time_point desde_;
+  double desdeTodas_ = 0;
 };
+
+// The arrays of a model, in MB of address space (what was ever written of them is resident).
+void Arrays(const char* nome, const TDelaunay& m) {
+  const double mb = 1024.0 * 1024.0;
+  std::fprintf(stderr, "  %-10s vertex %9d slots %6.0f MB, triangle %9d %5.0f MB, neighbour %9d %5.0f MB\n", nome,
+               m.Vertex.Count(), m.Vertex.Count() * double(sizeof(dVertex)) / mb, m.Triangle.Count(),
+               m.Triangle.Count() * double(sizeof(dTriangle)) / mb, m.Vizinhos.Count(),
+               m.Vizinhos.Count() * double(sizeof(dVizinhos)) / mb);
+}
 
 class Host : public UVolume::IPipelineHost {
  public:
@@ -173,13 +199,25 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     tempo = std::chrono::duration<double>(Clock::now() - t0).count();
     state.PauseTiming();
     std::fprintf(stderr, "%s, %d triangles:\n", bordaComoArea ? "border as area" : "picked 12-gon", medido->HowMany);
-    std::map<std::string, double> porEtapa;
-    for (const auto& [texto, s] : host.st.etapas) porEtapa[texto] += s;
-    tempoMescla = porEtapa["Mesclando triangulações . . ."];
-    for (const auto& [texto, s] : porEtapa) std::fprintf(stderr, "  %-40s %8.3f s\n", texto.c_str(), s);
+    std::map<std::string, std::pair<double, double>> porEtapa;
+    for (const auto& e : host.st.etapas) {
+      porEtapa[e.texto].first += e.linha;
+      porEtapa[e.texto].second += e.todas;
+    }
+    tempoMescla = porEtapa["Mesclando triangulações . . ."].first;
+    std::fprintf(stderr, "  %-40s %10s %12s\n", "stage", "thread s", "all threads s");
+    for (const auto& [texto, s] : porEtapa)
+      std::fprintf(stderr, "  %-40s %10.3f %12.3f\n", texto.c_str(), s.first, s.second);
     for (const auto& [texto, mb] : host.st.picos) std::fprintf(stderr, "  peak after %-34s %8.0f MB\n", texto.c_str(), mb);
-    std::fprintf(stderr, "  NTriRef:%d NTriSuperf:%d, %d vertex slots\n", host.volume.nTriRef, host.volume.nTriSuperf,
-                 mat->Vertex.Count());
+    std::fprintf(stderr, "  resident at the end %.0f MB, of which:\n", StatusMB("VmRSS"));
+    Arrays("measured", *mat);
+    Arrays("reference", *ref);
+    Arrays("copy", *aux);
+    Arrays("opened (2)", *medido);
+    // Every digit of the results, to compare runs of different builds.
+    std::fprintf(stderr, "  NTriRef:%d NTriSuperf:%d, points without reference %d, cut %.21Lg, fill %.21Lg\n",
+                 host.volume.nTriRef, host.volume.nTriSuperf, host.volume.semReferencia, host.volume.corte,
+                 host.volume.aterro);
     volume = host.volume;
     state.ResumeTiming();
   }

@@ -6,13 +6,15 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include "platform/DelphiNum.h"
 #include "platform/Formatacao.h"
@@ -328,17 +330,34 @@ void TriangularCantos(TDelaunay& W, const Cantos& L, std::vector<Peca>& pecas) {
   }
 }
 
-// The pieces found, kept until the last measured triangle is done and written into the
-// measured model in one step: a measured triangle replaced by k pieces, and the x and y of
-// its pieces' corners (their elevations come from the measured triangle when written). The
-// corners are let go block by block as they are written.
-struct Substituicoes {
-  struct Grupo {
-    int32_t t, pecas;
-  };
-  std::vector<Grupo> grupos;
-  std::deque<std::array<double, 2>> xy;
-  int64_t pecas = 0;
+// Storage for the pieces found, given back to the system the moment it is let go: the pieces
+// of a large merge outweigh the measured model, and the merged arrays are filled while they
+// are let go, so freed memory kept for later use would add to the peak.
+template <class T>
+struct Paginas {
+  using value_type = T;
+  Paginas() = default;
+  template <class U>
+  Paginas(const Paginas<U>&) {}
+  T* allocate(size_t n) {
+    if (n == 0) return nullptr;
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (p) munmap(p, n * sizeof(T));
+  }
+  template <class U>
+  bool operator==(const Paginas<U>&) const {
+    return true;
+  }
+};
+
+// A measured triangle replaced by `pecas` pieces.
+struct Grupo {
+  int32_t t, pecas;
 };
 
 // The colour every vertex takes after the merge, that of the first corner of triangle 1, when
@@ -348,96 +367,6 @@ struct Cor {
   bool conhecida = false;
   uint8_t r = 0, g = 0, b = 0;
 };
-
-// Writes the pieces into M: per group one skipped vertex slot, then three new vertices and a
-// triangle per piece, the measured triangle switched off. The arrays are sized once, with a
-// few spare slots. The new slots take the colour `cor` when it is known. False, after the
-// out-of-memory message, when they cannot be had; M is then as before.
-bool Gravar(TDelaunay& M, Substituicoes& s, const Cor& cor) {
-  const int64_t inicio = M.tPoints;
-  const int64_t fimV = inicio + static_cast<int64_t>(s.grupos.size()) + 3 * s.pecas;
-  const int64_t fimT = static_cast<int64_t>(M.HowMany) + s.pecas;
-  constexpr int64_t kLimite = std::numeric_limits<int32_t>::max() - 16;
-  if (fimV > kLimite || fimT > kLimite) {
-    MostraFaltaDeMemoria(std::max(fimV, fimT), " Vertex - ");
-    return false;
-  }
-  if (fimT + 1 >= M.Triangle.Count() && !M.Triangle.EnsureCount(static_cast<int32_t>(fimT + 8), " Triangle - "))
-    return false;
-  if (M.Vizinhos.Assigned() && M.Vizinhos.Count() < M.Triangle.Count())
-    M.Vizinhos.EnsureCount(M.Triangle.Count(), " Vizinhos - ");
-  M.iMaxTriangles = std::max(M.iMaxTriangles, M.Triangle.Count());
-
-  // The new slots in order: the skipped one of each group keeps its record, switched off; a
-  // corner's takes the x and y found and the measured triangle's elevation there. `origem`
-  // is the array the measured triangles' vertices are read from.
-  size_t g = 0;
-  int32_t resta = -1;  // corners left in group g; -1 before its skipped slot
-  const auto proximo = [&](const TDelaunay& origem, dVertex& d) {
-    while (resta == 0) {
-      ++g;
-      resta = -1;
-    }
-    if (resta < 0) {
-      d.invalido = true;
-      resta = 3 * s.grupos[g].pecas;
-      return;
-    }
-    const std::array<double, 2> c = s.xy.front();
-    s.xy.pop_front();
-    d.x = c[0];
-    d.y = c[1];
-    d.z = static_cast<double>(CotaNoMedido(origem, s.grupos[g].t, c[0], c[1]));
-    d.invalido = false;
-    --resta;
-  };
-  const auto pinta = [&](dVertex& d) {
-    if (!cor.conhecida) return;
-    d.r = cor.r;
-    d.g = cor.g;
-    d.b = cor.b;
-  };
-  const bool cresce = fimV > M.iMaxVertex || fimV + 3 > M.Vertex.Count();
-  if (fimV + 3 > M.Vertex.Count()) {
-    // A fresh array, each record written once: the old records, then the new slots.
-    const int32_t n = static_cast<int32_t>(fimV + 8);
-    TDVertex novo;
-    const TDelaunay& antigo = M;
-    const bool ok = novo.AllocateFilled(n, " Vertex - ", [&](auto&& add) {
-      const int32_t velhos = antigo.Vertex.Count();
-      for (int32_t v = 0; v < inicio; ++v) add(dVertex(antigo.Vertex[v]));
-      for (int64_t v = inicio; v < fimV; ++v) {
-        dVertex d = v < velhos ? antigo.Vertex[static_cast<int32_t>(v)] : dVertex{};
-        proximo(antigo, d);
-        pinta(d);
-        add(std::move(d));
-      }
-      for (int64_t v = fimV; v < std::min<int64_t>(velhos, n); ++v) add(dVertex(antigo.Vertex[static_cast<int32_t>(v)]));
-    });
-    if (!ok) return false;
-    M.Vertex.swap(novo);
-  } else {
-    for (int64_t v = inicio; v < fimV; ++v) {
-      dVertex& d = M.Vertex[static_cast<int32_t>(v)];
-      proximo(M, d);
-      pinta(d);
-    }
-  }
-  if (cresce) {
-    if (M.CorExtra.Assigned()) M.CorExtra.EnsureCount(M.Vertex.Count(), " Cor Extra - ");
-    if (M.Correlacao.Assigned()) M.Correlacao.EnsureCount(M.Vertex.Count(), " Correlacao - ");
-    M.iMaxVertex = std::max(M.iMaxVertex, M.Vertex.Count() - 3);
-  }
-
-  int32_t o = static_cast<int32_t>(inicio);
-  for (const Substituicoes::Grupo& gr : s.grupos) {
-    ++o;  // the skipped slot
-    for (int32_t k = 0; k < gr.pecas; ++k, o += 3) NovoTriangulo(M, o, o + 1, o + 2);
-    M.Triangle[gr.t].Invalido = true;
-  }
-  M.tPoints = static_cast<int32_t>(fimV);
-  return true;
-}
 
 }  // namespace
 
@@ -502,13 +431,76 @@ struct Trabalho {
   std::vector<Peca> pecas;  // of the current measured triangle
 };
 
-// The pieces of a run of consecutive measured triangles, in triangle order.
+// The pieces of a run of consecutive measured triangles, in triangle order: the groups, and
+// the x and y of their pieces' corners (their elevations come from the measured triangle when
+// written).
 struct Bloco {
   int32_t t0 = 0, t1 = 0;  // first and last measured triangle
-  std::vector<Substituicoes::Grupo> grupos;
-  std::vector<std::array<double, 2>> xy;
-  bool feito = false;
+  std::vector<Grupo, Paginas<Grupo>> grupos;
+  std::vector<std::array<double, 2>, Paginas<std::array<double, 2>>> xy;
+  int64_t pecas = 0;
+  // Where its pieces go in the merged model: its first vertex slot, and the triangle count
+  // before its first piece.
+  int64_t v0 = 0, tri0 = 0;
 };
+
+// Runs fazer(i, linha) for i = 0 .. n-1 on `linhas` threads (linha the thread's number), and
+// pronto(i) on the calling thread for each i in order once it is done; with one thread, all on
+// the calling thread. An exception from a task, or a thread that cannot be started, stops the
+// others and is raised once they have ended.
+template <class Fazer, class Pronto>
+void EmLinhas(size_t n, size_t linhas, Fazer fazer, Pronto pronto) {
+  if (linhas <= 1) {
+    for (size_t i = 0; i < n; ++i) {
+      fazer(i, size_t{0});
+      pronto(i);
+    }
+    return;
+  }
+  std::mutex mtx;
+  std::condition_variable cv;
+  std::vector<char> feito(n, 0);  // under mtx
+  std::atomic<size_t> proximo{0};
+  std::atomic<bool> parar{false};
+  std::exception_ptr erro;
+  const auto falhou = [&] {
+    std::lock_guard<std::mutex> trava(mtx);
+    if (!erro) erro = std::current_exception();
+    parar = true;
+  };
+  const auto linha = [&](size_t l) {
+    for (size_t i; !parar && (i = proximo++) < n;) {
+      try {
+        fazer(i, l);
+      } catch (...) {
+        falhou();
+      }
+      {
+        std::lock_guard<std::mutex> trava(mtx);
+        feito[i] = 1;
+      }
+      cv.notify_all();
+    }
+    cv.notify_all();
+  };
+  std::vector<std::thread> threads;
+  try {
+    // A thread that cannot be started stops the others, which are joined below.
+    for (size_t l = 0; l < linhas; ++l) threads.emplace_back(linha, l);
+    for (size_t i = 0; i < n; ++i) {
+      {
+        std::unique_lock<std::mutex> trava(mtx);
+        cv.wait(trava, [&] { return feito[i] || parar; });
+      }
+      if (parar) break;
+      pronto(i);
+    }
+  } catch (...) {
+    falhou();
+  }
+  for (std::thread& th : threads) th.join();
+  if (erro) std::rethrow_exception(erro);
+}
 
 // The corners of a measured triangle t's overlaps with the reference. Writes only t's own
 // flag in M; reads R and the index.
@@ -555,7 +547,10 @@ void PecasDe(TDelaunay& M, const TDelaunay& R, const IndiceReferencia* indice, i
     ++k;
     for (int c = 0; c < 3; ++c) bloco.xy.push_back({p.xy[static_cast<size_t>(2 * c)], p.xy[static_cast<size_t>(2 * c + 1)]});
   }
-  if (k > 0) bloco.grupos.push_back({t, k});
+  if (k > 0) {
+    bloco.grupos.push_back({t, k});
+    bloco.pecas += k;
+  }
 }
 
 // Whether every overlap corner stays within the coordinates the work model triangulates
@@ -566,6 +561,107 @@ bool CoordenadasDoTrabalho(const TDelaunay& m) {
     if (!(m.Vertex[v].x < 1.9e5) || !(m.Vertex[v].y < 1.9e5) || !std::isfinite(m.Vertex[v].x) ||
         !std::isfinite(m.Vertex[v].y))
       return false;
+  return true;
+}
+
+// Writes the pieces into M: per group one skipped vertex slot, then three new vertices and a
+// triangle per piece, the measured triangle switched off. The arrays are sized once, with a
+// few spare slots; the blocks are written side by side, each into its own slots, and each
+// block's corners are let go as soon as it is written. The new slots take the colour `cor`
+// when it is known. False, after the out-of-memory message, when the arrays cannot be had;
+// M is then as before.
+bool Gravar(TDelaunay& M, std::vector<Bloco>& blocos, size_t linhas, int64_t grupos, int64_t pecas, const Cor& cor) {
+  const int64_t inicio = M.tPoints;
+  const int64_t fimV = inicio + grupos + 3 * pecas;
+  const int64_t fimT = static_cast<int64_t>(M.HowMany) + pecas;
+  constexpr int64_t kLimite = std::numeric_limits<int32_t>::max() - 16;
+  if (fimV > kLimite || fimT > kLimite) {
+    MostraFaltaDeMemoria(std::max(fimV, fimT), " Vertex - ");
+    return false;
+  }
+  if (fimT + 1 >= M.Triangle.Count() && !M.Triangle.EnsureCount(static_cast<int32_t>(fimT + 8), " Triangle - "))
+    return false;
+  if (M.Vizinhos.Assigned() && M.Vizinhos.Count() < M.Triangle.Count())
+    M.Vizinhos.EnsureCount(M.Triangle.Count(), " Vizinhos - ");
+  M.iMaxTriangles = std::max(M.iMaxTriangles, M.Triangle.Count());
+
+  // A larger array is a fresh one holding the old records, the rest zero pages that are
+  // touched only as the pieces are written into them.
+  const bool cresce = fimV > M.iMaxVertex || fimV + 3 > M.Vertex.Count();
+  const bool novoArray = fimV + 3 > M.Vertex.Count();
+  TDVertex novo;
+  if (novoArray) {
+    const int32_t velhos = M.Vertex.Count();
+    const TDelaunay& antigo = M;
+    if (!novo.AllocateFilled(static_cast<int32_t>(fimV + 8), " Vertex - ", [&](auto&& add) {
+          for (int32_t v = 0; v < velhos; ++v) add(dVertex(antigo.Vertex[v]));
+        }))
+      return false;
+  }
+  TDVertex& destino = novoArray ? novo : M.Vertex;
+
+  int64_t v = inicio, tri = M.HowMany;
+  for (Bloco& b : blocos) {
+    b.v0 = v;
+    b.tri0 = tri;
+    v += static_cast<int64_t>(b.grupos.size()) + 3 * b.pecas;
+    tri += b.pecas;
+  }
+  const auto pinta = [&](dVertex& d) {
+    if (!cor.conhecida) return;
+    d.r = cor.r;
+    d.g = cor.g;
+    d.b = cor.b;
+  };
+  // A block's slots in order: the skipped one of each group keeps its record, switched off; a
+  // corner's takes the x and y found and the measured triangle's elevation there, read from
+  // M's own arrays, which only the slots past the old points and the triangles past the old
+  // count change until all are written.
+  const auto escreve = [&](size_t i, size_t) {
+    Bloco& b = blocos[i];
+    auto o = static_cast<int32_t>(b.v0);
+    size_t c = 0;
+    for (const Grupo& g : b.grupos) {
+      dVertex& salto = destino[o++];
+      salto.invalido = true;
+      pinta(salto);
+      for (int32_t k = 0; k < 3 * g.pecas; ++k) {
+        dVertex& d = destino[o++];
+        const std::array<double, 2>& p = b.xy[c++];
+        d.x = p[0];
+        d.y = p[1];
+        d.z = static_cast<double>(CotaNoMedido(M, g.t, p[0], p[1]));
+        d.invalido = false;
+        pinta(d);
+      }
+    }
+    decltype(b.xy)().swap(b.xy);
+    o = static_cast<int32_t>(b.v0);
+    auto t = static_cast<int32_t>(b.tri0);
+    for (const Grupo& g : b.grupos) {
+      ++o;  // the skipped slot
+      for (int32_t k = 0; k < g.pecas; ++k, o += 3) {
+        dTriangle& d = M.Triangle[++t];
+        d = dTriangle{};
+        d.vv0 = o;
+        d.vv1 = o + 1;
+        d.vv2 = o + 2;
+        d.Invalido = false;
+      }
+    }
+  };
+  EmLinhas(blocos.size(), linhas, escreve, [](size_t) {});
+
+  for (const Bloco& b : blocos)
+    for (const Grupo& g : b.grupos) M.Triangle[g.t].Invalido = true;
+  if (novoArray) M.Vertex.swap(novo);
+  if (cresce) {
+    if (M.CorExtra.Assigned()) M.CorExtra.EnsureCount(M.Vertex.Count(), " Cor Extra - ");
+    if (M.Correlacao.Assigned()) M.Correlacao.EnsureCount(M.Vertex.Count(), " Correlacao - ");
+    M.iMaxVertex = std::max(M.iMaxVertex, M.Vertex.Count() - 3);
+  }
+  M.HowMany = static_cast<int32_t>(fimT);
+  M.tPoints = static_cast<int32_t>(fimV);
   return true;
 }
 
@@ -662,79 +758,28 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       TriangularCantos(*w.W, quadrado, descartadas);
     }
 
-  Substituicoes subs;
-  // Takes a finished block's pieces, in order, and lets its corners go.
-  const auto juntar = [&](Bloco& b) {
-    for (const Substituicoes::Grupo& g : b.grupos) {
-      subs.grupos.push_back(g);
-      subs.pecas += g.pecas;
-    }
-    subs.xy.insert(subs.xy.end(), b.xy.begin(), b.xy.end());
-    std::vector<Substituicoes::Grupo>().swap(b.grupos);
-    std::vector<std::array<double, 2>>().swap(b.xy);
+  // The pieces are counted as the blocks are done, in order.
+  int64_t grupos = 0, pecas = 0;
+  const auto fazer = [&](size_t i, size_t l) {
+    for (int32_t t = blocos[i].t0; t <= blocos[i].t1; ++t) PecasDe(M, R, indice.get(), t, trabalhos[l], blocos[i]);
   };
-  const auto fazer = [&](Bloco& b, Trabalho& w) {
-    for (int32_t t = b.t0; t <= b.t1; ++t) PecasDe(M, R, indice.get(), t, w, b);
-  };
-  if (linhas == 1) {
-    for (Bloco& b : blocos) {
-      fazer(b, trabalhos[0]);
-      avancar(b.t1);
-      juntar(b);
-    }
-  } else {
-    std::mutex mtx;
-    std::condition_variable cv;
-    std::atomic<size_t> proximo{0};
-    std::atomic<bool> parar{false};
-    std::exception_ptr erro;
-    const auto linha = [&](Trabalho& w) {
-      for (size_t i; !parar && (i = proximo++) < blocos.size();) {
-        try {
-          fazer(blocos[i], w);
-        } catch (...) {
-          std::lock_guard<std::mutex> trava(mtx);
-          if (!erro) erro = std::current_exception();
-          parar = true;
-        }
-        {
-          std::lock_guard<std::mutex> trava(mtx);
-          blocos[i].feito = true;
-        }
-        cv.notify_all();
-      }
-      cv.notify_all();
-    };
-    std::vector<std::thread> threads;
-    try {
-      // A thread that cannot be started stops the others, which are joined below.
-      for (Trabalho& w : trabalhos) threads.emplace_back(linha, std::ref(w));
-      for (Bloco& b : blocos) {
-        {
-          std::unique_lock<std::mutex> trava(mtx);
-          cv.wait(trava, [&] { return b.feito || parar; });
-        }
-        if (parar) break;
-        avancar(b.t1);
-        juntar(b);
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> trava(mtx);
-      if (!erro) erro = std::current_exception();
-      parar = true;
-    }
-    for (std::thread& th : threads) th.join();
-    if (erro) std::rethrow_exception(erro);
-  }
+  EmLinhas(blocos.size(), static_cast<size_t>(linhas), fazer, [&](size_t i) {
+    avancar(blocos[i].t1);
+    grupos += static_cast<int64_t>(blocos[i].grupos.size());
+    pecas += blocos[i].pecas;
+  });
   avancar(n);
   trabalhos.clear();
-  blocos.clear();
   indice.reset();
+  // What the work models and the index let go goes back to the system before the merged
+  // arrays, the largest of the whole calculation, are taken; and the arrays they replace, once
+  // they are let go.
+  malloc_trim(0);
   // Without room for the pieces the measured surface stays whole.
   const int32_t inicio = M.tPoints;
   Cor cor;
-  if (!subs.grupos.empty() && M.HowMany >= 1) {
-    const int64_t fimV = inicio + static_cast<int64_t>(subs.grupos.size()) + 3 * subs.pecas;
+  if (grupos > 0 && M.HowMany >= 1) {
+    const int64_t fimV = inicio + grupos + 3 * pecas;
     const dTriangle& t1 = M.Triangle[1];
     const int64_t vertices = fimV + 3 > M.Vertex.Count() ? fimV + 8 : M.Vertex.Count();
     if (t1.vv0 >= 1 && t1.vv0 < inicio && t1.vv1 >= 0 && t1.vv1 < vertices && t1.vv2 >= 0 && t1.vv2 < vertices) {
@@ -742,8 +787,9 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       cor = {true, c.r, c.g, c.b};
     }
   }
-  const bool gravado = !subs.grupos.empty() && Gravar(M, subs, cor);
-  subs = Substituicoes();
+  const bool gravado = grupos > 0 && Gravar(M, blocos, static_cast<size_t>(linhas), grupos, pecas, cor);
+  blocos.clear();
+  malloc_trim(0);
 
   if (gravado && cor.conhecida) {
     // The new slots have it already; the old ones and the first free slot take it here.

@@ -408,10 +408,12 @@ TEST(Merge, SameModelAsTheStraightforwardMerge) {
        }},
   };
   // One thread, then four over runs of a few triangles: the runs' pieces joined in order and
-  // the bar moved as one thread moves it.
+  // the bar moved as one thread moves it; last, a measured model with room for the pieces
+  // already, written in place.
   struct Linhas {
     int32_t linhas, minimo;
-  } linhas[] = {{1, 0}, {4, 2}};
+    bool espaco;
+  } linhas[] = {{1, 0, false}, {4, 2, false}, {4, 2, true}};
   for (auto& c : casos) {
     SCOPED_TRACE(c.nome);
     auto Md = c.medido(), Rd = c.referencia();
@@ -424,6 +426,10 @@ TEST(Merge, SameModelAsTheStraightforwardMerge) {
       auto M = c.medido(), R = c.referencia();
       // Every vertex of its own colour, so that the one all take after the merge is seen.
       for (int32_t v = 1; v < M->tPoints; ++v) M->Vertex[v].r = static_cast<uint8_t>(v), M->Vertex[v].g = 7;
+      if (l.espaco) {
+        ASSERT_TRUE(M->Vertex.EnsureCount(Md->tPoints + 64, " Vertex - "));
+      }
+      const int32_t espaco = M->Vertex.Count();
       platform::MemoryProgressBar pb;
       LinhasDaMescla(l.linhas, l.minimo);
       QuebrarTriangulos(*M, *R, &pb);
@@ -449,7 +455,7 @@ TEST(Merge, SameModelAsTheStraightforwardMerge) {
       }
       for (int32_t r = 1; r <= R->HowMany; ++r) ASSERT_EQ(R->Triangle[r].Invalido, Rd->Triangle[r].Invalido) << r;
       // The arrays hold the pieces with a few spare slots, not a doubling's worth.
-      EXPECT_LE(M->Vertex.Count(), std::max(M->tPoints + 8, c.medido()->Vertex.Count()));
+      EXPECT_LE(M->Vertex.Count(), std::max(M->tPoints + 8, espaco));
     }
   }
 }
