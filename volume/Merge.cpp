@@ -355,6 +355,23 @@ struct Paginas {
   }
 };
 
+// The address checker watches only its own heap, so its builds keep the pieces there.
+#if defined(__SANITIZE_ADDRESS__)
+template <class T>
+using MemoriaPecas = std::allocator<T>;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+template <class T>
+using MemoriaPecas = std::allocator<T>;
+#else
+template <class T>
+using MemoriaPecas = Paginas<T>;
+#endif
+#else
+template <class T>
+using MemoriaPecas = Paginas<T>;
+#endif
+
 // A measured triangle replaced by `pecas` pieces.
 struct Grupo {
   int32_t t, pecas;
@@ -436,8 +453,8 @@ struct Trabalho {
 // written).
 struct Bloco {
   int32_t t0 = 0, t1 = 0;  // first and last measured triangle
-  std::vector<Grupo, Paginas<Grupo>> grupos;
-  std::vector<std::array<double, 2>, Paginas<std::array<double, 2>>> xy;
+  std::vector<Grupo, MemoriaPecas<Grupo>> grupos;
+  std::vector<std::array<double, 2>, MemoriaPecas<std::array<double, 2>>> xy;
   int64_t pecas = 0;
   // Where its pieces go in the merged model: its first vertex slot, and the triangle count
   // before its first piece.
