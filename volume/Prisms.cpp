@@ -2,6 +2,7 @@
 // reference, with triangles that cross the reference split along the meeting line.
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <cmath>
@@ -101,21 +102,28 @@ int32_t gLinhasDosPrismas = 0, gMinimoPrismasPorLinha = 0;
 constexpr int32_t kMaxLinhas = 8;
 constexpr int32_t kMinimoPorLinha = 16384;
 
-// The reference elevation under a surface vertex: first on the hinted triangle, then by the
+// The reference elevation under a surface point: first on the hinted triangle, then by the
 // box search, which moves the hint. Each thread has its own. The search's answer depends on
-// the point alone, so it is kept per vertex in a small table: a vertex is met once for each
-// of its triangles, and they lie close together in the x order.
+// the point alone, so the latest answers are kept in a small table: the triangles around a
+// point lie close together in the x order, and the pieces of a merged surface repeat their
+// corners without sharing vertices.
 class Altitudes {
  public:
   Altitudes(const TDelaunay& ref, const tlimitsTri& caixas, const TIndiceCaixas& indice)
       : ref_(ref), caixas_(caixas), indice_(indice), memo_(kTamanho) {}
 
-  Extended Em(int32_t& hint, int32_t v, double x, double y) {
+  Extended Em(int32_t& hint, double x, double y) {
     const Extended r = InterpolaTriangulo(ref_, hint, x, y);
     if (!(r < kLimiteCotaValida)) return r;
-    Memo& m = memo_[static_cast<size_t>(static_cast<uint32_t>(v) * 2654435761u >> (32 - kBits))];
-    if (m.v != v) {
-      m.v = v;
+    uint64_t bx, by;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    Memo& m = memo_[static_cast<size_t>(((bx * 0x9E3779B97F4A7C15ull) ^ (by * 0xC2B2AE3D27D4EB4Full)) >> (64 - kBits))];
+    // Compared by their bits: the same bits are the same point, and a NaN is kept too.
+    if (!m.usado || std::memcmp(&m.x, &x, sizeof x) != 0 || std::memcmp(&m.y, &y, sizeof y) != 0) {
+      m.usado = true;
+      m.x = x;
+      m.y = y;
       m.z = Interpola2(ref_, m.hint, x, y, caixas_, indice_);
     }
     hint = m.hint;
@@ -123,11 +131,13 @@ class Altitudes {
   }
 
  private:
-  static constexpr int kBits = 14;
+  static constexpr int kBits = 12;
   static constexpr size_t kTamanho = size_t{1} << kBits;
   struct Memo {
-    int32_t v = -1, hint = -1;
+    double x = 0, y = 0;
     Extended z = 0;
+    int32_t hint = -1;
+    bool usado = false;
   };
   const TDelaunay& ref_;
   const tlimitsTri& caixas_;
@@ -211,7 +221,7 @@ struct Prismador {
           g.r[j] = CotaPlano;
         } else {
           const dVertex& v = M.Vertex[idx[j]];
-          g.r[j] = alt.Em(hint, idx[j], v.x, v.y);
+          g.r[j] = alt.Em(hint, v.x, v.y);
         }
         g.hint[j] = hint;
       }
@@ -248,7 +258,8 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
   const Extended passo30 = static_cast<Extended>(nProgresso) / 30;
   const int64_t passo = passo30 > 1 ? platform::Round(passo30) : 0;
 
-  tlimitsTri caixas(static_cast<size_t>(2 * PlanoRef.HowMany + 1));
+  // Boxes beyond HowMany are never read.
+  tlimitsTri caixas(VolPlano ? 1 : static_cast<size_t>(std::max(PlanoRef.HowMany, 0)) + 1);
   if (!VolPlano)
     for (int32_t t = 1; t <= PlanoRef.HowMany; ++t) caixas[static_cast<size_t>(t)] = CalculaLimitesTri(PlanoRef, t);
   // PlanoRef and its boxes stay as they are until the end of this call.
