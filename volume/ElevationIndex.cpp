@@ -2,6 +2,7 @@
 #include "volume/ElevationIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace UVolume {
@@ -72,6 +73,8 @@ TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
                                           static_cast<int32_t>(std::min<size_t>(boxes.size(), INT32_MAX)) - 1});
   std::vector<int32_t> usados;
   std::vector<TCaixa> padded;
+  usados.reserve(static_cast<size_t>(std::max(last, 0)));
+  padded.reserve(static_cast<size_t>(std::max(last, 0)));
   TCaixa total{0, 0, 0, 0};
   for (int32_t t = 1; t <= last; ++t) {
     if (model.Triangle[t].Invalido) continue;
@@ -89,24 +92,30 @@ TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
 
   // About one cell per triangle, shaped like the covered ground; long thin triangles can
   // reach many cells, so coarsen until the lists stay a small multiple of the triangle count.
+  // Each box's cells are found once for the grid that is kept, and read again by both passes
+  // of the filing.
   celulas_.Dimensionar(total, usados.size());
   const int64_t limite = 16 * static_cast<int64_t>(usados.size()) + 4096;
+  std::vector<std::array<int32_t, 4>> faixas(padded.size());
   do {
     int64_t itens = 0;
-    for (const TCaixa& c : padded)
-      itens += static_cast<int64_t>(celulas_.Coluna(c.xmax) - celulas_.Coluna(c.xmin) + 1) *
-               (celulas_.Linha(c.ymax) - celulas_.Linha(c.ymin) + 1);
+    for (size_t k = 0; k < padded.size(); ++k) {
+      const TCaixa& c = padded[k];
+      faixas[k] = {celulas_.Coluna(c.xmin), celulas_.Coluna(c.xmax), celulas_.Linha(c.ymin), celulas_.Linha(c.ymax)};
+      itens += static_cast<int64_t>(faixas[k][1] - faixas[k][0] + 1) * (faixas[k][3] - faixas[k][2] + 1);
+    }
     if (itens <= limite) break;
   } while (celulas_.Engrossar());
+  std::vector<TCaixa>().swap(padded);
 
   // Triangles go in ascending, so every cell's list is ascending.
   celulas_.Preencher(
-      padded.size(),
+      faixas.size(),
       [&](size_t k, int32_t& c0, int32_t& c1, int32_t& l0, int32_t& l1) {
-        c0 = celulas_.Coluna(padded[k].xmin);
-        c1 = celulas_.Coluna(padded[k].xmax);
-        l0 = celulas_.Linha(padded[k].ymin);
-        l1 = celulas_.Linha(padded[k].ymax);
+        c0 = faixas[k][0];
+        c1 = faixas[k][1];
+        l0 = faixas[k][2];
+        l1 = faixas[k][3];
       },
       [&](size_t k) { return usados[k]; }, inicio_, itens_);
   pronto_ = true;
