@@ -164,8 +164,7 @@ struct Bloco {
 };
 
 struct Prismador {
-  TDelaunay& M;
-  const TDelaunay& R;
+  const TDelaunay& M;
   bool VolPlano;
   Extended CotaPlano;
 
@@ -267,7 +266,7 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
   if (!VolPlano && IndiceCaixasEmUso()) indice = TIndiceCaixas(PlanoRef, caixas);
   std::vector<bool> contado(static_cast<size_t>(Material.Vertex.Count()), false);
   int64_t contador = 0;
-  const Prismador prismador{Material, PlanoRef, VolPlano, CotaPlano};
+  const Prismador prismador{Material, VolPlano, CotaPlano};
 
   // The elevation under a vertex depends on the hint carried from vertex to vertex, and the
   // sums on their order. Runs of triangles are computed apart, each from a hint of its own;
