@@ -101,6 +101,7 @@ int Prismas(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extended vol[3
 int32_t gLinhasDosPrismas = 0, gMinimoPrismasPorLinha = 0;
 constexpr int32_t kMaxLinhas = 8;
 constexpr int32_t kMinimoPorLinha = 16384;
+constexpr size_t kMinimoPorParte = 65536;
 
 // The reference elevation under a surface point: first on the hinted triangle, then by the
 // box search, which moves the hint. Each thread has its own. The search's answer depends on
@@ -257,13 +258,21 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
   const Extended passo30 = static_cast<Extended>(nProgresso) / 30;
   const int64_t passo = passo30 > 1 ? platform::Round(passo30) : 0;
 
+  const int32_t maxLinhas = gLinhasDosPrismas > 0 ? gLinhasDosPrismas
+                                                 : std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhas);
   // Boxes beyond HowMany are never read.
-  tlimitsTri caixas(VolPlano ? 1 : static_cast<size_t>(std::max(PlanoRef.HowMany, 0)) + 1);
+  const size_t nRef = static_cast<size_t>(std::max(PlanoRef.HowMany, 0));
+  tlimitsTri caixas(VolPlano ? 1 : nRef + 1);
+  // The reference's boxes and grid are built on threads too, in runs of many triangles.
+  const size_t minimoParte = gMinimoPrismasPorLinha > 0 ? static_cast<size_t>(gMinimoPrismasPorLinha) : kMinimoPorParte;
+  const int32_t partes = static_cast<int32_t>(std::clamp<size_t>(nRef / minimoParte, 1, static_cast<size_t>(maxLinhas)));
   if (!VolPlano)
-    for (int32_t t = 1; t <= PlanoRef.HowMany; ++t) caixas[static_cast<size_t>(t)] = CalculaLimitesTri(PlanoRef, t);
+    EmPartes(partes, nRef, [&](size_t, size_t a, size_t b) {
+      for (size_t t = a + 1; t <= b; ++t) caixas[t] = CalculaLimitesTri(PlanoRef, static_cast<int32_t>(t));
+    });
   // PlanoRef and its boxes stay as they are until the end of this call.
   TIndiceCaixas indice;
-  if (!VolPlano && IndiceCaixasEmUso()) indice = TIndiceCaixas(PlanoRef, caixas);
+  if (!VolPlano && IndiceCaixasEmUso()) indice = TIndiceCaixas(PlanoRef, caixas, partes);
   std::vector<bool> contado(static_cast<size_t>(Material.Vertex.Count()), false);
   int64_t contador = 0;
   const Prismador prismador{Material, VolPlano, CotaPlano};
@@ -274,10 +283,7 @@ ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, 
   // run before left, until the hint agrees with the one the run was computed from, and its
   // prisms are added.
   const int32_t minimo = gMinimoPrismasPorLinha > 0 ? gMinimoPrismasPorLinha : kMinimoPorLinha;
-  int32_t linhas = gLinhasDosPrismas > 0
-                       ? gLinhasDosPrismas
-                       : std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhas);
-  linhas = std::clamp(std::max(nm, 0) / minimo, 1, linhas);
+  const int32_t linhas = std::clamp(std::max(nm, 0) / minimo, 1, maxLinhas);
   const int32_t tamanho = std::max<int32_t>(1, linhas > 1 ? std::min(minimo / 4, 4096) : 4096);
   const size_t nBlocos = nm >= 1 ? static_cast<size_t>((nm + tamanho - 1) / tamanho) : 0;
   // Runs in flight, each in its own slot, so memory stays bounded whatever the surface.
