@@ -24,11 +24,19 @@ Extended Baricentrica(const TDelaunay& model, int32_t t, Extended x, Extended y,
   const Extended x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const Extended D = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (D == 0 || std::isnan(D)) return kSemCota;
-  const Extended w0 = ((x1 - x) * (y2 - y) - (x2 - x) * (y1 - y)) / D;
+  const Extended n0 = (x1 - x) * (y2 - y) - (x2 - x) * (y1 - y);
+  const Extended n1 = (x2 - x) * (y0 - y) - (x0 - x) * (y2 - y);
+  const Extended n2 = (x0 - x) * (y1 - y) - (x1 - x) * (y0 - y);
+  // Every weight must pass, so a point plainly outside is turned away before dividing: a weight
+  // below twice the tolerance stays below it whatever the rounding of the product and quotient.
+  const Extended limite = 2 * tol * D;
+  if (D > 0 ? (n0 < limite || n1 < limite || n2 < limite) : (n0 > limite || n1 > limite || n2 > limite))
+    return kSemCota;
+  const Extended w0 = n0 / D;
   if (!(w0 >= tol)) return kSemCota;
-  const Extended w1 = ((x2 - x) * (y0 - y) - (x0 - x) * (y2 - y)) / D;
+  const Extended w1 = n1 / D;
   if (!(w1 >= tol)) return kSemCota;
-  const Extended w2 = ((x0 - x) * (y1 - y) - (x1 - x) * (y0 - y)) / D;
+  const Extended w2 = n2 / D;
   if (!(w2 >= tol)) return kSemCota;
   return w0 * v0.z + w1 * v1.z + w2 * v2.z;
 }

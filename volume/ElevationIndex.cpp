@@ -2,7 +2,11 @@
 #include "volume/ElevationIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <thread>
 
 namespace UVolume {
 
@@ -62,7 +66,50 @@ bool TCelulas::Engrossar() {
   return true;
 }
 
-TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
+namespace {
+
+// A triangle's box widened beyond the search's margin.
+TCaixa Acolchoada(const tlimitTri& b) {
+  const Extended px = Margem(b.esq, b.dir), py = Margem(b.inf, b.sup);
+  return {b.esq - px, b.dir + px, b.inf - py, b.sup + py};
+}
+
+TCaixa Junta(const TCaixa& a, const TCaixa& c) {
+  return {std::min(a.xmin, c.xmin), std::max(a.xmax, c.xmax), std::min(a.ymin, c.ymin), std::max(a.ymax, c.ymax)};
+}
+
+}  // namespace
+
+void EmPartes(int32_t partes, size_t n, const std::function<void(size_t, size_t, size_t)>& f) {
+  const size_t p = static_cast<size_t>(std::clamp<int64_t>(partes, 1, static_cast<int64_t>(std::max<size_t>(n, 1))));
+  const auto inicio = [&](size_t k) { return static_cast<size_t>(static_cast<unsigned __int128>(n) * k / p); };
+  if (p == 1) {
+    f(0, 0, n);
+    return;
+  }
+  std::vector<std::exception_ptr> erros(p);
+  const auto parte = [&](size_t k) {
+    try {
+      f(k, inicio(k), inicio(k + 1));
+    } catch (...) {
+      erros[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (size_t k = 1; k < p; ++k) threads.emplace_back(parte, k);
+  } catch (...) {
+    // A thread that cannot be started: the others end their part, then the failure is passed on.
+    for (std::thread& th : threads) th.join();
+    throw;
+  }
+  parte(0);
+  for (std::thread& th : threads) th.join();
+  for (const std::exception_ptr& e : erros)
+    if (e) std::rethrow_exception(e);
+}
+
+TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes, int32_t partes) {
   model_ = &model;
   boxes_ = boxes.data();
   nBoxes_ = boxes.size();
@@ -70,43 +117,77 @@ TIndiceCaixas::TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes) {
 
   const int32_t last = std::min<int32_t>({model.HowMany, model.Triangle.Count() - 1,
                                           static_cast<int32_t>(std::min<size_t>(boxes.size(), INT32_MAX)) - 1});
+  const size_t n = static_cast<size_t>(std::max(last, 0));
+  // The triangles in use and the ground they cover, found in consecutive parts and joined in
+  // triangle order.
+  struct Parte {
+    std::vector<int32_t> usados;
+    TCaixa total{0, 0, 0, 0};
+    bool infinita = false;
+  };
+  partes = static_cast<int32_t>(std::clamp<int64_t>(partes, 1, static_cast<int64_t>(std::max<size_t>(n, 1))));
+  std::vector<Parte> parte(static_cast<size_t>(partes));
+  EmPartes(partes, n, [&](size_t k, size_t a, size_t b) {
+    Parte& p = parte[k];
+    for (int32_t t = static_cast<int32_t>(a) + 1; t <= static_cast<int32_t>(b); ++t) {
+      if (model.Triangle[t].Invalido) continue;
+      const tlimitTri& caixa = boxes[static_cast<size_t>(t)];
+      if (Vazia(caixa)) continue;
+      if (!Finita(caixa)) {
+        p.infinita = true;
+        return;
+      }
+      const TCaixa c = Acolchoada(caixa);
+      p.total = p.usados.empty() ? c : Junta(p.total, c);
+      p.usados.push_back(t);
+    }
+  });
   std::vector<int32_t> usados;
-  std::vector<TCaixa> padded;
   TCaixa total{0, 0, 0, 0};
-  for (int32_t t = 1; t <= last; ++t) {
-    if (model.Triangle[t].Invalido) continue;
-    const tlimitTri& b = boxes[static_cast<size_t>(t)];
-    if (Vazia(b)) continue;
-    if (!Finita(b)) return;  // an unbounded box: leave the search to the full scan
-    const Extended px = Margem(b.esq, b.dir), py = Margem(b.inf, b.sup);
-    const TCaixa c{b.esq - px, b.dir + px, b.inf - py, b.sup + py};
-    total = usados.empty() ? c
-                           : TCaixa{std::min(total.xmin, c.xmin), std::max(total.xmax, c.xmax),
-                                    std::min(total.ymin, c.ymin), std::max(total.ymax, c.ymax)};
-    usados.push_back(t);
-    padded.push_back(c);
+  size_t nUsados = 0;
+  for (const Parte& p : parte) {
+    if (p.infinita) return;  // an unbounded box: leave the search to the full scan
+    nUsados += p.usados.size();
+  }
+  usados.reserve(nUsados);
+  for (Parte& p : parte) {
+    if (p.usados.empty()) continue;
+    total = usados.empty() ? p.total : Junta(total, p.total);
+    usados.insert(usados.end(), p.usados.begin(), p.usados.end());
+    std::vector<int32_t>().swap(p.usados);
   }
 
   // About one cell per triangle, shaped like the covered ground; long thin triangles can
   // reach many cells, so coarsen until the lists stay a small multiple of the triangle count.
+  // Each box's cells are found once for the grid that is kept, and read again by both passes
+  // of the filing.
   celulas_.Dimensionar(total, usados.size());
   const int64_t limite = 16 * static_cast<int64_t>(usados.size()) + 4096;
+  std::vector<std::array<int32_t, 4>> faixas(usados.size());
+  std::vector<int64_t> itensDaParte(static_cast<size_t>(partes));
   do {
+    EmPartes(partes, usados.size(), [&](size_t k, size_t a, size_t b) {
+      int64_t itens = 0;
+      for (size_t i = a; i < b; ++i) {
+        const TCaixa c = Acolchoada(boxes[static_cast<size_t>(usados[i])]);
+        faixas[i] = {celulas_.Coluna(c.xmin), celulas_.Coluna(c.xmax), celulas_.Linha(c.ymin), celulas_.Linha(c.ymax)};
+        itens += static_cast<int64_t>(faixas[i][1] - faixas[i][0] + 1) * (faixas[i][3] - faixas[i][2] + 1);
+      }
+      itensDaParte[k] = itens;
+    });
     int64_t itens = 0;
-    for (const TCaixa& c : padded)
-      itens += static_cast<int64_t>(celulas_.Coluna(c.xmax) - celulas_.Coluna(c.xmin) + 1) *
-               (celulas_.Linha(c.ymax) - celulas_.Linha(c.ymin) + 1);
+    for (const int64_t i : itensDaParte) itens += i;
     if (itens <= limite) break;
   } while (celulas_.Engrossar());
 
   // Triangles go in ascending, so every cell's list is ascending.
   celulas_.Preencher(
-      padded.size(),
+      faixas.size(),
       [&](size_t k, int32_t& c0, int32_t& c1, int32_t& l0, int32_t& l1) {
-        c0 = celulas_.Coluna(padded[k].xmin);
-        c1 = celulas_.Coluna(padded[k].xmax);
-        l0 = celulas_.Linha(padded[k].ymin);
-        l1 = celulas_.Linha(padded[k].ymax);
+        c0 = faixas[k][0];
+        c1 = faixas[k][1];
+        l0 = faixas[k][2];
+        l1 = faixas[k][3];
       },
       [&](size_t k) { return usados[k]; }, inicio_, itens_);
   pronto_ = true;

@@ -3,6 +3,7 @@
 // searches, so that a search looks at a handful of triangles instead of all of them.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -106,7 +107,9 @@ class TGradeCaixas {
 class TIndiceCaixas {
  public:
   TIndiceCaixas() = default;
-  TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes);
+  // The triangles are looked at in `partes` runs, each on a thread of its own; the grid is the
+  // same for any number.
+  TIndiceCaixas(const TDelaunay& model, const tlimitsTri& boxes, int32_t partes = 1);
 
   // False when the grid was not built for this model and these boxes (or could not be built);
   // the caller then scans every triangle.
@@ -127,6 +130,11 @@ class TIndiceCaixas {
   std::vector<int32_t> inicio_;  // nx*ny + 1 offsets into itens_
   std::vector<int32_t> itens_;
 };
+
+// Runs f(parte, a, b) over [0, n) cut into `partes` consecutive ranges [a, b), each on a thread
+// of its own (the calling thread takes the first); a failure in any part is passed on once all
+// have ended.
+void EmPartes(int32_t partes, size_t n, const std::function<void(size_t, size_t, size_t)>& f);
 
 // The bounding-box search through the grid; the same result and hint as the full scan
 // (Interpola2 without a grid), which it falls back to when the grid does not serve.

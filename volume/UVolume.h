@@ -215,6 +215,10 @@ void SomaTriangulo(const TPonto& v1, const TPonto& v2, const TPonto& v3, Extende
 // (the count before compaction; -1 takes HowMany).
 ResultadoPrismas CalculaPrismas(TDelaunay& Material, const TDelaunay& PlanoRef, bool VolPlano, Extended CotaPlano,
                                 platform::IProgressBar* pb = nullptr, int32_t nProgresso = -1);
+// The prism sums' threads: at most `linhas` (0: the cores, up to 8), each only when it gets at
+// least `minimoPorLinha` surface or reference triangles (0: some thousands). Lets tests run the
+// threads on small surfaces.
+void LinhasDosPrismas(int32_t linhas, int32_t minimoPorLinha);
 
 // What the volume calculation takes from the window besides the models.
 struct ParametrosVolume {

@@ -2,6 +2,7 @@
 // the full scan: the same triangle (hint) and the same elevation bits, and so the same volumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <functional>
@@ -40,8 +41,13 @@ bool Iguais(Extended a, Extended b) { return a == b || (std::isnan(a) && std::is
 int Compara(const TDelaunay& m, const std::vector<Ponto>& pts) {
   const tlimitsTri caixas = Caixas(m);
   const TIndiceCaixas indice(m, caixas);
+  // Built in several runs on threads, the grid is the same.
+  const TIndiceCaixas emPartes(m, caixas, 3);
+  EXPECT_EQ(emPartes.Colunas(), indice.Colunas());
+  EXPECT_EQ(emPartes.Linhas(), indice.Linhas());
   const TIndiceJanelas janelas(m);
   EXPECT_TRUE(indice.Serve(m, caixas));
+  EXPECT_TRUE(emPartes.Serve(m, caixas));
   EXPECT_TRUE(janelas.Serve(m));
   int achados = 0;
   for (const Ponto& p : pts) {
@@ -51,6 +57,10 @@ int Compara(const TDelaunay& m, const std::vector<Ponto>& pts) {
     const Extended z2 = Interpola2(m, h2, p.x, p.y, caixas, indice);
     EXPECT_EQ(h1, h2) << px << "," << py;
     EXPECT_TRUE(Iguais(z1, z2)) << px << "," << py;
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+      const auto a = indice.Candidatos(p.x, p.y), b = emPartes.Candidatos(p.x, p.y);
+      EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << px << "," << py;
+    }
     if (z1 != kSemCota) ++achados;
     int32_t h3 = 7, h4 = 7;
     const Extended z3 = Interpola(m, h3, p.x, p.y);
@@ -211,6 +221,10 @@ TEST(ElevationIndex, AGridOfAnotherModelOrNonFinitePointsFallBackToTheScan) {
   EXPECT_FALSE(ja.Serve(*b));
   EXPECT_EQ(Interpola(*b, h1, 105.5, 103.25, ja), Interpola(*b, h2, 105.5, 103.25));
   EXPECT_EQ(h1, h2);
+  // An unbounded box leaves every search to the full scan, however many runs build the grid.
+  tlimitsTri infinita = ca;
+  infinita[150].dir = std::numeric_limits<double>::infinity();
+  for (const int32_t partes : {1, 3}) EXPECT_FALSE(TIndiceCaixas(*a, infinita, partes).Serve(*a, infinita)) << partes;
   for (const Extended v : {std::numeric_limits<Extended>::quiet_NaN(), std::numeric_limits<Extended>::infinity()}) {
     h1 = h2 = 5;
     EXPECT_EQ(Interpola2(*a, h1, v, 2, ca, ia), kSemCota);

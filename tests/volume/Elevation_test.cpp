@@ -1,6 +1,12 @@
 // Elevation on a surface: barycentric evaluation, the searches, and the triangle holding a point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+
 #include "tests/volume/VolumeModels.h"
 #include "volume/UVolume.h"
 
@@ -84,6 +90,63 @@ TEST(Elevation, SingleTriangleTolerancesAndDegenerateCases) {
   m->Triangle[1].Invalido = true;
   EXPECT_EQ(InterpolaTriangulo(*m, 1, 0.25, 0.25), kNone);
   EXPECT_NEAR(InterpolaCota(*m, 1, 0.25, 0.25), 7.5, 1e-12);
+}
+
+namespace {
+
+// The weights divided out one after another, each refused as soon as it falls below `tol`.
+Extended BaricentricaDireta(const TDelaunay& m, int32_t t, Extended x, Extended y, Extended tol) {
+  const dVertex& v0 = m.Vertex[m.Triangle[t].vv0];
+  const dVertex& v1 = m.Vertex[m.Triangle[t].vv1];
+  const dVertex& v2 = m.Vertex[m.Triangle[t].vv2];
+  const Extended x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
+  const Extended D = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  if (D == 0 || std::isnan(D)) return kSemCota;
+  const Extended w0 = ((x1 - x) * (y2 - y) - (x2 - x) * (y1 - y)) / D;
+  if (!(w0 >= tol)) return kSemCota;
+  const Extended w1 = ((x2 - x) * (y0 - y) - (x0 - x) * (y2 - y)) / D;
+  if (!(w1 >= tol)) return kSemCota;
+  const Extended w2 = ((x0 - x) * (y1 - y) - (x1 - x) * (y0 - y)) / D;
+  if (!(w2 >= tol)) return kSemCota;
+  return w0 * v0.z + w1 * v1.z + w2 * v2.z;
+}
+
+}  // namespace
+
+TEST(Elevation, SingleTriangleEvaluationIsThePlainDivision) {
+  // Random, needle-like and centimetre triangles of either orientation, far from the origin or
+  // not; points at weights about the two tolerances and twice them, on sides and corners.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int caso = 0; caso < 300; ++caso) {
+    const double base = caso % 3 == 0 ? 0 : (caso % 3 == 1 ? 5e5 : 7e6);
+    const double escala = caso % 4 == 0 ? 0.01 : (caso % 4 == 1 ? 1 : 40);
+    std::array<std::array<double, 3>, 3> c;
+    for (auto& v : c) v = {base + escala * u(rng), base + escala * u(rng), 100 * u(rng)};
+    if (caso % 5 == 0) c[2] = {(c[0][0] + c[1][0]) / 2 + 1e-9 * u(rng), (c[0][1] + c[1][1]) / 2, 3};
+    if (caso % 7 == 0)
+      for (auto& v : c) v[0] = std::round(v[0] * 100) / 100, v[1] = std::round(v[1] * 100) / 100;
+    auto m = Modelo({c[0], c[1], c[2]}, {{1, 2, 3}}, false);
+    for (int k = 0; k < 200; ++k) {
+      const double l = k < 120 ? std::array<double, 10>{-2e-3, -1.01e-3, -1e-3, -0.99e-3, -2e-4, -1.01e-4, -1e-4,
+                                                        -0.99e-4, 0, 1}[static_cast<size_t>(k % 10)]
+                               : 3 * u(rng) - 1;
+      const double a = k < 120 ? u(rng) * (1 - l) : 3 * u(rng) - 1;
+      // Weights (l, a, 1 - l - a) over the corners, in turn.
+      double w[3] = {l, a, 1 - l - a};
+      std::rotate(w, w + k % 3, w + 3);
+      double x = w[0] * c[0][0] + w[1] * c[1][0] + w[2] * c[2][0];
+      double y = w[0] * c[0][1] + w[1] * c[1][1] + w[2] * c[2][1];
+      if (k % 11 == 0) x = c[k % 3][0], y = c[k % 3][1];
+      if (k % 13 == 0) x = std::round(x * 100) / 100, y = std::round(y * 100) / 100;
+      const Extended esperado[2] = {BaricentricaDireta(*m, 1, x, y, -1e-4), BaricentricaDireta(*m, 1, x, y, -0.001)};
+      const Extended obtido[2] = {InterpolaTriangulo(*m, 1, x, y), InterpolaCota(*m, 1, x, y)};
+      for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(std::memcmp(&obtido[i], &esperado[i], 10), 0)
+            << "case " << caso << " point " << k << " tolerance " << i << ": " << double(obtido[i]) << " "
+            << double(esperado[i]);
+    }
+  }
 }
 
 TEST(Elevation, SearchesOnSharedEdgesAndEmptyModels) {

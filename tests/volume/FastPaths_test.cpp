@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "tests/volume/VolumeModels.h"
+#include "triangulation/Flags.h"
 #include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
@@ -197,5 +201,121 @@ TEST(FastPaths, CrossingsOffBothSidesAreNotTaken) {
         EXPECT_EQ(r.y, plano.y);
       }
     }
+  }
+}
+
+namespace {
+
+// The prism sums as one straightforward pass: the hint carried from corner to corner, the
+// box scan over every reference triangle, each triangle added as it is met.
+ResultadoPrismas PrismasDiretos(TDelaunay& mat, const TDelaunay& ref, bool plano, Extended cota,
+                                platform::IProgressBar* pb) {
+  ResultadoPrismas res;
+  const int32_t nm = std::min<int32_t>(mat.HowMany, mat.Triangle.Count() - 1);
+  const Extended passo30 = static_cast<Extended>(mat.HowMany) / 30;
+  const int64_t passo = passo30 > 1 ? platform::Round(passo30) : 0;
+  tlimitsTri caixas(static_cast<size_t>(2 * ref.HowMany + 1));
+  for (int32_t t = 1; t <= ref.HowMany; ++t) caixas[static_cast<size_t>(t)] = CalculaLimitesTri(ref, t);
+  int32_t hint = 1;
+  std::vector<bool> contado(static_cast<size_t>(mat.Vertex.Count()), false);
+  int64_t contador = 0;
+  for (int32_t t = 1; t <= nm; ++t) {
+    const dTriangle& tri = mat.Triangle[t];
+    if (tri.Invalido) continue;
+    if (++contador >= passo) {
+      contador = 0;
+      if (pb) pb->SetPosition(pb->Position() + 1);
+    }
+    const int32_t idx[3] = {tri.vv0, tri.vv1, tri.vv2};
+    TPonto v[3];
+    bool falta = false;
+    for (int j = 0; j < 3; ++j) {
+      const dVertex& d = mat.Vertex[idx[j]];
+      Extended r = cota;
+      if (!plano) {
+        r = InterpolaTriangulo(ref, hint, d.x, d.y);
+        if (r < kLimiteCotaValida) r = Interpola2(ref, hint, d.x, d.y, caixas);
+      }
+      v[j].x = d.x, v[j].y = d.y, v[j].z = d.z, v[j].vert = r;
+      if (r < kLimiteCotaValida) {
+        falta = true;
+        mat.Vertex[idx[j]].Diversos |= kDiversosSemReferencia;
+        if (!contado[static_cast<size_t>(idx[j])]) {
+          contado[static_cast<size_t>(idx[j])] = true;
+          ++res.k;
+        }
+      }
+    }
+    if (!falta) SomaTriangulo(v[0], v[1], v[2], res.corte, res.aterro);
+  }
+  return res;
+}
+
+bool MesmosBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+}  // namespace
+
+TEST(FastPaths, PrismSumsOnThreadsAreThoseOfOnePass) {
+  // Vertices on the reference's edges and corners take their elevation from whichever
+  // triangle the hint names, so each run's first corners are where threads could differ.
+  const auto onda = [](double x, double y) { return 3 * std::sin(x / 3) * std::cos(y / 4); };
+  struct Caso {
+    const char* nome;
+    std::function<std::unique_ptr<TDelaunay>()> mat, ref;
+    bool plano;
+    Extended cota;
+  } casos[] = {
+      {"random over random", [] { return Nuvem(31, 900, 30, false, 0); }, [] { return Nuvem(32, 500, 30, false, 0.8); },
+       false, 0},
+      {"centimetre over centimetre", [] { return Nuvem(33, 900, 30, true, 0); },
+       [] { return Nuvem(34, 700, 30, true, 0.5); }, false, 0},
+      {"grid over the same grid shifted half a cell",
+       [&] { return volumetest::Grade(30, 30, 1, onda); },
+       [&] { return volumetest::Grade(15, 15, 2, [&](double x, double y) { return onda(x + 1, y); }, 0.5, 0, 0.2); },
+       false, 0},
+      {"grid over a coarser grid with holes",
+       [&] { return volumetest::Grade(40, 20, 0.5, onda); },
+       [&] {
+         return volumetest::Grade(10, 5, 2, onda, 0, 0, -0.3, [](int i, int j) { return (i * 7 + j * 3) % 11 == 0; });
+       },
+       false, 0},
+      {"random over a smaller reference", [] { return Nuvem(35, 800, 30, false, 0); },
+       [&] { return volumetest::Grade(12, 9, 2, onda, 3, 4, 0.1); }, false, 0},
+      {"constant reference", [] { return Nuvem(36, 800, 30, true, 0); }, [] { return std::make_unique<TDelaunay>(); },
+       true, 100.25},
+      {"constant reference not found", [] { return Nuvem(37, 300, 30, false, 0); },
+       [] { return std::make_unique<TDelaunay>(); }, true, kSemCota},
+  };
+  struct Linhas {
+    int32_t linhas, minimo;
+  } linhas[] = {{1, 0}, {2, 1}, {3, 5}, {8, 64}, {0, 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto ref = c.ref();
+    auto base = c.mat();
+    // Switched-off and repeated triangles.
+    for (int32_t t = 3; t <= base->HowMany; t += 17) base->Triangle[t].Invalido = true;
+    for (int32_t t = 5; t <= base->HowMany; t += 23) base->Triangle[t] = base->Triangle[t - 1];
+    auto esperado = std::make_unique<TDelaunay>();
+    base->CopiaConteudoDelaunayPara(*esperado);
+    platform::MemoryProgressBar pbEsperado;
+    const ResultadoPrismas e = PrismasDiretos(*esperado, *ref, c.plano, c.cota, &pbEsperado);
+    for (const bool grade : {true, false})
+      for (const Linhas& l : linhas) {
+        SCOPED_TRACE(std::to_string(l.linhas) + " threads, grid " + (grade ? "on" : "off"));
+        const TUsoIndiceCaixas uso(grade);
+        LinhasDosPrismas(l.linhas, l.minimo);
+        auto mat = std::make_unique<TDelaunay>();
+        base->CopiaConteudoDelaunayPara(*mat);
+        platform::MemoryProgressBar pb;
+        const ResultadoPrismas r = CalculaPrismas(*mat, *ref, c.plano, c.cota, &pb);
+        LinhasDosPrismas(0, 0);
+        EXPECT_TRUE(MesmosBits(r.corte, e.corte)) << double(r.corte) << " " << double(e.corte);
+        EXPECT_TRUE(MesmosBits(r.aterro, e.aterro)) << double(r.aterro) << " " << double(e.aterro);
+        EXPECT_EQ(r.k, e.k);
+        EXPECT_EQ(pb.history, pbEsperado.history);
+        for (int32_t v = 0; v < mat->Vertex.Count(); ++v)
+          ASSERT_EQ(mat->Vertex[v].Diversos, esperado->Vertex[v].Diversos) << v;
+      }
   }
 }
