@@ -5,6 +5,7 @@
 // diagonal chosen on cocircular grids): middle pivot, Hoare partition, strict comparisons.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -26,64 +27,64 @@ namespace {
 // would leave the corners as they are.
 std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High, Giro giro,
                                    bool* numeros = nullptr, std::vector<uint8_t>* horario = nullptr) {
-  if (horario) horario->assign(static_cast<size_t>(std::max(High - Low + 1, 0)), 0);
-  std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
-  bool todos = true;
-  for (Integer k = Low; k <= High; ++k) {
-    PedeCantos(t, v, k + kAdiante, High);
-    dTriangle& tr = t[k];
-    if (numeros && (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
-                    tr.vv2 >= v.Count())) {
-      *numeros = false;
-      numeros = nullptr;
+  const size_t n = static_cast<size_t>(std::max(High - Low + 1, 0));
+  if (horario) horario->assign(n, 0);
+  std::vector<double> chave(n);
+  std::atomic<bool> foraDoModelo{false}, semX{false};
+  EmBlocos(n, [&](size_t b, size_t e) {
+    bool todos = true, dentro = true;
+    const Integer fim = Low + static_cast<Integer>(e) - 1;
+    for (Integer k = Low + static_cast<Integer>(b); k <= fim; ++k) {
+      PedeCantos(t, v, k + kAdiante, fim);
+      dTriangle& tr = t[k];
+      if (numeros && dentro &&
+          (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
+           tr.vv2 >= v.Count()))
+        dentro = false;
+      const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
+      todos = todos && !std::isnan(p0->x) && !std::isnan(p1->x) && !std::isnan(p2->x);
+      if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
+      if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
+      if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
+      if (giro != Giro::Nenhum) {
+        const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
+        const double dx = p1->x - p0->x, dy = p1->y - p0->y;
+        const double L = std::sqrt(dx * dx + dy * dy);
+        const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
+        if (dist > 0 && giro == Giro::Vira) std::swap(tr.vv1, tr.vv2);
+        if (dist > 0 && giro == Giro::Anota) (*horario)[static_cast<size_t>(k - Low)] = 1;
+      }
+      chave[static_cast<size_t>(k - Low)] = p0->x;
     }
-    const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
-    todos = todos && !std::isnan(p0->x) && !std::isnan(p1->x) && !std::isnan(p2->x);
-    if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
-    if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
-    if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
-    if (giro != Giro::Nenhum) {
-      const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
-      const double dx = p1->x - p0->x, dy = p1->y - p0->y;
-      const double L = std::sqrt(dx * dx + dy * dy);
-      const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
-      if (dist > 0 && giro == Giro::Vira) std::swap(tr.vv1, tr.vv2);
-      if (dist > 0 && giro == Giro::Anota) (*horario)[static_cast<size_t>(k - Low)] = 1;
-    }
-    chave[static_cast<size_t>(k - Low)] = p0->x;
-  }
-  if (numeros) *numeros = todos;
+    if (!dentro) foraDoModelo = true;
+    if (!todos) semX = true;
+  });
+  if (numeros) *numeros = !foraDoModelo && !semX;
   return chave;
 }
 
-// QuickSortBy over keys that are already in order. An exchange there only ever meets two
-// equal keys, so the keys stay in place, and each partition exchanges the ends of the
-// pivot's run of equal keys inside the range towards its middle and splits the range
+// One partition of QuickSortBy over keys that are already in order. An exchange there only
+// ever meets two equal keys, so the keys stay in place, and the partition exchanges the ends
+// of the pivot's run of equal keys inside the range towards its middle and splits the range
 // there: the same exchanges and parts, found without comparing the rest of the range.
 // A range of equal keys is put straight into its final order.
 template <class Key, class Swap>
-void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<Integer>& destino) {
-  while (lo < hi) {
-    if (key(lo) == key(hi)) {
-      OrdemEntreIguais(lo, hi, swap, destino);
-      return;
-    }
-    const Integer mid = lo + (hi - lo) / 2;
-    const double pivot = key(mid);
-    Integer s = mid, e = mid;
-    while (s > lo && key(s - 1) == pivot) --s;
-    while (e < hi && key(e + 1) == pivot) ++e;
-    const Integer metade = (e - s + 2) / 2;  // exchanges made, the middle one of an odd run included
-    for (Integer k = 0; s + k < e - k; ++k) swap(s + k, e - k);
-    const Integer i = s + metade, j = e - metade;
-    if (j - lo < hi - i) {
-      if (lo < j) QuickSortEmOrdem(lo, j, key, swap, destino);
-      lo = i;
-    } else {
-      if (i < hi) QuickSortEmOrdem(i, hi, key, swap, destino);
-      hi = j;
-    }
+bool ParticaoEmOrdem(Integer lo, Integer hi, Key& key, Swap& swap, std::vector<Integer>& destino, Integer& i,
+                     Integer& j) {
+  if (key(lo) == key(hi)) {
+    OrdemEntreIguais(lo, hi, swap, destino);
+    return false;
   }
+  const Integer mid = lo + (hi - lo) / 2;
+  const double pivot = key(mid);
+  Integer s = mid, e = mid;
+  while (s > lo && key(s - 1) == pivot) --s;
+  while (e < hi && key(e + 1) == pivot) ++e;
+  const Integer metade = (e - s + 2) / 2;  // exchanges made, the middle one of an odd run included
+  for (Integer k = 0; s + k < e - k; ++k) swap(s + k, e - k);
+  i = s + metade;
+  j = e - metade;
+  return true;
 }
 
 // The same comparisons and exchanges as sorting the triangles by the x of their first
@@ -97,32 +98,33 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
     emOrdem = !std::isnan(chave[k]) && (k == 0 || !(chave[k] < chave[k - 1]));
   const auto key = [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; };
   if (emOrdem) {
-    std::vector<Integer> destino;
-    QuickSortEmOrdem(
-        Low, High, key,
-        [&](Integer a, Integer b) {  // equal keys: they stay
-          std::swap(t[a], t[b]);
-          if (flags) std::swap(flags[a - Low], flags[b - Low]);
-        },
-        destino);
+    const auto swap = [&](Integer a, Integer b) {  // equal keys: they stay
+      std::swap(t[a], t[b]);
+      if (flags) std::swap(flags[a - Low], flags[b - Low]);
+    };
+    OrdenaEmLinhas(Low, High, [&](Integer l, Integer h, std::vector<Integer>& d, Integer& i, Integer& j) {
+      return ParticaoEmOrdem(l, h, key, swap, d, i, j);
+    });
   } else {
     // The exchanges move the keys and the triangles' first places, not the triangles: the
     // scans read the keys alone, and the triangles then move once, to where their place ended.
     const size_t m = chave.size();
     std::vector<Integer> de(m);
     for (size_t k = 0; k < m; ++k) de[k] = static_cast<Integer>(k);
-    QuickSortBy(Low, High, key, [&](Integer a, Integer b) {
+    QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
       const size_t x = static_cast<size_t>(a - Low), y = static_cast<size_t>(b - Low);
       std::swap(chave[x], chave[y]);
       std::swap(de[x], de[y]);
     });
     const std::vector<dTriangle> antes(t.data() + Low, t.data() + High + 1);
     dTriangle* destino = t.data() + Low;
-    for (size_t k = 0; k < m; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
-    if (flags) {
-      const std::vector<uint8_t> f(flags, flags + m);
-      for (size_t k = 0; k < m; ++k) flags[k] = f[static_cast<size_t>(de[k])];
-    }
+    std::vector<uint8_t> f;
+    if (flags) f.assign(flags, flags + m);
+    EmBlocos(m, [&](size_t b, size_t e) {
+      for (size_t k = b; k < e; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
+      if (flags)
+        for (size_t k = b; k < e; ++k) flags[k] = f[static_cast<size_t>(de[k])];
+    });
   }
 }
 
@@ -187,8 +189,78 @@ struct Dwyer {
 
 }  // namespace
 
+namespace {
+int32_t gLinhasDaOrdenacao = 0;
+Integer gMinimoPorLinha = 0;
+constexpr int32_t kMaxLinhas = 8;
+constexpr Integer kMinimoPorLinha = 1 << 15;
+}  // namespace
+
+void LinhasDaOrdenacao(int32_t linhas, Integer minimoPorLinha) {
+  gLinhasDaOrdenacao = linhas;
+  gMinimoPorLinha = minimoPorLinha;
+}
+
+int32_t LinhasDaOrdenacaoEmUso() {
+  static const int32_t nucleos =
+      std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhas);
+  return gLinhasDaOrdenacao > 0 ? gLinhasDaOrdenacao : nucleos;
+}
+
+Integer MinimoPorLinhaDaOrdenacao() { return gMinimoPorLinha > 0 ? gMinimoPorLinha : kMinimoPorLinha; }
+
+LinhasDeOrdenacao::LinhasDeOrdenacao()
+    : maximo_(LinhasDaOrdenacaoEmUso()), livres_(maximo_ - 1), minimo_(MinimoPorLinhaDaOrdenacao()) {}
+
+LinhasDeOrdenacao::~LinhasDeOrdenacao() {
+  try {
+    Junta();
+  } catch (...) {  // already leaving by another exception
+  }
+}
+
+bool LinhasDeOrdenacao::Inicia(std::function<void()> f) {
+  std::lock_guard<std::mutex> trava(mtx_);
+  if (livres_ <= 0) return false;
+  try {
+    threads_.emplace_back();
+    threads_.back() = std::thread([this, f = std::move(f)] {
+      try {
+        f();
+      } catch (...) {
+        std::lock_guard<std::mutex> t(mtx_);
+        if (!erro_) erro_ = std::current_exception();
+      }
+      std::lock_guard<std::mutex> t(mtx_);
+      ++livres_;
+    });
+  } catch (...) {  // no thread: the caller does the work
+    if (!threads_.empty() && !threads_.back().joinable()) threads_.pop_back();
+    return false;
+  }
+  --livres_;
+  return true;
+}
+
+void LinhasDeOrdenacao::Junta() {
+  // A thread starts others only while it runs, so once the list is empty after joining, no
+  // thread is left.
+  for (;;) {
+    std::thread th;
+    {
+      std::lock_guard<std::mutex> trava(mtx_);
+      if (threads_.empty()) break;
+      th = std::move(threads_.back());
+      threads_.pop_back();
+    }
+    th.join();
+  }
+  std::lock_guard<std::mutex> trava(mtx_);
+  if (erro_) std::rethrow_exception(std::exchange(erro_, nullptr));
+}
+
 void TDelaunay::QuickSortPontos(TDVertex& v, Integer Low, Integer High) {
-  QuickSortBy(
+  QuickSortEmLinhas(
       Low, High, [&](Integer k) { return v[k].x; },
       [&](Integer a, Integer b) { std::swap(v[a], v[b]); });
 }
@@ -196,7 +268,7 @@ void TDelaunay::QuickSortPontos(TDVertex& v, Integer Low, Integer High) {
 void TDelaunay::QuickSortPontoseCorrelacao(TDVertex& v, TDCorrelacao& c, Integer Low,
                                            Integer High) {
   if (High >= Low && !c.EnsureCount(High + 1, " Correlacao - ")) return;
-  QuickSortBy(
+  QuickSortEmLinhas(
       Low, High, [&](Integer k) { return v[k].x; },
       [&](Integer a, Integer b) {
         std::swap(v[a], v[b]);

@@ -84,6 +84,21 @@ std::unique_ptr<TDelaunay> Pecas(const TDelaunay& base, unsigned seed, double ji
   return Sopa(pts, tris, inv);
 }
 
+// The sorts' threads for one scope: (1, 0) one thread; otherwise parts down to a few records
+// go to threads of their own, so that small arrays take the paths of large ones.
+struct Linhas {
+  int32_t linhas;
+  Integer minimo;
+};
+const Linhas kLinhas[] = {{1, 0}, {4, 40}, {8, 3}};
+struct ComLinhas {
+  explicit ComLinhas(const Linhas& l) { LinhasDaOrdenacao(l.linhas, l.minimo); }
+  ~ComLinhas() { LinhasDaOrdenacao(0, 0); }
+};
+std::string Nome(const Linhas& l) {
+  return std::to_string(l.linhas) + " threads from " + std::to_string(l.minimo) + " records";
+}
+
 std::unique_ptr<TDelaunay> Copia(const TDelaunay& m) {
   auto c = std::make_unique<TDelaunay>();
   const_cast<TDelaunay&>(m).CopiaConteudoDelaunayPara(*c);
@@ -265,6 +280,12 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       ordena(esperado, [](auto... a) { oraculo::QuickSort(a...); });
       ordena(obtido, [](auto... a) { QuickSortBy(a...); });
       ASSERT_EQ(obtido, esperado) << "start " << s;
+      for (const Linhas& l : kLinhas) {
+        ComLinhas com(l);
+        obtido = base;
+        ordena(obtido, [](auto... a) { QuickSortEmLinhas(a...); });
+        ASSERT_EQ(obtido, esperado) << "start " << s << ", " << Nome(l);
+      }
     }
   }
 }
@@ -287,8 +308,11 @@ TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
     const Integer n = m->HowMany;
     for (int passo = 0; passo < 2; ++passo) {
       for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}, std::pair{2, 3}}) {
-        for (int qual = 0; qual < 3; ++qual) {
-          SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi));
+        for (int qual = 0; qual < 3; ++qual)
+        for (const Linhas& l : {kLinhas[0], kLinhas[1]}) {
+          ComLinhas com(l);
+          SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi) +
+                       ", " + Nome(l));
           auto esperado = Copia(*m);
           auto obtido = Copia(*m);
           TDComplete fe, fo;
