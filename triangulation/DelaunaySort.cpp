@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -342,12 +343,10 @@ void TDelaunay::ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High) {
   // A model loaded without a table, or re-sized since, gets one as large as needed.
   if (!viz.EnsureCount(High + 1, " Vizinhos - ")) return;
   if (&viz == &Vizinhos) MemoriaVizinhosAlocada = true;
-  for (Integer k = Low; k <= High; ++k) {
-    viz[k].Vizinho_0_1 = -1;
-    viz[k].Vizinho_1_2 = -1;
-    viz[k].Vizinho_2_0 = -1;
-    viz[k].Vizinhos = false;
-  }
+  dVizinhos* z = viz.data() + Low;
+  EmBlocos(static_cast<size_t>(High - Low + 1), [z](size_t b, size_t e) {
+    std::fill(z + b, z + e, dVizinhos{-1, -1, -1, false});
+  });
 }
 
 namespace {
@@ -423,90 +422,160 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
                         Usado usado, Janela fimJanela) {
   const size_t n = static_cast<size_t>(High - Low + 1);
   if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
+  constexpr uint32_t kSem = std::numeric_limits<uint32_t>::max();
   // The corners renumbered in the order the slots first use them: the passes below then
-  // work near the triangles they read or write, whatever the order of the points. Each
-  // used triangle keeps its renumbered corners, so the passes read them in slot order.
-  std::vector<Integer> rotulo(static_cast<size_t>(nv), -1);
-  std::vector<std::array<Integer, 3>> cantos(n, std::array<Integer, 3>{-1, -1, -1});
-  Integer usados = 0;
-  for (Integer k = Low; k <= High; ++k) {
-    const dTriangle& tr = t[k];
-    if (!usado(tr)) continue;
-    if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) return false;
-    std::array<Integer, 3>& r = cantos[static_cast<size_t>(k - Low)];
-    int e = 0;
-    for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
-      Integer& l = rotulo[static_cast<size_t>(c)];
-      if (l < 0) l = usados++;
-      r[static_cast<size_t>(e++)] = l;
+  // work near the triangles they read or write, whatever the order of the points. A block
+  // of slots numbers the corners it meets first from three times its first slot on, so the
+  // blocks number at once, and a corner another block numbered keeps that number: the
+  // numbers only tell the corners apart. Each used triangle keeps its renumbered corners,
+  // so the passes read them in slot order.
+  std::vector<uint32_t> rotulo(static_cast<size_t>(nv));
+  EmBlocos(rotulo.size(), [&](size_t b, size_t e) { std::fill(rotulo.begin() + b, rotulo.begin() + e, kSem); });
+  std::unique_ptr<std::array<uint32_t, 3>[]> cantos(new std::array<uint32_t, 3>[n]);
+  const size_t blocos = BlocosPara(n);
+  std::atomic<bool> falha{false};
+  EmParalelo(blocos, [&](size_t bloco) {
+    const size_t b = InicioDoBloco(n, blocos, bloco), e = InicioDoBloco(n, blocos, bloco + 1);
+    uint32_t proximo = static_cast<uint32_t>(3 * b);
+    for (size_t k = b; k < e; ++k) {
+      if (k + kAdiante < e) {
+        const dTriangle& f = t[Low + static_cast<Integer>(k + kAdiante)];
+        for (Integer c : {f.vv0, f.vv1, f.vv2})
+          if (c >= 0 && c < nv) __builtin_prefetch(rotulo.data() + c);
+      }
+      const dTriangle& tr = t[Low + static_cast<Integer>(k)];
+      std::array<uint32_t, 3>& r = cantos[k];
+      r[0] = kSem;
+      if (!usado(tr)) continue;
+      if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) {
+        falha = true;
+        return;
+      }
+      size_t i = 0;
+      for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
+        std::atomic_ref<uint32_t> l(rotulo[static_cast<size_t>(c)]);
+        uint32_t x = l.load(std::memory_order_relaxed);
+        if (x == kSem && l.compare_exchange_strong(x, proximo, std::memory_order_relaxed)) x = proximo++;
+        r[i++] = x;
+      }
     }
-  }
-  // Each edge (its two ends renumbered, the lower first) of each used triangle, in slot order.
-  const auto arestasDe = [&](auto&& fazer) {
-    for (size_t k = 0; k < n; ++k) {
-      const std::array<Integer, 3>& r = cantos[k];
-      if (r[0] < 0) continue;
-      for (uint32_t e = 0; e < 3; ++e) {
-        const Integer a = r[e], b = r[(e + 1) % 3];
-        fazer(std::min(a, b), std::max(a, b), 3 * static_cast<uint32_t>(k) + e);
+  });
+  if (falha) return false;
+  rotulo = {};
+  const size_t usados = 3 * n;  // the numbers are below it
+  // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
+  const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
+    for (size_t k = b; k < e; ++k) {
+      const std::array<uint32_t, 3>& r = cantos[k];
+      if (r[0] == kSem) continue;
+      for (uint32_t a = 0; a < 3; ++a) {
+        const uint32_t p = r[a], q = r[(a + 1) % 3];
+        fazer(std::min(p, q), std::max(p, q), 3 * static_cast<uint32_t>(k) + a);
       }
     }
   };
-  // Bucketed by the lower end (a counting sort keeps the slot order in each bucket).
+  // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
+  // cache), every block of slots writing its own stretch of each part; then each part is
+  // bucketed by the lower end on its own.
+  const unsigned bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(usados / (4 * blocos))), 6, 14);
+  const uint32_t mascara = (1u << bits) - 1;
   struct Aresta {
-    Integer outro;     // the higher end
-    uint32_t codigo;   // 3 x (slot - Low) + the edge's place in the triangle
+    uint32_t lo, hi;  // the ends
+    uint32_t codigo;  // 3 x (slot - Low) + the edge's place in the triangle
   };
-  std::vector<uint32_t> inicio(static_cast<size_t>(usados) + 1, 0);
-  arestasDe([&](Integer lo, Integer, uint32_t) { ++inicio[static_cast<size_t>(lo)]; });
+  const size_t partes = (static_cast<size_t>(usados) >> bits) + 1;
+  std::vector<uint32_t> onde(blocos * partes, 0);
+  EmParalelo(blocos, [&](size_t k) {
+    uint32_t* c = onde.data() + k * partes;
+    arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
+              [c, bits](uint32_t lo, uint32_t, uint32_t) { ++c[lo >> bits]; });
+  });
+  std::vector<uint32_t> inicioParte(partes + 1);
   uint32_t soma = 0;
-  for (uint32_t& i : inicio) soma += std::exchange(i, soma);
-  std::vector<Aresta> arestas(soma);
-  {
-    std::vector<uint32_t> pos(inicio);
-    arestasDe([&](Integer lo, Integer hi, uint32_t codigo) { arestas[pos[static_cast<size_t>(lo)]++] = {hi, codigo}; });
+  for (size_t p = 0; p < partes; ++p) {
+    inicioParte[p] = soma;
+    for (size_t k = 0; k < blocos; ++k) soma += std::exchange(onde[k * partes + p], soma);
   }
+  inicioParte[partes] = soma;
+  std::unique_ptr<Aresta[]> arestas(new Aresta[soma]);
+  EmParalelo(blocos, [&](size_t k) {
+    uint32_t* c = onde.data() + k * partes;
+    arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
+              [&](uint32_t lo, uint32_t hi, uint32_t codigo) { arestas[c[lo >> bits]++] = {lo, hi, codigo}; });
+  });
   const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
     dVizinhos& z = viz[k];
     return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
   };
-  for (size_t c = 0; c < inicio.size(); ++c) {
-    const auto b = arestas.begin() + inicio[c];
-    const auto fim = c + 1 < inicio.size() ? arestas.begin() + inicio[c + 1] : arestas.end();
-    if (fim - b < 2) continue;
-    const auto antes = [](const Aresta& x, const Aresta& y) {
+  // The two sides of an edge meet in the bucket of its lower end; each entry is written by
+  // the part of its own edge alone.
+  const size_t grupos = std::min(blocos, partes);
+  EmParalelo(grupos, [&](size_t grupo) {
+    const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
+    struct Lado {
+      uint32_t outro, codigo;
+    };
+    std::vector<uint32_t> fim(size_t{1} << bits);
+    std::vector<Lado> lados;
+    const auto antes = [](const Lado& x, const Lado& y) {
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
     };
-    if (fim - b > 16) {
-      std::sort(b, fim, antes);
-    } else {
-      for (auto p = b + 1; p < fim; ++p)
-        for (auto q = p; q > b && antes(q[0], q[-1]); --q) std::swap(q[0], q[-1]);
-    }
-    for (auto p = b; p + 1 < fim; ++p) {
-      if (p[1].outro != p->outro) continue;
-      if (p + 2 < fim && p[2].outro == p->outro) return false;  // an edge of three triangles
-      const Integer k1 = Low + static_cast<Integer>(p->codigo / 3), k2 = Low + static_cast<Integer>(p[1].codigo / 3);
-      if (k2 < fimJanela(k1)) {
-        const dVizinhos& z = viz[k1];
-        // A second edge with the same triangle: the two lie on the same three points.
-        if (z.Vizinho_0_1 == k2 || z.Vizinho_1_2 == k2 || z.Vizinho_2_0 == k2) return false;
-        entrada(k1, p->codigo % 3) = k2;
-        entrada(k2, p[1].codigo % 3) = k1;
+    for (size_t p = p0; p < p1 && !falha; ++p) {
+      const Aresta* a = arestas.get() + inicioParte[p];
+      const size_t m = inicioParte[p + 1] - inicioParte[p];
+      if (m < 2) continue;
+      const size_t baldes = std::min<size_t>(size_t{1} << bits, usados - (p << bits));
+      std::fill(fim.begin(), fim.begin() + static_cast<std::ptrdiff_t>(baldes), 0);
+      for (size_t k = 0; k < m; ++k) ++fim[a[k].lo & mascara];
+      uint32_t s = 0;
+      for (size_t c = 0; c < baldes; ++c) s = fim[c] += s;
+      lados.resize(m);
+      for (size_t k = m; k-- > 0;) lados[--fim[a[k].lo & mascara]] = {a[k].hi, a[k].codigo};
+      for (size_t c = 0; c < baldes; ++c) {  // fim[c] now starts bucket c
+        const auto b = lados.begin() + fim[c];
+        const auto e = c + 1 < baldes ? lados.begin() + fim[c + 1] : lados.begin() + static_cast<std::ptrdiff_t>(m);
+        if (e - b < 2) continue;
+        if (e - b > 16) {
+          std::sort(b, e, antes);
+        } else {
+          for (auto q = b + 1; q < e; ++q)
+            for (auto r = q; r > b && antes(r[0], r[-1]); --r) std::swap(r[0], r[-1]);
+        }
+        for (auto q = b; q + 1 < e; ++q) {
+          if (q[1].outro != q->outro) continue;
+          if (q + 2 < e && q[2].outro == q->outro) {  // an edge of three triangles
+            falha = true;
+            return;
+          }
+          const Integer k1 = Low + static_cast<Integer>(q->codigo / 3), k2 = Low + static_cast<Integer>(q[1].codigo / 3);
+          if (k2 < fimJanela(k1)) {
+            entrada(k1, q->codigo % 3) = k2;
+            entrada(k2, q[1].codigo % 3) = k1;
+          }
+          ++q;
+        }
       }
-      ++p;
     }
-  }
-  // The scan meets a triangle's neighbours in the order of the earlier triangle of each
-  // pair, then by slot: its last match is with its highest neighbour.
+  });
+  if (falha) return false;
+  // A triangle naming another across two edges lies on the same three points. The scan meets
+  // a triangle's neighbours in the order of the earlier triangle of each pair, then by slot:
+  // its last match is with its highest neighbour.
   const auto maiorVizinho = [](const dVizinhos& z) { return std::max({z.Vizinho_0_1, z.Vizinho_1_2, z.Vizinho_2_0}); };
-  for (Integer k = Low; k <= High; ++k) {
-    dVizinhos& z = viz[k];
-    if (!Completo(z)) continue;
-    const Integer j = maiorVizinho(z);
-    z.Vizinhos = j > k || !(Completo(viz[j]) && maiorVizinho(viz[j]) == k);
-  }
-  return true;
+  EmBlocos(n, [&](size_t b, size_t e) {
+    for (Integer k = Low + static_cast<Integer>(b); k < Low + static_cast<Integer>(e); ++k) {
+      dVizinhos& z = viz[k];
+      const Integer a = z.Vizinho_0_1, c = z.Vizinho_1_2, d = z.Vizinho_2_0;
+      if ((a != -1 && (a == c || a == d)) || (c != -1 && c == d)) {
+        falha = true;
+        return;
+      }
+      if (!Completo(z)) continue;
+      const Integer j = maiorVizinho(z);
+      z.Vizinhos = j > k || !(Completo(viz[j]) && maiorVizinho(viz[j]) == k);
+    }
+  });
+  return !falha;
 }
 
 }  // namespace

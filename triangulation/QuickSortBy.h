@@ -100,22 +100,33 @@ class LinhasDeOrdenacao {
   std::exception_ptr erro_;
 };
 
-// f(b, e) on the blocks b..e-1 of 0..n-1, on the sort's threads when n is large enough.
-// The blocks must touch disjoint data.
+// How many blocks of about equal size EmBlocos cuts n records into, and where block k starts.
+inline size_t BlocosPara(size_t n) {
+  const size_t minimo = static_cast<size_t>(std::max<Integer>(MinimoPorLinhaDaOrdenacao(), 1));
+  return std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(LinhasDaOrdenacaoEmUso()), n / minimo));
+}
+inline size_t InicioDoBloco(size_t n, size_t blocos, size_t k) { return n / blocos * k + std::min(k, n % blocos); }
+
+// f(k) for k = 0..blocos-1, each on a thread of its own while one can be started. The calls
+// must touch disjoint data.
 template <class F>
-void EmBlocos(size_t n, F f) {
-  LinhasDeOrdenacao linhas;
-  const size_t minimo = static_cast<size_t>(std::max<Integer>(linhas.Minimo(), 1));
-  const size_t blocos = std::min<size_t>(static_cast<size_t>(linhas.Maximo()), n / minimo);
+void EmParalelo(size_t blocos, F f) {
   if (blocos < 2) {
-    f(size_t{0}, n);
+    if (blocos == 1) f(size_t{0});
     return;
   }
-  const auto inicio = [&](size_t k) { return n / blocos * k + std::min(k, n % blocos); };
+  LinhasDeOrdenacao linhas;
   for (size_t k = 1; k < blocos; ++k)
-    if (!linhas.Inicia([&f, b = inicio(k), e = inicio(k + 1)] { f(b, e); })) f(inicio(k), inicio(k + 1));
-  f(size_t{0}, inicio(1));
+    if (!linhas.Inicia([&f, k] { f(k); })) f(k);
+  f(size_t{0});
   linhas.Junta();
+}
+
+// f(b, e) on the blocks b..e-1 of 0..n-1 that BlocosPara(n) gives, on threads.
+template <class F>
+void EmBlocos(size_t n, F f) {
+  const size_t blocos = BlocosPara(n);
+  EmParalelo(blocos, [&](size_t k) { f(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1)); });
 }
 
 // Sorts lo..hi with passo(lo, hi, destino, i, j), one partition of lo..hi (lo < hi): false

@@ -90,7 +90,7 @@ struct Linhas {
   int32_t linhas;
   Integer minimo;
 };
-const Linhas kLinhas[] = {{1, 0}, {4, 40}, {8, 3}};
+const Linhas kLinhas[] = {{1, 0}, {4, 40}, {3, 5}};
 struct ComLinhas {
   explicit ComLinhas(const Linhas& l) { LinhasDaOrdenacao(l.linhas, l.minimo); }
   ~ComLinhas() { LinhasDaOrdenacao(0, 0); }
@@ -181,43 +181,42 @@ std::vector<Caso> Casos() {
 }  // namespace
 
 TEST(SortDifferential, NeighbourTableEqualsTheScan) {
+  size_t vez = 0;  // each case and way in turn with each setting of the threads
   for (const Caso& c : Casos()) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
     const Integer n = m->HowMany;
+    for (Integer t = 1; t <= n; ++t) m->Triangle[t].id = t;
     // 0: the table alone; 1: sorted first; 2: sorted first, then turned and sorted again.
     for (int modo = 0; modo < 3; ++modo) {
       for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
-        SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + ", way " + std::to_string(modo));
         auto esperado = Copia(*m);
-        auto obtido = Copia(*m);
-        if (modo > 0) {
-          for (Integer t = 1; t <= n; ++t) esperado->Triangle[t].id = obtido->Triangle[t].id = t;
-          oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
-          oraculo::Vizinhos(*esperado, lo, hi);
-          if (modo == 1) {
-            obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
-          } else {
-            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
-            obtido->OrdenarTrianguloseVizinhosNormal(lo, hi);
-          }
+        if (modo > 0) oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+        oraculo::Vizinhos(*esperado, lo, hi);
+        if (modo == 2) oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
+        {
+          const Linhas& l = kLinhas[vez++ % std::size(kLinhas)];
+          ComLinhas com(l);
+          SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + ", way " + std::to_string(modo) +
+                       ", " + Nome(l));
+          auto obtido = Copia(*m);
+          if (modo == 0) obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+          if (modo == 1) obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
+          if (modo == 2) obtido->OrdenarTrianguloseVizinhosNormal(lo, hi);
           for (Integer t = 0; t <= n; ++t) {
             const dTriangle &a = obtido->Triangle[t], &b = esperado->Triangle[t];
             ASSERT_TRUE(a.id == b.id && a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2)
                 << "slot " << t << ": triangle " << a.id << " instead of " << b.id;
           }
-        } else {
-          oraculo::Vizinhos(*esperado, lo, hi);
-          obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
-        }
-        ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
-        for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
-          const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
-          ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
-                      a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
-              << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
-              << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
-              << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+          ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
+          for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
+            const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
+            ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
+                        a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
+                << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
+                << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
+                << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+          }
         }
       }
     }
@@ -301,6 +300,7 @@ TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
                      for (Integer i = 1; i + 2 <= 600; ++i) tris.push_back({i, i + 2, i + 1});
                      return Sopa(pts, tris, std::vector<bool>(tris.size(), false));
                    }});
+  size_t vez = 0;  // each case and sort in turn with each setting of the threads
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
@@ -308,8 +308,8 @@ TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
     const Integer n = m->HowMany;
     for (int passo = 0; passo < 2; ++passo) {
       for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}, std::pair{2, 3}}) {
-        for (int qual = 0; qual < 3; ++qual)
-        for (const Linhas& l : {kLinhas[0], kLinhas[1]}) {
+        for (int qual = 0; qual < 3; ++qual) {
+          const Linhas& l = kLinhas[vez++ % std::size(kLinhas)];
           ComLinhas com(l);
           SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi) +
                        ", " + Nome(l));
