@@ -479,9 +479,11 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   // bucketed by the lower end on its own.
   const unsigned bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(usados / (4 * blocos))), 6, 14);
   const uint32_t mascara = (1u << bits) - 1;
-  struct Aresta {
-    uint32_t lo, hi;  // the ends
-    uint32_t codigo;  // 3 x (slot - Low) + the edge's place in the triangle
+  // An edge is kept as 3 x (slot - Low) + its place in the triangle; its ends are read back.
+  const auto pontas = [&](uint32_t codigo) {
+    const std::array<uint32_t, 3>& r = cantos[codigo / 3];
+    const uint32_t p = r[codigo % 3], q = r[(codigo % 3 + 1) % 3];
+    return std::pair(std::min(p, q), std::max(p, q));
   };
   const size_t partes = (static_cast<size_t>(usados) >> bits) + 1;
   std::vector<uint32_t> onde(blocos * partes, 0);
@@ -497,11 +499,11 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     for (size_t k = 0; k < blocos; ++k) soma += std::exchange(onde[k * partes + p], soma);
   }
   inicioParte[partes] = soma;
-  std::unique_ptr<Aresta[]> arestas(new Aresta[soma]);
+  std::unique_ptr<uint32_t[]> arestas(new uint32_t[soma]);
   EmParalelo(blocos, [&](size_t k) {
     uint32_t* c = onde.data() + k * partes;
     arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
-              [&](uint32_t lo, uint32_t hi, uint32_t codigo) { arestas[c[lo >> bits]++] = {lo, hi, codigo}; });
+              [&](uint32_t lo, uint32_t, uint32_t codigo) { arestas[c[lo >> bits]++] = codigo; });
   });
   const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
     dVizinhos& z = viz[k];
@@ -521,16 +523,19 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
     };
     for (size_t p = p0; p < p1 && !falha; ++p) {
-      const Aresta* a = arestas.get() + inicioParte[p];
+      const uint32_t* a = arestas.get() + inicioParte[p];
       const size_t m = inicioParte[p + 1] - inicioParte[p];
       if (m < 2) continue;
       const size_t baldes = std::min<size_t>(size_t{1} << bits, usados - (p << bits));
       std::fill(fim.begin(), fim.begin() + static_cast<std::ptrdiff_t>(baldes), 0);
-      for (size_t k = 0; k < m; ++k) ++fim[a[k].lo & mascara];
+      for (size_t k = 0; k < m; ++k) ++fim[pontas(a[k]).first & mascara];
       uint32_t s = 0;
       for (size_t c = 0; c < baldes; ++c) s = fim[c] += s;
       lados.resize(m);
-      for (size_t k = m; k-- > 0;) lados[--fim[a[k].lo & mascara]] = {a[k].hi, a[k].codigo};
+      for (size_t k = m; k-- > 0;) {
+        const auto [lo, hi] = pontas(a[k]);
+        lados[--fim[lo & mascara]] = {hi, a[k]};
+      }
       for (size_t c = 0; c < baldes; ++c) {  // fim[c] now starts bucket c
         const auto b = lados.begin() + fim[c];
         const auto e = c + 1 < baldes ? lados.begin() + fim[c + 1] : lados.begin() + static_cast<std::ptrdiff_t>(m);

@@ -258,6 +258,10 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       {"few distinct keys", 3000, [](std::mt19937& r) { return double(r() % 7); }},
       {"centimetres", 3000, [](std::mt19937& r) { return std::round(std::uniform_real_distribution<double>(0, 2)(r) * 100) / 100; }},
       {"all equal", 2000, [](std::mt19937&) { return 5.0; }},
+      {"some keys not numbers", 3000,
+       [](std::mt19937& r) {
+         return r() % 40 == 0 ? std::numeric_limits<double>::quiet_NaN() : double(r() % 50);
+       }},
       {"one record", 1, [](std::mt19937&) { return 1.0; }},
       {"two equal", 2, [](std::mt19937&) { return 1.0; }},
   };
@@ -268,8 +272,9 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       // Slot 0 unused, as in the model's arrays; each record carries its first position.
       std::vector<std::pair<double, int>> base(static_cast<size_t>(c.n) + 1);
       for (int k = 1; k <= c.n; ++k) base[static_cast<size_t>(k)] = {c.chave(rng), k};
-      if (s == 1) std::sort(base.begin() + 1, base.end());
-      if (s == 2) std::sort(base.begin() + 1, base.end(), std::greater<>());
+      const bool numeros = std::none_of(base.begin(), base.end(), [](const auto& p) { return std::isnan(p.first); });
+      if (s == 1 && numeros) std::sort(base.begin() + 1, base.end());
+      if (s == 2 && numeros) std::sort(base.begin() + 1, base.end(), std::greater<>());
       auto esperado = base, obtido = base;
       const auto ordena = [](auto& v, auto sort) {
         sort(
@@ -278,12 +283,18 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       };
       ordena(esperado, [](auto... a) { oraculo::QuickSort(a...); });
       ordena(obtido, [](auto... a) { QuickSortBy(a...); });
-      ASSERT_EQ(obtido, esperado) << "start " << s;
+      // Records compared by their first positions: a key that is not a number equals nothing.
+      const auto lugares = [](const auto& v) {
+        std::vector<int> l;
+        for (const auto& p : v) l.push_back(p.second);
+        return l;
+      };
+      ASSERT_EQ(lugares(obtido), lugares(esperado)) << "start " << s;
       for (const Linhas& l : kLinhas) {
         ComLinhas com(l);
         obtido = base;
         ordena(obtido, [](auto... a) { QuickSortEmLinhas(a...); });
-        ASSERT_EQ(obtido, esperado) << "start " << s << ", " << Nome(l);
+        ASSERT_EQ(lugares(obtido), lugares(esperado)) << "start " << s << ", " << Nome(l);
       }
     }
   }
