@@ -187,45 +187,6 @@ bool ParticaoPorChave(Integer lo, Integer hi, Key& key, Swap& swap, std::vector<
   i = lo;
   j = hi;
   const double pivot = key(lo + (hi - lo) / 2);
-  // While the unread middle is long, the places where the two scans stop are found a block at
-  // a time, without branching on the keys, and the k-th stop from the left is exchanged with
-  // the k-th stop from the right: the blocks never overlap, so each pair is one step of the
-  // loop below. The loop then goes on from just after the last pair exchanged.
-  constexpr Integer kBloco = 64;
-  if (hi - lo + 1 >= 4 * kBloco) {
-    uint8_t esq[kBloco], dir[kBloco];
-    Integer ne = 0, nd = 0, ie = 0, id = 0;  // stops found and used in each block
-    Integer l = lo, r = hi;                   // the first place not read from each side
-    Integer be = lo, bd = hi;                 // where the current blocks start
-    while (r - l + 1 >= 2 * kBloco) {
-      if (ie == ne) {
-        ne = ie = 0;
-        be = l;
-        for (Integer t = 0; t < kBloco; ++t) {
-          esq[ne] = static_cast<uint8_t>(t);
-          ne += !(key(l + t) < pivot);
-        }
-        l += kBloco;
-      }
-      if (id == nd) {
-        nd = id = 0;
-        bd = r;
-        for (Integer t = 0; t < kBloco; ++t) {
-          dir[nd] = static_cast<uint8_t>(t);
-          nd += !(pivot < key(r - t));
-        }
-        r -= kBloco;
-      }
-      const Integer k = std::min(ne - ie, nd - id);
-      for (Integer q = 0; q < k; ++q) swap(be + esq[ie + q], bd - dir[id + q]);
-      if (k > 0) {
-        i = be + esq[ie + k - 1] + 1;
-        j = bd - dir[id + k - 1] - 1;
-      }
-      ie += k;
-      id += k;
-    }
-  }
   do {
     while (key(i) < pivot) ++i;
     while (pivot < key(j)) --j;
