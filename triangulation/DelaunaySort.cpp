@@ -433,9 +433,20 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   EmBlocos(rotulo.size(), [&](size_t b, size_t e) { std::fill(rotulo.begin() + b, rotulo.begin() + e, kSem); });
   std::unique_ptr<std::array<uint32_t, 3>[]> cantos(new std::array<uint32_t, 3>[n]);
   const size_t blocos = BlocosPara(n);
+  const size_t usados = 3 * n;  // the numbers are below it
+  // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
+  // cache), every block of slots writing its own stretch of each part; then each part is
+  // bucketed by the lower end on its own. The blocks count their edges of each part as they
+  // number the corners.
+  const unsigned bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(usados / (4 * blocos))), 6, 14);
+  const uint32_t mascara = (1u << bits) - 1;
+  const size_t partes = (usados >> bits) + 1;
+  std::vector<uint32_t> onde(blocos * partes, 0);
   std::atomic<bool> falha{false};
-  EmParalelo(blocos, [&](size_t bloco) {
+  // One thread alone numbers with plain loads and stores.
+  const auto numera = [&](size_t bloco, auto atomico) {
     const size_t b = InicioDoBloco(n, blocos, bloco), e = InicioDoBloco(n, blocos, bloco + 1);
+    uint32_t* conta = onde.data() + bloco * partes;
     uint32_t proximo = static_cast<uint32_t>(3 * b);
     for (size_t k = b; k < e; ++k) {
       if (k + kAdiante < e) {
@@ -453,16 +464,28 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       }
       size_t i = 0;
       for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
-        std::atomic_ref<uint32_t> l(rotulo[static_cast<size_t>(c)]);
-        uint32_t x = l.load(std::memory_order_relaxed);
-        if (x == kSem && l.compare_exchange_strong(x, proximo, std::memory_order_relaxed)) x = proximo++;
-        r[i++] = x;
+        uint32_t& l = rotulo[static_cast<size_t>(c)];
+        if constexpr (decltype(atomico)::value) {
+          std::atomic_ref<uint32_t> a(l);
+          uint32_t x = a.load(std::memory_order_relaxed);
+          if (x == kSem && a.compare_exchange_strong(x, proximo, std::memory_order_relaxed)) x = proximo++;
+          r[i++] = x;
+        } else {
+          if (l == kSem) l = proximo++;
+          r[i++] = l;
+        }
       }
+      ++conta[std::min(r[0], r[1]) >> bits];
+      ++conta[std::min(r[1], r[2]) >> bits];
+      ++conta[std::min(r[2], r[0]) >> bits];
     }
-  });
+  };
+  if (blocos == 1)
+    numera(0, std::false_type{});
+  else
+    EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::true_type{}); });
   if (falha) return false;
   rotulo = {};
-  const size_t usados = 3 * n;  // the numbers are below it
   // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
   const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
     for (size_t k = b; k < e; ++k) {
@@ -474,24 +497,12 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       }
     }
   };
-  // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
-  // cache), every block of slots writing its own stretch of each part; then each part is
-  // bucketed by the lower end on its own.
-  const unsigned bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(usados / (4 * blocos))), 6, 14);
-  const uint32_t mascara = (1u << bits) - 1;
   // An edge is kept as 3 x (slot - Low) + its place in the triangle; its ends are read back.
   const auto pontas = [&](uint32_t codigo) {
     const std::array<uint32_t, 3>& r = cantos[codigo / 3];
     const uint32_t p = r[codigo % 3], q = r[(codigo % 3 + 1) % 3];
     return std::pair(std::min(p, q), std::max(p, q));
   };
-  const size_t partes = (static_cast<size_t>(usados) >> bits) + 1;
-  std::vector<uint32_t> onde(blocos * partes, 0);
-  EmParalelo(blocos, [&](size_t k) {
-    uint32_t* c = onde.data() + k * partes;
-    arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
-              [c, bits](uint32_t lo, uint32_t, uint32_t) { ++c[lo >> bits]; });
-  });
   std::vector<uint32_t> inicioParte(partes + 1);
   uint32_t soma = 0;
   for (size_t p = 0; p < partes; ++p) {
