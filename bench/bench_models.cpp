@@ -1,6 +1,8 @@
 // Loading a model file ("Modelo Digital V-2") of a rolling grid surface against reading its
 // values: the parse bound runs over the same bytes, converting every value line to a number.
 // The load is the parser and the commit (dedup, sorts, neighbour table) as opening a file runs them.
+// The sorts and the neighbour table run parts on other threads: the load is timed by the
+// calling thread's processor time and by the wall clock (which a busy machine stretches).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -12,6 +14,7 @@
 
 #include "bench/CpuClock.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/QuickSortBy.h"
 #include "workspace/io/MdtFile.h"
 #include "workspace/io/ModelCommit.h"
 
@@ -64,34 +67,43 @@ std::string Salvo(const std::string& bytes) {
 void Carregar(benchmark::State& state) {
   std::string bytes = Arquivo(static_cast<int>(state.range(0)));
   if (state.range(1)) bytes = Salvo(bytes);
-  double tCarga = 0, tValores = 0, tLeitura = 0;
+  LinhasDaOrdenacao(static_cast<int32_t>(state.range(2)), 0);
+  double tCarga = 0, tValores = 0, tLeitura = 0, tParede = 0, tValoresParede = 0;
   Integer triangulos = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
+    const auto v0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(Valores(bytes));
     tValores = std::chrono::duration<double>(Clock::now() - t0).count();
+    tValoresParede = std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count();
     TDelaunay m;
     t0 = Clock::now();
+    const auto p0 = std::chrono::steady_clock::now();
     const io::ModelLoad load = io::parseMdtV2(bytes);
     tLeitura = std::chrono::duration<double>(Clock::now() - t0).count();
     io::CommitModel(m, load, io::MdtCapacity(static_cast<int64_t>(load.points.size()),
                                              static_cast<int64_t>(load.triangles.size()), 1.0));
     tCarga = std::chrono::duration<double>(Clock::now() - t0).count();
+    tParede = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
     triangulos = m.HowMany;
   }
+  LinhasDaOrdenacao(0, 0);
   state.counters["triangulos"] = triangulos;
   state.counters["valores_s"] = tValores;
   state.counters["carga_s"] = tCarga;
   state.counters["leitura_s"] = tLeitura;  // the parse alone; the rest is the commit
   state.counters["razao"] = tCarga / tValores;
+  state.counters["carga_parede_s"] = tParede;
+  state.counters["razao_parede"] = tParede / tValoresParede;
 }
 
 }  // namespace
 
-// 316 and 1000 cells a side: 2x10^5 and 2x10^6 triangles; written elsewhere (0) or saved here (1).
+// 316 and 1000 cells a side: 2x10^5 and 2x10^6 triangles; written elsewhere (0) or saved here
+// (1); the sorts on one thread (1) or on as many as the cores (0).
 BENCHMARK(Carregar)
-    ->ArgsProduct({{316, 1000}, {0, 1}})
-    ->ArgNames({"lado", "salvo"})
+    ->ArgsProduct({{316, 1000}, {0, 1}, {1, 0}})
+    ->ArgNames({"lado", "salvo", "linhas"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

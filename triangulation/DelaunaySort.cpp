@@ -5,6 +5,8 @@
 // diagonal chosen on cocircular grids): middle pivot, Hoare partition, strict comparisons.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -26,64 +28,64 @@ namespace {
 // would leave the corners as they are.
 std::vector<double> OrdenaVertices(TDTriangle& t, const TDVertex& v, Integer Low, Integer High, Giro giro,
                                    bool* numeros = nullptr, std::vector<uint8_t>* horario = nullptr) {
-  if (horario) horario->assign(static_cast<size_t>(std::max(High - Low + 1, 0)), 0);
-  std::vector<double> chave(static_cast<size_t>(std::max(High - Low + 1, 0)));
-  bool todos = true;
-  for (Integer k = Low; k <= High; ++k) {
-    PedeCantos(t, v, k + kAdiante, High);
-    dTriangle& tr = t[k];
-    if (numeros && (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
-                    tr.vv2 >= v.Count())) {
-      *numeros = false;
-      numeros = nullptr;
+  const size_t n = static_cast<size_t>(std::max(High - Low + 1, 0));
+  if (horario) horario->assign(n, 0);
+  std::vector<double> chave(n);
+  std::atomic<bool> foraDoModelo{false}, semX{false};
+  EmBlocos(n, [&](size_t b, size_t e) {
+    bool todos = true, dentro = true;
+    const Integer fim = Low + static_cast<Integer>(e) - 1;
+    for (Integer k = Low + static_cast<Integer>(b); k <= fim; ++k) {
+      PedeCantos(t, v, k + kAdiante, fim);
+      dTriangle& tr = t[k];
+      if (numeros && dentro &&
+          (tr.vv0 < 0 || tr.vv0 >= v.Count() || tr.vv1 < 0 || tr.vv1 >= v.Count() || tr.vv2 < 0 ||
+           tr.vv2 >= v.Count()))
+        dentro = false;
+      const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
+      todos = todos && !std::isnan(p0->x) && !std::isnan(p1->x) && !std::isnan(p2->x);
+      if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
+      if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
+      if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
+      if (giro != Giro::Nenhum) {
+        const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
+        const double dx = p1->x - p0->x, dy = p1->y - p0->y;
+        const double L = std::sqrt(dx * dx + dy * dy);
+        const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
+        if (dist > 0 && giro == Giro::Vira) std::swap(tr.vv1, tr.vv2);
+        if (dist > 0 && giro == Giro::Anota) (*horario)[static_cast<size_t>(k - Low)] = 1;
+      }
+      chave[static_cast<size_t>(k - Low)] = p0->x;
     }
-    const dVertex *p0 = &v[tr.vv0], *p1 = &v[tr.vv1], *p2 = &v[tr.vv2];
-    todos = todos && !std::isnan(p0->x) && !std::isnan(p1->x) && !std::isnan(p2->x);
-    if (p1->x < p0->x) std::swap(tr.vv0, tr.vv1), std::swap(p0, p1);
-    if (p2->x < p0->x) std::swap(tr.vv0, tr.vv2), std::swap(p0, p2);
-    if (p2->x < p1->x) std::swap(tr.vv1, tr.vv2), std::swap(p1, p2);
-    if (giro != Giro::Nenhum) {
-      const double d = (p1->x - p0->x) * (p2->y - p0->y) - (p2->x - p0->x) * (p1->y - p0->y);
-      const double dx = p1->x - p0->x, dy = p1->y - p0->y;
-      const double L = std::sqrt(dx * dx + dy * dy);
-      const double dist = (d == 0 || L == 0) ? 0.0 : -d / L;
-      if (dist > 0 && giro == Giro::Vira) std::swap(tr.vv1, tr.vv2);
-      if (dist > 0 && giro == Giro::Anota) (*horario)[static_cast<size_t>(k - Low)] = 1;
-    }
-    chave[static_cast<size_t>(k - Low)] = p0->x;
-  }
-  if (numeros) *numeros = todos;
+    if (!dentro) foraDoModelo = true;
+    if (!todos) semX = true;
+  });
+  if (numeros) *numeros = !foraDoModelo && !semX;
   return chave;
 }
 
-// QuickSortBy over keys that are already in order. An exchange there only ever meets two
-// equal keys, so the keys stay in place, and each partition exchanges the ends of the
-// pivot's run of equal keys inside the range towards its middle and splits the range
+// One partition of QuickSortBy over keys that are already in order. An exchange there only
+// ever meets two equal keys, so the keys stay in place, and the partition exchanges the ends
+// of the pivot's run of equal keys inside the range towards its middle and splits the range
 // there: the same exchanges and parts, found without comparing the rest of the range.
 // A range of equal keys is put straight into its final order.
 template <class Key, class Swap>
-void QuickSortEmOrdem(Integer lo, Integer hi, Key key, Swap swap, std::vector<Integer>& destino) {
-  while (lo < hi) {
-    if (key(lo) == key(hi)) {
-      OrdemEntreIguais(lo, hi, swap, destino);
-      return;
-    }
-    const Integer mid = lo + (hi - lo) / 2;
-    const double pivot = key(mid);
-    Integer s = mid, e = mid;
-    while (s > lo && key(s - 1) == pivot) --s;
-    while (e < hi && key(e + 1) == pivot) ++e;
-    const Integer metade = (e - s + 2) / 2;  // exchanges made, the middle one of an odd run included
-    for (Integer k = 0; s + k < e - k; ++k) swap(s + k, e - k);
-    const Integer i = s + metade, j = e - metade;
-    if (j - lo < hi - i) {
-      if (lo < j) QuickSortEmOrdem(lo, j, key, swap, destino);
-      lo = i;
-    } else {
-      if (i < hi) QuickSortEmOrdem(i, hi, key, swap, destino);
-      hi = j;
-    }
+bool ParticaoEmOrdem(Integer lo, Integer hi, Key& key, Swap& swap, std::vector<Integer>& destino, Integer& i,
+                     Integer& j) {
+  if (key(lo) == key(hi)) {
+    OrdemEntreIguais(lo, hi, swap, destino);
+    return false;
   }
+  const Integer mid = lo + (hi - lo) / 2;
+  const double pivot = key(mid);
+  Integer s = mid, e = mid;
+  while (s > lo && key(s - 1) == pivot) --s;
+  while (e < hi && key(e + 1) == pivot) ++e;
+  const Integer metade = (e - s + 2) / 2;  // exchanges made, the middle one of an odd run included
+  for (Integer k = 0; s + k < e - k; ++k) swap(s + k, e - k);
+  i = s + metade;
+  j = e - metade;
+  return true;
 }
 
 // The same comparisons and exchanges as sorting the triangles by the x of their first
@@ -97,32 +99,33 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
     emOrdem = !std::isnan(chave[k]) && (k == 0 || !(chave[k] < chave[k - 1]));
   const auto key = [&](Integer k) { return chave[static_cast<size_t>(k - Low)]; };
   if (emOrdem) {
-    std::vector<Integer> destino;
-    QuickSortEmOrdem(
-        Low, High, key,
-        [&](Integer a, Integer b) {  // equal keys: they stay
-          std::swap(t[a], t[b]);
-          if (flags) std::swap(flags[a - Low], flags[b - Low]);
-        },
-        destino);
+    const auto swap = [&](Integer a, Integer b) {  // equal keys: they stay
+      std::swap(t[a], t[b]);
+      if (flags) std::swap(flags[a - Low], flags[b - Low]);
+    };
+    OrdenaEmLinhas(Low, High, [&](Integer l, Integer h, std::vector<Integer>& d, Integer& i, Integer& j) {
+      return ParticaoEmOrdem(l, h, key, swap, d, i, j);
+    });
   } else {
     // The exchanges move the keys and the triangles' first places, not the triangles: the
     // scans read the keys alone, and the triangles then move once, to where their place ended.
     const size_t m = chave.size();
     std::vector<Integer> de(m);
     for (size_t k = 0; k < m; ++k) de[k] = static_cast<Integer>(k);
-    QuickSortBy(Low, High, key, [&](Integer a, Integer b) {
+    QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
       const size_t x = static_cast<size_t>(a - Low), y = static_cast<size_t>(b - Low);
       std::swap(chave[x], chave[y]);
       std::swap(de[x], de[y]);
     });
     const std::vector<dTriangle> antes(t.data() + Low, t.data() + High + 1);
     dTriangle* destino = t.data() + Low;
-    for (size_t k = 0; k < m; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
-    if (flags) {
-      const std::vector<uint8_t> f(flags, flags + m);
-      for (size_t k = 0; k < m; ++k) flags[k] = f[static_cast<size_t>(de[k])];
-    }
+    std::vector<uint8_t> f;
+    if (flags) f.assign(flags, flags + m);
+    EmBlocos(m, [&](size_t b, size_t e) {
+      for (size_t k = b; k < e; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
+      if (flags)
+        for (size_t k = b; k < e; ++k) flags[k] = f[static_cast<size_t>(de[k])];
+    });
   }
 }
 
@@ -187,8 +190,78 @@ struct Dwyer {
 
 }  // namespace
 
+namespace {
+int32_t gLinhasDaOrdenacao = 0;
+Integer gMinimoPorLinha = 0;
+constexpr int32_t kMaxLinhas = 8;
+constexpr Integer kMinimoPorLinha = 1 << 15;
+}  // namespace
+
+void LinhasDaOrdenacao(int32_t linhas, Integer minimoPorLinha) {
+  gLinhasDaOrdenacao = linhas;
+  gMinimoPorLinha = minimoPorLinha;
+}
+
+int32_t LinhasDaOrdenacaoEmUso() {
+  static const int32_t nucleos =
+      std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhas);
+  return gLinhasDaOrdenacao > 0 ? gLinhasDaOrdenacao : nucleos;
+}
+
+Integer MinimoPorLinhaDaOrdenacao() { return gMinimoPorLinha > 0 ? gMinimoPorLinha : kMinimoPorLinha; }
+
+LinhasDeOrdenacao::LinhasDeOrdenacao()
+    : maximo_(LinhasDaOrdenacaoEmUso()), livres_(maximo_ - 1), minimo_(MinimoPorLinhaDaOrdenacao()) {}
+
+LinhasDeOrdenacao::~LinhasDeOrdenacao() {
+  try {
+    Junta();
+  } catch (...) {  // already leaving by another exception
+  }
+}
+
+bool LinhasDeOrdenacao::Inicia(std::function<void()> f) {
+  std::lock_guard<std::mutex> trava(mtx_);
+  if (livres_ <= 0) return false;
+  try {
+    threads_.emplace_back();
+    threads_.back() = std::thread([this, f = std::move(f)] {
+      try {
+        f();
+      } catch (...) {
+        std::lock_guard<std::mutex> t(mtx_);
+        if (!erro_) erro_ = std::current_exception();
+      }
+      std::lock_guard<std::mutex> t(mtx_);
+      ++livres_;
+    });
+  } catch (...) {  // no thread: the caller does the work
+    if (!threads_.empty() && !threads_.back().joinable()) threads_.pop_back();
+    return false;
+  }
+  --livres_;
+  return true;
+}
+
+void LinhasDeOrdenacao::Junta() {
+  // A thread starts others only while it runs, so once the list is empty after joining, no
+  // thread is left.
+  for (;;) {
+    std::thread th;
+    {
+      std::lock_guard<std::mutex> trava(mtx_);
+      if (threads_.empty()) break;
+      th = std::move(threads_.back());
+      threads_.pop_back();
+    }
+    th.join();
+  }
+  std::lock_guard<std::mutex> trava(mtx_);
+  if (erro_) std::rethrow_exception(std::exchange(erro_, nullptr));
+}
+
 void TDelaunay::QuickSortPontos(TDVertex& v, Integer Low, Integer High) {
-  QuickSortBy(
+  QuickSortEmLinhas(
       Low, High, [&](Integer k) { return v[k].x; },
       [&](Integer a, Integer b) { std::swap(v[a], v[b]); });
 }
@@ -196,7 +269,7 @@ void TDelaunay::QuickSortPontos(TDVertex& v, Integer Low, Integer High) {
 void TDelaunay::QuickSortPontoseCorrelacao(TDVertex& v, TDCorrelacao& c, Integer Low,
                                            Integer High) {
   if (High >= Low && !c.EnsureCount(High + 1, " Correlacao - ")) return;
-  QuickSortBy(
+  QuickSortEmLinhas(
       Low, High, [&](Integer k) { return v[k].x; },
       [&](Integer a, Integer b) {
         std::swap(v[a], v[b]);
@@ -270,12 +343,10 @@ void TDelaunay::ZeraVizinhos(TDVizinhos& viz, Integer Low, Integer High) {
   // A model loaded without a table, or re-sized since, gets one as large as needed.
   if (!viz.EnsureCount(High + 1, " Vizinhos - ")) return;
   if (&viz == &Vizinhos) MemoriaVizinhosAlocada = true;
-  for (Integer k = Low; k <= High; ++k) {
-    viz[k].Vizinho_0_1 = -1;
-    viz[k].Vizinho_1_2 = -1;
-    viz[k].Vizinho_2_0 = -1;
-    viz[k].Vizinhos = false;
-  }
+  dVizinhos* z = viz.data() + Low;
+  EmBlocos(static_cast<size_t>(High - Low + 1), [z](size_t b, size_t e) {
+    std::fill(z + b, z + e, dVizinhos{-1, -1, -1, false});
+  });
 }
 
 namespace {
@@ -351,90 +422,176 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
                         Usado usado, Janela fimJanela) {
   const size_t n = static_cast<size_t>(High - Low + 1);
   if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
+  constexpr uint32_t kSem = std::numeric_limits<uint32_t>::max();
   // The corners renumbered in the order the slots first use them: the passes below then
-  // work near the triangles they read or write, whatever the order of the points. Each
-  // used triangle keeps its renumbered corners, so the passes read them in slot order.
-  std::vector<Integer> rotulo(static_cast<size_t>(nv), -1);
-  std::vector<std::array<Integer, 3>> cantos(n, std::array<Integer, 3>{-1, -1, -1});
-  Integer usados = 0;
-  for (Integer k = Low; k <= High; ++k) {
-    const dTriangle& tr = t[k];
-    if (!usado(tr)) continue;
-    if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) return false;
-    std::array<Integer, 3>& r = cantos[static_cast<size_t>(k - Low)];
-    int e = 0;
-    for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
-      Integer& l = rotulo[static_cast<size_t>(c)];
-      if (l < 0) l = usados++;
-      r[static_cast<size_t>(e++)] = l;
+  // work near the triangles they read or write, whatever the order of the points. A block
+  // of slots numbers the corners it meets first from three times its first slot on, so the
+  // blocks number at once, and a corner another block numbered keeps that number: the
+  // numbers only tell the corners apart. Each used triangle keeps its renumbered corners,
+  // so the passes read them in slot order.
+  std::vector<uint32_t> rotulo(static_cast<size_t>(nv));
+  EmBlocos(rotulo.size(), [&](size_t b, size_t e) { std::fill(rotulo.begin() + b, rotulo.begin() + e, kSem); });
+  std::unique_ptr<std::array<uint32_t, 3>[]> cantos(new std::array<uint32_t, 3>[n]);
+  const size_t blocos = BlocosPara(n);
+  const size_t usados = 3 * n;  // the numbers are below it
+  // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
+  // cache), every block of slots writing its own stretch of each part; then each part is
+  // bucketed by the lower end on its own. The blocks count their edges of each part as they
+  // number the corners.
+  const unsigned bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(usados / (4 * blocos))), 6, 14);
+  const uint32_t mascara = (1u << bits) - 1;
+  const size_t partes = (usados >> bits) + 1;
+  std::vector<uint32_t> onde(blocos * partes, 0);
+  std::atomic<bool> falha{false};
+  // One thread alone numbers with plain loads and stores.
+  const auto numera = [&](size_t bloco, auto atomico) {
+    const size_t b = InicioDoBloco(n, blocos, bloco), e = InicioDoBloco(n, blocos, bloco + 1);
+    uint32_t* conta = onde.data() + bloco * partes;
+    uint32_t proximo = static_cast<uint32_t>(3 * b);
+    for (size_t k = b; k < e; ++k) {
+      if (k + kAdiante < e) {
+        const dTriangle& f = t[Low + static_cast<Integer>(k + kAdiante)];
+        for (Integer c : {f.vv0, f.vv1, f.vv2})
+          if (c >= 0 && c < nv) __builtin_prefetch(rotulo.data() + c);
+      }
+      const dTriangle& tr = t[Low + static_cast<Integer>(k)];
+      std::array<uint32_t, 3>& r = cantos[k];
+      r[0] = kSem;
+      if (!usado(tr)) continue;
+      if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) {
+        falha = true;
+        return;
+      }
+      size_t i = 0;
+      for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
+        uint32_t& l = rotulo[static_cast<size_t>(c)];
+        if constexpr (decltype(atomico)::value) {
+          std::atomic_ref<uint32_t> a(l);
+          uint32_t x = a.load(std::memory_order_relaxed);
+          if (x == kSem && a.compare_exchange_strong(x, proximo, std::memory_order_relaxed)) x = proximo++;
+          r[i++] = x;
+        } else {
+          if (l == kSem) l = proximo++;
+          r[i++] = l;
+        }
+      }
+      ++conta[std::min(r[0], r[1]) >> bits];
+      ++conta[std::min(r[1], r[2]) >> bits];
+      ++conta[std::min(r[2], r[0]) >> bits];
     }
-  }
-  // Each edge (its two ends renumbered, the lower first) of each used triangle, in slot order.
-  const auto arestasDe = [&](auto&& fazer) {
-    for (size_t k = 0; k < n; ++k) {
-      const std::array<Integer, 3>& r = cantos[k];
-      if (r[0] < 0) continue;
-      for (uint32_t e = 0; e < 3; ++e) {
-        const Integer a = r[e], b = r[(e + 1) % 3];
-        fazer(std::min(a, b), std::max(a, b), 3 * static_cast<uint32_t>(k) + e);
+  };
+  if (blocos == 1)
+    numera(0, std::false_type{});
+  else
+    EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::true_type{}); });
+  if (falha) return false;
+  rotulo = {};
+  // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
+  const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
+    for (size_t k = b; k < e; ++k) {
+      const std::array<uint32_t, 3>& r = cantos[k];
+      if (r[0] == kSem) continue;
+      for (uint32_t a = 0; a < 3; ++a) {
+        const uint32_t p = r[a], q = r[(a + 1) % 3];
+        fazer(std::min(p, q), std::max(p, q), 3 * static_cast<uint32_t>(k) + a);
       }
     }
   };
-  // Bucketed by the lower end (a counting sort keeps the slot order in each bucket).
-  struct Aresta {
-    Integer outro;     // the higher end
-    uint32_t codigo;   // 3 x (slot - Low) + the edge's place in the triangle
+  // An edge is kept as 3 x (slot - Low) + its place in the triangle; its ends are read back.
+  const auto pontas = [&](uint32_t codigo) {
+    const std::array<uint32_t, 3>& r = cantos[codigo / 3];
+    const uint32_t p = r[codigo % 3], q = r[(codigo % 3 + 1) % 3];
+    return std::pair(std::min(p, q), std::max(p, q));
   };
-  std::vector<uint32_t> inicio(static_cast<size_t>(usados) + 1, 0);
-  arestasDe([&](Integer lo, Integer, uint32_t) { ++inicio[static_cast<size_t>(lo)]; });
+  std::vector<uint32_t> inicioParte(partes + 1);
   uint32_t soma = 0;
-  for (uint32_t& i : inicio) soma += std::exchange(i, soma);
-  std::vector<Aresta> arestas(soma);
-  {
-    std::vector<uint32_t> pos(inicio);
-    arestasDe([&](Integer lo, Integer hi, uint32_t codigo) { arestas[pos[static_cast<size_t>(lo)]++] = {hi, codigo}; });
+  for (size_t p = 0; p < partes; ++p) {
+    inicioParte[p] = soma;
+    for (size_t k = 0; k < blocos; ++k) soma += std::exchange(onde[k * partes + p], soma);
   }
+  inicioParte[partes] = soma;
+  std::unique_ptr<uint32_t[]> arestas(new uint32_t[soma]);
+  EmParalelo(blocos, [&](size_t k) {
+    uint32_t* c = onde.data() + k * partes;
+    arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
+              [&](uint32_t lo, uint32_t, uint32_t codigo) { arestas[c[lo >> bits]++] = codigo; });
+  });
   const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
     dVizinhos& z = viz[k];
     return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
   };
-  for (size_t c = 0; c < inicio.size(); ++c) {
-    const auto b = arestas.begin() + inicio[c];
-    const auto fim = c + 1 < inicio.size() ? arestas.begin() + inicio[c + 1] : arestas.end();
-    if (fim - b < 2) continue;
-    const auto antes = [](const Aresta& x, const Aresta& y) {
+  // The two sides of an edge meet in the bucket of its lower end; each entry is written by
+  // the part of its own edge alone.
+  const size_t grupos = std::min(blocos, partes);
+  EmParalelo(grupos, [&](size_t grupo) {
+    const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
+    struct Lado {
+      uint32_t outro, codigo;
+    };
+    std::vector<uint32_t> fim(size_t{1} << bits);
+    std::vector<Lado> lados;
+    const auto antes = [](const Lado& x, const Lado& y) {
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
     };
-    if (fim - b > 16) {
-      std::sort(b, fim, antes);
-    } else {
-      for (auto p = b + 1; p < fim; ++p)
-        for (auto q = p; q > b && antes(q[0], q[-1]); --q) std::swap(q[0], q[-1]);
-    }
-    for (auto p = b; p + 1 < fim; ++p) {
-      if (p[1].outro != p->outro) continue;
-      if (p + 2 < fim && p[2].outro == p->outro) return false;  // an edge of three triangles
-      const Integer k1 = Low + static_cast<Integer>(p->codigo / 3), k2 = Low + static_cast<Integer>(p[1].codigo / 3);
-      if (k2 < fimJanela(k1)) {
-        const dVizinhos& z = viz[k1];
-        // A second edge with the same triangle: the two lie on the same three points.
-        if (z.Vizinho_0_1 == k2 || z.Vizinho_1_2 == k2 || z.Vizinho_2_0 == k2) return false;
-        entrada(k1, p->codigo % 3) = k2;
-        entrada(k2, p[1].codigo % 3) = k1;
+    for (size_t p = p0; p < p1 && !falha; ++p) {
+      const uint32_t* a = arestas.get() + inicioParte[p];
+      const size_t m = inicioParte[p + 1] - inicioParte[p];
+      if (m < 2) continue;
+      const size_t baldes = std::min<size_t>(size_t{1} << bits, usados - (p << bits));
+      std::fill(fim.begin(), fim.begin() + static_cast<std::ptrdiff_t>(baldes), 0);
+      for (size_t k = 0; k < m; ++k) ++fim[pontas(a[k]).first & mascara];
+      uint32_t s = 0;
+      for (size_t c = 0; c < baldes; ++c) s = fim[c] += s;
+      lados.resize(m);
+      for (size_t k = m; k-- > 0;) {
+        const auto [lo, hi] = pontas(a[k]);
+        lados[--fim[lo & mascara]] = {hi, a[k]};
       }
-      ++p;
+      for (size_t c = 0; c < baldes; ++c) {  // fim[c] now starts bucket c
+        const auto b = lados.begin() + fim[c];
+        const auto e = c + 1 < baldes ? lados.begin() + fim[c + 1] : lados.begin() + static_cast<std::ptrdiff_t>(m);
+        if (e - b < 2) continue;
+        if (e - b > 16) {
+          std::sort(b, e, antes);
+        } else {
+          for (auto q = b + 1; q < e; ++q)
+            for (auto r = q; r > b && antes(r[0], r[-1]); --r) std::swap(r[0], r[-1]);
+        }
+        for (auto q = b; q + 1 < e; ++q) {
+          if (q[1].outro != q->outro) continue;
+          if (q + 2 < e && q[2].outro == q->outro) {  // an edge of three triangles
+            falha = true;
+            return;
+          }
+          const Integer k1 = Low + static_cast<Integer>(q->codigo / 3), k2 = Low + static_cast<Integer>(q[1].codigo / 3);
+          if (k2 < fimJanela(k1)) {
+            entrada(k1, q->codigo % 3) = k2;
+            entrada(k2, q[1].codigo % 3) = k1;
+          }
+          ++q;
+        }
+      }
     }
-  }
-  // The scan meets a triangle's neighbours in the order of the earlier triangle of each
-  // pair, then by slot: its last match is with its highest neighbour.
+  });
+  if (falha) return false;
+  // A triangle naming another across two edges lies on the same three points. The scan meets
+  // a triangle's neighbours in the order of the earlier triangle of each pair, then by slot:
+  // its last match is with its highest neighbour.
   const auto maiorVizinho = [](const dVizinhos& z) { return std::max({z.Vizinho_0_1, z.Vizinho_1_2, z.Vizinho_2_0}); };
-  for (Integer k = Low; k <= High; ++k) {
-    dVizinhos& z = viz[k];
-    if (!Completo(z)) continue;
-    const Integer j = maiorVizinho(z);
-    z.Vizinhos = j > k || !(Completo(viz[j]) && maiorVizinho(viz[j]) == k);
-  }
-  return true;
+  EmBlocos(n, [&](size_t b, size_t e) {
+    for (Integer k = Low + static_cast<Integer>(b); k < Low + static_cast<Integer>(e); ++k) {
+      dVizinhos& z = viz[k];
+      const Integer a = z.Vizinho_0_1, c = z.Vizinho_1_2, d = z.Vizinho_2_0;
+      if ((a != -1 && (a == c || a == d)) || (c != -1 && c == d)) {
+        falha = true;
+        return;
+      }
+      if (!Completo(z)) continue;
+      const Integer j = maiorVizinho(z);
+      z.Vizinhos = j > k || !(Completo(viz[j]) && maiorVizinho(viz[j]) == k);
+    }
+  });
+  return !falha;
 }
 
 }  // namespace

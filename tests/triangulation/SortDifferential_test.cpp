@@ -84,6 +84,21 @@ std::unique_ptr<TDelaunay> Pecas(const TDelaunay& base, unsigned seed, double ji
   return Sopa(pts, tris, inv);
 }
 
+// The sorts' threads for one scope: (1, 0) one thread; otherwise parts down to a few records
+// go to threads of their own, so that small arrays take the paths of large ones.
+struct Linhas {
+  int32_t linhas;
+  Integer minimo;
+};
+const Linhas kLinhas[] = {{1, 0}, {4, 40}, {3, 5}};
+struct ComLinhas {
+  explicit ComLinhas(const Linhas& l) { LinhasDaOrdenacao(l.linhas, l.minimo); }
+  ~ComLinhas() { LinhasDaOrdenacao(0, 0); }
+};
+std::string Nome(const Linhas& l) {
+  return std::to_string(l.linhas) + " threads from " + std::to_string(l.minimo) + " records";
+}
+
 std::unique_ptr<TDelaunay> Copia(const TDelaunay& m) {
   auto c = std::make_unique<TDelaunay>();
   const_cast<TDelaunay&>(m).CopiaConteudoDelaunayPara(*c);
@@ -166,43 +181,42 @@ std::vector<Caso> Casos() {
 }  // namespace
 
 TEST(SortDifferential, NeighbourTableEqualsTheScan) {
+  size_t vez = 0;  // each case and way in turn with each setting of the threads
   for (const Caso& c : Casos()) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
     const Integer n = m->HowMany;
+    for (Integer t = 1; t <= n; ++t) m->Triangle[t].id = t;
     // 0: the table alone; 1: sorted first; 2: sorted first, then turned and sorted again.
     for (int modo = 0; modo < 3; ++modo) {
       for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}}) {
-        SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + ", way " + std::to_string(modo));
         auto esperado = Copia(*m);
-        auto obtido = Copia(*m);
-        if (modo > 0) {
-          for (Integer t = 1; t <= n; ++t) esperado->Triangle[t].id = obtido->Triangle[t].id = t;
-          oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
-          oraculo::Vizinhos(*esperado, lo, hi);
-          if (modo == 1) {
-            obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
-          } else {
-            oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
-            obtido->OrdenarTrianguloseVizinhosNormal(lo, hi);
-          }
+        if (modo > 0) oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, false);
+        oraculo::Vizinhos(*esperado, lo, hi);
+        if (modo == 2) oraculo::TriangulosPorX(esperado->Triangle, esperado->Vertex, lo, hi, true);
+        {
+          const Linhas& l = kLinhas[vez++ % std::size(kLinhas)];
+          ComLinhas com(l);
+          SCOPED_TRACE("slots " + std::to_string(lo) + ".." + std::to_string(hi) + ", way " + std::to_string(modo) +
+                       ", " + Nome(l));
+          auto obtido = Copia(*m);
+          if (modo == 0) obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
+          if (modo == 1) obtido->OrdenarTrianguloseVizinhos(*obtido, lo, hi);
+          if (modo == 2) obtido->OrdenarTrianguloseVizinhosNormal(lo, hi);
           for (Integer t = 0; t <= n; ++t) {
             const dTriangle &a = obtido->Triangle[t], &b = esperado->Triangle[t];
             ASSERT_TRUE(a.id == b.id && a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2)
                 << "slot " << t << ": triangle " << a.id << " instead of " << b.id;
           }
-        } else {
-          oraculo::Vizinhos(*esperado, lo, hi);
-          obtido->QuickSortVizinhos(obtido->Triangle, obtido->Vizinhos, obtido->Vertex, lo, hi);
-        }
-        ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
-        for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
-          const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
-          ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
-                      a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
-              << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
-              << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
-              << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+          ASSERT_EQ(obtido->Vizinhos.Count(), esperado->Vizinhos.Count());
+          for (Integer t = 0; t < esperado->Vizinhos.Count(); ++t) {
+            const dVizinhos &a = obtido->Vizinhos[t], &b = esperado->Vizinhos[t];
+            ASSERT_TRUE(a.Vizinho_0_1 == b.Vizinho_0_1 && a.Vizinho_1_2 == b.Vizinho_1_2 &&
+                        a.Vizinho_2_0 == b.Vizinho_2_0 && a.Vizinhos == b.Vizinhos)
+                << "slot " << t << ": " << a.Vizinho_0_1 << " " << a.Vizinho_1_2 << " "
+                << a.Vizinho_2_0 << " " << a.Vizinhos << " instead of " << b.Vizinho_0_1 << " "
+                << b.Vizinho_1_2 << " " << b.Vizinho_2_0 << " " << b.Vizinhos;
+          }
         }
       }
     }
@@ -244,6 +258,10 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       {"few distinct keys", 3000, [](std::mt19937& r) { return double(r() % 7); }},
       {"centimetres", 3000, [](std::mt19937& r) { return std::round(std::uniform_real_distribution<double>(0, 2)(r) * 100) / 100; }},
       {"all equal", 2000, [](std::mt19937&) { return 5.0; }},
+      {"some keys not numbers", 3000,
+       [](std::mt19937& r) {
+         return r() % 40 == 0 ? std::numeric_limits<double>::quiet_NaN() : double(r() % 50);
+       }},
       {"one record", 1, [](std::mt19937&) { return 1.0; }},
       {"two equal", 2, [](std::mt19937&) { return 1.0; }},
   };
@@ -254,8 +272,9 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       // Slot 0 unused, as in the model's arrays; each record carries its first position.
       std::vector<std::pair<double, int>> base(static_cast<size_t>(c.n) + 1);
       for (int k = 1; k <= c.n; ++k) base[static_cast<size_t>(k)] = {c.chave(rng), k};
-      if (s == 1) std::sort(base.begin() + 1, base.end());
-      if (s == 2) std::sort(base.begin() + 1, base.end(), std::greater<>());
+      const bool numeros = std::none_of(base.begin(), base.end(), [](const auto& p) { return std::isnan(p.first); });
+      if (s == 1 && numeros) std::sort(base.begin() + 1, base.end());
+      if (s == 2 && numeros) std::sort(base.begin() + 1, base.end(), std::greater<>());
       auto esperado = base, obtido = base;
       const auto ordena = [](auto& v, auto sort) {
         sort(
@@ -264,7 +283,19 @@ TEST(SortDifferential, QuickSortEqualsThePlainRecursion) {
       };
       ordena(esperado, [](auto... a) { oraculo::QuickSort(a...); });
       ordena(obtido, [](auto... a) { QuickSortBy(a...); });
-      ASSERT_EQ(obtido, esperado) << "start " << s;
+      // Records compared by their first positions: a key that is not a number equals nothing.
+      const auto lugares = [](const auto& v) {
+        std::vector<int> l;
+        for (const auto& p : v) l.push_back(p.second);
+        return l;
+      };
+      ASSERT_EQ(lugares(obtido), lugares(esperado)) << "start " << s;
+      for (const Linhas& l : kLinhas) {
+        ComLinhas com(l);
+        obtido = base;
+        ordena(obtido, [](auto... a) { QuickSortEmLinhas(a...); });
+        ASSERT_EQ(lugares(obtido), lugares(esperado)) << "start " << s << ", " << Nome(l);
+      }
     }
   }
 }
@@ -280,6 +311,7 @@ TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
                      for (Integer i = 1; i + 2 <= 600; ++i) tris.push_back({i, i + 2, i + 1});
                      return Sopa(pts, tris, std::vector<bool>(tris.size(), false));
                    }});
+  size_t vez = 0;  // each case and sort in turn with each setting of the threads
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     auto m = c.fazer();
@@ -288,7 +320,10 @@ TEST(SortDifferential, TriangleSortsEqualTheQuicksort) {
     for (int passo = 0; passo < 2; ++passo) {
       for (auto [lo, hi] : {std::pair{1, n}, std::pair{n / 3 + 1, n - n / 4}, std::pair{2, 3}}) {
         for (int qual = 0; qual < 3; ++qual) {
-          SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi));
+          const Linhas& l = kLinhas[vez++ % std::size(kLinhas)];
+          ComLinhas com(l);
+          SCOPED_TRACE("sort " + std::to_string(qual) + " of slots " + std::to_string(lo) + ".." + std::to_string(hi) +
+                       ", " + Nome(l));
           auto esperado = Copia(*m);
           auto obtido = Copia(*m);
           TDComplete fe, fo;
