@@ -17,6 +17,16 @@ Integer Slots(const A& arr) {
   return static_cast<Integer>(arr.Count());
 }
 
+// Asks for the cache line of p ahead of its use. Written as the instruction itself where there
+// is one: the compiler drops its built-in prefetch when it stands behind a test.
+inline void Buscar(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 }  // namespace
 
 // ---- measuring helpers ----
@@ -266,68 +276,132 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
   if (High <= lo) return;
   // In x order of the first corners (as sorted triangles are) a repeat always lies before
   // that limit, so a triangle is switched off exactly when an earlier survivor has its
-  // corners: the survivors are found by their first corner in cells of 1/1024 m.
+  // corners. A repeat's first corner is within 1e-6 in x, so it lies in the same run of
+  // triangles whose first corners follow each other by less than 1e-6: only the survivors
+  // of the current run are candidates. A short run is searched through; a long one (a
+  // column of a grid) through cells of 1/1024 m of its survivors' first corners.
   constexpr double kCelulas = 1024;
-  constexpr double kMaior = 1e12;  // beyond this the cell numbers would not be exact
-  bool emOrdem = true;
-  double anterior = -std::numeric_limits<double>::infinity();
-  for (Integer i = lo; i <= High && emOrdem; ++i) {
-    if (!Usable(t, v, i)) continue;
-    const dVertex& p = v[t[i].vv0];
-    if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior))
-      emOrdem = false;
-    anterior = p.x;
-  }
-  if (!emOrdem) {
-    // Out of order the limit decides which repeats are seen: the scan itself.
-    ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
-      if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
-    });
-    return;
-  }
-  // An open-addressing table from cell to the latest survivor in it, chained through seguinte.
-  const size_t n = static_cast<size_t>(High - lo + 1);
-  size_t capacidade = 16;
-  while (capacidade < 2 * n) capacidade *= 2;
-  std::vector<int64_t> celX(capacidade), celY(capacidade);
-  std::vector<Integer> cabeca(capacidade, -1);  // -1: free slot
-  std::vector<Integer> seguinte(n, -1);
+  constexpr double kMaior = 1e12;  // beyond this neither the cells nor the 1 m limit are exact
+  constexpr size_t kCurta = 24;    // survivors searched through before cells are used
+  struct Sobrevivente {
+    double x, y;
+    Integer i;
+  };
+  std::vector<Sobrevivente> corrida;  // the survivors of the current run
+  std::vector<Integer> desligados;    // switched off here, undone when out of order
+  // An open-addressing table from cell to the latest survivor in it, chained through
+  // seguinte (by place in corrida); only the slots in uso are cleared when a run ends.
+  std::vector<int64_t> celX, celY;
+  std::vector<Integer> cabeca, seguinte;
+  std::vector<size_t> uso;
+  size_t mascara = 0;
+  bool comCelulas = false;
   const auto slot = [&](int64_t x, int64_t y) {
-    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
-    h ^= h >> 29;
-    size_t k = static_cast<size_t>(h) & (capacidade - 1);
-    while (cabeca[k] != -1 && (celX[k] != x || celY[k] != y)) k = (k + 1) & (capacidade - 1);
+    // Cell numbers step by powers of two on grids: every bit is mixed into the low ones.
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    size_t k = static_cast<size_t>(h) & mascara;
+    while (cabeca[k] != -1 && (celX[k] != x || celY[k] != y)) k = (k + 1) & mascara;
     return k;
   };
-  const auto vizinhas = [](double c, int64_t& k, int& de, int& ate) {
+  const auto celula = [](double c, int64_t& k, int& de, int& ate) {
     const double s = c * kCelulas, f = std::floor(s);
     k = static_cast<int64_t>(f);
     de = s - f < 0.01 ? -1 : 0;
     ate = s - f > 0.99 ? 1 : 0;
   };
+  const auto guardar = [&](size_t q) {
+    int64_t cx, cy;
+    int d;
+    celula(corrida[q].x, cx, d, d);
+    celula(corrida[q].y, cy, d, d);
+    const size_t k = slot(cx, cy);
+    if (cabeca[k] == -1) uso.push_back(k);
+    seguinte[q] = cabeca[k];
+    cabeca[k] = static_cast<Integer>(q);
+    celX[k] = cx;
+    celY[k] = cy;
+  };
+  // All the run's survivors into the table, with room for twice as many.
+  const auto reconstruir = [&] {
+    if (4 * corrida.size() > mascara + 1) {
+      size_t capacidade = 64;
+      while (capacidade < 8 * corrida.size()) capacidade *= 2;
+      celX.assign(capacidade, 0);
+      celY.assign(capacidade, 0);
+      cabeca.assign(capacidade, -1);
+      mascara = capacidade - 1;
+    } else {
+      for (size_t k : uso) cabeca[k] = -1;
+    }
+    uso.clear();
+    seguinte.resize(std::max(seguinte.size(), 2 * corrida.size()));
+    for (size_t q = 0; q < corrida.size(); ++q) guardar(q);
+  };
+  const auto encerrar = [&] {
+    for (size_t k : uso) cabeca[k] = -1;
+    uso.clear();
+    corrida.clear();
+    comCelulas = false;
+  };
+  const auto repetido = [&](const dTriangle& I, double x, double y) {
+    if (!comCelulas) {
+      for (const Sobrevivente& a : corrida)
+        if (std::fabs(a.x - x) < 1e-6 && std::fabs(a.y - y) < 1e-6 && MesmosCantos(v, t[a.i], I)) return true;
+      return false;
+    }
+    int64_t cx, cy;
+    int x0, x1, y0, y1;
+    celula(x, cx, x0, x1);
+    celula(y, cy, y0, y1);
+    for (int dx = x0; dx <= x1; ++dx)
+      for (int dy = y0; dy <= y1; ++dy)
+        for (Integer q = cabeca[slot(cx + dx, cy + dy)]; q != -1; q = seguinte[static_cast<size_t>(q)])
+          if (MesmosCantos(v, t[corrida[static_cast<size_t>(q)].i], I)) return true;
+    return false;
+  };
+
+  // The first corners are fetched some triangles ahead, so that their reads overlap.
+  constexpr Integer kAdiante = 16;
+  const dVertex* const vertices = v.data();
+  const Integer nv = v.Count();
+  const auto buscar = [&](int64_t i) {
+    if (i > High) return;
+    const dTriangle& tri = t[static_cast<Integer>(i)];
+    if (tri.vv0 >= 0 && tri.vv0 < nv) Buscar(vertices + tri.vv0);
+    if (tri.vv1 >= 0 && tri.vv1 < nv) Buscar(vertices + tri.vv1);
+  };
+  for (Integer i = lo; i < lo + kAdiante; ++i) buscar(i);
+  double anterior = -std::numeric_limits<double>::infinity();
   for (Integer i = lo; i <= High; ++i) {
+    buscar(int64_t{i} + kAdiante);
     if (t[i].Invalido || !Usable(t, v, i)) continue;
     const dTriangle& I = t[i];
     const dVertex& p = v[I.vv0];
-    int64_t cx, cy;
-    int x0, x1, y0, y1;
-    vizinhas(p.x, cx, x0, x1);
-    vizinhas(p.y, cy, y0, y1);
-    bool repetido = false;
-    for (int dx = x0; dx <= x1 && !repetido; ++dx)
-      for (int dy = y0; dy <= y1 && !repetido; ++dy) {
-        for (Integer a = cabeca[slot(cx + dx, cy + dy)]; a != -1 && !repetido; a = seguinte[static_cast<size_t>(a - lo)])
-          repetido = MesmosCantos(v, t[a], I);
-      }
-    if (repetido) {
+    if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior)) {
+      // Out of order the limit decides which repeats are seen: the scan itself.
+      for (Integer d : desligados) t[d].Invalido = false;
+      ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
+        if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
+      });
+      return;
+    }
+    if (!(p.x - anterior < 1e-6)) encerrar();
+    anterior = p.x;
+    if (repetido(I, p.x, p.y)) {
       t[i].Invalido = true;
+      desligados.push_back(i);
       continue;
     }
-    const size_t k = slot(cx, cy);
-    seguinte[static_cast<size_t>(i - lo)] = cabeca[k];
-    cabeca[k] = i;
-    celX[k] = cx;
-    celY[k] = cy;
+    corrida.push_back({p.x, p.y, i});
+    if (comCelulas && 2 * corrida.size() <= mascara + 1 && corrida.size() <= seguinte.size()) {
+      guardar(corrida.size() - 1);
+    } else if (comCelulas || corrida.size() > kCurta) {
+      comCelulas = true;
+      reconstruir();
+    }
   }
 }
 

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "tests/triangulation/Oraculos.h"
 #include "triangulation/Delaunay.h"
 
 namespace {
@@ -394,10 +397,12 @@ TEST(PontoInternoTriangulo, EvenOddWithCornerTolerance) {
 
 TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
   // Vertices: 1..3 a triangle, 4..6 the same positions (z differs), 7 beside 1 within
-  // 1e-6, 8 beside 1 by 2e-6, 9 far to the right.
+  // 1e-6, 8 beside 1 by 2e-6, 9 far to the right; 10..12 a triangle whose first corner is
+  // exactly 1 right of 1, 13 beside 10 by 5e-7, so just past that window.
   const std::vector<P> pts{{0, 0, 0},   {1, 0, 0},    {0, 1, 0},         {0, 0, 9},
                            {1, 0, 9},   {0, 1, 9},    {5e-7, 0, 0},      {2e-6, 0, 0},
-                           {5, 0, 0}};
+                           {5, 0, 0},   {1, 5, 0},    {2, 5, 0},         {1, 6, 0},
+                           {1 + 5e-7, 5, 0}};
   struct Case {
     const char* name;
     std::vector<T> tris;
@@ -413,6 +418,9 @@ TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
       {"scan stops past the x window", {{1, 2, 3}, {9, 2, 3}, {4, 5, 6}, {9, 2, 3}}, "VVVI"},
       {"switched-off first compares nothing", {{1, 2, 3, false}, {4, 5, 6}}, "IV"},
       {"three copies", {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, "VII"},
+      // The copy in slot 3 ends the window of slot 1 while it is valid, so the copy of slot
+      // 1 out of order in slot 4 is never compared with it.
+      {"a copy ends a window before it goes", {{1, 2, 3}, {10, 11, 12}, {13, 11, 12}, {4, 5, 6}}, "VVIV"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,6 +432,99 @@ TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
     for (Integer i = 1; i <= m.HowMany; ++i) got += m.Triangle[i].Invalido ? 'I' : 'V';
     EXPECT_EQ(got, c.esperado);
   }
+}
+
+// Triangles on their own three vertex slots each, as merged pieces are: corners drawn by
+// `canto`, a share of them repeated later (moved by up to `desvio` in x and y, some with
+// their corners in another order), some switched off; then put in x order.
+struct Pecas {
+  std::function<P(std::mt19937&)> canto;
+  double repetidas = 0.3;
+  double desvio = 0;
+};
+
+void Montar(TDelaunay& m, const Pecas& f, int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1), d(-f.desvio, f.desvio);
+  std::vector<P> pts;
+  std::vector<T> tris;
+  for (int k = 0; k < n; ++k) {
+    const Integer o = static_cast<Integer>(pts.size()) + 1;
+    if (k > 0 && u(rng) < f.repetidas) {
+      const T& a = tris[rng() % tris.size()];
+      for (Integer c : {a.a, a.b, a.c}) pts.push_back({pts[c - 1].x + d(rng), pts[c - 1].y + d(rng), u(rng)});
+      if (rng() % 6 == 0) std::swap(pts[o], pts[o + 1]);
+    } else {
+      for (int c = 0; c < 3; ++c) pts.push_back(f.canto(rng));
+    }
+    tris.push_back({o, o + 1, o + 2, rng() % 9 != 0});
+  }
+  Pontos(m, pts);
+  Triangulos(m, tris);
+  m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
+}
+
+TEST(RetiraTriangulosDuplicados, EqualsTheScan) {
+  const auto grade = [](double passo, int lado) {
+    return [=](std::mt19937& r) { return P{100 + passo * double(r() % lado), 200 + passo * double(r() % lado), 0}; };
+  };
+  // Corners beside the borders of 1/1024 cells, in x and in y.
+  const auto bordas = [](std::mt19937& r) {
+    const double lado[3] = {-4e-7, 0, 4e-7};
+    return P{5 + double(r() % 4) / 1024 + lado[r() % 3], 7 + double(r() % 40) / 1024 + lado[r() % 3], 0};
+  };
+  struct Caso {
+    const char* nome;
+    Pecas pecas;
+    int n;
+    // Applied after sorting: breaks the order, puts in NaN, names missing slots.
+    std::function<void(TDelaunay&)> depois;
+  };
+  const std::vector<Caso> casos{
+      {"centimetre grid, many equal x", {grade(0.01, 30)}, 1500, nullptr},
+      {"a column longer than a short run", {grade(1, 1), 0.2}, 600, nullptr},
+      {"one column, many rows", {[](std::mt19937& r) { return P{3, double(r() % 400), 0}; }, 0.4}, 1500, nullptr},
+      {"copies moved within and beyond 1e-6", {grade(0.5, 12), 0.5, 1.2e-6}, 1500, nullptr},
+      {"cell borders", {bordas, 0.5, 9e-7}, 1500, nullptr},
+      {"a run chained by steps under 1e-6",
+       {[](std::mt19937& r) { return P{2 + double(r() % 300) * 7e-7, double(r() % 3) * 5e-7, 0}; }, 0.4, 5e-7}, 1500, nullptr},
+      {"random", {[](std::mt19937& r) { return P{double(r() % 100000) / 997, double(r() % 100000) / 991, 0}; }, 0.2}, 3000, nullptr},
+      {"out of order after repeats",
+       {grade(0.01, 20)}, 1200,
+       [](TDelaunay& m) { std::swap(m.Triangle[m.HowMany - 3], m.Triangle[m.HowMany - 40]); }},
+      {"a NaN late", {grade(0.25, 10)}, 1500,
+       [](TDelaunay& m) { m.Vertex[m.Triangle[m.HowMany - 5].vv0].y = std::numeric_limits<double>::quiet_NaN(); }},
+      {"coordinates too far for cells", {grade(0.5, 10)}, 1500,
+       [](TDelaunay& m) { m.Vertex[m.Triangle[m.HowMany].vv0].x = 3e12; }},
+      {"corners named past the array", {grade(0.5, 10)}, 1500,
+       [](TDelaunay& m) {
+         for (Integer t = 7; t <= m.HowMany; t += 50) m.Triangle[t].vv1 = m.Vertex.Count() + t;
+         m.Triangle[m.HowMany / 2].vv0 = -3;
+       }},
+  };
+  for (const Caso& c : casos)
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      TDelaunay base;
+      Montar(base, c.pecas, c.n, seed);
+      if (c.depois) c.depois(base);
+      const Integer n = base.HowMany;
+      for (auto [lo, hi] : {std::pair{1, n}, std::pair{0, n + 3}, std::pair{n / 3, n - n / 4}, std::pair{5, 3}}) {
+        SCOPED_TRACE(std::string(c.nome) + ", seed " + std::to_string(seed) + ", " + std::to_string(lo) + ".." + std::to_string(hi));
+        TDelaunay esperado, obtido;
+        base.CopiaConteudoDelaunayPara(esperado);
+        base.CopiaConteudoDelaunayPara(obtido);
+        oraculo::TriangulosDuplicados(esperado, lo, hi);
+        obtido.RetiraTriangulosDuplicados(obtido.Triangle, obtido.Vertex, lo, hi);
+        int desligados = 0;
+        for (Integer t = 0; t < esperado.Triangle.Count(); ++t) {
+          ASSERT_EQ(obtido.Triangle[t].Invalido, esperado.Triangle[t].Invalido) << "slot " << t;
+          desligados += esperado.Triangle[t].Invalido && !base.Triangle[t].Invalido;
+        }
+        if (lo == 1 && c.pecas.repetidas >= 0.3) {
+          EXPECT_GT(desligados, n / 20) << "repeats found";
+        }
+      }
+    }
 }
 
 TEST(RetiraTriangulosSobreTriangulo, SwitchesOffTheTriangleThatHoldsAVertex) {
