@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
@@ -27,6 +28,114 @@ inline void Buscar(const void* p) {
 #endif
 }
 
+
+// Fills slots 1 .. keep from origem along chains and cycles: a slot whose contents nobody
+// takes (destino outside 1 .. keep) heads a chain: fill it from its source, that one from its
+// own, and so on; what is left are closed cycles, opened with one saved vertex. Chains share
+// no slot, so several are walked side by side: each step's far reads (the source's number,
+// then the source) are fetched a round ahead and overlap. A slot whose source is 0 is emptied.
+template <class Destino>
+void MoverEmCadeias(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Destino destino) {
+  const auto livre = [&](Integer k) { const Integer d = destino(k); return d < 1 || d > keep; };
+  struct Cadeia {
+    Integer k;       // the slot to fill next
+    Integer o = -1;  // its source, once read
+  };
+  constexpr size_t kLado = 64;
+  std::vector<Cadeia> ativas;
+  ativas.reserve(kLado);
+  // One step of a chain; false when it has ended.
+  const auto passo = [&](Cadeia& c) {
+    if (c.o < 0) {
+      c.o = origem[c.k];
+      if (c.o < 0) return false;  // filled already
+      if (c.o > 0) Buscar(&Vertex[c.o]);
+      return true;
+    }
+    const Integer o = c.o;
+    origem[c.k] = -1;
+    if (o == 0) {
+      Vertex[c.k] = dVertex{};
+      return false;
+    }
+    Vertex[c.k] = std::move(Vertex[o]);
+    if (o > keep) return false;
+    c = Cadeia{o};
+    Buscar(&origem[o]);
+    return true;
+  };
+  const auto rodada = [&] {
+    for (size_t i = 0; i < ativas.size();) {
+      if (passo(ativas[i])) {
+        ++i;
+      } else {
+        ativas[i] = ativas.back();
+        ativas.pop_back();
+      }
+    }
+  };
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0 || !livre(k)) continue;
+    ativas.push_back(Cadeia{k});
+    while (ativas.size() >= kLado) rodada();
+  }
+  while (!ativas.empty()) rodada();
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0) continue;
+    dVertex guardado = std::move(Vertex[k]);
+    Integer j = k;
+    while (origem[j] != k) {
+      const Integer o = origem[j];
+      origem[j] = -1;
+      Vertex[j] = std::move(Vertex[o]);
+      j = o;
+    }
+    origem[j] = -1;
+    Vertex[j] = std::move(guardado);
+  }
+}
+
+// The same moves when every slot 1 .. keep has a source, made in the order of the slots
+// filled: the sources are then read much as a copy in the new order would read them, which
+// the chains' long jumps through the array do not. Slot k takes its vertex from wherever it
+// lies now, and what k held, when still wanted later, goes to the place just emptied: origem[d]
+// is the source of slot d, or -(place) - 2 once its vertex was moved there; para[s] is the slot
+// that wants what s holds now. A source past keep keeps its fields without its texts, as a
+// vertex moved out does.
+void MoverEmOrdem(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Integer* para) {
+  constexpr Integer kAdiante = 16;
+  const auto onde = [&](Integer k) {
+    const Integer e = origem[k];
+    return e >= 0 ? e : -e - 2;
+  };
+  std::vector<std::pair<Integer, Integer>> sobras;  // (source past keep, slot its vertex went to)
+  for (Integer k = 1; k <= keep; ++k) {
+    if (k + kAdiante <= keep) {
+      const Integer a = onde(k + kAdiante);
+      Buscar(&Vertex[a]);  // a record may straddle two lines
+      Buscar(reinterpret_cast<const char*>(&Vertex[a]) + sizeof(dVertex) - 1);
+      Buscar(&para[a]);
+      Buscar(&Vertex[k + kAdiante]);
+    }
+    const Integer e = origem[k];
+    const Integer s = e >= 0 ? e : -e - 2;
+    if (s == k) continue;
+    const Integer d = para[k];
+    if (d > k && d <= keep) {
+      std::swap(Vertex[k], Vertex[s]);
+      para[s] = d;
+      origem[d] = -s - 2;
+      if (e >= 0 && s > keep) sobras.emplace_back(s, k);
+    } else {
+      Vertex[k] = std::move(Vertex[s]);
+    }
+  }
+  for (const auto& [s, k] : sobras) {
+    dVertex guardado = std::move(Vertex[k]);  // leaves the fields, without the texts
+    Vertex[s] = Vertex[k];
+    Vertex[k] = std::move(guardado);
+  }
+}
 }  // namespace
 
 // ---- measuring helpers ----
@@ -100,9 +209,9 @@ void TDelaunay::ReduzirVertices() {
       if (inMap(v) && novo[static_cast<size_t>(v)] == 0) novo[static_cast<size_t>(v)] = ++m;
   }
 
-  // Slot k takes the vertex of slot origem[k], moved within the array along chains and
-  // cycles, so that the work array holds numbers rather than vertices. A slot named by no
-  // source slot (vertex 0, or a number past the array) is emptied.
+  // Slot k takes the vertex of slot origem[k], moved within the array, so that the work
+  // array holds numbers rather than vertices. A slot named by no source slot (vertex 0, or a
+  // number past the array) is emptied.
   TDCorrelacao origem;
   if (!origem.Allocate(tPoints + 100, " Vertex - ")) return;  // model left as it was
   const Integer last = std::min(tPoints, nv - 1);
@@ -110,83 +219,28 @@ void TDelaunay::ReduzirVertices() {
   // fit in slots already present unless the model names slots it does not have.
   const Integer keep = std::min(m, std::min(nv - 1, origem.Count() - 1));
   const auto destino = [&](Integer v) { return v >= 1 && v <= last ? novo[static_cast<size_t>(v)] : 0; };
+  Integer comFonte = 0;
   for (Integer v = 1; v <= last; ++v) {
     const Integer k = destino(v);
     if (k > keep && k < origem.Count()) dVertex descartado = std::move(Vertex[v]);  // not kept
-    if (k >= 1 && k <= keep) origem[k] = v;
+    if (k >= 1 && k <= keep) {
+      origem[k] = v;
+      ++comFonte;
+    }
   }
-  // A slot whose contents nobody takes heads a chain: fill it from its source, that one
-  // from its own, and so on; what is left are closed cycles, opened with one saved vertex.
-  // Chains share no slot, so several are walked side by side: each step's far reads (the
-  // source's number, then the source) are fetched a round ahead and overlap.
-  const auto livre = [&](Integer k) { const Integer d = destino(k); return d < 1 || d > keep; };
-  const auto buscar = [](const void* p, size_t bytes) {
-    for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(static_cast<const char*>(p) + b);
-  };
-  struct Cadeia {
-    Integer k;       // the slot to fill next
-    Integer o = -1;  // its source, once read
-  };
-  constexpr size_t kLado = 64;
-  std::vector<Cadeia> ativas;
-  ativas.reserve(kLado);
-  // One step of a chain; false when it has ended.
-  const auto passo = [&](Cadeia& c) {
-    if (c.o < 0) {
-      c.o = origem[c.k];
-      if (c.o < 0) return false;  // filled already
-      if (c.o > 0) buscar(&Vertex[c.o], sizeof(dVertex));
-      return true;
-    }
-    const Integer o = c.o;
-    origem[c.k] = -1;
-    if (o == 0) {
-      Vertex[c.k] = dVertex{};
-      return false;
-    }
-    Vertex[c.k] = std::move(Vertex[o]);
-    if (o > keep) return false;
-    c = Cadeia{o};
-    buscar(&origem[o], sizeof(Integer));
-    return true;
-  };
-  const auto rodada = [&] {
-    for (size_t i = 0; i < ativas.size();) {
-      if (passo(ativas[i])) {
-        ++i;
-      } else {
-        ativas[i] = ativas.back();
-        ativas.pop_back();
-      }
-    }
-  };
-  for (Integer k = 1; k <= keep; ++k) {
-    if (origem[k] < 0 || !livre(k)) continue;
-    ativas.push_back(Cadeia{k});
-    while (ativas.size() >= kLado) rodada();
-  }
-  while (!ativas.empty()) rodada();
-  for (Integer k = 1; k <= keep; ++k) {
-    if (origem[k] < 0) continue;
-    dVertex guardado = std::move(Vertex[k]);
-    Integer j = k;
-    while (origem[j] != k) {
-      const Integer o = origem[j];
-      origem[j] = -1;
-      Vertex[j] = std::move(Vertex[o]);
-      j = o;
-    }
-    origem[j] = -1;
-    Vertex[j] = std::move(guardado);
-  }
-  FreeDynArray(origem);
-  tPoints = m;
-
   for (Integer t = 1; t <= nt; ++t) {
     dTriangle& tri = Triangle[t];
     for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
       if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
   }
+  if (comFonte == keep && keep == m) {
+    // The map is not needed any more: it becomes the slots' destinations.
+    MoverEmOrdem(Vertex, origem, keep, novo.data());
+  } else {
+    MoverEmCadeias(Vertex, origem, keep, destino);
+  }
+  FreeDynArray(origem);
+  tPoints = m;
 }
 
 void TDelaunay::ReduzTriangulosEVertices() {

@@ -233,6 +233,139 @@ TEST(ReduzirVertices, ManyChainsAtOnceMoveAsOneAtATime) {
   }
 }
 
+// Vertex compaction as first written: each kept vertex moved into a work array at its new
+// number, then the kept ones moved back to slots 1 .. m.
+void VerticesPorCopia(TDelaunay& m) {
+  const Integer nv = m.Vertex.Count();
+  const Integer nt = std::min(m.HowMany, m.Triangle.Count() - 1);
+  std::vector<Integer> mapa(static_cast<size_t>(m.tPoints + 10), 0);
+  const auto noMapa = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < mapa.size(); };
+  Integer cont = 0;
+  for (Integer t = 1; t <= nt; ++t)
+    if (!m.Triangle[t].Invalido)
+      for (Integer v : {m.Triangle[t].vv0, m.Triangle[t].vv1, m.Triangle[t].vv2})
+        if (noMapa(v) && mapa[static_cast<size_t>(v)] == 0) mapa[static_cast<size_t>(v)] = ++cont;
+  std::vector<dVertex> copia(static_cast<size_t>(m.tPoints + 100));
+  for (Integer v = 1; v <= std::min(m.tPoints, nv - 1); ++v) {
+    const Integer k = mapa[static_cast<size_t>(v)];
+    if (k >= 1 && static_cast<size_t>(k) < copia.size()) copia[static_cast<size_t>(k)] = std::move(m.Vertex[v]);
+  }
+  const Integer keep = std::min({cont, nv - 1, static_cast<Integer>(copia.size()) - 1});
+  for (Integer k = 1; k <= keep; ++k) m.Vertex[k] = std::move(copia[static_cast<size_t>(k)]);
+  m.tPoints = cont;
+  for (Integer t = 1; t <= nt; ++t)
+    for (Integer* v : {&m.Triangle[t].vv0, &m.Triangle[t].vv1, &m.Triangle[t].vv2})
+      if (noMapa(*v)) *v = mapa[static_cast<size_t>(*v)];
+}
+
+TEST(ReduzirVertices, EqualsTheCopyThroughAWorkArray) {
+  // Each case builds the same model from its seed: points, then triangles (T: 1-based slots).
+  struct Caso {
+    const char* nome;
+    std::function<void(std::mt19937&, std::vector<P>&, std::vector<T>&)> montar;
+    Integer spare = 6;     // empty slots past the points; negative: tPoints past the array
+    bool ordenar = false;  // x order of the triangles, as a merged surface is left
+  };
+  const auto aleatorio = [](std::mt19937& r) { return P{double(r() % 5000) / 7, double(r() % 5000) / 9, double(r() % 100)}; };
+  // A measured surface whose triangles were all replaced by pieces on their own slots, one
+  // slot skipped before each measured triangle's pieces.
+  const auto pecas = [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+    for (int i = 0; i < 300; ++i) pts.push_back(aleatorio(r));
+    for (int i = 0; i < 200; ++i) tris.push_back({Integer(1 + r() % 300), Integer(1 + r() % 300), Integer(1 + r() % 300), false});
+    for (int g = 0; g < 250; ++g) {
+      pts.push_back({0, 0, 0});
+      for (int k = 0, n = 1 + int(r() % 4); k < n; ++k) {
+        const Integer o = static_cast<Integer>(pts.size()) + 1;
+        for (int c = 0; c < 3; ++c) pts.push_back(aleatorio(r));
+        tris.push_back({o, o + 1, o + 2, r() % 13 != 0});
+      }
+    }
+  };
+  const auto malha = [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+    for (int i = 0; i < 400; ++i) pts.push_back(aleatorio(r));
+    for (int k = 0; k < 700; ++k)
+      tris.push_back({Integer(1 + r() % 400), Integer(1 + r() % 400), Integer(1 + r() % 400), r() % 6 != 0});
+  };
+  const std::vector<Caso> casos{
+      {"merged pieces in x order", pecas, 6, true},
+      {"merged pieces as made", pecas},
+      {"a mesh with holes", malha},
+      {"already compact",
+       [](std::mt19937&, std::vector<P>& pts, std::vector<T>& tris) {
+         for (Integer i = 1; i <= 300; ++i) pts.push_back({double(i), 0, 0});
+         for (Integer i = 1; i + 2 <= 300; i += 3) tris.push_back({i, i + 1, i + 2});
+       }},
+      {"reversed",
+       [](std::mt19937&, std::vector<P>& pts, std::vector<T>& tris) {
+         for (Integer i = 1; i <= 300; ++i) pts.push_back({double(i), 0, 0});
+         for (Integer i = 300; i >= 3; i -= 3) tris.push_back({i, i - 1, i - 2});
+       }},
+      {"vertex 0 named",
+       [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+         malha(r, pts, tris);
+         tris[5] = {0, 9, 8};
+       }},
+      {"a corner past the points",
+       [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+         malha(r, pts, tris);
+         tris[30] = {Integer(pts.size()) + 3, 7, 12};
+       }},
+      // The count claims slots past the array, and the triangles name them: more new numbers
+      // than slots.
+      {"more corners named than slots",
+       [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+         malha(r, pts, tris);
+         for (Integer v = 401; v <= 404; ++v) tris.push_back({v, Integer(1 + r() % 400), Integer(1 + r() % 400)});
+       },
+       -4},
+  };
+  for (const Caso& c : casos)
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.nome) + ", seed " + std::to_string(seed));
+      const auto fazer = [&](TDelaunay& m) {
+        std::mt19937 rng(seed);
+        std::vector<P> pts;
+        std::vector<T> tris;
+        c.montar(rng, pts, tris);
+        Pontos(m, pts, std::max(c.spare, 0));
+        if (c.spare < 0) m.tPoints = m.Vertex.Count() - c.spare;  // slots the array does not have
+        for (Integer i = 1; i < m.Vertex.Count(); ++i) {
+          dVertex& v = m.Vertex[i];
+          if (i % 5 == 0) v.desc = std::string(30, char('a' + i % 26));
+          v.cod = i * 3;
+          v.region = -i;
+          v.r = uint8_t(i);
+          v.g = uint8_t(i >> 8);
+          v.b = uint8_t(i * 7);
+          v.invalido = i % 11 == 0;
+          v.Diversos = uint8_t(i % 4);
+        }
+        Triangulos(m, tris);
+        if (c.ordenar) m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
+        m.ReduzirTriangulacao();
+      };
+      TDelaunay esperado, obtido;
+      fazer(esperado);
+      fazer(obtido);
+      VerticesPorCopia(esperado);
+      obtido.ReduzirVertices();
+      ASSERT_EQ(obtido.tPoints, esperado.tPoints);
+      ASSERT_EQ(obtido.Vertex.Count(), esperado.Vertex.Count());
+      for (Integer k = 0; k < esperado.Vertex.Count(); ++k) {
+        const dVertex &a = obtido.Vertex[k], &b = esperado.Vertex[k];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.alt == b.alt && a.nome == b.nome &&
+                    a.nome.empty() == b.nome.empty() && a.desc == b.desc && a.desc.empty() == b.desc.empty() &&
+                    a.cod == b.cod && a.region == b.region && a.r == b.r && a.g == b.g && a.b == b.b &&
+                    a.invalido == b.invalido && a.Diversos == b.Diversos)
+            << "slot " << k << ": " << a.alt << " " << a.nome << " instead of " << b.alt << " " << b.nome;
+      }
+      for (Integer t = 0; t < esperado.Triangle.Count(); ++t) {
+        const dTriangle &a = obtido.Triangle[t], &b = esperado.Triangle[t];
+        ASSERT_TRUE(a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2 && a.Invalido == b.Invalido) << "triangle " << t;
+      }
+    }
+}
+
 TEST(ReduzirVertices, FullModelStaysInsideItsArrays) {
   // tPoints = array size: the copy of slot tPoints would be past the end.
   TDelaunay m;
