@@ -198,42 +198,56 @@ void TDelaunay::ReduzirTriangulacao() {
 void TDelaunay::ReduzirVertices() {
   const Integer nv = Slots(Vertex);
   const Integer nt = std::min(HowMany, Slots(Triangle) - 1);
-  // New numbers in the order the valid triangles first use the vertices.
-  std::vector<Integer> novo(static_cast<size_t>(std::max(tPoints + 10, 1)), 0);
-  const auto inMap = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < novo.size(); };
-  Integer m = 0;
-  for (Integer t = 1; t <= nt; ++t) {
-    const dTriangle& tri = Triangle[t];
-    if (tri.Invalido) continue;
-    for (Integer v : {tri.vv0, tri.vv1, tri.vv2})
-      if (inMap(v) && novo[static_cast<size_t>(v)] == 0) novo[static_cast<size_t>(v)] = ++m;
-  }
-
   // Slot k takes the vertex of slot origem[k], moved within the array, so that the work
   // array holds numbers rather than vertices. A slot named by no source slot (vertex 0, or a
   // number past the array) is emptied.
   TDCorrelacao origem;
   if (!origem.Allocate(tPoints + 100, " Vertex - ")) return;  // model left as it was
   const Integer last = std::min(tPoints, nv - 1);
+  // New numbers in the order the valid triangles first use the vertices; each source is
+  // noted as its number is given, and valid triangles take their numbers at once.
+  std::vector<Integer> novo(static_cast<size_t>(std::max(tPoints + 10, 1)), 0);
+  const auto inMap = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < novo.size(); };
+  Integer m = 0;
+  bool todasComFonte = true;  // every number given to a slot 1 .. last
+  bool invalidos = false;
+  for (Integer t = 1; t <= nt; ++t) {
+    dTriangle& tri = Triangle[t];
+    if (tri.Invalido) {
+      invalidos = true;
+      continue;
+    }
+    for (Integer* pv : {&tri.vv0, &tri.vv1, &tri.vv2}) {
+      const Integer v = *pv;
+      if (!inMap(v)) continue;
+      Integer& n = novo[static_cast<size_t>(v)];
+      if (n == 0) {
+        n = ++m;
+        if (v < 1 || v > last) {
+          todasComFonte = false;
+        } else if (m < origem.Count()) {
+          origem[m] = v;
+        }
+      }
+      *pv = n;
+    }
+  }
+  if (invalidos)
+    for (Integer t = 1; t <= nt; ++t) {
+      dTriangle& tri = Triangle[t];
+      if (!tri.Invalido) continue;
+      for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
+        if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
+    }
   // Every new number is at most the count of distinct vertices named, so the kept ones
   // fit in slots already present unless the model names slots it does not have.
   const Integer keep = std::min(m, std::min(nv - 1, origem.Count() - 1));
   const auto destino = [&](Integer v) { return v >= 1 && v <= last ? novo[static_cast<size_t>(v)] : 0; };
-  Integer comFonte = 0;
-  for (Integer v = 1; v <= last; ++v) {
-    const Integer k = destino(v);
-    if (k > keep && k < origem.Count()) dVertex descartado = std::move(Vertex[v]);  // not kept
-    if (k >= 1 && k <= keep) {
-      origem[k] = v;
-      ++comFonte;
-    }
+  for (Integer k = keep + 1; k <= m && k < origem.Count(); ++k) {
+    if (origem[k] >= 1) dVertex descartado = std::move(Vertex[origem[k]]);  // not kept
+    origem[k] = 0;
   }
-  for (Integer t = 1; t <= nt; ++t) {
-    dTriangle& tri = Triangle[t];
-    for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
-      if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
-  }
-  if (comFonte == keep && keep == m) {
+  if (todasComFonte && keep == m) {
     // The map is not needed any more: it becomes the slots' destinations.
     MoverEmOrdem(Vertex, origem, keep, novo.data());
   } else {
