@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -334,6 +337,181 @@ bool MesmosCantos(const TDVertex& v, const dTriangle& A, const dTriangle& I) {
 
 }  // namespace
 
+namespace {
+
+int32_t gLinhasRepetidos = 0, gMinimoRepetidos = 0;
+
+// The most threads the duplicate search uses, and the fewest triangles worth a thread.
+constexpr int32_t kMaxLinhasRepetidos = 8;
+constexpr int32_t kMinimoRepetidos = 1 << 16;
+
+// In x order of the first corners (as sorted triangles are) a repeat always lies before the
+// 1 m limit, so a triangle is switched off exactly when an earlier survivor has its corners.
+// A repeat's first corner is within 1e-6 in x, so it lies in the same run of triangles whose
+// first corners follow each other by less than 1e-6: only the survivors of the current run are
+// candidates. A short run is searched through; a long one (a column of a grid) through cells
+// of 1/1024 m of its survivors' first corners. Runs are independent, so the slots can be
+// searched in parts that begin with a run, each by its own search.
+class BuscaRepetidos {
+ public:
+  BuscaRepetidos(TDTriangle& t, const TDVertex& v) : t_(t), v_(v) {}
+
+  // Switches off the repeats in slots a .. b, noting them in desligados; false, at the first
+  // triangle out of x order or too far out for the cells.
+  bool Faixa(Integer a, Integer b) {
+    // The first corners are fetched some triangles ahead, so that their reads overlap.
+    constexpr Integer kAdiante = 16;
+    const dVertex* const vertices = v_.data();
+    const Integer nv = v_.Count();
+    const auto buscar = [&](int64_t i) {
+      if (i > b) return;
+      const dTriangle& tri = t_[static_cast<Integer>(i)];
+      if (tri.vv0 >= 0 && tri.vv0 < nv) Buscar(vertices + tri.vv0);
+      if (tri.vv1 >= 0 && tri.vv1 < nv) Buscar(vertices + tri.vv1);
+    };
+    for (Integer i = a; i < a + kAdiante && i <= b; ++i) buscar(i);
+    double anterior = -std::numeric_limits<double>::infinity();
+    for (Integer i = a; i <= b; ++i) {
+      buscar(int64_t{i} + kAdiante);
+      if (t_[i].Invalido || !Usable(t_, v_, i)) continue;
+      const dTriangle& I = t_[i];
+      const dVertex& p = v_[I.vv0];
+      if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior)) return false;
+      if (!(p.x - anterior < 1e-6)) Encerrar();
+      anterior = p.x;
+      if (Repetido(I, p.x, p.y)) {
+        t_[i].Invalido = true;
+        desligados.push_back(i);
+        continue;
+      }
+      corrida_.push_back({p.x, p.y, i});
+      if (comCelulas_ && 2 * corrida_.size() <= mascara_ + 1 && corrida_.size() <= seguinte_.size()) {
+        Guardar(corrida_.size() - 1);
+      } else if (comCelulas_ || corrida_.size() > kCurta) {
+        comCelulas_ = true;
+        Reconstruir();
+      }
+    }
+    Encerrar();
+    return true;
+  }
+
+  std::vector<Integer> desligados;  // switched off here, undone when out of order
+
+ private:
+  static constexpr double kCelulas = 1024;
+  static constexpr double kMaior = 1e12;  // beyond this neither the cells nor the 1 m limit are exact
+  static constexpr size_t kCurta = 24;    // survivors searched through before cells are used
+  struct Sobrevivente {
+    double x, y;
+    Integer i;
+  };
+
+  size_t Slot(int64_t x, int64_t y) const {
+    // Cell numbers step by powers of two on grids: every bit is mixed into the low ones.
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    size_t k = static_cast<size_t>(h) & mascara_;
+    while (cabeca_[k] != -1 && (celX_[k] != x || celY_[k] != y)) k = (k + 1) & mascara_;
+    return k;
+  }
+  static void Celula(double c, int64_t& k, int& de, int& ate) {
+    const double s = c * kCelulas, f = std::floor(s);
+    k = static_cast<int64_t>(f);
+    de = s - f < 0.01 ? -1 : 0;
+    ate = s - f > 0.99 ? 1 : 0;
+  }
+  void Guardar(size_t q) {
+    int64_t cx, cy;
+    int d;
+    Celula(corrida_[q].x, cx, d, d);
+    Celula(corrida_[q].y, cy, d, d);
+    const size_t k = Slot(cx, cy);
+    if (cabeca_[k] == -1) uso_.push_back(k);
+    seguinte_[q] = cabeca_[k];
+    cabeca_[k] = static_cast<Integer>(q);
+    celX_[k] = cx;
+    celY_[k] = cy;
+  }
+  // All the run's survivors into the table, with room for twice as many.
+  void Reconstruir() {
+    if (4 * corrida_.size() > mascara_ + 1) {
+      size_t capacidade = 64;
+      while (capacidade < 8 * corrida_.size()) capacidade *= 2;
+      celX_.assign(capacidade, 0);
+      celY_.assign(capacidade, 0);
+      cabeca_.assign(capacidade, -1);
+      mascara_ = capacidade - 1;
+    } else {
+      for (size_t k : uso_) cabeca_[k] = -1;
+    }
+    uso_.clear();
+    seguinte_.resize(std::max(seguinte_.size(), 2 * corrida_.size()));
+    for (size_t q = 0; q < corrida_.size(); ++q) Guardar(q);
+  }
+  void Encerrar() {
+    for (size_t k : uso_) cabeca_[k] = -1;
+    uso_.clear();
+    corrida_.clear();
+    comCelulas_ = false;
+  }
+  bool Repetido(const dTriangle& I, double x, double y) const {
+    if (!comCelulas_) {
+      for (const Sobrevivente& a : corrida_)
+        if (std::fabs(a.x - x) < 1e-6 && std::fabs(a.y - y) < 1e-6 && MesmosCantos(v_, t_[a.i], I)) return true;
+      return false;
+    }
+    int64_t cx, cy;
+    int x0, x1, y0, y1;
+    Celula(x, cx, x0, x1);
+    Celula(y, cy, y0, y1);
+    for (int dx = x0; dx <= x1; ++dx)
+      for (int dy = y0; dy <= y1; ++dy)
+        for (Integer q = cabeca_[Slot(cx + dx, cy + dy)]; q != -1; q = seguinte_[static_cast<size_t>(q)])
+          if (MesmosCantos(v_, t_[corrida_[static_cast<size_t>(q)].i], I)) return true;
+    return false;
+  }
+
+  TDTriangle& t_;
+  const TDVertex& v_;
+  std::vector<Sobrevivente> corrida_;  // the survivors of the current run
+  // An open-addressing table from cell to the latest survivor in it, chained through
+  // seguinte_ (by place in corrida_); only the slots in uso_ are cleared when a run ends.
+  std::vector<int64_t> celX_, celY_;
+  std::vector<Integer> cabeca_, seguinte_;
+  std::vector<size_t> uso_;
+  size_t mascara_ = 0;
+  bool comCelulas_ = false;
+};
+
+// The first slot at or after p, up to b, whose triangle begins a run: a valid one whose first
+// corner is not within 1e-6 in x right of the previous valid one's; b + 1 when none does.
+Integer InicioDeCorrida(const TDTriangle& t, const TDVertex& v, Integer lo, Integer p, Integer b) {
+  const auto valido = [&](Integer i) { return !t[i].Invalido && Usable(t, v, i); };
+  double anterior = std::numeric_limits<double>::quiet_NaN();
+  for (Integer i = p - 1; i >= lo; --i)
+    if (valido(i)) {
+      anterior = v[t[i].vv0].x;
+      break;
+    }
+  for (Integer i = p; i <= b; ++i) {
+    if (!valido(i)) continue;
+    const double x = v[t[i].vv0].x;
+    if (!(x - anterior < 1e-6)) return i;
+    anterior = x;
+  }
+  return b + 1;
+}
+
+}  // namespace
+
+void LinhasDosRepetidos(int32_t linhas, int32_t minimoPorLinha) {
+  gLinhasRepetidos = linhas;
+  gMinimoRepetidos = minimoPorLinha;
+}
+
 // Each valid triangle switches off the later ones whose corners, slot by slot, lie within
 // 1e-6 of its own, looking no further than the first valid one whose first corner lies
 // more than 1 m to the right.
@@ -342,135 +520,53 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
   High = std::min(High, t.Count() - 1);
   const Integer lo = std::max(Low, 0);
   if (High <= lo) return;
-  // In x order of the first corners (as sorted triangles are) a repeat always lies before
-  // that limit, so a triangle is switched off exactly when an earlier survivor has its
-  // corners. A repeat's first corner is within 1e-6 in x, so it lies in the same run of
-  // triangles whose first corners follow each other by less than 1e-6: only the survivors
-  // of the current run are candidates. A short run is searched through; a long one (a
-  // column of a grid) through cells of 1/1024 m of its survivors' first corners.
-  constexpr double kCelulas = 1024;
-  constexpr double kMaior = 1e12;  // beyond this neither the cells nor the 1 m limit are exact
-  constexpr size_t kCurta = 24;    // survivors searched through before cells are used
-  struct Sobrevivente {
-    double x, y;
-    Integer i;
-  };
-  std::vector<Sobrevivente> corrida;  // the survivors of the current run
-  std::vector<Integer> desligados;    // switched off here, undone when out of order
-  // An open-addressing table from cell to the latest survivor in it, chained through
-  // seguinte (by place in corrida); only the slots in uso are cleared when a run ends.
-  std::vector<int64_t> celX, celY;
-  std::vector<Integer> cabeca, seguinte;
-  std::vector<size_t> uso;
-  size_t mascara = 0;
-  bool comCelulas = false;
-  const auto slot = [&](int64_t x, int64_t y) {
-    // Cell numbers step by powers of two on grids: every bit is mixed into the low ones.
-    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
-    size_t k = static_cast<size_t>(h) & mascara;
-    while (cabeca[k] != -1 && (celX[k] != x || celY[k] != y)) k = (k + 1) & mascara;
-    return k;
-  };
-  const auto celula = [](double c, int64_t& k, int& de, int& ate) {
-    const double s = c * kCelulas, f = std::floor(s);
-    k = static_cast<int64_t>(f);
-    de = s - f < 0.01 ? -1 : 0;
-    ate = s - f > 0.99 ? 1 : 0;
-  };
-  const auto guardar = [&](size_t q) {
-    int64_t cx, cy;
-    int d;
-    celula(corrida[q].x, cx, d, d);
-    celula(corrida[q].y, cy, d, d);
-    const size_t k = slot(cx, cy);
-    if (cabeca[k] == -1) uso.push_back(k);
-    seguinte[q] = cabeca[k];
-    cabeca[k] = static_cast<Integer>(q);
-    celX[k] = cx;
-    celY[k] = cy;
-  };
-  // All the run's survivors into the table, with room for twice as many.
-  const auto reconstruir = [&] {
-    if (4 * corrida.size() > mascara + 1) {
-      size_t capacidade = 64;
-      while (capacidade < 8 * corrida.size()) capacidade *= 2;
-      celX.assign(capacidade, 0);
-      celY.assign(capacidade, 0);
-      cabeca.assign(capacidade, -1);
-      mascara = capacidade - 1;
-    } else {
-      for (size_t k : uso) cabeca[k] = -1;
-    }
-    uso.clear();
-    seguinte.resize(std::max(seguinte.size(), 2 * corrida.size()));
-    for (size_t q = 0; q < corrida.size(); ++q) guardar(q);
-  };
-  const auto encerrar = [&] {
-    for (size_t k : uso) cabeca[k] = -1;
-    uso.clear();
-    corrida.clear();
-    comCelulas = false;
-  };
-  const auto repetido = [&](const dTriangle& I, double x, double y) {
-    if (!comCelulas) {
-      for (const Sobrevivente& a : corrida)
-        if (std::fabs(a.x - x) < 1e-6 && std::fabs(a.y - y) < 1e-6 && MesmosCantos(v, t[a.i], I)) return true;
-      return false;
-    }
-    int64_t cx, cy;
-    int x0, x1, y0, y1;
-    celula(x, cx, x0, x1);
-    celula(y, cy, y0, y1);
-    for (int dx = x0; dx <= x1; ++dx)
-      for (int dy = y0; dy <= y1; ++dy)
-        for (Integer q = cabeca[slot(cx + dx, cy + dy)]; q != -1; q = seguinte[static_cast<size_t>(q)])
-          if (MesmosCantos(v, t[corrida[static_cast<size_t>(q)].i], I)) return true;
-    return false;
-  };
-
-  // The first corners are fetched some triangles ahead, so that their reads overlap.
-  constexpr Integer kAdiante = 16;
-  const dVertex* const vertices = v.data();
-  const Integer nv = v.Count();
-  const auto buscar = [&](int64_t i) {
-    if (i > High) return;
-    const dTriangle& tri = t[static_cast<Integer>(i)];
-    if (tri.vv0 >= 0 && tri.vv0 < nv) Buscar(vertices + tri.vv0);
-    if (tri.vv1 >= 0 && tri.vv1 < nv) Buscar(vertices + tri.vv1);
-  };
-  for (Integer i = lo; i < lo + kAdiante; ++i) buscar(i);
-  double anterior = -std::numeric_limits<double>::infinity();
-  for (Integer i = lo; i <= High; ++i) {
-    buscar(int64_t{i} + kAdiante);
-    if (t[i].Invalido || !Usable(t, v, i)) continue;
-    const dTriangle& I = t[i];
-    const dVertex& p = v[I.vv0];
-    if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior)) {
-      // Out of order the limit decides which repeats are seen: the scan itself.
-      for (Integer d : desligados) t[d].Invalido = false;
-      ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
-        if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
-      });
-      return;
-    }
-    if (!(p.x - anterior < 1e-6)) encerrar();
-    anterior = p.x;
-    if (repetido(I, p.x, p.y)) {
-      t[i].Invalido = true;
-      desligados.push_back(i);
-      continue;
-    }
-    corrida.push_back({p.x, p.y, i});
-    if (comCelulas && 2 * corrida.size() <= mascara + 1 && corrida.size() <= seguinte.size()) {
-      guardar(corrida.size() - 1);
-    } else if (comCelulas || corrida.size() > kCurta) {
-      comCelulas = true;
-      reconstruir();
-    }
+  const int64_t n = int64_t{High} - lo + 1;
+  const int32_t minimo = gMinimoRepetidos > 0 ? gMinimoRepetidos : kMinimoRepetidos;
+  int32_t linhas = gLinhasRepetidos > 0
+                       ? gLinhasRepetidos
+                       : std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhasRepetidos);
+  linhas = static_cast<int32_t>(std::clamp<int64_t>(n / minimo, 1, linhas));
+  // The parts, each from the start of a run.
+  std::vector<Integer> inicio{lo};
+  for (int32_t k = 1; k < linhas; ++k) {
+    const Integer p = static_cast<Integer>(lo + n * k / linhas);
+    if (p <= inicio.back()) continue;
+    const Integer i = InicioDeCorrida(t, v, lo, p, High);
+    if (i > inicio.back() && i <= High) inicio.push_back(i);
   }
+  inicio.push_back(High + 1);
+  const size_t partes = inicio.size() - 1;
+  std::vector<BuscaRepetidos> buscas(partes, BuscaRepetidos(t, v));
+  std::vector<char> emOrdem(partes, 0);
+  std::vector<std::exception_ptr> erros(partes);
+  const auto fazer = [&](size_t k) {
+    try {
+      emOrdem[k] = buscas[k].Faixa(inicio[k], inicio[k + 1] - 1);
+    } catch (...) {
+      erros[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < partes; ++k) {
+      try {
+        threads.emplace_back(fazer, k);
+      } catch (const std::system_error&) {
+        fazer(k);  // a thread that cannot be started: its part is searched here
+      }
+    }
+    fazer(0);
+    for (std::thread& th : threads) th.join();
+  }
+  for (const std::exception_ptr& e : erros)
+    if (e) std::rethrow_exception(e);
+  if (std::all_of(emOrdem.begin(), emOrdem.end(), [](char c) { return c != 0; })) return;
+  // Out of order the limit decides which repeats are seen: the scan itself.
+  for (const BuscaRepetidos& b : buscas)
+    for (Integer d : b.desligados) t[d].Invalido = false;
+  ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
+    if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
+  });
 }
 
 void TDelaunay::RetiraTriangulosSobreTriangulo(TDTriangle& t, TDVertex& v, Integer Low,

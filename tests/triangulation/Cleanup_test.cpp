@@ -531,15 +531,18 @@ TEST(PontoInternoTriangulo, EvenOddWithCornerTolerance) {
 TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
   // Vertices: 1..3 a triangle, 4..6 the same positions (z differs), 7 beside 1 within
   // 1e-6, 8 beside 1 by 2e-6, 9 far to the right; 10..12 a triangle whose first corner is
-  // exactly 1 right of 1, 13 beside 10 by 5e-7, so just past that window.
+  // exactly 1 right of 1, 13 beside 10 by 5e-7, so just past that window; 14 and 15 beside
+  // 9 by 8e-7 on either side, so each is a repeat of 9 but not of the other.
   const std::vector<P> pts{{0, 0, 0},   {1, 0, 0},    {0, 1, 0},         {0, 0, 9},
                            {1, 0, 9},   {0, 1, 9},    {5e-7, 0, 0},      {2e-6, 0, 0},
                            {5, 0, 0},   {1, 5, 0},    {2, 5, 0},         {1, 6, 0},
-                           {1 + 5e-7, 5, 0}};
+                           {1 + 5e-7, 5, 0}, {5 + 8e-7, 0, 0}, {5 - 8e-7, 0, 0}, {6, 0, 0},
+                           {5, 1, 0}};
   struct Case {
     const char* name;
     std::vector<T> tris;
     std::string esperado;  // V/I per triangle afterwards
+    int partes = 1;        // searched in this many parts
   };
   const std::vector<Case> cases{
       {"copy at the end of the range", {{1, 2, 3}, {2, 3, 1}, {4, 5, 6}}, "VVI"},
@@ -554,13 +557,19 @@ TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
       // The copy in slot 3 ends the window of slot 1 while it is valid, so the copy of slot
       // 1 out of order in slot 4 is never compared with it.
       {"a copy ends a window before it goes", {{1, 2, 3}, {10, 11, 12}, {13, 11, 12}, {4, 5, 6}}, "VVIV"},
+      // The first part is out of order; in the scan its second triangle takes the fourth off,
+      // so the fifth, a repeat of the fourth only, stays.
+      {"a later part when an earlier one is out of order",
+       {{1, 2, 3}, {15, 16, 17}, {10, 11, 12}, {9, 16, 17}, {14, 16, 17}}, "VVVIV", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TDelaunay m;
     Pontos(m, pts);
     Triangulos(m, c.tris);
+    LinhasDosRepetidos(c.partes, 1);
     m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
+    LinhasDosRepetidos(0, 0);
     std::string got;
     for (Integer i = 1; i <= m.HowMany; ++i) got += m.Triangle[i].Invalido ? 'I' : 'V';
     EXPECT_EQ(got, c.esperado);
@@ -647,7 +656,10 @@ TEST(RetiraTriangulosDuplicados, EqualsTheScan) {
         base.CopiaConteudoDelaunayPara(esperado);
         base.CopiaConteudoDelaunayPara(obtido);
         oraculo::TriangulosDuplicados(esperado, lo, hi);
+        // In one part, or in parts of a few dozen triangles searched by threads side by side.
+        LinhasDosRepetidos(seed == 1 ? 1 : 6, 40);
         obtido.RetiraTriangulosDuplicados(obtido.Triangle, obtido.Vertex, lo, hi);
+        LinhasDosRepetidos(0, 0);
         int desligados = 0;
         for (Integer t = 0; t < esperado.Triangle.Count(); ++t) {
           ASSERT_EQ(obtido.Triangle[t].Invalido, esperado.Triangle[t].Invalido) << "slot " << t;
