@@ -139,6 +139,7 @@ void MoverEmOrdem(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Integer*
     Vertex[k] = std::move(guardado);
   }
 }
+
 }  // namespace
 
 // ---- measuring helpers ----
