@@ -2,7 +2,7 @@
 // of another, as the volume pipeline leaves it before the prisms (pieces that share no corner,
 // in x order). Each is set against a bound run in the same process on the same arrays: for the
 // duplicates one pass reading every triangle's first corner, for the compaction one copy of
-// the model's vertices and triangles. Times are wall time; "cpu_s" is the processor time of
+// the model's vertices and triangles into arrays already in place. Times are wall time; "cpu_s" is the processor time of
 // all threads.
 #include <benchmark/benchmark.h>
 
@@ -98,6 +98,7 @@ void Compactacao(benchmark::State& state) {
   Integer vertices = 0;
   for (auto _ : state) {
     auto c = std::make_unique<TDelaunay>();
+    m.CopiaConteudoDelaunayPara(*c);  // sizes the copy's arrays
     Relogio b;
     m.CopiaConteudoDelaunayPara(*c);
     limite = b.Parede();
