@@ -440,6 +440,10 @@ bool DoLinesIntersect(double XA, double YA, double XB, double YB, double XC, dou
 void SortLadosTriangulo(TDTriangle& t, const TDVertex& v, Integer tri);
 // Packs the valid points 1 .. count-1 into 1 .. m; count becomes m+1.
 void RetiraPontosInvalidos(TDVertex& v, Integer& count);
+// The duplicate triangle search's threads: at most `linhas` (0: the cores, up to 8), each only
+// when it gets at least `minimoPorLinha` triangles (0: tens of thousands). Lets tests run the
+// parts on small models.
+void LinhasDosRepetidos(int32_t linhas, int32_t minimoPorLinha);
 // Even-odd containment of Q in P1 P2 P3, false within 1e-4 of a corner.
 bool pontointernotriangulo(const dVertex& P1, const dVertex& P2, const dVertex& P3,
                            const dVertex& Q);

@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
@@ -15,6 +19,125 @@ constexpr Extended kPi = 3.141592653589793238462643383279502884L;
 template <class A>
 Integer Slots(const A& arr) {
   return static_cast<Integer>(arr.Count());
+}
+
+// Asks for the cache line of p ahead of its use. Written as the instruction itself where there
+// is one: the compiler drops its built-in prefetch when it stands behind a test.
+inline void Buscar(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+
+// Fills slots 1 .. keep from origem along chains and cycles: a slot whose contents nobody
+// takes (destino outside 1 .. keep) heads a chain: fill it from its source, that one from its
+// own, and so on; what is left are closed cycles, opened with one saved vertex. Chains share
+// no slot, so several are walked side by side: each step's far reads (the source's number,
+// then the source) are fetched a round ahead and overlap. A slot whose source is 0 is emptied.
+template <class Destino>
+void MoverEmCadeias(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Destino destino) {
+  const auto livre = [&](Integer k) { const Integer d = destino(k); return d < 1 || d > keep; };
+  struct Cadeia {
+    Integer k;       // the slot to fill next
+    Integer o = -1;  // its source, once read
+  };
+  constexpr size_t kLado = 64;
+  std::vector<Cadeia> ativas;
+  ativas.reserve(kLado);
+  // One step of a chain; false when it has ended.
+  const auto passo = [&](Cadeia& c) {
+    if (c.o < 0) {
+      c.o = origem[c.k];
+      if (c.o < 0) return false;  // filled already
+      if (c.o > 0) Buscar(&Vertex[c.o]);
+      return true;
+    }
+    const Integer o = c.o;
+    origem[c.k] = -1;
+    if (o == 0) {
+      Vertex[c.k] = dVertex{};
+      return false;
+    }
+    Vertex[c.k] = std::move(Vertex[o]);
+    if (o > keep) return false;
+    c = Cadeia{o};
+    Buscar(&origem[o]);
+    return true;
+  };
+  const auto rodada = [&] {
+    for (size_t i = 0; i < ativas.size();) {
+      if (passo(ativas[i])) {
+        ++i;
+      } else {
+        ativas[i] = ativas.back();
+        ativas.pop_back();
+      }
+    }
+  };
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0 || !livre(k)) continue;
+    ativas.push_back(Cadeia{k});
+    while (ativas.size() >= kLado) rodada();
+  }
+  while (!ativas.empty()) rodada();
+  for (Integer k = 1; k <= keep; ++k) {
+    if (origem[k] < 0) continue;
+    dVertex guardado = std::move(Vertex[k]);
+    Integer j = k;
+    while (origem[j] != k) {
+      const Integer o = origem[j];
+      origem[j] = -1;
+      Vertex[j] = std::move(Vertex[o]);
+      j = o;
+    }
+    origem[j] = -1;
+    Vertex[j] = std::move(guardado);
+  }
+}
+
+// The same moves when every slot 1 .. keep has a source, made in the order of the slots
+// filled: the sources are then read much as a copy in the new order would read them, which
+// the chains' long jumps through the array do not. Slot k takes its vertex from wherever it
+// lies now, and what k held, when still wanted later, goes to the place just emptied: origem[d]
+// is the source of slot d, or -(place) - 2 once its vertex was moved there; para[s] is the slot
+// that wants what s holds now. A source past keep keeps its fields without its texts, as a
+// vertex moved out does.
+void MoverEmOrdem(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Integer* para) {
+  constexpr Integer kAdiante = 16;
+  const auto onde = [&](Integer k) {
+    const Integer e = origem[k];
+    return e >= 0 ? e : -e - 2;
+  };
+  std::vector<std::pair<Integer, Integer>> sobras;  // (source past keep, slot its vertex went to)
+  for (Integer k = 1; k <= keep; ++k) {
+    if (k + kAdiante <= keep) {
+      const Integer a = onde(k + kAdiante);
+      Buscar(&Vertex[a]);  // a record may straddle two lines
+      Buscar(reinterpret_cast<const char*>(&Vertex[a]) + sizeof(dVertex) - 1);
+      Buscar(&para[a]);
+      Buscar(&Vertex[k + kAdiante]);
+    }
+    const Integer e = origem[k];
+    const Integer s = e >= 0 ? e : -e - 2;
+    if (s == k) continue;
+    const Integer d = para[k];
+    if (d > k && d <= keep) {
+      std::swap(Vertex[k], Vertex[s]);
+      para[s] = d;
+      origem[d] = -s - 2;
+      if (e >= 0 && s > keep) sobras.emplace_back(s, k);
+    } else {
+      Vertex[k] = std::move(Vertex[s]);
+    }
+  }
+  for (const auto& [s, k] : sobras) {
+    dVertex guardado = std::move(Vertex[k]);  // leaves the fields, without the texts
+    Vertex[s] = Vertex[k];
+    Vertex[k] = std::move(guardado);
+  }
 }
 
 }  // namespace
@@ -79,104 +202,63 @@ void TDelaunay::ReduzirTriangulacao() {
 void TDelaunay::ReduzirVertices() {
   const Integer nv = Slots(Vertex);
   const Integer nt = std::min(HowMany, Slots(Triangle) - 1);
-  // New numbers in the order the valid triangles first use the vertices.
-  std::vector<Integer> novo(static_cast<size_t>(std::max(tPoints + 10, 1)), 0);
-  const auto inMap = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < novo.size(); };
-  Integer m = 0;
-  for (Integer t = 1; t <= nt; ++t) {
-    const dTriangle& tri = Triangle[t];
-    if (tri.Invalido) continue;
-    for (Integer v : {tri.vv0, tri.vv1, tri.vv2})
-      if (inMap(v) && novo[static_cast<size_t>(v)] == 0) novo[static_cast<size_t>(v)] = ++m;
-  }
-
-  // Slot k takes the vertex of slot origem[k], moved within the array along chains and
-  // cycles, so that the work array holds numbers rather than vertices. A slot named by no
-  // source slot (vertex 0, or a number past the array) is emptied.
+  // Slot k takes the vertex of slot origem[k], moved within the array, so that the work
+  // array holds numbers rather than vertices. A slot named by no source slot (vertex 0, or a
+  // number past the array) is emptied.
   TDCorrelacao origem;
   if (!origem.Allocate(tPoints + 100, " Vertex - ")) return;  // model left as it was
   const Integer last = std::min(tPoints, nv - 1);
+  // New numbers in the order the valid triangles first use the vertices; each source is
+  // noted as its number is given, and valid triangles take their numbers at once.
+  std::vector<Integer> novo(static_cast<size_t>(std::max(tPoints + 10, 1)), 0);
+  const auto inMap = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < novo.size(); };
+  Integer m = 0;
+  bool todasComFonte = true;  // every number given to a slot 1 .. last
+  bool invalidos = false;
+  for (Integer t = 1; t <= nt; ++t) {
+    dTriangle& tri = Triangle[t];
+    if (tri.Invalido) {
+      invalidos = true;
+      continue;
+    }
+    for (Integer* pv : {&tri.vv0, &tri.vv1, &tri.vv2}) {
+      const Integer v = *pv;
+      if (!inMap(v)) continue;
+      Integer& n = novo[static_cast<size_t>(v)];
+      if (n == 0) {
+        n = ++m;
+        if (v < 1 || v > last) {
+          todasComFonte = false;
+        } else if (m < origem.Count()) {
+          origem[m] = v;
+        }
+      }
+      *pv = n;
+    }
+  }
+  if (invalidos)
+    for (Integer t = 1; t <= nt; ++t) {
+      dTriangle& tri = Triangle[t];
+      if (!tri.Invalido) continue;
+      for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
+        if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
+    }
   // Every new number is at most the count of distinct vertices named, so the kept ones
   // fit in slots already present unless the model names slots it does not have.
   const Integer keep = std::min(m, std::min(nv - 1, origem.Count() - 1));
   const auto destino = [&](Integer v) { return v >= 1 && v <= last ? novo[static_cast<size_t>(v)] : 0; };
-  for (Integer v = 1; v <= last; ++v) {
-    const Integer k = destino(v);
-    if (k > keep && k < origem.Count()) dVertex descartado = std::move(Vertex[v]);  // not kept
-    if (k >= 1 && k <= keep) origem[k] = v;
+  for (Integer k = keep + 1; k <= m && k < origem.Count(); ++k) {
+    if (origem[k] >= 1) dVertex descartado = std::move(Vertex[origem[k]]);  // not kept
+    origem[k] = 0;
   }
-  // A slot whose contents nobody takes heads a chain: fill it from its source, that one
-  // from its own, and so on; what is left are closed cycles, opened with one saved vertex.
-  // Chains share no slot, so several are walked side by side: each step's far reads (the
-  // source's number, then the source) are fetched a round ahead and overlap.
-  const auto livre = [&](Integer k) { const Integer d = destino(k); return d < 1 || d > keep; };
-  const auto buscar = [](const void* p, size_t bytes) {
-    for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(static_cast<const char*>(p) + b);
-  };
-  struct Cadeia {
-    Integer k;       // the slot to fill next
-    Integer o = -1;  // its source, once read
-  };
-  constexpr size_t kLado = 64;
-  std::vector<Cadeia> ativas;
-  ativas.reserve(kLado);
-  // One step of a chain; false when it has ended.
-  const auto passo = [&](Cadeia& c) {
-    if (c.o < 0) {
-      c.o = origem[c.k];
-      if (c.o < 0) return false;  // filled already
-      if (c.o > 0) buscar(&Vertex[c.o], sizeof(dVertex));
-      return true;
-    }
-    const Integer o = c.o;
-    origem[c.k] = -1;
-    if (o == 0) {
-      Vertex[c.k] = dVertex{};
-      return false;
-    }
-    Vertex[c.k] = std::move(Vertex[o]);
-    if (o > keep) return false;
-    c = Cadeia{o};
-    buscar(&origem[o], sizeof(Integer));
-    return true;
-  };
-  const auto rodada = [&] {
-    for (size_t i = 0; i < ativas.size();) {
-      if (passo(ativas[i])) {
-        ++i;
-      } else {
-        ativas[i] = ativas.back();
-        ativas.pop_back();
-      }
-    }
-  };
-  for (Integer k = 1; k <= keep; ++k) {
-    if (origem[k] < 0 || !livre(k)) continue;
-    ativas.push_back(Cadeia{k});
-    while (ativas.size() >= kLado) rodada();
-  }
-  while (!ativas.empty()) rodada();
-  for (Integer k = 1; k <= keep; ++k) {
-    if (origem[k] < 0) continue;
-    dVertex guardado = std::move(Vertex[k]);
-    Integer j = k;
-    while (origem[j] != k) {
-      const Integer o = origem[j];
-      origem[j] = -1;
-      Vertex[j] = std::move(Vertex[o]);
-      j = o;
-    }
-    origem[j] = -1;
-    Vertex[j] = std::move(guardado);
+  if (todasComFonte && keep == m) {
+    // The map is not needed any more: it becomes the slots' destinations.
+    MoverEmOrdem(Vertex, origem, keep, novo.data());
+  } else {
+    MoverEmCadeias(Vertex, origem, keep, destino);
   }
   FreeDynArray(origem);
   tPoints = m;
-
-  for (Integer t = 1; t <= nt; ++t) {
-    dTriangle& tri = Triangle[t];
-    for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
-      if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
-  }
 }
 
 void TDelaunay::ReduzTriangulosEVertices() {
@@ -256,6 +338,181 @@ bool MesmosCantos(const TDVertex& v, const dTriangle& A, const dTriangle& I) {
 
 }  // namespace
 
+namespace {
+
+int32_t gLinhasRepetidos = 0, gMinimoRepetidos = 0;
+
+// The most threads the duplicate search uses, and the fewest triangles worth a thread.
+constexpr int32_t kMaxLinhasRepetidos = 8;
+constexpr int32_t kMinimoRepetidos = 1 << 16;
+
+// In x order of the first corners (as sorted triangles are) a repeat always lies before the
+// 1 m limit, so a triangle is switched off exactly when an earlier survivor has its corners.
+// A repeat's first corner is within 1e-6 in x, so it lies in the same run of triangles whose
+// first corners follow each other by less than 1e-6: only the survivors of the current run are
+// candidates. A short run is searched through; a long one (a column of a grid) through cells
+// of 1/1024 m of its survivors' first corners. Runs are independent, so the slots can be
+// searched in parts that begin with a run, each by its own search.
+class BuscaRepetidos {
+ public:
+  BuscaRepetidos(TDTriangle& t, const TDVertex& v) : t_(t), v_(v) {}
+
+  // Switches off the repeats in slots a .. b, noting them in desligados; false, at the first
+  // triangle out of x order or too far out for the cells.
+  bool Faixa(Integer a, Integer b) {
+    // The first corners are fetched some triangles ahead, so that their reads overlap.
+    constexpr Integer kAdiante = 16;
+    const dVertex* const vertices = v_.data();
+    const Integer nv = v_.Count();
+    const auto buscar = [&](int64_t i) {
+      if (i > b) return;
+      const dTriangle& tri = t_[static_cast<Integer>(i)];
+      if (tri.vv0 >= 0 && tri.vv0 < nv) Buscar(vertices + tri.vv0);
+      if (tri.vv1 >= 0 && tri.vv1 < nv) Buscar(vertices + tri.vv1);
+    };
+    for (Integer i = a; i < a + kAdiante && i <= b; ++i) buscar(i);
+    double anterior = -std::numeric_limits<double>::infinity();
+    for (Integer i = a; i <= b; ++i) {
+      buscar(int64_t{i} + kAdiante);
+      if (t_[i].Invalido || !Usable(t_, v_, i)) continue;
+      const dTriangle& I = t_[i];
+      const dVertex& p = v_[I.vv0];
+      if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior)) return false;
+      if (!(p.x - anterior < 1e-6)) Encerrar();
+      anterior = p.x;
+      if (Repetido(I, p.x, p.y)) {
+        t_[i].Invalido = true;
+        desligados.push_back(i);
+        continue;
+      }
+      corrida_.push_back({p.x, p.y, i});
+      if (comCelulas_ && 2 * corrida_.size() <= mascara_ + 1 && corrida_.size() <= seguinte_.size()) {
+        Guardar(corrida_.size() - 1);
+      } else if (comCelulas_ || corrida_.size() > kCurta) {
+        comCelulas_ = true;
+        Reconstruir();
+      }
+    }
+    Encerrar();
+    return true;
+  }
+
+  std::vector<Integer> desligados;  // switched off here, undone when out of order
+
+ private:
+  static constexpr double kCelulas = 1024;
+  static constexpr double kMaior = 1e12;  // beyond this neither the cells nor the 1 m limit are exact
+  static constexpr size_t kCurta = 24;    // survivors searched through before cells are used
+  struct Sobrevivente {
+    double x, y;
+    Integer i;
+  };
+
+  size_t Slot(int64_t x, int64_t y) const {
+    // Cell numbers step by powers of two on grids: every bit is mixed into the low ones.
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    size_t k = static_cast<size_t>(h) & mascara_;
+    while (cabeca_[k] != -1 && (celX_[k] != x || celY_[k] != y)) k = (k + 1) & mascara_;
+    return k;
+  }
+  static void Celula(double c, int64_t& k, int& de, int& ate) {
+    const double s = c * kCelulas, f = std::floor(s);
+    k = static_cast<int64_t>(f);
+    de = s - f < 0.01 ? -1 : 0;
+    ate = s - f > 0.99 ? 1 : 0;
+  }
+  void Guardar(size_t q) {
+    int64_t cx, cy;
+    int d;
+    Celula(corrida_[q].x, cx, d, d);
+    Celula(corrida_[q].y, cy, d, d);
+    const size_t k = Slot(cx, cy);
+    if (cabeca_[k] == -1) uso_.push_back(k);
+    seguinte_[q] = cabeca_[k];
+    cabeca_[k] = static_cast<Integer>(q);
+    celX_[k] = cx;
+    celY_[k] = cy;
+  }
+  // All the run's survivors into the table, with room for twice as many.
+  void Reconstruir() {
+    if (4 * corrida_.size() > mascara_ + 1) {
+      size_t capacidade = 64;
+      while (capacidade < 8 * corrida_.size()) capacidade *= 2;
+      celX_.assign(capacidade, 0);
+      celY_.assign(capacidade, 0);
+      cabeca_.assign(capacidade, -1);
+      mascara_ = capacidade - 1;
+    } else {
+      for (size_t k : uso_) cabeca_[k] = -1;
+    }
+    uso_.clear();
+    seguinte_.resize(std::max(seguinte_.size(), 2 * corrida_.size()));
+    for (size_t q = 0; q < corrida_.size(); ++q) Guardar(q);
+  }
+  void Encerrar() {
+    for (size_t k : uso_) cabeca_[k] = -1;
+    uso_.clear();
+    corrida_.clear();
+    comCelulas_ = false;
+  }
+  bool Repetido(const dTriangle& I, double x, double y) const {
+    if (!comCelulas_) {
+      for (const Sobrevivente& a : corrida_)
+        if (std::fabs(a.x - x) < 1e-6 && std::fabs(a.y - y) < 1e-6 && MesmosCantos(v_, t_[a.i], I)) return true;
+      return false;
+    }
+    int64_t cx, cy;
+    int x0, x1, y0, y1;
+    Celula(x, cx, x0, x1);
+    Celula(y, cy, y0, y1);
+    for (int dx = x0; dx <= x1; ++dx)
+      for (int dy = y0; dy <= y1; ++dy)
+        for (Integer q = cabeca_[Slot(cx + dx, cy + dy)]; q != -1; q = seguinte_[static_cast<size_t>(q)])
+          if (MesmosCantos(v_, t_[corrida_[static_cast<size_t>(q)].i], I)) return true;
+    return false;
+  }
+
+  TDTriangle& t_;
+  const TDVertex& v_;
+  std::vector<Sobrevivente> corrida_;  // the survivors of the current run
+  // An open-addressing table from cell to the latest survivor in it, chained through
+  // seguinte_ (by place in corrida_); only the slots in uso_ are cleared when a run ends.
+  std::vector<int64_t> celX_, celY_;
+  std::vector<Integer> cabeca_, seguinte_;
+  std::vector<size_t> uso_;
+  size_t mascara_ = 0;
+  bool comCelulas_ = false;
+};
+
+// The first slot at or after p, up to b, whose triangle begins a run: a valid one whose first
+// corner is not within 1e-6 in x right of the previous valid one's; b + 1 when none does.
+Integer InicioDeCorrida(const TDTriangle& t, const TDVertex& v, Integer lo, Integer p, Integer b) {
+  const auto valido = [&](Integer i) { return !t[i].Invalido && Usable(t, v, i); };
+  double anterior = std::numeric_limits<double>::quiet_NaN();
+  for (Integer i = p - 1; i >= lo; --i)
+    if (valido(i)) {
+      anterior = v[t[i].vv0].x;
+      break;
+    }
+  for (Integer i = p; i <= b; ++i) {
+    if (!valido(i)) continue;
+    const double x = v[t[i].vv0].x;
+    if (!(x - anterior < 1e-6)) return i;
+    anterior = x;
+  }
+  return b + 1;
+}
+
+}  // namespace
+
+void LinhasDosRepetidos(int32_t linhas, int32_t minimoPorLinha) {
+  gLinhasRepetidos = linhas;
+  gMinimoRepetidos = minimoPorLinha;
+}
+
 // Each valid triangle switches off the later ones whose corners, slot by slot, lie within
 // 1e-6 of its own, looking no further than the first valid one whose first corner lies
 // more than 1 m to the right.
@@ -264,71 +521,53 @@ void TDelaunay::RetiraTriangulosDuplicados(TDTriangle& t, TDVertex& v, Integer L
   High = std::min(High, t.Count() - 1);
   const Integer lo = std::max(Low, 0);
   if (High <= lo) return;
-  // In x order of the first corners (as sorted triangles are) a repeat always lies before
-  // that limit, so a triangle is switched off exactly when an earlier survivor has its
-  // corners: the survivors are found by their first corner in cells of 1/1024 m.
-  constexpr double kCelulas = 1024;
-  constexpr double kMaior = 1e12;  // beyond this the cell numbers would not be exact
-  bool emOrdem = true;
-  double anterior = -std::numeric_limits<double>::infinity();
-  for (Integer i = lo; i <= High && emOrdem; ++i) {
-    if (!Usable(t, v, i)) continue;
-    const dVertex& p = v[t[i].vv0];
-    if (!(p.x >= anterior) || !(std::fabs(p.x) < kMaior) || !(std::fabs(p.y) < kMaior))
-      emOrdem = false;
-    anterior = p.x;
+  const int64_t n = int64_t{High} - lo + 1;
+  const int32_t minimo = gMinimoRepetidos > 0 ? gMinimoRepetidos : kMinimoRepetidos;
+  int32_t linhas = gLinhasRepetidos > 0
+                       ? gLinhasRepetidos
+                       : std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, kMaxLinhasRepetidos);
+  linhas = static_cast<int32_t>(std::clamp<int64_t>(n / minimo, 1, linhas));
+  // The parts, each from the start of a run.
+  std::vector<Integer> inicio{lo};
+  for (int32_t k = 1; k < linhas; ++k) {
+    const Integer p = static_cast<Integer>(lo + n * k / linhas);
+    if (p <= inicio.back()) continue;
+    const Integer i = InicioDeCorrida(t, v, lo, p, High);
+    if (i > inicio.back() && i <= High) inicio.push_back(i);
   }
-  if (!emOrdem) {
-    // Out of order the limit decides which repeats are seen: the scan itself.
-    ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
-      if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
-    });
-    return;
-  }
-  // An open-addressing table from cell to the latest survivor in it, chained through seguinte.
-  const size_t n = static_cast<size_t>(High - lo + 1);
-  size_t capacidade = 16;
-  while (capacidade < 2 * n) capacidade *= 2;
-  std::vector<int64_t> celX(capacidade), celY(capacidade);
-  std::vector<Integer> cabeca(capacidade, -1);  // -1: free slot
-  std::vector<Integer> seguinte(n, -1);
-  const auto slot = [&](int64_t x, int64_t y) {
-    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ULL);
-    h ^= h >> 29;
-    size_t k = static_cast<size_t>(h) & (capacidade - 1);
-    while (cabeca[k] != -1 && (celX[k] != x || celY[k] != y)) k = (k + 1) & (capacidade - 1);
-    return k;
-  };
-  const auto vizinhas = [](double c, int64_t& k, int& de, int& ate) {
-    const double s = c * kCelulas, f = std::floor(s);
-    k = static_cast<int64_t>(f);
-    de = s - f < 0.01 ? -1 : 0;
-    ate = s - f > 0.99 ? 1 : 0;
-  };
-  for (Integer i = lo; i <= High; ++i) {
-    if (t[i].Invalido || !Usable(t, v, i)) continue;
-    const dTriangle& I = t[i];
-    const dVertex& p = v[I.vv0];
-    int64_t cx, cy;
-    int x0, x1, y0, y1;
-    vizinhas(p.x, cx, x0, x1);
-    vizinhas(p.y, cy, y0, y1);
-    bool repetido = false;
-    for (int dx = x0; dx <= x1 && !repetido; ++dx)
-      for (int dy = y0; dy <= y1 && !repetido; ++dy) {
-        for (Integer a = cabeca[slot(cx + dx, cy + dy)]; a != -1 && !repetido; a = seguinte[static_cast<size_t>(a - lo)])
-          repetido = MesmosCantos(v, t[a], I);
-      }
-    if (repetido) {
-      t[i].Invalido = true;
-      continue;
+  inicio.push_back(High + 1);
+  const size_t partes = inicio.size() - 1;
+  std::vector<BuscaRepetidos> buscas(partes, BuscaRepetidos(t, v));
+  std::vector<char> emOrdem(partes, 0);
+  std::vector<std::exception_ptr> erros(partes);
+  const auto fazer = [&](size_t k) {
+    try {
+      emOrdem[k] = buscas[k].Faixa(inicio[k], inicio[k + 1] - 1);
+    } catch (...) {
+      erros[k] = std::current_exception();
     }
-    const size_t k = slot(cx, cy);
-    seguinte[static_cast<size_t>(i - lo)] = cabeca[k];
-    cabeca[k] = i;
-    celX[k] = cx;
-    celY[k] = cy;
+  };
+  {
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < partes; ++k) {
+      try {
+        threads.emplace_back(fazer, k);
+      } catch (const std::system_error&) {
+        fazer(k);  // a thread that cannot be started: its part is searched here
+      }
+    }
+    fazer(0);
+    for (std::thread& th : threads) th.join();
   }
+  for (const std::exception_ptr& e : erros)
+    if (e) std::rethrow_exception(e);
+  if (std::all_of(emOrdem.begin(), emOrdem.end(), [](char c) { return c != 0; })) return;
+  // Out of order the limit decides which repeats are seen: the scan itself.
+  for (const BuscaRepetidos& b : buscas)
+    for (Integer d : b.desligados) t[d].Invalido = false;
+  ParesNaJanela(t, v, lo, High, [&](Integer a, Integer i) {
+    if (MesmosCantos(v, t[a], t[i])) t[i].Invalido = true;
+  });
 }
 
 void TDelaunay::RetiraTriangulosSobreTriangulo(TDTriangle& t, TDVertex& v, Integer Low,

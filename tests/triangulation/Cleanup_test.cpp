@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "tests/triangulation/Oraculos.h"
 #include "triangulation/Delaunay.h"
 
 namespace {
@@ -230,6 +233,139 @@ TEST(ReduzirVertices, ManyChainsAtOnceMoveAsOneAtATime) {
   }
 }
 
+// Vertex compaction as first written: each kept vertex moved into a work array at its new
+// number, then the kept ones moved back to slots 1 .. m.
+void VerticesPorCopia(TDelaunay& m) {
+  const Integer nv = m.Vertex.Count();
+  const Integer nt = std::min(m.HowMany, m.Triangle.Count() - 1);
+  std::vector<Integer> mapa(static_cast<size_t>(m.tPoints + 10), 0);
+  const auto noMapa = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < mapa.size(); };
+  Integer cont = 0;
+  for (Integer t = 1; t <= nt; ++t)
+    if (!m.Triangle[t].Invalido)
+      for (Integer v : {m.Triangle[t].vv0, m.Triangle[t].vv1, m.Triangle[t].vv2})
+        if (noMapa(v) && mapa[static_cast<size_t>(v)] == 0) mapa[static_cast<size_t>(v)] = ++cont;
+  std::vector<dVertex> copia(static_cast<size_t>(m.tPoints + 100));
+  for (Integer v = 1; v <= std::min(m.tPoints, nv - 1); ++v) {
+    const Integer k = mapa[static_cast<size_t>(v)];
+    if (k >= 1 && static_cast<size_t>(k) < copia.size()) copia[static_cast<size_t>(k)] = std::move(m.Vertex[v]);
+  }
+  const Integer keep = std::min({cont, nv - 1, static_cast<Integer>(copia.size()) - 1});
+  for (Integer k = 1; k <= keep; ++k) m.Vertex[k] = std::move(copia[static_cast<size_t>(k)]);
+  m.tPoints = cont;
+  for (Integer t = 1; t <= nt; ++t)
+    for (Integer* v : {&m.Triangle[t].vv0, &m.Triangle[t].vv1, &m.Triangle[t].vv2})
+      if (noMapa(*v)) *v = mapa[static_cast<size_t>(*v)];
+}
+
+TEST(ReduzirVertices, EqualsTheCopyThroughAWorkArray) {
+  // Each case builds the same model from its seed: points, then triangles (T: 1-based slots).
+  struct Caso {
+    const char* nome;
+    std::function<void(std::mt19937&, std::vector<P>&, std::vector<T>&)> montar;
+    Integer spare = 6;     // empty slots past the points; negative: tPoints past the array
+    bool ordenar = false;  // x order of the triangles, as a merged surface is left
+  };
+  const auto aleatorio = [](std::mt19937& r) { return P{double(r() % 5000) / 7, double(r() % 5000) / 9, double(r() % 100)}; };
+  // A measured surface whose triangles were all replaced by pieces on their own slots, one
+  // slot skipped before each measured triangle's pieces.
+  const auto pecas = [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+    for (int i = 0; i < 300; ++i) pts.push_back(aleatorio(r));
+    for (int i = 0; i < 200; ++i) tris.push_back({Integer(1 + r() % 300), Integer(1 + r() % 300), Integer(1 + r() % 300), false});
+    for (int g = 0; g < 250; ++g) {
+      pts.push_back({0, 0, 0});
+      for (int k = 0, n = 1 + int(r() % 4); k < n; ++k) {
+        const Integer o = static_cast<Integer>(pts.size()) + 1;
+        for (int c = 0; c < 3; ++c) pts.push_back(aleatorio(r));
+        tris.push_back({o, o + 1, o + 2, r() % 13 != 0});
+      }
+    }
+  };
+  const auto malha = [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+    for (int i = 0; i < 400; ++i) pts.push_back(aleatorio(r));
+    for (int k = 0; k < 700; ++k)
+      tris.push_back({Integer(1 + r() % 400), Integer(1 + r() % 400), Integer(1 + r() % 400), r() % 6 != 0});
+  };
+  const std::vector<Caso> casos{
+      {"merged pieces in x order", pecas, 6, true},
+      {"merged pieces as made", pecas},
+      {"a mesh with holes", malha},
+      {"already compact",
+       [](std::mt19937&, std::vector<P>& pts, std::vector<T>& tris) {
+         for (Integer i = 1; i <= 300; ++i) pts.push_back({double(i), 0, 0});
+         for (Integer i = 1; i + 2 <= 300; i += 3) tris.push_back({i, i + 1, i + 2});
+       }},
+      {"reversed",
+       [](std::mt19937&, std::vector<P>& pts, std::vector<T>& tris) {
+         for (Integer i = 1; i <= 300; ++i) pts.push_back({double(i), 0, 0});
+         for (Integer i = 300; i >= 3; i -= 3) tris.push_back({i, i - 1, i - 2});
+       }},
+      {"vertex 0 named",
+       [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+         malha(r, pts, tris);
+         tris[5] = {0, 9, 8};
+       }},
+      {"a corner past the points",
+       [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+         malha(r, pts, tris);
+         tris[30] = {Integer(pts.size()) + 3, 7, 12};
+       }},
+      // The count claims slots past the array, and the triangles name them: more new numbers
+      // than slots.
+      {"more corners named than slots",
+       [=](std::mt19937& r, std::vector<P>& pts, std::vector<T>& tris) {
+         malha(r, pts, tris);
+         for (Integer v = 401; v <= 404; ++v) tris.push_back({v, Integer(1 + r() % 400), Integer(1 + r() % 400)});
+       },
+       -4},
+  };
+  for (const Caso& c : casos)
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.nome) + ", seed " + std::to_string(seed));
+      const auto fazer = [&](TDelaunay& m) {
+        std::mt19937 rng(seed);
+        std::vector<P> pts;
+        std::vector<T> tris;
+        c.montar(rng, pts, tris);
+        Pontos(m, pts, std::max(c.spare, 0));
+        if (c.spare < 0) m.tPoints = m.Vertex.Count() - c.spare;  // slots the array does not have
+        for (Integer i = 1; i < m.Vertex.Count(); ++i) {
+          dVertex& v = m.Vertex[i];
+          if (i % 5 == 0) v.desc = std::string(30, char('a' + i % 26));
+          v.cod = i * 3;
+          v.region = -i;
+          v.r = uint8_t(i);
+          v.g = uint8_t(i >> 8);
+          v.b = uint8_t(i * 7);
+          v.invalido = i % 11 == 0;
+          v.Diversos = uint8_t(i % 4);
+        }
+        Triangulos(m, tris);
+        if (c.ordenar) m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
+        m.ReduzirTriangulacao();
+      };
+      TDelaunay esperado, obtido;
+      fazer(esperado);
+      fazer(obtido);
+      VerticesPorCopia(esperado);
+      obtido.ReduzirVertices();
+      ASSERT_EQ(obtido.tPoints, esperado.tPoints);
+      ASSERT_EQ(obtido.Vertex.Count(), esperado.Vertex.Count());
+      for (Integer k = 0; k < esperado.Vertex.Count(); ++k) {
+        const dVertex &a = obtido.Vertex[k], &b = esperado.Vertex[k];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.alt == b.alt && a.nome == b.nome &&
+                    a.nome.empty() == b.nome.empty() && a.desc == b.desc && a.desc.empty() == b.desc.empty() &&
+                    a.cod == b.cod && a.region == b.region && a.r == b.r && a.g == b.g && a.b == b.b &&
+                    a.invalido == b.invalido && a.Diversos == b.Diversos)
+            << "slot " << k << ": " << a.alt << " " << a.nome << " instead of " << b.alt << " " << b.nome;
+      }
+      for (Integer t = 0; t < esperado.Triangle.Count(); ++t) {
+        const dTriangle &a = obtido.Triangle[t], &b = esperado.Triangle[t];
+        ASSERT_TRUE(a.vv0 == b.vv0 && a.vv1 == b.vv1 && a.vv2 == b.vv2 && a.Invalido == b.Invalido) << "triangle " << t;
+      }
+    }
+}
+
 TEST(ReduzirVertices, FullModelStaysInsideItsArrays) {
   // tPoints = array size: the copy of slot tPoints would be past the end.
   TDelaunay m;
@@ -394,14 +530,19 @@ TEST(PontoInternoTriangulo, EvenOddWithCornerTolerance) {
 
 TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
   // Vertices: 1..3 a triangle, 4..6 the same positions (z differs), 7 beside 1 within
-  // 1e-6, 8 beside 1 by 2e-6, 9 far to the right.
+  // 1e-6, 8 beside 1 by 2e-6, 9 far to the right; 10..12 a triangle whose first corner is
+  // exactly 1 right of 1, 13 beside 10 by 5e-7, so just past that window; 14 and 15 beside
+  // 9 by 8e-7 on either side, so each is a repeat of 9 but not of the other.
   const std::vector<P> pts{{0, 0, 0},   {1, 0, 0},    {0, 1, 0},         {0, 0, 9},
                            {1, 0, 9},   {0, 1, 9},    {5e-7, 0, 0},      {2e-6, 0, 0},
-                           {5, 0, 0}};
+                           {5, 0, 0},   {1, 5, 0},    {2, 5, 0},         {1, 6, 0},
+                           {1 + 5e-7, 5, 0}, {5 + 8e-7, 0, 0}, {5 - 8e-7, 0, 0}, {6, 0, 0},
+                           {5, 1, 0}};
   struct Case {
     const char* name;
     std::vector<T> tris;
     std::string esperado;  // V/I per triangle afterwards
+    int partes = 1;        // searched in this many parts
   };
   const std::vector<Case> cases{
       {"copy at the end of the range", {{1, 2, 3}, {2, 3, 1}, {4, 5, 6}}, "VVI"},
@@ -413,17 +554,122 @@ TEST(RetiraTriangulosDuplicados, SwitchesOffLaterCopies) {
       {"scan stops past the x window", {{1, 2, 3}, {9, 2, 3}, {4, 5, 6}, {9, 2, 3}}, "VVVI"},
       {"switched-off first compares nothing", {{1, 2, 3, false}, {4, 5, 6}}, "IV"},
       {"three copies", {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, "VII"},
+      // The copy in slot 3 ends the window of slot 1 while it is valid, so the copy of slot
+      // 1 out of order in slot 4 is never compared with it.
+      {"a copy ends a window before it goes", {{1, 2, 3}, {10, 11, 12}, {13, 11, 12}, {4, 5, 6}}, "VVIV"},
+      // The first part is out of order; in the scan its second triangle takes the fourth off,
+      // so the fifth, a repeat of the fourth only, stays.
+      {"a later part when an earlier one is out of order",
+       {{1, 2, 3}, {15, 16, 17}, {10, 11, 12}, {9, 16, 17}, {14, 16, 17}}, "VVVIV", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TDelaunay m;
     Pontos(m, pts);
     Triangulos(m, c.tris);
+    LinhasDosRepetidos(c.partes, 1);
     m.RetiraTriangulosDuplicados(m.Triangle, m.Vertex, 1, m.HowMany);
+    LinhasDosRepetidos(0, 0);
     std::string got;
     for (Integer i = 1; i <= m.HowMany; ++i) got += m.Triangle[i].Invalido ? 'I' : 'V';
     EXPECT_EQ(got, c.esperado);
   }
+}
+
+// Triangles on their own three vertex slots each, as merged pieces are: corners drawn by
+// `canto`, a share of them repeated later (moved by up to `desvio` in x and y, some with
+// their corners in another order), some switched off; then put in x order.
+struct Pecas {
+  std::function<P(std::mt19937&)> canto;
+  double repetidas = 0.3;
+  double desvio = 0;
+};
+
+void Montar(TDelaunay& m, const Pecas& f, int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1), d(-f.desvio, f.desvio);
+  std::vector<P> pts;
+  std::vector<T> tris;
+  for (int k = 0; k < n; ++k) {
+    const Integer o = static_cast<Integer>(pts.size()) + 1;
+    if (k > 0 && u(rng) < f.repetidas) {
+      const T& a = tris[rng() % tris.size()];
+      for (Integer c : {a.a, a.b, a.c}) pts.push_back({pts[c - 1].x + d(rng), pts[c - 1].y + d(rng), u(rng)});
+      if (rng() % 6 == 0) std::swap(pts[o], pts[o + 1]);
+    } else {
+      for (int c = 0; c < 3; ++c) pts.push_back(f.canto(rng));
+    }
+    tris.push_back({o, o + 1, o + 2, rng() % 9 != 0});
+  }
+  Pontos(m, pts);
+  Triangulos(m, tris);
+  m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
+}
+
+TEST(RetiraTriangulosDuplicados, EqualsTheScan) {
+  const auto grade = [](double passo, int lado) {
+    return [=](std::mt19937& r) { return P{100 + passo * double(r() % lado), 200 + passo * double(r() % lado), 0}; };
+  };
+  // Corners beside the borders of 1/1024 cells, in x and in y.
+  const auto bordas = [](std::mt19937& r) {
+    const double lado[3] = {-4e-7, 0, 4e-7};
+    return P{5 + double(r() % 4) / 1024 + lado[r() % 3], 7 + double(r() % 40) / 1024 + lado[r() % 3], 0};
+  };
+  struct Caso {
+    const char* nome;
+    Pecas pecas;
+    int n;
+    // Applied after sorting: breaks the order, puts in NaN, names missing slots.
+    std::function<void(TDelaunay&)> depois;
+  };
+  const std::vector<Caso> casos{
+      {"centimetre grid, many equal x", {grade(0.01, 30)}, 1500, nullptr},
+      {"a column longer than a short run", {grade(1, 1), 0.2}, 600, nullptr},
+      {"one column, many rows", {[](std::mt19937& r) { return P{3, double(r() % 400), 0}; }, 0.4}, 1500, nullptr},
+      {"copies moved within and beyond 1e-6", {grade(0.5, 12), 0.5, 1.2e-6}, 1500, nullptr},
+      {"cell borders", {bordas, 0.5, 9e-7}, 1500, nullptr},
+      {"a run chained by steps under 1e-6",
+       {[](std::mt19937& r) { return P{2 + double(r() % 300) * 7e-7, double(r() % 3) * 5e-7, 0}; }, 0.4, 5e-7}, 1500, nullptr},
+      {"random", {[](std::mt19937& r) { return P{double(r() % 100000) / 997, double(r() % 100000) / 991, 0}; }, 0.2}, 3000, nullptr},
+      {"out of order after repeats",
+       {grade(0.01, 20)}, 1200,
+       [](TDelaunay& m) { std::swap(m.Triangle[m.HowMany - 3], m.Triangle[m.HowMany - 40]); }},
+      {"a NaN late", {grade(0.25, 10)}, 1500,
+       [](TDelaunay& m) { m.Vertex[m.Triangle[m.HowMany - 5].vv0].y = std::numeric_limits<double>::quiet_NaN(); }},
+      {"coordinates too far for cells", {grade(0.5, 10)}, 1500,
+       [](TDelaunay& m) { m.Vertex[m.Triangle[m.HowMany].vv0].x = 3e12; }},
+      {"corners named past the array", {grade(0.5, 10)}, 1500,
+       [](TDelaunay& m) {
+         for (Integer t = 7; t <= m.HowMany; t += 50) m.Triangle[t].vv1 = m.Vertex.Count() + t;
+         m.Triangle[m.HowMany / 2].vv0 = -3;
+       }},
+  };
+  for (const Caso& c : casos)
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      TDelaunay base;
+      Montar(base, c.pecas, c.n, seed);
+      if (c.depois) c.depois(base);
+      const Integer n = base.HowMany;
+      for (auto [lo, hi] : {std::pair{1, n}, std::pair{0, n + 3}, std::pair{n / 3, n - n / 4}, std::pair{5, 3}}) {
+        SCOPED_TRACE(std::string(c.nome) + ", seed " + std::to_string(seed) + ", " + std::to_string(lo) + ".." + std::to_string(hi));
+        TDelaunay esperado, obtido;
+        base.CopiaConteudoDelaunayPara(esperado);
+        base.CopiaConteudoDelaunayPara(obtido);
+        oraculo::TriangulosDuplicados(esperado, lo, hi);
+        // In one part, or in parts of a few dozen triangles searched by threads side by side.
+        LinhasDosRepetidos(seed == 1 ? 1 : 6, 40);
+        obtido.RetiraTriangulosDuplicados(obtido.Triangle, obtido.Vertex, lo, hi);
+        LinhasDosRepetidos(0, 0);
+        int desligados = 0;
+        for (Integer t = 0; t < esperado.Triangle.Count(); ++t) {
+          ASSERT_EQ(obtido.Triangle[t].Invalido, esperado.Triangle[t].Invalido) << "slot " << t;
+          desligados += esperado.Triangle[t].Invalido && !base.Triangle[t].Invalido;
+        }
+        if (lo == 1 && c.pecas.repetidas >= 0.3) {
+          EXPECT_GT(desligados, n / 20) << "repeats found";
+        }
+      }
+    }
 }
 
 TEST(RetiraTriangulosSobreTriangulo, SwitchesOffTheTriangleThatHoldsAVertex) {
