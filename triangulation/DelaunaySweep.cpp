@@ -223,9 +223,10 @@ bool VarreduraIndexada::Contem(Integer slot) const {
   return d2 < K.r2;
 }
 
-// 2: an unfinished triangle the scan puts into the cavity; 1: a circle within a relative
-// 1e-6 of the point or around it, which the search must cross; 0: neither. A quick test in
-// double rules out the circles far from the point before the scan's own arithmetic.
+// 2: an unfinished triangle the scan puts into the cavity; 1: a circle that may hold the
+// point or pass through it once its rounding is allowed for, which the search must cross;
+// 0: neither. A quick test in double rules out the circles far from the point before the
+// scan's own arithmetic.
 int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   const dCompTri& K = m_.CompTri[slot];
   const double ddx = px_ - K.xc, ddy = py_ - K.yc;
@@ -235,11 +236,41 @@ int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   // from the circle and from the tie band, its answer is the scan's.
   if (K.r2 > 1e-250 && dd < K.r2 * (1 - 1e-12))
     return ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) ? 2 : 1;
-  if (dd > K.r2 * (1 + 1e-12) && dd < K.r2 * (1 + 0.999e-6)) return 1;
+  if (dd > K.r2 * (1 + 1e-12)) {
+    // Outside the cached circle for the scan. The search crosses it only where the exact
+    // circle through the corners may still hold the point.
+    const double folga = Folga(slot);
+    if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
+    if (dd < K.r2 * (1 + 0.999e-6)) return 1;
+  }
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
   const Extended d2 = dx * dx + dy * dy;
   if (ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) && d2 < K.r2) return 2;
   return d2 <= K.r2 * (1 + 1e-6L) ? 1 : 0;
+}
+
+// How far, relative to its squared radius, the cached circle's power at the point may be
+// from that of the exact circle through the corners. The difference of the two powers is
+// affine in the point, so it is the circle's misses at the corners weighted by the point's
+// barycentric coordinates: ten times that, with the misses never taken under the rounding of
+// their own sums, and 1e-12 for the double arithmetic of the test.
+double VarreduraIndexada::Folga(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  const dTriangle& t = m_.Triangle[slot];
+  const PontoXY &a = xy_[static_cast<size_t>(t.vv0)], &b = xy_[static_cast<size_t>(t.vv1)],
+                &c = xy_[static_cast<size_t>(t.vv2)];
+  double erro = 1e-15 * K.r2;
+  for (const PontoXY* p : {&a, &b, &c}) {
+    const double dx = p->x - K.xc, dy = p->y - K.yc;
+    erro = std::max(erro, std::fabs(dx * dx + dy * dy - K.r2));
+  }
+  const auto area = [](const PontoXY& u, const PontoXY& v, double wx, double wy) {
+    return std::fabs((v.x - u.x) * (wy - u.y) - (wx - u.x) * (v.y - u.y));
+  };
+  const double abc = area(a, b, c.x, c.y);
+  const double soma = area(b, c, px_, py_) + area(c, a, px_, py_) + area(a, b, px_, py_);
+  // Not a number (a flat triangle, a circle that is not one) stays so: the wide band decides.
+  return 10 * erro / K.r2 * (soma / abc) + 1e-12;
 }
 
 Integer VarreduraIndexada::Localiza(Integer inicio) {

@@ -114,6 +114,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   void Encaixa(Integer id, size_t balde);
   void Solta(Integer id);                   // takes id out of its bucket
   bool CirculoFiel(Integer slot) const;
+  double Folga(Integer slot) const;         // how much a circle's rounding may hide at the point
   bool Contem(Integer slot) const;          // the scan's cavity test at the current point
   int Classifica(Integer slot, bool ativo) const;
   Integer Localiza(Integer inicio);         // walks to a triangle holding the point
