@@ -18,6 +18,20 @@ long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
 
 Integer Vertice(const dTriangle& t, Integer k) { return k == 0 ? t.vv0 : k == 1 ? t.vv1 : t.vv2; }
 
+// True when the cached circle passes through the three corners up to rounding: only then
+// does the walk across neighbours find every circle that holds a later point.
+inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const PontoXY& c) {
+  // One sum: it is not finite when any term is not (or when they are near overflow, which
+  // only makes the circle be tried at every point).
+  if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
+  const double tol = 1e-9 * K.r2;
+  const auto erro = [&](const PontoXY& p) {
+    const double dx = p.x - K.xc, dy = p.y - K.yc;
+    return std::fabs(dx * dx + dy * dy - K.r2);
+  };
+  return !(erro(a) > tol) && !(erro(b) > tol) && !(erro(c) > tol);
+}
+
 // Beyond this many circles that must be tried at every point, the scan is as cheap.
 constexpr size_t kMaxEspeciais = 256;
 
@@ -121,7 +135,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
   no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
   for (Integer id = 0; id < 2; ++id) {
-    Encaixa(id, BaldeDe(id));
+    Encaixa(id, BaldeDe(m.CompTri[no_[static_cast<size_t>(id)].slot].lim));
     if (!CirculoFiel(no_[static_cast<size_t>(id)].slot)) especiais_.push_back(id);
   }
   ativa_ = true;
@@ -165,8 +179,7 @@ size_t VarreduraIndexada::Balde(double x) const {
   return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
 }
 
-size_t VarreduraIndexada::BaldeDe(Integer id) const {
-  const double lim = m_.CompTri[no_[static_cast<size_t>(id)].slot].lim;
+size_t VarreduraIndexada::BaldeDe(double lim) const {
   // Circles reaching past every point (or not numbers) never finish.
   if (!(lim < xMax_)) return kSemBalde;
   // The bucket index grows with lim (rounding is monotonic), so every bucket before the
@@ -198,20 +211,10 @@ void VarreduraIndexada::Solta(Integer id) {
   no_[u].ant = kNenhum;
 }
 
-// True when the cached circle passes through the three corners up to rounding: only then
-// does the walk across neighbours find every circle that holds a later point.
 bool VarreduraIndexada::CirculoFiel(Integer slot) const {
-  const dCompTri& K = m_.CompTri[slot];
-  // One sum: it is not finite when any term is not (or when they are near overflow, which
-  // only makes the circle be tried at every point).
-  if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
   const dTriangle& t = m_.Triangle[slot];
-  for (Integer v : {t.vv0, t.vv1, t.vv2}) {
-    const PontoXY& p = xy_[static_cast<size_t>(v)];
-    const double dx = p.x - K.xc, dy = p.y - K.yc;
-    if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9 * K.r2) return false;
-  }
-  return true;
+  return Fiel(m_.CompTri[slot], xy_[static_cast<size_t>(t.vv0)], xy_[static_cast<size_t>(t.vv1)],
+              xy_[static_cast<size_t>(t.vv2)]);
 }
 
 bool VarreduraIndexada::Contem(Integer slot) const {
@@ -504,6 +507,7 @@ inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
   };
   garante(novos_, novos + 1);
   garante(baldes_, novos + 1);
+  garante(fieis_, novos + 1);
   garante(eventos_, fim_.size() + cavidade_.size());
   const size_t reusados = livres_.size() + cavidade_.size();
   garante(livres_, reusados);
@@ -583,17 +587,25 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
   }
   novos_.resize(static_cast<size_t>(nedge_) + 1);
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
+  fieis_.resize(static_cast<size_t>(nedge_) + 1);
   // The circles first, in a loop of their own: they do not depend on one another, so their
   // long divisions overlap.
   const Integer antes = ntri;
   Integer feitos = 0;
+  const PontoXY& p = xy_[static_cast<size_t>(i)];
   for (Integer k = 1; k <= nedge_; ++k) {
     if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
     ++ntri;
     const size_t ks = static_cast<size_t>(k);
     NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
-    CirculoPor(xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])],
-               xy_[static_cast<size_t>(i)], m_.CompTri[ntri]);
+    const PontoXY &a = xy_[static_cast<size_t>(e1_[ks])], &b = xy_[static_cast<size_t>(e2_[ks])];
+    dCompTri& K = m_.CompTri[ntri];
+    CirculoPor(a, b, p, K);
+    fieis_[ks] = Fiel(K, a, b, p);
+    // The bucket's head is fetched now and met after the links below.
+    const size_t balde = BaldeDe(K.lim);
+    baldes_[ks] = balde;
+    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
     ++feitos;
   }
   for (Integer k = 1; k <= feitos; ++k) {
@@ -608,7 +620,7 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
     no_[u].viz[0] = fora_[ks];
     no_[u].viz[1] = no_[u].viz[2] = kNenhum;
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
-    if (!CirculoFiel(slot)) especiais_.push_back(id);
+    if (!fieis_[ks]) especiais_.push_back(id);
   }
   return feitos;
 }
@@ -616,8 +628,7 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
 // Into the buckets, with the heads they displace fetched ahead: those are the misses.
 inline void VarreduraIndexada::EncaixaNovos() {
   for (Integer k = 1; k <= nedge_; ++k) {
-    const size_t b = BaldeDe(novos_[static_cast<size_t>(k)]);
-    baldes_[static_cast<size_t>(k)] = b;
+    const size_t b = baldes_[static_cast<size_t>(k)];
     if (b != kSemBalde && balde_[b] != kNenhum) __builtin_prefetch(&no_[static_cast<size_t>(balde_[b])]);
   }
   for (Integer k = 1; k <= nedge_; ++k)
@@ -678,8 +689,8 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   RetiraCavidade(selos, ntri);
   CancelaArestas();
   if (CriaTriangulos(i, ntri) < nedge_) return Desiste("no room for the new triangles"), true;
-  EncaixaNovos();
   if (!LigaNovos()) return true;
+  EncaixaNovos();
   if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
   trianguloDe_[static_cast<size_t>(i)] = novos_[1];
   dica_[faixa] = i;

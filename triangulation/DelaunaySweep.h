@@ -60,6 +60,7 @@ struct MemoriaVarredura {
   std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
   std::vector<Integer> novos_;            // ids of the new triangles, by edge
   std::vector<size_t> baldes_;            // and their buckets
+  std::vector<uint8_t> fieis_;            // and whether their circles pass through their corners
   // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
   std::vector<Integer> ent_, pos_, par_;
   // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
@@ -104,13 +105,13 @@ class VarreduraIndexada : private MemoriaVarredura {
   void RetiraCavidade(const Selos& s, Integer& ntri);
   void ListaArestas(Integer id, Integer slot, const Selos& s);
   Integer CriaTriangulos(Integer i, Integer& ntri);  // returns how many had room
-  void EncaixaNovos();
   bool LigaNovos();
+  void EncaixaNovos();
   uint32_t NovoSeloV();
   Integer NovoId();
   size_t Balde(double x) const;
   static constexpr size_t kSemBalde = ~size_t{0};
-  size_t BaldeDe(Integer id) const;         // the bucket of its circle's lim, or none
+  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
   void Encaixa(Integer id, size_t balde);
   void Solta(Integer id);                   // takes id out of its bucket
   bool CirculoFiel(Integer slot) const;
