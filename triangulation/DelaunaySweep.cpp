@@ -323,11 +323,25 @@ void VarreduraIndexada::Troca(Integer j) {
   no_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])].slot = k;
 }
 
-// Slot order of the events. They all lie among the unfinished slots, a window that is
+// Slot order of the events. They are distinct slots: a few are placed by counting those
+// below each, without a branch to mispredict; more, among the unfinished slots, a window
 // mostly small enough for a bit map to order them faster than a sort.
 void VarreduraIndexada::OrdenaEventos(Integer ntri) {
+  constexpr size_t kPoucos = 48;
+  const size_t m = eventos_.size();
+  if (m <= kPoucos) {
+    Integer copia[kPoucos];
+    std::copy(eventos_.begin(), eventos_.end(), copia);
+    for (size_t i = 0; i < m; ++i) {
+      const Integer v = copia[i];
+      Integer abaixo = 0;
+      for (size_t j = 0; j < m; ++j) abaixo += copia[j] < v;
+      eventos_[static_cast<size_t>(abaixo)] = v;
+    }
+    return;
+  }
   const size_t palavras = static_cast<size_t>(ntri - t0_) / 64 + 1;
-  if (palavras > 4 * eventos_.size() + 16) {
+  if (palavras > 4 * m + 16) {
     std::sort(eventos_.begin(), eventos_.end());
     return;
   }
