@@ -142,13 +142,24 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
 }
 
 VarreduraIndexada::~VarreduraIndexada() {
+  DeixaSlotZero();
   if (n_ >= 1 && n_ <= kMaxPontosGuardados) std::swap(static_cast<MemoriaVarredura&>(*this), Guardada());
 }
 
 const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 
+// Finished slots are never touched again, so the latest one still holds what the model's
+// swap would have left in slot 0.
+void VarreduraIndexada::DeixaSlotZero() {
+  if (trocado_ <= 0) return;
+  m_.Triangle[0] = m_.Triangle[trocado_];
+  m_.CompTri[0] = m_.CompTri[trocado_];
+  trocado_ = 0;
+}
+
 bool VarreduraIndexada::Desiste(const char* motivo) {
   ativa_ = false;
+  DeixaSlotZero();
   g_desistencia = motivo;
   // The scan needs none of it; a small run's arrays go back to the store for the next one.
   if (n_ <= kMaxPontosGuardados) return false;
@@ -309,14 +320,16 @@ void VarreduraIndexada::Move(Integer para, Integer de) {
 }
 
 void VarreduraIndexada::Troca(Integer j) {
-  // The model's own swap, through slot 0, with the copies it needs and no more.
+  // The model's own swap, with the copies it needs and no more. Slot 0, which the model
+  // swaps through, gets the latest finished triangle once, when the index stops.
   const Integer k = m_.Trianguloinicial + 1;
   const dTriangle t = m_.Triangle[j];
   const dCompTri c = m_.CompTri[j];
   m_.Triangle[j] = m_.Triangle[k];
   m_.CompTri[j] = m_.CompTri[k];
-  m_.Triangle[k] = m_.Triangle[0] = t;
-  m_.CompTri[k] = m_.CompTri[0] = c;
+  m_.Triangle[k] = t;
+  m_.CompTri[k] = c;
+  trocado_ = k;
   ++m_.Trianguloinicial;
   std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
   no_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])].slot = j;

@@ -93,6 +93,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   };
 
   bool Desiste(const char* motivo);
+  void DeixaSlotZero();
   bool Passo(Integer i, Integer& ntri);
   // The steps of one insertion, in order. Those that can give the index up return false.
   void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
@@ -135,6 +136,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   // Work of one insertion.
   double px_ = 0, py_ = 0;
   Integer t0_ = 0;  // Trianguloinicial before the point
+  Integer trocado_ = 0;  // the slot of the latest finished triangle, for slot 0
   Integer nedge_ = 0;
   uint32_t seloV_ = 0;
 };
