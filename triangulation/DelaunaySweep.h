@@ -93,7 +93,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   };
 
   bool Desiste(const char* motivo);
-  void DeixaSlotZero();
+  void DeixaSlotZero();                     // slot 0 as the model's own swaps leave it
   bool Passo(Integer i, Integer& ntri);
   // The steps of one insertion, in order. Those that can give the index up return false.
   void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
