@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 
@@ -268,7 +269,8 @@ int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
 // from that of the exact circle through the corners. The difference of the two powers is
 // affine in the point, so it is the circle's misses at the corners weighted by the point's
 // barycentric coordinates: ten times that, with the misses never taken under the rounding of
-// their own sums, and 1e-12 for the double arithmetic of the test.
+// their own sums, and 1e-12 for the double arithmetic of the test. Not a number where it
+// cannot be weighed (a triangle too flat for its area in double, a circle that is not one).
 double VarreduraIndexada::Folga(Integer slot) const {
   const dCompTri& K = m_.CompTri[slot];
   const dTriangle& t = m_.Triangle[slot];
@@ -282,9 +284,10 @@ double VarreduraIndexada::Folga(Integer slot) const {
   const auto area = [](const PontoXY& u, const PontoXY& v, double wx, double wy) {
     return std::fabs((v.x - u.x) * (wy - u.y) - (wx - u.x) * (v.y - u.y));
   };
-  const double abc = area(a, b, c.x, c.y);
+  const double t1 = (b.x - a.x) * (c.y - a.y), t2 = (c.x - a.x) * (b.y - a.y);
+  const double abc = std::fabs(t1 - t2);
+  if (!(abc > 1e-10 * (std::fabs(t1) + std::fabs(t2)))) return std::numeric_limits<double>::quiet_NaN();
   const double soma = area(b, c, px_, py_) + area(c, a, px_, py_) + area(a, b, px_, py_);
-  // Not a number (a flat triangle, a circle that is not one) stays so: the wide band decides.
   return 10 * erro / K.r2 * (soma / abc) + 1e-12;
 }
 
