@@ -71,7 +71,24 @@ int main() {
       grade.push_back({i * 2.0, j * 2.0});
       girada.push_back({3000 + i * std::cos(a) - j * std::sin(a), 3000 + i * std::sin(a) + j * std::cos(a)});
     }
+  // Clusters of a few metres, and a grid whose coordinates are nudged by units in the last
+  // place: near-ties that only the circles' rounding decides.
+  std::normal_distribution<double> g(0, 4);
+  std::vector<XY> aglomerados(1000000), tremida;
+  for (size_t k = 0; k < aglomerados.size(); ++k) {
+    const double cx = 100 + 37 * double(k % 97), cy = 200 + 53 * double(k % 89);
+    aglomerados[k] = {cx + g(rng), cy + g(rng)};
+  }
+  std::uniform_int_distribution<int> passos(-3, 3);
+  for (const XY& p : grade) {
+    XY q = p;
+    for (double* c : {&q.x, &q.y})
+      for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
+    tremida.push_back(q);
+  }
   bool ok = Confere("random", aleatorios);
+  ok = Confere("clusters", aglomerados) && ok;
+  ok = Confere("grid nudged by units in the last place", tremida) && ok;
   ok = Confere("random, centimetres", Quantiza(aleatorios, 0.01)) && ok;
   ok = Confere("random, decimetres (duplicates)", Quantiza(aleatorios, 0.1)) && ok;
   ok = Confere("grid 1000x1000", grade) && ok;

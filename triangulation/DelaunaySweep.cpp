@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 
@@ -17,6 +18,20 @@ long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
 }
 
 Integer Vertice(const dTriangle& t, Integer k) { return k == 0 ? t.vv0 : k == 1 ? t.vv1 : t.vv2; }
+
+// True when the cached circle passes through the three corners up to rounding: only then
+// does the walk across neighbours find every circle that holds a later point.
+inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const PontoXY& c) {
+  // One sum: it is not finite when any term is not (or when they are near overflow, which
+  // only makes the circle be tried at every point).
+  if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
+  const double tol = 1e-9 * K.r2;
+  const auto erro = [&](const PontoXY& p) {
+    const double dx = p.x - K.xc, dy = p.y - K.yc;
+    return std::fabs(dx * dx + dy * dy - K.r2);
+  };
+  return !(erro(a) > tol) && !(erro(b) > tol) && !(erro(c) > tol);
+}
 
 // Beyond this many circles that must be tried at every point, the scan is as cheap.
 constexpr size_t kMaxEspeciais = 256;
@@ -121,20 +136,31 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
   no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
   for (Integer id = 0; id < 2; ++id) {
-    Encaixa(id, BaldeDe(id));
+    Encaixa(id, BaldeDe(m.CompTri[no_[static_cast<size_t>(id)].slot].lim));
     if (!CirculoFiel(no_[static_cast<size_t>(id)].slot)) especiais_.push_back(id);
   }
   ativa_ = true;
 }
 
 VarreduraIndexada::~VarreduraIndexada() {
+  DeixaSlotZero();
   if (n_ >= 1 && n_ <= kMaxPontosGuardados) std::swap(static_cast<MemoriaVarredura&>(*this), Guardada());
 }
 
 const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 
+// Finished slots are never touched again, so the latest one still holds what the model's
+// swap would have left in slot 0.
+void VarreduraIndexada::DeixaSlotZero() {
+  if (trocado_ <= 0) return;
+  m_.Triangle[0] = m_.Triangle[trocado_];
+  m_.CompTri[0] = m_.CompTri[trocado_];
+  trocado_ = 0;
+}
+
 bool VarreduraIndexada::Desiste(const char* motivo) {
   ativa_ = false;
+  DeixaSlotZero();
   g_desistencia = motivo;
   // The scan needs none of it; a small run's arrays go back to the store for the next one.
   if (n_ <= kMaxPontosGuardados) return false;
@@ -165,8 +191,7 @@ size_t VarreduraIndexada::Balde(double x) const {
   return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
 }
 
-size_t VarreduraIndexada::BaldeDe(Integer id) const {
-  const double lim = m_.CompTri[no_[static_cast<size_t>(id)].slot].lim;
+size_t VarreduraIndexada::BaldeDe(double lim) const {
   // Circles reaching past every point (or not numbers) never finish.
   if (!(lim < xMax_)) return kSemBalde;
   // The bucket index grows with lim (rounding is monotonic), so every bucket before the
@@ -198,20 +223,10 @@ void VarreduraIndexada::Solta(Integer id) {
   no_[u].ant = kNenhum;
 }
 
-// True when the cached circle passes through the three corners up to rounding: only then
-// does the walk across neighbours find every circle that holds a later point.
 bool VarreduraIndexada::CirculoFiel(Integer slot) const {
-  const dCompTri& K = m_.CompTri[slot];
-  // One sum: it is not finite when any term is not (or when they are near overflow, which
-  // only makes the circle be tried at every point).
-  if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
   const dTriangle& t = m_.Triangle[slot];
-  for (Integer v : {t.vv0, t.vv1, t.vv2}) {
-    const PontoXY& p = xy_[static_cast<size_t>(v)];
-    const double dx = p.x - K.xc, dy = p.y - K.yc;
-    if (std::fabs(dx * dx + dy * dy - K.r2) > 1e-9 * K.r2) return false;
-  }
-  return true;
+  return Fiel(m_.CompTri[slot], xy_[static_cast<size_t>(t.vv0)], xy_[static_cast<size_t>(t.vv1)],
+              xy_[static_cast<size_t>(t.vv2)]);
 }
 
 bool VarreduraIndexada::Contem(Integer slot) const {
@@ -223,9 +238,10 @@ bool VarreduraIndexada::Contem(Integer slot) const {
   return d2 < K.r2;
 }
 
-// 2: an unfinished triangle the scan puts into the cavity; 1: a circle within a relative
-// 1e-6 of the point or around it, which the search must cross; 0: neither. A quick test in
-// double rules out the circles far from the point before the scan's own arithmetic.
+// 2: an unfinished triangle the scan puts into the cavity; 1: a circle that may hold the
+// point or pass through it once its rounding is allowed for, which the search must cross;
+// 0: neither. A quick test in double rules out the circles far from the point before the
+// scan's own arithmetic.
 int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   const dCompTri& K = m_.CompTri[slot];
   const double ddx = px_ - K.xc, ddy = py_ - K.yc;
@@ -235,11 +251,44 @@ int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   // from the circle and from the tie band, its answer is the scan's.
   if (K.r2 > 1e-250 && dd < K.r2 * (1 - 1e-12))
     return ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) ? 2 : 1;
-  if (dd > K.r2 * (1 + 1e-12) && dd < K.r2 * (1 + 0.999e-6)) return 1;
+  if (dd > K.r2 * (1 + 1e-12)) {
+    // Outside the cached circle for the scan. The search crosses it only where the exact
+    // circle through the corners may still hold the point.
+    const double folga = Folga(slot);
+    if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
+    // A wider rounding (or one not known) is allowed for up to 1e-6 at least.
+    if (dd < K.r2 * (1 + 0.999e-6) || dd <= K.r2 * (1 + folga)) return 1;
+  }
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
   const Extended d2 = dx * dx + dy * dy;
   if (ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) && d2 < K.r2) return 2;
   return d2 <= K.r2 * (1 + 1e-6L) ? 1 : 0;
+}
+
+// How far, relative to its squared radius, the cached circle's power at the point may be
+// from that of the exact circle through the corners. The difference of the two powers is
+// affine in the point, so it is the circle's misses at the corners weighted by the point's
+// barycentric coordinates: ten times that, with the misses never taken under the rounding of
+// their own sums, and 1e-12 for the double arithmetic of the test. Not a number where it
+// cannot be weighed (a triangle too flat for its area in double, a circle that is not one).
+double VarreduraIndexada::Folga(Integer slot) const {
+  const dCompTri& K = m_.CompTri[slot];
+  const dTriangle& t = m_.Triangle[slot];
+  const PontoXY &a = xy_[static_cast<size_t>(t.vv0)], &b = xy_[static_cast<size_t>(t.vv1)],
+                &c = xy_[static_cast<size_t>(t.vv2)];
+  double erro = 1e-15 * K.r2;
+  for (const PontoXY* p : {&a, &b, &c}) {
+    const double dx = p->x - K.xc, dy = p->y - K.yc;
+    erro = std::max(erro, std::fabs(dx * dx + dy * dy - K.r2));
+  }
+  const auto area = [](const PontoXY& u, const PontoXY& v, double wx, double wy) {
+    return std::fabs((v.x - u.x) * (wy - u.y) - (wx - u.x) * (v.y - u.y));
+  };
+  const double t1 = (b.x - a.x) * (c.y - a.y), t2 = (c.x - a.x) * (b.y - a.y);
+  const double abc = std::fabs(t1 - t2);
+  if (!(abc > 1e-10 * (std::fabs(t1) + std::fabs(t2)))) return std::numeric_limits<double>::quiet_NaN();
+  const double soma = area(b, c, px_, py_) + area(c, a, px_, py_) + area(a, b, px_, py_);
+  return 10 * erro / K.r2 * (soma / abc) + 1e-12;
 }
 
 Integer VarreduraIndexada::Localiza(Integer inicio) {
@@ -275,25 +324,41 @@ void VarreduraIndexada::Move(Integer para, Integer de) {
 }
 
 void VarreduraIndexada::Troca(Integer j) {
-  // The model's own swap, through slot 0, with the copies it needs and no more.
+  // The model's own swap, with the copies it needs and no more. Slot 0, which the model
+  // swaps through, gets the latest finished triangle once, when the index stops.
   const Integer k = m_.Trianguloinicial + 1;
   const dTriangle t = m_.Triangle[j];
   const dCompTri c = m_.CompTri[j];
   m_.Triangle[j] = m_.Triangle[k];
   m_.CompTri[j] = m_.CompTri[k];
-  m_.Triangle[k] = m_.Triangle[0] = t;
-  m_.CompTri[k] = m_.CompTri[0] = c;
+  m_.Triangle[k] = t;
+  m_.CompTri[k] = c;
+  trocado_ = k;
   ++m_.Trianguloinicial;
   std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
   no_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])].slot = j;
   no_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])].slot = k;
 }
 
-// Slot order of the events. They all lie among the unfinished slots, a window that is
+// Slot order of the events. They are distinct slots: a few are placed by counting those
+// below each, without a branch to mispredict; more, among the unfinished slots, a window
 // mostly small enough for a bit map to order them faster than a sort.
 void VarreduraIndexada::OrdenaEventos(Integer ntri) {
+  constexpr size_t kPoucos = 48;
+  const size_t m = eventos_.size();
+  if (m <= kPoucos) {
+    Integer copia[kPoucos];
+    std::copy(eventos_.begin(), eventos_.end(), copia);
+    for (size_t i = 0; i < m; ++i) {
+      const Integer v = copia[i];
+      Integer abaixo = 0;
+      for (size_t j = 0; j < m; ++j) abaixo += copia[j] < v;
+      eventos_[static_cast<size_t>(abaixo)] = v;
+    }
+    return;
+  }
   const size_t palavras = static_cast<size_t>(ntri - t0_) / 64 + 1;
-  if (palavras > 4 * eventos_.size() + 16) {
+  if (palavras > 4 * m + 16) {
     std::sort(eventos_.begin(), eventos_.end());
     return;
   }
@@ -473,6 +538,7 @@ inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
   };
   garante(novos_, novos + 1);
   garante(baldes_, novos + 1);
+  garante(fieis_, novos + 1);
   garante(eventos_, fim_.size() + cavidade_.size());
   const size_t reusados = livres_.size() + cavidade_.size();
   garante(livres_, reusados);
@@ -552,17 +618,25 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
   }
   novos_.resize(static_cast<size_t>(nedge_) + 1);
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
+  fieis_.resize(static_cast<size_t>(nedge_) + 1);
   // The circles first, in a loop of their own: they do not depend on one another, so their
   // long divisions overlap.
   const Integer antes = ntri;
   Integer feitos = 0;
+  const PontoXY& p = xy_[static_cast<size_t>(i)];
   for (Integer k = 1; k <= nedge_; ++k) {
     if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
     ++ntri;
     const size_t ks = static_cast<size_t>(k);
     NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
-    CirculoPor(xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])],
-               xy_[static_cast<size_t>(i)], m_.CompTri[ntri]);
+    const PontoXY &a = xy_[static_cast<size_t>(e1_[ks])], &b = xy_[static_cast<size_t>(e2_[ks])];
+    dCompTri& K = m_.CompTri[ntri];
+    CirculoPor(a, b, p, K);
+    fieis_[ks] = Fiel(K, a, b, p);
+    // The bucket's head is fetched now and met after the links below.
+    const size_t balde = BaldeDe(K.lim);
+    baldes_[ks] = balde;
+    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
     ++feitos;
   }
   for (Integer k = 1; k <= feitos; ++k) {
@@ -577,7 +651,7 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
     no_[u].viz[0] = fora_[ks];
     no_[u].viz[1] = no_[u].viz[2] = kNenhum;
     trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
-    if (!CirculoFiel(slot)) especiais_.push_back(id);
+    if (!fieis_[ks]) especiais_.push_back(id);
   }
   return feitos;
 }
@@ -585,8 +659,7 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
 // Into the buckets, with the heads they displace fetched ahead: those are the misses.
 inline void VarreduraIndexada::EncaixaNovos() {
   for (Integer k = 1; k <= nedge_; ++k) {
-    const size_t b = BaldeDe(novos_[static_cast<size_t>(k)]);
-    baldes_[static_cast<size_t>(k)] = b;
+    const size_t b = baldes_[static_cast<size_t>(k)];
     if (b != kSemBalde && balde_[b] != kNenhum) __builtin_prefetch(&no_[static_cast<size_t>(balde_[b])]);
   }
   for (Integer k = 1; k <= nedge_; ++k)
@@ -647,8 +720,8 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   RetiraCavidade(selos, ntri);
   CancelaArestas();
   if (CriaTriangulos(i, ntri) < nedge_) return Desiste("no room for the new triangles"), true;
-  EncaixaNovos();
   if (!LigaNovos()) return true;
+  EncaixaNovos();
   if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
   trianguloDe_[static_cast<size_t>(i)] = novos_[1];
   dica_[faixa] = i;

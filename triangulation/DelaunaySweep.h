@@ -60,6 +60,7 @@ struct MemoriaVarredura {
   std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
   std::vector<Integer> novos_;            // ids of the new triangles, by edge
   std::vector<size_t> baldes_;            // and their buckets
+  std::vector<uint8_t> fieis_;            // and whether their circles pass through their corners
   // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
   std::vector<Integer> ent_, pos_, par_;
   // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
@@ -92,6 +93,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   };
 
   bool Desiste(const char* motivo);
+  void DeixaSlotZero();                     // slot 0 as the model's own swaps leave it
   bool Passo(Integer i, Integer& ntri);
   // The steps of one insertion, in order. Those that can give the index up return false.
   void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
@@ -104,16 +106,17 @@ class VarreduraIndexada : private MemoriaVarredura {
   void RetiraCavidade(const Selos& s, Integer& ntri);
   void ListaArestas(Integer id, Integer slot, const Selos& s);
   Integer CriaTriangulos(Integer i, Integer& ntri);  // returns how many had room
-  void EncaixaNovos();
   bool LigaNovos();
+  void EncaixaNovos();
   uint32_t NovoSeloV();
   Integer NovoId();
   size_t Balde(double x) const;
   static constexpr size_t kSemBalde = ~size_t{0};
-  size_t BaldeDe(Integer id) const;         // the bucket of its circle's lim, or none
+  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
   void Encaixa(Integer id, size_t balde);
   void Solta(Integer id);                   // takes id out of its bucket
   bool CirculoFiel(Integer slot) const;
+  double Folga(Integer slot) const;         // how much a circle's rounding may hide at the point
   bool Contem(Integer slot) const;          // the scan's cavity test at the current point
   int Classifica(Integer slot, bool ativo) const;
   Integer Localiza(Integer inicio);         // walks to a triangle holding the point
@@ -133,6 +136,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   // Work of one insertion.
   double px_ = 0, py_ = 0;
   Integer t0_ = 0;  // Trianguloinicial before the point
+  Integer trocado_ = 0;  // the slot of the latest finished triangle, for slot 0
   Integer nedge_ = 0;
   uint32_t seloV_ = 0;
 };

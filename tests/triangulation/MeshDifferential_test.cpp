@@ -226,6 +226,15 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
                 Grade(c.nx, c.ny, c.passo, c.angulo)),
               "");
   EXPECT_EQ(Diferencial("centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7))), "");
+  // Cocircular up to a few units in the last place: the search must still cross every circle
+  // whose rounding may hide the point.
+  std::vector<Pt> tremida = Grade(70, 70, 3, 0);
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> passos(-3, 3);
+  for (Pt& p : tremida)
+    for (double* c : {&p.x, &p.y})
+      for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
+  EXPECT_EQ(Diferencial("grid nudged by units in the last place", tremida), "");
 }
 
 TEST(MeshDifferential, DegenerateClouds) {
