@@ -1,9 +1,11 @@
 #include "platform/DelphiNum.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -99,25 +101,58 @@ constexpr Extended kPow10[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
 
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-// The full conversion's value for the common texts, without it: at most 19 digits make an exact
-// 64-bit integer m, and for a decimal exponent k with |k| <= 27, 10^|k| is exact too, so the one
-// correctly rounded product m * 10^k or quotient m / 10^-k is the correctly rounded value of the
-// text, which is what the full conversion gives. False (out untouched) for any other text,
-// valid or not: the full conversion decides those.
+// The eight characters at p as a number, when all eight are decimal digits: the bytes are
+// checked and combined in pairs, fours and eights within one word.
+bool EightDigits(const char* p, uint64_t& v) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if ((((x + 0x4646464646464646ull) | (x - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
+  x -= 0x3030303030303030ull;
+  x = x * 10 + (x >> 8);  // each even byte: two digits
+  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  v = x;
+  return true;
+}
+
+// Reads a run of digits into m (m * 10 + digit for each, wrapping past 19 digits) and counts it.
+void DigitRun(const char*& p, const char* end, uint64_t& m, int& count) {
+  uint64_t eight;
+  while (end - p >= 8 && EightDigits(p, eight)) {
+    m = m * 100000000 + eight;
+    p += 8;
+    count += 8;
+  }
+  for (; p < end && IsDigit(*p); ++p, ++count) m = m * 10 + static_cast<uint64_t>(*p - '0');
+}
+
 bool QuickDecimal(std::string_view s, Extended& out) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  if (p == end) return false;
+  Extended v;
+  const char* const end = s.data() + s.size();
+  const char* const stop = ReadQuickDecimal(s.data(), end, v);
+  if (!stop || stop != end) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+// At most 19 digits make an exact 64-bit integer m, and for a decimal exponent k with
+// |k| <= 27, 10^|k| is exact too, so the one correctly rounded product m * 10^k or quotient
+// m / 10^-k is the correctly rounded value of the text, which is what the full conversion gives.
+const char* ReadQuickDecimal(const char* p, const char* end, Extended& out) {
+  if (p == end) return nullptr;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   uint64_t m = 0;  // wraps only past 19 digits, which are refused below
   int digits = 0, decimals = 0;
-  for (; p < end && IsDigit(*p); ++p, ++digits) m = m * 10 + static_cast<uint64_t>(*p - '0');
+  DigitRun(p, end, m, digits);
   if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++decimals) m = m * 10 + static_cast<uint64_t>(*p - '0');
+    DigitRun(++p, end, m, decimals);
     digits += decimals;
   }
-  if (digits == 0 || digits > 19) return false;
+  if (digits == 0 || digits > 19) return nullptr;
   int k = -decimals;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
@@ -125,19 +160,17 @@ bool QuickDecimal(std::string_view s, Extended& out) {
     if (p < end && (*p == '-' || *p == '+')) ++p;
     int e = 0, eDigits = 0;
     for (; p < end && IsDigit(*p); ++p, ++eDigits) {
-      if (eDigits == 6) return false;  // keeps e small; such texts take the full conversion
+      if (eDigits == 6) return nullptr;  // keeps e small; such texts take the full conversion
       e = e * 10 + (*p - '0');
     }
-    if (eDigits == 0) return false;
+    if (eDigits == 0) return nullptr;
     k += negExp ? -e : e;
   }
-  if (p != end || k < -27 || k > 27) return false;
+  if (k < -27 || k > 27) return nullptr;
   const Extended v = k >= 0 ? static_cast<Extended>(m) * kPow10[k] : static_cast<Extended>(m) / kPow10[-k];
   out = negative ? -v : v;
-  return true;
+  return p;
 }
-
-}  // namespace
 
 bool TryStrToFloat(std::string_view s, Extended& out) {
   s = TrimBlanks(s);

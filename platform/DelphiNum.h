@@ -20,6 +20,11 @@ class EConvertError : public std::runtime_error {
 Extended StrToFloat(std::string_view s);
 bool TryStrToFloat(std::string_view s, Extended& out);
 bool TryStrToFloat(std::string_view s, double& out);
+// The number at the start of [p, end) when it is one that TryStrToFloat converts without its
+// full conversion (at most 19 digits, a decimal exponent within 27 of them): its end, with
+// out set to the value TryStrToFloat gives for it. nullptr, out untouched, for any other
+// start. What follows the number is not looked at.
+const char* ReadQuickDecimal(const char* p, const char* end, Extended& out);
 
 // Decimal 32-bit integer with an optional sign; blanks around it are allowed.
 int32_t StrToInt(std::string_view s);

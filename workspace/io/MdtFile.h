@@ -3,11 +3,14 @@
 // neighbours, one value per line, CR LF) and the older corner-list format, which is read
 // only and converted. Pure: bytes in, load records out, and the exact bytes of a V-2 file.
 #include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "workspace/io/LoadRecord.h"
+#include "workspace/io/TextCursor.h"
 
 namespace io {
 
@@ -26,9 +29,68 @@ std::string buildMdtV2(const std::vector<WorldPoint>& points, const std::vector<
 // First line (its CR dropped) is the magic line.
 bool IsMdtV2(std::string_view bytes);
 
-// Reads a V-2 file completely: counts bounded by the bytes present, every value present and
-// well formed, vertex numbers in 1..n and neighbours -1 or 1..t. Points are white, the
-// translation comes from point 1. Throws IoError.
+// Message of a model file that cannot be read.
+std::string MdtErrorText(int64_t line);
+
+// The next value as a real that also fits the model's doubles; line gets the value's line.
+inline bool ReadModelReal(TextCursor& c, long double& v, int64_t& line) {
+  platform::Extended e;
+  if (!c.ReadReal(e, &line)) return false;
+  v = e;
+  return std::isfinite(static_cast<double>(e));
+}
+
+// A V-2 file read value by value in one pass: the counts when it is opened (bounded by the
+// bytes present), then the points, then the triangles. Every value must be present and well
+// formed, vertex numbers in 1..n and neighbours -1 or 1..t; the first that is not throws
+// IoError with its line.
+class LeituraMdtV2 {
+ public:
+  explicit LeituraMdtV2(std::string_view bytes);
+  int64_t Pontos() const { return n_; }
+  int64_t Triangulos() const { return t_; }
+
+  // ponto(x, y, z) for each point, in the model's doubles: world coordinates less the
+  // translation that point 1 gives (Translacao() afterwards; none without points).
+  template <class Ponto>
+  void LePontos(Ponto&& ponto) {
+    for (int64_t i = 0; i < n_; ++i) {
+      long double x, y, z;
+      if (!Real(x) || !Real(y) || !Real(z)) throw IoError(MdtErrorText(line_));
+      c_.SkipLine();
+      if (i == 0) translacao_ = TranslationOf(x, y, z);
+      ponto(static_cast<double>(x - translacao_->x), static_cast<double>(y - translacao_->y),
+            static_cast<double>(z - translacao_->z));
+    }
+  }
+  const std::optional<Translation>& Translacao() const { return translacao_; }
+
+  // triangulo(t) for each triangle, after LePontos.
+  template <class Triangulo>
+  void LeTriangulos(Triangulo&& triangulo) {
+    LoadedTriangle tri;
+    for (int64_t i = 0; i < t_; ++i) {
+      for (int32_t& v : tri.vv)
+        if (!Int(v) || v < 1 || v > n_) throw IoError(MdtErrorText(line_));
+      for (int32_t& v : tri.viz)
+        if (!Int(v) || (v != -1 && (v < 1 || v > t_))) throw IoError(MdtErrorText(line_));
+      c_.SkipLine();
+      triangulo(tri);
+    }
+  }
+
+ private:
+  // The next value; false when it is missing or not a number (or a real beyond the doubles).
+  bool Real(long double& v) { return ReadModelReal(c_, v, line_); }
+  bool Int(int32_t& v) { return c_.ReadInt(v, &line_); }
+
+  TextCursor c_;
+  int64_t line_ = 1;
+  int64_t n_ = 0, t_ = 0;
+  std::optional<Translation> translacao_;
+};
+
+// Reads a V-2 file completely (see LeituraMdtV2). Points are white.
 ModelLoad parseMdtV2(std::string_view bytes);
 
 // The older format after merging coincident corners: distinct points in world coordinates
@@ -44,8 +106,5 @@ OldMdt parseOldMdt(std::string_view bytes);
 // that lies within 1e-6 on every axis; itself when there is none. Found through a grid of
 // cells, in time proportional to the corners at any magnitude of the coordinates.
 std::vector<int32_t> IndiceCantosGrade(const std::vector<WorldPoint>& corners);
-
-// Message of a model file that cannot be read.
-std::string MdtErrorText(int64_t line);
 
 }  // namespace io

@@ -355,9 +355,7 @@ TEST(ModelFiles, LoadEqualsThePlainReading) {
 
     TDelaunay plain, read;
     LoadPlainly(plain, bytes, 1.0);
-    const ModelLoad load = parseMdtV2(bytes);
-    ASSERT_TRUE(CommitModel(read, load, MdtCapacity(static_cast<int64_t>(load.points.size()),
-                                                    static_cast<int64_t>(load.triangles.size()), 1.0)));
+    ASSERT_TRUE(CommitMdtV2(read, bytes, 1.0));
     SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.triangles));
     ASSERT_EQ(read.tPoints, plain.tPoints);
     ASSERT_EQ(read.HowMany, plain.HowMany);
