@@ -20,11 +20,11 @@ bool CapacityUsable(int64_t capacity) {
 }
 
 // Fresh arrays for `capacity` points; the model's sizing swaps them in only when every one
-// was obtained, so a failure leaves the model as it was. `vertices`, when it holds the records
-// the sizing gives, becomes the vertex array.
-bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex()) {
+// was obtained, so a failure leaves the model as it was. `vertices` and `triangles`, when they
+// hold the records the sizing gives, become the vertex and triangle arrays.
+bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex(), TDTriangle&& triangles = TDTriangle()) {
   if (!CapacityUsable(capacity)) return false;
-  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity), std::move(vertices))) return false;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity), std::move(vertices), std::move(triangles))) return false;
   m.InicializarTriangulos();
   return true;
 }
@@ -184,15 +184,21 @@ bool CommitMdtV2(TDelaunay& m, std::string_view bytes, double factor) {
       add(std::move(v));
     });
   });
-  if (!filled) return false;
-  // The file's neighbours are only checked: the table is rebuilt for the sorted triangles.
-  std::vector<std::array<Integer, 3>> cantos;
-  cantos.reserve(static_cast<size_t>(t));
-  leitura.LeTriangulos([&](const LoadedTriangle& tri) { cantos.push_back(tri.vv); });
+  // The triangles likewise; their neighbours in the file are only checked, since the table is
+  // rebuilt for the sorted triangles.
+  TDTriangle triangles;
+  if (!filled || !triangles.AllocateFilled(TDelaunay::TriangulosPara(static_cast<Integer>(capacity)), " Triangle - ",
+                                           [&](const auto& add) {
+                                             add(dTriangle{});  // slot 0
+                                             leitura.LeTriangulos([&](const LoadedTriangle& tri) {
+                                               add(dTriangle{tri.vv[0], tri.vv[1], tri.vv[2]});
+                                             });
+                                           }))
+    return false;
 
   const bool onlyPoints = m.UsarMemoriaSomenteparaPontos;
   m.UsarMemoriaSomenteparaPontos = false;  // the model reader always keeps a neighbour table
-  if (!SizeAside(m, capacity, std::move(vertices))) {
+  if (!SizeAside(m, capacity, std::move(vertices), std::move(triangles))) {
     m.UsarMemoriaSomenteparaPontos = onlyPoints;
     return false;
   }
@@ -202,14 +208,6 @@ bool CommitMdtV2(TDelaunay& m, std::string_view bytes, double factor) {
     m.TranslacaoZ = tr->z;
   }
   m.tPoints = static_cast<Integer>(n) + 1;
-  Integer i = 0;
-  for (const auto& c : cantos) {
-    dTriangle& tr = m.Triangle[++i];
-    tr.vv0 = c[0];
-    tr.vv1 = c[1];
-    tr.vv2 = c[2];
-    tr.Invalido = false;
-  }
   m.HowMany = static_cast<Integer>(t);
   OrganizarModelo(m, true);
   return true;
