@@ -1,11 +1,9 @@
 #include "platform/DelphiNum.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace platform {
 namespace {
@@ -101,28 +99,16 @@ constexpr Extended kPow10[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
 
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-// The eight characters at p as a number, when all eight are decimal digits: the bytes are
-// checked and combined in pairs, fours and eights within one word.
-bool EightDigits(const char* p, uint64_t& v) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  if ((((x + 0x4646464646464646ull) | (x - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
-  x -= 0x3030303030303030ull;
-  x = x * 10 + (x >> 8);  // each even byte: two digits
-  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
-  v = x;
-  return true;
-}
-
 // Reads a run of digits into m (m * 10 + digit for each, wrapping past 19 digits) and counts it.
 void DigitRun(const char*& p, const char* end, uint64_t& m, int& count) {
-  uint64_t eight;
-  while (end - p >= 8 && EightDigits(p, eight)) {
-    m = m * 100000000 + eight;
-    p += 8;
-    count += 8;
+  constexpr uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  while (end - p >= 8) {
+    uint64_t v;
+    const int n = LeadingDigits8(p, v);
+    m = m * kPow10Int[n] + v;
+    p += n;
+    count += n;
+    if (n < 8) return;
   }
   for (; p < end && IsDigit(*p); ++p, ++count) m = m * 10 + static_cast<uint64_t>(*p - '0');
 }

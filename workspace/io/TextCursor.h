@@ -52,7 +52,12 @@ class TextCursor {
     if (negative) ++p;
     const size_t first = p;
     int32_t n = 0;
-    while (p < s_.size() && p - first < 9 && static_cast<unsigned>(s_[p] - '0') < 10) n = n * 10 + (s_[p++] - '0');
+    if (s_.size() - p >= 8) {
+      uint64_t eight;
+      p += platform::LeadingDigits8(s_.data() + p, eight);
+      n = static_cast<int32_t>(eight);
+    }
+    while (p < s_.size() && p - first < 9 && IsDigit(s_[p])) n = n * 10 + (s_[p++] - '0');
     if (p == first || !Separated(p)) return false;  // a tenth digit too
     v = negative ? -n : n;
     Take(p, line, tokenLine);
@@ -106,6 +111,7 @@ class TextCursor {
     constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\t' | 1ull << '\r' | 1ull << '\n';
     return static_cast<unsigned char>(c) <= ' ' && (kSpaces >> static_cast<unsigned char>(c) & 1);
   }
+  static bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
   // Where the next token starts; line gets the line ends passed.
   size_t SkipSpaces(int64_t& line) const {
     size_t p = pos_;

@@ -310,13 +310,17 @@ TEST(TextCursor, OnePassNumbersEqualTokenAndConversion) {
     ExpectQuickRealEqualsToken(t);
 
   std::mt19937_64 rng(15);
-  const std::string alphabet = "0123456789-+ \t\r\n.eE,x";
+  // Besides the number characters, the bytes next to the digits and above ASCII, which the
+  // word-wide digit check must tell apart.
+  const std::string alphabet = "0123456789-+ \t\r\n.eE,x/:\xBA\xFF";
   char buf[64];
   for (int i = 0; i < 100000; ++i) {
     std::string s;
-    const int n = static_cast<int>(rng() % 14);
+    const int n = static_cast<int>(rng() % 22);
     for (int k = 0; k < n; ++k) s += rng() % 3 ? static_cast<char>('0' + rng() % 10) : alphabet[rng() % alphabet.size()];
     ExpectSmallIntEqualsToken(s);
+    ExpectSmallIntEqualsToken(s + "\r\n123456789");  // the word-wide reading needs eight bytes
+    ExpectQuickRealEqualsToken(s + "\r\n123456789");
     ExpectQuickRealEqualsToken(s);
     // Long mantissas around the 19 digits and the point anywhere in them.
     std::string d;
