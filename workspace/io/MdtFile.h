@@ -54,36 +54,43 @@ class LeituraMdtV2 {
   // translation that point 1 gives (Translacao() afterwards; none without points).
   template <class Ponto>
   void LePontos(Ponto&& ponto) {
+    // The cursor and line in locals, which the loop keeps in registers.
+    TextCursor c = c_;
+    int64_t line = line_;
+    Translation tr;
     for (int64_t i = 0; i < n_; ++i) {
       long double x, y, z;
-      if (!Real(x) || !Real(y) || !Real(z)) throw IoError(MdtErrorText(line_));
-      c_.SkipLine();
-      if (i == 0) translacao_ = TranslationOf(x, y, z);
-      ponto(static_cast<double>(x - translacao_->x), static_cast<double>(y - translacao_->y),
-            static_cast<double>(z - translacao_->z));
+      if (!ReadModelReal(c, x, line) || !ReadModelReal(c, y, line) || !ReadModelReal(c, z, line))
+        throw IoError(MdtErrorText(line));
+      c.SkipLine();
+      if (i == 0) translacao_ = tr = TranslationOf(x, y, z);
+      ponto(static_cast<double>(x - tr.x), static_cast<double>(y - tr.y), static_cast<double>(z - tr.z));
     }
+    c_ = c;
+    line_ = line;
   }
   const std::optional<Translation>& Translacao() const { return translacao_; }
 
   // triangulo(t) for each triangle, after LePontos.
   template <class Triangulo>
   void LeTriangulos(Triangulo&& triangulo) {
+    TextCursor c = c_;
+    int64_t line = line_;
+    const int64_t n = n_, t = t_;
     LoadedTriangle tri;
-    for (int64_t i = 0; i < t_; ++i) {
+    for (int64_t i = 0; i < t; ++i) {
       for (int32_t& v : tri.vv)
-        if (!Int(v) || v < 1 || v > n_) throw IoError(MdtErrorText(line_));
+        if (!c.ReadInt(v, &line) || v < 1 || v > n) throw IoError(MdtErrorText(line));
       for (int32_t& v : tri.viz)
-        if (!Int(v) || (v != -1 && (v < 1 || v > t_))) throw IoError(MdtErrorText(line_));
-      c_.SkipLine();
+        if (!c.ReadInt(v, &line) || (v != -1 && (v < 1 || v > t))) throw IoError(MdtErrorText(line));
+      c.SkipLine();
       triangulo(tri);
     }
+    c_ = c;
+    line_ = line;
   }
 
  private:
-  // The next value; false when it is missing or not a number (or a real beyond the doubles).
-  bool Real(long double& v) { return ReadModelReal(c_, v, line_); }
-  bool Int(int32_t& v) { return c_.ReadInt(v, &line_); }
-
   TextCursor c_;
   int64_t line_ = 1;
   int64_t n_ = 0, t_ = 0;

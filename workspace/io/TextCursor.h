@@ -45,7 +45,7 @@ class TextCursor {
   // The next token when it is a plain integer of one to nine digits after an optional "-"
   // (the numbers model files hold), read in one pass; such a token always fits and reads as
   // a decimal integer does. False, with the cursor where it was, for any other token.
-  bool ReadSmallInt(int32_t& v, int64_t* tokenLine = nullptr) {
+  [[gnu::always_inline]] bool ReadSmallInt(int32_t& v, int64_t* tokenLine = nullptr) {
     int64_t line = line_;
     size_t p = SkipSpaces(line);
     const bool negative = p < s_.size() && s_[p] == '-';
@@ -54,10 +54,13 @@ class TextCursor {
     int32_t n = 0;
     if (s_.size() - p >= 8) {
       uint64_t eight;
-      p += platform::LeadingDigits8(s_.data() + p, eight);
+      const int digits = platform::LeadingDigits8(s_.data() + p, eight);
+      p += digits;
       n = static_cast<int32_t>(eight);
+      if (digits == 8 && p < s_.size() && IsDigit(s_[p])) n = n * 10 + (s_[p++] - '0');  // a ninth
+    } else {
+      while (p < s_.size() && p - first < 9 && IsDigit(s_[p])) n = n * 10 + (s_[p++] - '0');
     }
-    while (p < s_.size() && p - first < 9 && IsDigit(s_[p])) n = n * 10 + (s_[p++] - '0');
     if (p == first || !Separated(p)) return false;  // a tenth digit too
     v = negative ? -n : n;
     Take(p, line, tokenLine);
@@ -67,7 +70,7 @@ class TextCursor {
   // The next token when it is a real number that the platform's conversion reads without its
   // full conversion (the numbers model files hold), read in one pass, with the value that
   // conversion gives the token. False, with the cursor where it was, for any other token.
-  bool ReadQuickReal(platform::Extended& v, int64_t* tokenLine = nullptr) {
+  [[gnu::always_inline]] bool ReadQuickReal(platform::Extended& v, int64_t* tokenLine = nullptr) {
     int64_t line = line_;
     const size_t p = SkipSpaces(line);
     const char* const end = s_.data() + s_.size();
@@ -81,10 +84,10 @@ class TextCursor {
 
   // The next token as a real number (or an integer) as the platform's conversion reads it;
   // false when only blanks are left or the token is not one, the cursor past that token.
-  bool ReadReal(platform::Extended& v, int64_t* tokenLine = nullptr) {
+  [[gnu::always_inline]] bool ReadReal(platform::Extended& v, int64_t* tokenLine = nullptr) {
     return ReadQuickReal(v, tokenLine) || ReadRealToken(v, tokenLine);
   }
-  bool ReadInt(int32_t& v, int64_t* tokenLine = nullptr) {
+  [[gnu::always_inline]] bool ReadInt(int32_t& v, int64_t* tokenLine = nullptr) {
     return ReadSmallInt(v, tokenLine) || ReadIntToken(v, tokenLine);
   }
 
@@ -125,11 +128,12 @@ class TextCursor {
     }
     return p;
   }
-  bool ReadRealToken(platform::Extended& v, int64_t* tokenLine) {
+  // The rare texts: kept out of the loops that read the common ones.
+  [[gnu::noinline]] bool ReadRealToken(platform::Extended& v, int64_t* tokenLine) {
     auto tok = ReadToken(tokenLine);
     return tok && platform::TryStrToFloat(*tok, v);
   }
-  bool ReadIntToken(int32_t& v, int64_t* tokenLine) {
+  [[gnu::noinline]] bool ReadIntToken(int32_t& v, int64_t* tokenLine) {
     auto tok = ReadToken(tokenLine);
     return tok && platform::TryStrToInt(*tok, v);
   }
