@@ -33,7 +33,7 @@ bool IsMdtV2(std::string_view bytes);
 std::string MdtErrorText(int64_t line);
 
 // The next value as a real that also fits the model's doubles; line gets the value's line.
-inline bool ReadModelReal(TextCursor& c, long double& v, int64_t& line) {
+[[gnu::always_inline]] inline bool ReadModelReal(TextCursor& c, long double& v, int64_t& line) {
   if (c.ReadQuickReal(v, &line)) return true;  // at most 19 digits times 10^27: always a double
   platform::Extended e;
   if (!c.ReadReal(e, &line)) return false;
