@@ -60,21 +60,22 @@ std::string Salvo(const std::string& bytes) {
   return io::ModeloParaMdtV2(m);
 }
 
-// Seconds of one call, on the processor clock.
-template <class F>
+// Seconds of one call, on the processor clock of this thread (or on the wall clock).
+template <class C = Clock, class F>
 double Tempo(F&& f) {
-  const auto t0 = Clock::now();
+  const auto t0 = C::now();
   f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return std::chrono::duration<double>(C::now() - t0).count();
 }
 
-// The load and the bound run alternately, five times each, and each side keeps its fastest
-// run: the machine is shared, and a single run of either drifts by a third.
+// The load and the bound run alternately, seven times each, and each side keeps its fastest
+// run: the machine is shared, and a single run of either drifts by a third. The load's wall
+// time is kept too, since work it hands to other threads is not on this thread's clock.
 void Carregar(benchmark::State& state) {
   std::string bytes = Arquivo(static_cast<int>(state.range(0)));
   if (state.range(1)) bytes = Salvo(bytes);
-  constexpr int kVezes = 5;
-  double tCarga = 1e30, tValores = 1e30, tLeitura = 1e30;
+  constexpr int kVezes = 7;
+  double tCarga = 1e30, tValores = 1e30, tLeitura = 1e30, tParede = 1e30;
   Integer triangulos = 0;
   for (auto _ : state) {
     for (int vez = 0; vez < kVezes; ++vez) {
@@ -85,7 +86,11 @@ void Carregar(benchmark::State& state) {
                             leitura.LeTriangulos([](const io::LoadedTriangle& t) { benchmark::DoNotOptimize(t); });
                           }));
       TDelaunay m;
-      tCarga = std::min(tCarga, Tempo([&] { io::CommitMdtV2(m, bytes, 1.0); }));
+      double carga = 0;
+      tParede = std::min(tParede, Tempo<std::chrono::steady_clock>([&] {
+                           carga = Tempo([&] { io::CommitMdtV2(m, bytes, 1.0); });
+                         }));
+      tCarga = std::min(tCarga, carga);
       triangulos = m.HowMany;
     }
   }
@@ -94,6 +99,7 @@ void Carregar(benchmark::State& state) {
   state.counters["carga_s"] = tCarga;
   state.counters["leitura_s"] = tLeitura;  // reading and checking the values alone
   state.counters["razao"] = tCarga / tValores;
+  state.counters["razao_parede"] = tParede / tValores;  // the bound is one thread either way
 }
 
 }  // namespace
