@@ -5,6 +5,7 @@
 // calling thread's processor time and by the wall clock (which a busy machine stretches).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -58,43 +59,53 @@ double Valores(std::string_view s) {
 // The same surface as the program saves it once opened: its triangles in the model's order.
 std::string Salvo(const std::string& bytes) {
   TDelaunay m;
-  const io::ModelLoad load = io::parseMdtV2(bytes);
-  io::CommitModel(m, load, io::MdtCapacity(static_cast<int64_t>(load.points.size()),
-                                           static_cast<int64_t>(load.triangles.size()), 1.0));
+  io::CommitMdtV2(m, bytes, 1.0);
   return io::ModeloParaMdtV2(m);
 }
 
+// Seconds of one call, on the processor clock of this thread (or on the wall clock).
+template <class C = Clock, class F>
+double Tempo(F&& f) {
+  const auto t0 = C::now();
+  f();
+  return std::chrono::duration<double>(C::now() - t0).count();
+}
+
+// The load and the bound run alternately, seven times each, and each side keeps its fastest
+// run: the machine is shared, and a single run of either drifts by a third. The load's wall
+// time is kept too, since work it hands to other threads is not on this thread's clock.
 void Carregar(benchmark::State& state) {
   std::string bytes = Arquivo(static_cast<int>(state.range(0)));
   if (state.range(1)) bytes = Salvo(bytes);
   LinhasDaOrdenacao(static_cast<int32_t>(state.range(2)), 0);
-  double tCarga = 0, tValores = 0, tLeitura = 0, tParede = 0, tValoresParede = 0;
+  constexpr int kVezes = 7;
+  double tCarga = 1e30, tValores = 1e30, tLeitura = 1e30, tParede = 1e30;
   Integer triangulos = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    const auto v0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Valores(bytes));
-    tValores = std::chrono::duration<double>(Clock::now() - t0).count();
-    tValoresParede = std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count();
-    TDelaunay m;
-    t0 = Clock::now();
-    const auto p0 = std::chrono::steady_clock::now();
-    const io::ModelLoad load = io::parseMdtV2(bytes);
-    tLeitura = std::chrono::duration<double>(Clock::now() - t0).count();
-    io::CommitModel(m, load, io::MdtCapacity(static_cast<int64_t>(load.points.size()),
-                                             static_cast<int64_t>(load.triangles.size()), 1.0));
-    tCarga = std::chrono::duration<double>(Clock::now() - t0).count();
-    tParede = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
-    triangulos = m.HowMany;
+    for (int vez = 0; vez < kVezes; ++vez) {
+      tValores = std::min(tValores, Tempo([&] { benchmark::DoNotOptimize(Valores(bytes)); }));
+      tLeitura = std::min(tLeitura, Tempo([&] {
+                            io::LeituraMdtV2 leitura(bytes);
+                            leitura.LePontos([](double x, double, double) { benchmark::DoNotOptimize(x); });
+                            leitura.LeTriangulos([](const io::LoadedTriangle& t) { benchmark::DoNotOptimize(t); });
+                          }));
+      TDelaunay m;
+      double carga = 0;
+      tParede = std::min(tParede, Tempo<std::chrono::steady_clock>([&] {
+                           carga = Tempo([&] { io::CommitMdtV2(m, bytes, 1.0); });
+                         }));
+      tCarga = std::min(tCarga, carga);
+      triangulos = m.HowMany;
+    }
   }
   LinhasDaOrdenacao(0, 0);
   state.counters["triangulos"] = triangulos;
   state.counters["valores_s"] = tValores;
   state.counters["carga_s"] = tCarga;
-  state.counters["leitura_s"] = tLeitura;  // the parse alone; the rest is the commit
+  state.counters["leitura_s"] = tLeitura;  // reading and checking the values alone
   state.counters["razao"] = tCarga / tValores;
   state.counters["carga_parede_s"] = tParede;
-  state.counters["razao_parede"] = tParede / tValoresParede;
+  state.counters["razao_parede"] = tParede / tValores;  // the bound is one thread either way
 }
 
 }  // namespace

@@ -99,45 +99,92 @@ constexpr Extended kPow10[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
 
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-// The full conversion's value for the common texts, without it: at most 19 digits make an exact
-// 64-bit integer m, and for a decimal exponent k with |k| <= 27, 10^|k| is exact too, so the one
-// correctly rounded product m * 10^k or quotient m / 10^-k is the correctly rounded value of the
-// text, which is what the full conversion gives. False (out untouched) for any other text,
-// valid or not: the full conversion decides those.
+// Reads a run of digits into m (m * 10 + digit for each, wrapping past 19 digits) and counts it.
+void DigitRun(const char*& p, const char* end, uint64_t& m, int& count) {
+  static constexpr uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  while (end - p >= 8) {
+    uint64_t v;
+    const int n = LeadingDigits8(p, v);
+    m = m * kPow10Int[n] + v;
+    p += n;
+    count += n;
+    if (n < 8) return;
+  }
+  for (; p < end && IsDigit(*p); ++p, ++count) m = m * 10 + static_cast<uint64_t>(*p - '0');
+}
+
 bool QuickDecimal(std::string_view s, Extended& out) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  if (p == end) return false;
-  const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
-  uint64_t m = 0;  // wraps only past 19 digits, which are refused below
+  Extended v;
+  const char* const end = s.data() + s.size();
+  const char* const stop = ReadQuickDecimal(s.data(), end, v);
+  if (!stop || stop != end) return false;
+  out = v;
+  return true;
+}
+
+// Any other number text: [digits][.digits][(e|E)[sign]digits], at most 19 digits in all and
+// at most six exponent digits. Its end, with its digits as m and its decimal exponent as k;
+// nullptr for any other text.
+const char* ReadDigitsAndExponent(const char* p, const char* end, uint64_t& m, int& k) {
   int digits = 0, decimals = 0;
-  for (; p < end && IsDigit(*p); ++p, ++digits) m = m * 10 + static_cast<uint64_t>(*p - '0');
+  DigitRun(p, end, m, digits);
   if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++decimals) m = m * 10 + static_cast<uint64_t>(*p - '0');
+    DigitRun(++p, end, m, decimals);
     digits += decimals;
   }
-  if (digits == 0 || digits > 19) return false;
-  int k = -decimals;
+  if (digits == 0 || digits > 19) return nullptr;
+  k = -decimals;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool negExp = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
     int e = 0, eDigits = 0;
     for (; p < end && IsDigit(*p); ++p, ++eDigits) {
-      if (eDigits == 6) return false;  // keeps e small; such texts take the full conversion
+      if (eDigits == 6) return nullptr;  // keeps e small; such texts take the full conversion
       e = e * 10 + (*p - '0');
     }
-    if (eDigits == 0) return false;
+    if (eDigits == 0) return nullptr;
     k += negExp ? -e : e;
   }
-  if (p != end || k < -27 || k > 27) return false;
-  const Extended v = k >= 0 ? static_cast<Extended>(m) * kPow10[k] : static_cast<Extended>(m) / kPow10[-k];
-  out = negative ? -v : v;
+  return p;
+}
+
+// The form the model files write, "d.ddddddddddddddE+dddd" (its sign already passed), read at
+// fixed places: its 15 digits as m and its decimal exponent as k, as the digit runs give them.
+// False for any other text.
+bool WrittenForm(const char* p, const char* end, uint64_t& m, int& k) {
+  uint64_t high, low;
+  if (end - p < 22 || !IsDigit(p[0]) || p[1] != '.' || LeadingDigits8(p + 2, high) != 8 ||
+      LeadingDigits8(p + 10, low) != 6 || (p[16] != 'E' && p[16] != 'e') || (p[17] != '+' && p[17] != '-') ||
+      !IsDigit(p[18]) || !IsDigit(p[19]) || !IsDigit(p[20]) || !IsDigit(p[21]) || (end - p > 22 && IsDigit(p[22])))
+    return false;
+  m = static_cast<uint64_t>(p[0] - '0') * 100000000000000ull + high * 1000000 + low;
+  const int e = ((p[18] - '0') * 10 + (p[19] - '0')) * 100 + (p[20] - '0') * 10 + (p[21] - '0');
+  k = (p[17] == '-' ? -e : e) - 14;
   return true;
 }
 
 }  // namespace
+
+// At most 19 digits make an exact 64-bit integer m, and for a decimal exponent k with
+// |k| <= 27, 10^|k| is exact too, so the one correctly rounded product m * 10^k or quotient
+// m / 10^-k is the correctly rounded value of the text, which is what the full conversion gives.
+const char* ReadQuickDecimal(const char* p, const char* end, Extended& out) {
+  if (p == end) return nullptr;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  uint64_t m = 0;  // wraps only past 19 digits, which are refused below
+  int k = 0;
+  if (WrittenForm(p, end, m, k)) {
+    p += 22;
+  } else if (!(p = ReadDigitsAndExponent(p, end, m, k))) {
+    return nullptr;
+  }
+  if (k < -27 || k > 27) return nullptr;
+  const Extended v = k >= 0 ? static_cast<Extended>(m) * kPow10[k] : static_cast<Extended>(m) / kPow10[-k];
+  out = negative ? -v : v;
+  return p;
+}
 
 bool TryStrToFloat(std::string_view s, Extended& out) {
   s = TrimBlanks(s);

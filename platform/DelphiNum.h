@@ -1,7 +1,9 @@
 #pragma once
 // Number <-> text conversions with the rules of the original platform, independent of the
 // user's locale: "." is the only decimal separator, "inf", "nan", hex and "," are rejected.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +22,34 @@ class EConvertError : public std::runtime_error {
 Extended StrToFloat(std::string_view s);
 bool TryStrToFloat(std::string_view s, Extended& out);
 bool TryStrToFloat(std::string_view s, double& out);
+// The number at the start of [p, end) when it is one that TryStrToFloat converts without its
+// full conversion (at most 19 digits, a decimal exponent within 27 of them): its end, with
+// out set to the value TryStrToFloat gives for it. nullptr, out untouched, for any other
+// start. What follows the number is not looked at.
+const char* ReadQuickDecimal(const char* p, const char* end, Extended& out);
+
+// The run of decimal digits that starts at p, as far as eight (all eight bytes at p must be
+// readable): its length, and its value in v. One word is checked and combined in pairs, fours
+// and eights, so the number texts of large files read without a step per digit.
+inline int LeadingDigits8(const char* p, uint64_t& v) {
+  static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  // A byte below '0' or above '9' sets its top bit in one of the two; a carry or borrow only
+  // reaches the bytes after a non-digit, so the first flagged byte is the first non-digit.
+  const uint64_t other = ((x - 0x3030303030303030ull) | (x + 0x4646464646464646ull)) & 0x8080808080808080ull;
+  const int n = other ? std::countr_zero(other) / 8 : 8;
+  if (n == 0) {
+    v = 0;
+    return 0;
+  }
+  x = (x - 0x3030303030303030ull) << (8 * (8 - n));  // the digits last, zeros before them
+  x = x * 10 + (x >> 8);                              // each even byte: two digits
+  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  v = x;
+  return n;
+}
 
 // Decimal 32-bit integer with an optional sign; blanks around it are allowed.
 int32_t StrToInt(std::string_view s);

@@ -156,26 +156,28 @@ bool TDelaunay::InicializaMemoriaCorExtra(Integer n) {
 
 Integer TDelaunay::CalcNumTri() const { return 2 * iMaxVertex + 10; }
 
-bool TDelaunay::InicializaMemoriaTodos(Integer n) { return InicializaMemoriaTodos(n, TDVertex()); }
+bool TDelaunay::InicializaMemoriaTodos(Integer n) { return InicializaMemoriaTodos(n, TDVertex(), TDTriangle()); }
 
-bool TDelaunay::InicializaMemoriaTodos(Integer n, TDVertex&& vertices) {
+bool TDelaunay::InicializaMemoriaTodos(Integer n, TDVertex&& vertices, TDTriangle&& triangles) {
   // Every array is obtained first and swapped in only when all succeeded, so a failure
   // leaves the model as it was.
   const Integer nv = n + 3;
-  const Integer nt = 2 * nv + 10;
+  const Integer nt = TriangulosPara(n);
   const bool vizinhos = !UsarMemoriaSomenteparaPontos;
   const bool linhas = vizinhos && !Linha.Assigned();
   const bool given = vertices.Assigned() && vertices.Count() == nv;
+  const bool givenTriangles = triangles.Assigned() && triangles.Count() == nt;
   TDVertex v;
   if (given) v.swap(vertices);
   TDTriangle t;
+  if (givenTriangles) t.swap(triangles);
   TDVizinhos viz;
   TDLinha lin;
   TDCorrelacao cor;
   TDCorRGB cex;
   TDCompTri ct;
   TDEdges e1, e2;
-  if ((!given && !DefineDynArrayPVertex(v, nv)) || !DefineDynArrayPTriangle(t, nt)) return false;
+  if ((!given && !DefineDynArrayPVertex(v, nv)) || (!givenTriangles && !DefineDynArrayPTriangle(t, nt))) return false;
   if (vizinhos && !DefineDynArrayPVizinhos(viz, nt)) return false;
   if (linhas && !DefineDynArrayPLinha(lin, nv)) return false;
   if (CriarMemoriaCorrelacao && !DefineDynArrayPCorrelacao(cor, nv)) return false;

@@ -345,7 +345,10 @@ class TDelaunay {
   bool InicializaMemoriaTodos(Integer n);
   // The same, taking `vertices` as the vertex array, its records as they are, when it has the
   // n + 3 records the sizing gives (a reader's points already in place); otherwise as above.
-  bool InicializaMemoriaTodos(Integer n, TDVertex&& vertices);
+  // `triangles` likewise, when it has TriangulosPara(n) records.
+  bool InicializaMemoriaTodos(Integer n, TDVertex&& vertices, TDTriangle&& triangles = TDTriangle());
+  // The triangle records InicializaMemoriaTodos(n) gives.
+  static Integer TriangulosPara(Integer n) { return 2 * (n + 3) + 10; }
   Integer CalcNumTri() const;
   // The last vertex slot (`tPoints`) and the last triangle (`HowMany`) a loop over the model may
   // touch: never past the arrays, 0 or less when they are absent.

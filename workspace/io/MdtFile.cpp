@@ -14,23 +14,6 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
-bool ReadReal(TextCursor& c, long double& v, int64_t& line) {
-  auto tok = c.ReadToken(&line);
-  if (!tok) return false;
-  platform::Extended e;
-  if (!platform::TryStrToFloat(*tok, e)) return false;
-  // Values must also fit the model's doubles.
-  if (!std::isfinite(static_cast<double>(e))) return false;
-  v = e;
-  return true;
-}
-
-bool ReadInt(TextCursor& c, int32_t& v, int64_t& line) {
-  if (c.ReadSmallInt(v, &line)) return true;
-  auto tok = c.ReadToken(&line);
-  return tok && platform::TryStrToInt(*tok, v);
-}
-
 // Whole number of elements announced by a count field; false when it is not one.
 bool CountOf(long double v, int64_t& out) {
   long double i = platform::Int(v);
@@ -97,49 +80,33 @@ bool IsMdtV2(std::string_view bytes) {
   return first && *first == kMdtMagic;
 }
 
-ModelLoad parseMdtV2(std::string_view bytes) {
-  TextCursor c(bytes);
-  auto first = c.ReadLine();
+LeituraMdtV2::LeituraMdtV2(std::string_view bytes) : c_(bytes) {
+  auto first = c_.ReadLine();
   if (!first || *first != kMdtMagic) throw IoError(MdtErrorText(1));
-
-  int64_t line = c.Line();
+  line_ = c_.Line();
   long double nv = 0, tv = 0;
-  int64_t n = 0, t = 0;
-  if (!ReadReal(c, nv, line) || !CountOf(nv, n)) throw IoError(MdtErrorText(line));
-  if (!ReadReal(c, tv, line) || !CountOf(tv, t)) throw IoError(MdtErrorText(line));
-  c.SkipLine();
-  // Every value takes a character and a separator: bound the counts before allocating.
-  uint64_t values = 3 * static_cast<uint64_t>(n) + 6 * static_cast<uint64_t>(t);
-  if (values > 0 && 2 * values - 1 > c.Remaining()) throw IoError(MdtErrorText(2));
+  if (!ReadModelReal(c_, nv, line_) || !CountOf(nv, n_)) throw IoError(MdtErrorText(line_));
+  if (!ReadModelReal(c_, tv, line_) || !CountOf(tv, t_)) throw IoError(MdtErrorText(line_));
+  c_.SkipLine();
+  // Every value takes a character and a separator: bound the counts before anything is sized.
+  uint64_t values = 3 * static_cast<uint64_t>(n_) + 6 * static_cast<uint64_t>(t_);
+  if (values > 0 && 2 * values - 1 > c_.Remaining()) throw IoError(MdtErrorText(2));
+}
 
+ModelLoad parseMdtV2(std::string_view bytes) {
+  LeituraMdtV2 leitura(bytes);
   ModelLoad load;
   load.hasNeighbours = true;
-  load.points.resize(static_cast<size_t>(n));
-  Translation tr;
-  for (int64_t i = 0; i < n; ++i) {
-    long double x, y, z;
-    if (!ReadReal(c, x, line) || !ReadReal(c, y, line) || !ReadReal(c, z, line)) throw IoError(MdtErrorText(line));
-    c.SkipLine();
-    if (i == 0) {
-      tr = TranslationOf(x, y, z);
-      load.translation = tr;
-    }
-    LoadedPoint& p = load.points[static_cast<size_t>(i)];
-    p.x = static_cast<double>(x - tr.x);
-    p.y = static_cast<double>(y - tr.y);
-    p.z = static_cast<double>(z - tr.z);
-  }
-  load.triangles.resize(static_cast<size_t>(t));
-  for (int64_t i = 0; i < t; ++i) {
-    LoadedTriangle& tri = load.triangles[static_cast<size_t>(i)];
-    for (int32_t& v : tri.vv) {
-      if (!ReadInt(c, v, line) || v < 1 || v > n) throw IoError(MdtErrorText(line));
-    }
-    for (int32_t& v : tri.viz) {
-      if (!ReadInt(c, v, line) || (v != -1 && (v < 1 || v > t))) throw IoError(MdtErrorText(line));
-    }
-    c.SkipLine();
-  }
+  load.points.reserve(static_cast<size_t>(leitura.Pontos()));
+  leitura.LePontos([&](double x, double y, double z) {
+    LoadedPoint& p = load.points.emplace_back();
+    p.x = x;
+    p.y = y;
+    p.z = z;
+  });
+  load.translation = leitura.Translacao();
+  load.triangles.reserve(static_cast<size_t>(leitura.Triangulos()));
+  leitura.LeTriangulos([&](const LoadedTriangle& t) { load.triangles.push_back(t); });
   return load;
 }
 
@@ -211,9 +178,9 @@ OldMdt parseOldMdt(std::string_view bytes) {
     platform::Extended x;
     if (!platform::TryStrToFloat(*text, x) || !std::isfinite(static_cast<double>(x))) throw IoError(MdtErrorText(line));
     p.x = x;
-    if (!ReadReal(c, p.y, line)) throw IoError(MdtErrorText(line));
+    if (!ReadModelReal(c, p.y, line)) throw IoError(MdtErrorText(line));
     c.SkipLine();
-    if (!ReadReal(c, p.z, line)) throw IoError(MdtErrorText(line));
+    if (!ReadModelReal(c, p.z, line)) throw IoError(MdtErrorText(line));
     c.SkipLine();
     corners.push_back(p);
   }

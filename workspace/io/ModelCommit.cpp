@@ -20,11 +20,11 @@ bool CapacityUsable(int64_t capacity) {
 }
 
 // Fresh arrays for `capacity` points; the model's sizing swaps them in only when every one
-// was obtained, so a failure leaves the model as it was. `vertices`, when it holds the records
-// the sizing gives, becomes the vertex array.
-bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex()) {
+// was obtained, so a failure leaves the model as it was. `vertices` and `triangles`, when they
+// hold the records the sizing gives, become the vertex and triangle arrays.
+bool SizeAside(TDelaunay& m, int64_t capacity, TDVertex&& vertices = TDVertex(), TDTriangle&& triangles = TDTriangle()) {
   if (!CapacityUsable(capacity)) return false;
-  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity), std::move(vertices))) return false;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(capacity), std::move(vertices), std::move(triangles))) return false;
   m.InicializarTriangulos();
   return true;
 }
@@ -166,48 +166,49 @@ bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity) {
   return CommitPointLists(m, capacity, load.translation, load.named, load.plain);
 }
 
-bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity) {
-  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.points.size()) + 2);
-  capacity = std::max<int64_t>(capacity, static_cast<int64_t>(load.triangles.size()) + 3);
+bool CommitMdtV2(TDelaunay& m, std::string_view bytes, double factor) {
+  LeituraMdtV2 leitura(bytes);
+  const int64_t n = leitura.Pontos(), t = leitura.Triangulos();
+  const int64_t capacity = MdtCapacity(n, t, factor);
   if (!CapacityUsable(capacity)) return false;
-  // The vertex array is written once, the file's points in slots 1.. as it is allocated.
+  // The points go straight into the vertex array as it is allocated, each written once.
   TDVertex vertices;
   const bool filled = vertices.AllocateFilled(static_cast<Integer>(capacity + 3), " Vertex - ", [&](const auto& add) {
     add(dVertex{});  // slot 0
-    for (const LoadedPoint& p : load.points) {
+    leitura.LePontos([&](double x, double y, double z) {
       dVertex v;
-      FillPoint(v, p);
+      v.x = x;
+      v.y = y;
+      v.z = z;
       v.r = v.g = v.b = 255;
       add(std::move(v));
-    }
+    });
   });
-  if (!filled) return false;
+  // The triangles likewise; their neighbours in the file are only checked, since the table is
+  // rebuilt for the sorted triangles.
+  TDTriangle triangles;
+  if (!filled || !triangles.AllocateFilled(TDelaunay::TriangulosPara(static_cast<Integer>(capacity)), " Triangle - ",
+                                           [&](const auto& add) {
+                                             add(dTriangle{});  // slot 0
+                                             leitura.LeTriangulos([&](const LoadedTriangle& tri) {
+                                               add(dTriangle{tri.vv[0], tri.vv[1], tri.vv[2]});
+                                             });
+                                           }))
+    return false;
+
   const bool onlyPoints = m.UsarMemoriaSomenteparaPontos;
   m.UsarMemoriaSomenteparaPontos = false;  // the model reader always keeps a neighbour table
-  if (!SizeAside(m, capacity, std::move(vertices))) {
+  if (!SizeAside(m, capacity, std::move(vertices), std::move(triangles))) {
     m.UsarMemoriaSomenteparaPontos = onlyPoints;
     return false;
   }
-  if (load.translation) {
-    m.TranslacaoX = load.translation->x;
-    m.TranslacaoY = load.translation->y;
-    m.TranslacaoZ = load.translation->z;
+  if (const auto& tr = leitura.Translacao()) {
+    m.TranslacaoX = tr->x;
+    m.TranslacaoY = tr->y;
+    m.TranslacaoZ = tr->z;
   }
-  m.tPoints = static_cast<Integer>(load.points.size()) + 1;
-  Integer i = 0;
-  for (const LoadedTriangle& t : load.triangles) {
-    ++i;
-    dTriangle& tr = m.Triangle[i];
-    tr.vv0 = t.vv[0];
-    tr.vv1 = t.vv[1];
-    tr.vv2 = t.vv[2];
-    tr.Invalido = false;
-    dVizinhos& vz = m.Vizinhos[i];
-    vz.Vizinho_0_1 = t.viz[0];
-    vz.Vizinho_1_2 = t.viz[1];
-    vz.Vizinho_2_0 = t.viz[2];
-  }
-  m.HowMany = static_cast<Integer>(load.triangles.size());
+  m.tPoints = static_cast<Integer>(n) + 1;
+  m.HowMany = static_cast<Integer>(t);
   OrganizarModelo(m, true);
   return true;
 }

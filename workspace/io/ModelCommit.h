@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/Progress.h"
 #include "triangulation/Delaunay.h"
@@ -24,10 +25,12 @@ bool CommitPoints(TDelaunay& m, const ModelLoad& load, int64_t capacity);
 // The same for a point text file, in whichever form its points came.
 bool CommitTxt(TDelaunay& m, const TxtLoad& load, int64_t capacity);
 
-// A model file: as above with triangles and neighbours, tPoints n + 1, HowMany t, then the
-// repeated and overlapping triangles switched off (below 40000 points), triangles sorted with
-// their neighbours and turned counter-clockwise.
-bool CommitModel(TDelaunay& m, const ModelLoad& load, int64_t capacity);
+// A "Modelo Digital V-2" file read into fresh arrays of MdtCapacity (at least its points and
+// triangles): vertices 1..n white, tPoints n + 1, HowMany t, the translation of point 1; then
+// the repeated and overlapping triangles switched off (below 40000 points), triangles sorted
+// with their neighbours and turned counter-clockwise. Throws IoError for a file that cannot be
+// read and returns false when memory was short, the model as it was either way.
+bool CommitMdtV2(TDelaunay& m, std::string_view bytes, double factor);
 
 // The older format turned into the bytes of its "Modelo Digital V-2" form: a work model is
 // numbered, cleaned and sorted as a loaded model would be. Status texts go to st.

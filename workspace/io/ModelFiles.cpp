@@ -39,10 +39,7 @@ std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path
     std::string why;
     if (!platform::AtomicWriteFile(path, bytes, &why)) out.erroRegravacao = TextoErroGravacao(path) + "\n" + why;
   }
-  ModelLoad load = parseMdtV2(bytes);
-  const int64_t cap = MdtCapacity(static_cast<int64_t>(load.points.size()),
-                                  static_cast<int64_t>(load.triangles.size()), factor);
-  if (!CommitModel(m, load, cap)) throw IoError("");  // the model showed its own message
+  if (!CommitMdtV2(m, bytes, factor)) throw IoError("");  // the model showed its own message
   return out;
 }
 

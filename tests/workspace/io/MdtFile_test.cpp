@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <type_traits>
 
 #include "platform/DelphiNum.h"
 #include "workspace/io/MdtFile.h"
@@ -243,35 +245,92 @@ TEST(MdtOld, FarCoordinateKeepsTheMergeFast) {
   EXPECT_EQ(old.points[0].x, 1e9L);
 }
 
-// The one-pass integer token must read what the token reader and the full conversion read:
-// same value, line and position where it takes the token, the cursor untouched where not.
-TEST(TextCursor, SmallIntEqualsTokenAndConversion) {
-  const auto check = [](const std::string& text) {
-    TextCursor quick(text), plain(text);
-    int32_t q = 0, p = 0;
-    int64_t ql = 0, pl = 0;
-    if (!quick.ReadSmallInt(q, &ql)) {
-      ASSERT_EQ(quick.Position(), 0u) << "'" << text << "'";
-      ASSERT_EQ(quick.Line(), 1) << "'" << text << "'";
-      return;
-    }
-    auto tok = plain.ReadToken(&pl);
-    ASSERT_TRUE(tok && platform::TryStrToInt(*tok, p)) << "'" << text << "'";
-    EXPECT_EQ(q, p) << "'" << text << "'";
-    EXPECT_EQ(ql, pl) << "'" << text << "'";
-    EXPECT_EQ(quick.Position(), plain.Position()) << "'" << text << "'";
-    EXPECT_EQ(quick.Line(), plain.Line()) << "'" << text << "'";
-  };
+// The one-pass readers must read what the token reader and the full conversion read: same
+// value (bit for bit), line and position where they take the token, the cursor untouched
+// where not; and ReadReal/ReadInt, which fall back to the token reader, agree with it always.
+namespace {
+
+template <class T, class Quick, class Full, class Either>
+void ExpectOnePassEqualsToken(const std::string& text, Quick quick, Full full, Either either) {
+  SCOPED_TRACE("'" + text + "'");
+  TextCursor q(text), p(text), e(text);
+  T qv{}, pv{}, ev{};
+  int64_t ql = 0, pl = 0, el = 0;
+  auto tok = p.ReadToken(&pl);
+  const bool fullOk = tok && full(*tok, pv);
+  const bool eitherOk = either(e, ev, &el);
+  ASSERT_EQ(eitherOk, fullOk);
+  EXPECT_EQ(e.Position(), p.Position());
+  EXPECT_EQ(e.Line(), p.Line());
+  EXPECT_EQ(el, pl);
+  if (fullOk) {
+    EXPECT_EQ(0, std::memcmp(&ev, &pv, std::is_same_v<T, long double> ? 10 : sizeof(T)));
+  }
+  if (!quick(q, qv, &ql)) {
+    EXPECT_EQ(q.Position(), 0u);
+    EXPECT_EQ(q.Line(), 1);
+    return;
+  }
+  ASSERT_TRUE(fullOk);
+  EXPECT_EQ(0, std::memcmp(&qv, &pv, std::is_same_v<T, long double> ? 10 : sizeof(T)));
+  EXPECT_EQ(ql, pl);
+  EXPECT_EQ(q.Position(), p.Position());
+  EXPECT_EQ(q.Line(), p.Line());
+}
+
+void ExpectSmallIntEqualsToken(const std::string& text) {
+  ExpectOnePassEqualsToken<int32_t>(
+      text, [](TextCursor& c, int32_t& v, int64_t* l) { return c.ReadSmallInt(v, l); },
+      [](std::string_view t, int32_t& v) { return platform::TryStrToInt(t, v); },
+      [](TextCursor& c, int32_t& v, int64_t* l) { return c.ReadInt(v, l); });
+}
+
+void ExpectQuickRealEqualsToken(const std::string& text) {
+  ExpectOnePassEqualsToken<long double>(
+      text, [](TextCursor& c, long double& v, int64_t* l) { return c.ReadQuickReal(v, l); },
+      [](std::string_view t, long double& v) { return platform::TryStrToFloat(t, v); },
+      [](TextCursor& c, long double& v, int64_t* l) { return c.ReadReal(v, l); });
+}
+
+}  // namespace
+
+TEST(TextCursor, OnePassNumbersEqualTokenAndConversion) {
   for (const char* t : {"0", "-0", "-1", "+1", "7\r\n", "\r\n\r\n 12\t", "999999999", "-999999999", "1000000000",
                         "2147483647", "-2147483648", "0000000001", "000000001", "1.0", "1e3", "12a", "-", "", " \r\n",
                         "--1", "0x10", "1,5", "\t-42 7", "\n\n\n5"})
-    check(t);
+    ExpectSmallIntEqualsToken(t);
+  // Model-file reals, the quick conversion's edges (19 digits, exponents of 27, six exponent
+  // digits), ties of the extended mantissa, and texts a number only starts.
+  for (const char* t : {" 5.12345678901234E+0005\r\n", "-1.25000000000000E+0001", " 0.00000000000000E+0000",
+                        "-0.0", "+0.5", ".5", "5.", ".", "-.", "1e", "1e+", "1E-0027", "1e27", "1e28", "1e-28",
+                        "9999999999999999999", "10000000000000000000", "1234567890.123456789", "1.5e000005",
+                        "1.5e0000005", "3689348814741910325e1", "3689348814741910327E1", "1,5", "1.5,", "1.5.2",
+                        "1e5x", "1e5\t2", "nan", "inf", "0x1p3", "--1", "+-1", "\r\n\r\n\t 7.25 ", "1e4932",
+                        "1e-5000", "4.94065645841247E-0324", "1.79769313486232E+0308"})
+    ExpectQuickRealEqualsToken(t);
+
   std::mt19937_64 rng(15);
-  const std::string alphabet = "0123456789-+ \t\r\n.eE,x";
+  // Besides the number characters, the bytes next to the digits and above ASCII, which the
+  // word-wide digit check must tell apart.
+  const std::string alphabet = "0123456789-+ \t\r\n.eE,x/:\xBA\xFF";
+  char buf[64];
   for (int i = 0; i < 100000; ++i) {
     std::string s;
-    const int n = static_cast<int>(rng() % 14);
+    const int n = static_cast<int>(rng() % 22);
     for (int k = 0; k < n; ++k) s += rng() % 3 ? static_cast<char>('0' + rng() % 10) : alphabet[rng() % alphabet.size()];
-    check(s);
+    ExpectSmallIntEqualsToken(s);
+    ExpectSmallIntEqualsToken(s + "\r\n123456789");  // the word-wide reading needs eight bytes
+    ExpectQuickRealEqualsToken(s + "\r\n123456789");
+    ExpectQuickRealEqualsToken(s);
+    // Long mantissas around the 19 digits and the point anywhere in them.
+    std::string d;
+    for (int k = 0, m = 1 + static_cast<int>(rng() % 24); k < m; ++k) d += static_cast<char>('0' + rng() % 10);
+    d.insert(rng() % (d.size() + 1), ".");
+    std::snprintf(buf, sizeof buf, "e%+0*d", static_cast<int>(rng() % 8), static_cast<int>(rng() % 61) - 30);
+    ExpectQuickRealEqualsToken((rng() & 1 ? "-" : "") + d + buf);
+    // Reals as the writer gives them, at every magnitude, then the next line.
+    const long double v = std::ldexp(static_cast<long double>(rng() >> 11), -53) *
+                          std::pow(10.0L, static_cast<int>(rng() % 81) - 40);
+    ExpectQuickRealEqualsToken(formatMdtReal(rng() & 1 ? -v : v) + "\r\n 1.0E+0000");
   }
 }

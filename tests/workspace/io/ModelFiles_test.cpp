@@ -65,12 +65,12 @@ std::string Golden() {
 }
 
 struct Snapshot {
-  Integer tPoints, HowMany;
+  Integer tPoints, HowMany, vertices, triangles;
   Extended tx, ty, tz;
   double x1;
   explicit Snapshot(const TDelaunay& m)
-      : tPoints(m.tPoints), HowMany(m.HowMany), tx(m.TranslacaoX), ty(m.TranslacaoY), tz(m.TranslacaoZ),
-        x1(m.Vertex.Count() > 1 ? m.Vertex[1].x : 0) {}
+      : tPoints(m.tPoints), HowMany(m.HowMany), vertices(m.Vertex.Count()), triangles(m.Triangle.Count()),
+        tx(m.TranslacaoX), ty(m.TranslacaoY), tz(m.TranslacaoZ), x1(m.Vertex.Count() > 1 ? m.Vertex[1].x : 0) {}
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -210,18 +210,33 @@ TEST(ModelFiles, PointTextFileIntoModel) {
   EXPECT_GE(m.iMaxVertex, 3 + 100000);
 }
 
+// Each allocation of a load may fail: the point file's, and the model file's vertex array, its
+// triangle array (both filled from the file as they are obtained) and its neighbour table.
 TEST(ModelFiles, ShortMemoryLeavesTheModel) {
   TempDir dir;
   WriteFile(dir.file("p.txt"), "512345.5 7456789.25 812.5\r\n");
-  TDelaunay m;
-  BuildSmallModel(m);
-  Snapshot before(m);
-  platform::ScopedScriptedDialogs dialogs;
-  FailNextAllocations(1);
-  EXPECT_THROW(AbrirTxtArquivo(m, dir.file("p.txt"), TextKey::TXT, 0.0, EmptyCodCor()), IoError);
-  EXPECT_EQ(Snapshot(m), before);
-  ASSERT_EQ(dialogs.texts().size(), 1u);
-  EXPECT_EQ(dialogs.texts()[0].rfind("Falta de Memória. ", 0), 0u);
+  WriteFile(dir.file("m.mdt"), Golden());
+  struct Case {
+    const char* file;
+    int after;  // allocations that succeed first
+  } cases[] = {{"p.txt", 0}, {"m.mdt", 0}, {"m.mdt", 1}, {"m.mdt", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " after " + std::to_string(c.after));
+    TDelaunay m;
+    BuildSmallModel(m);
+    Snapshot before(m);
+    platform::ScopedScriptedDialogs dialogs;
+    FailNextAllocations(1, c.after);
+    if (std::string(c.file) == "p.txt") {
+      EXPECT_THROW(AbrirTxtArquivo(m, dir.file(c.file), TextKey::TXT, 0.0, EmptyCodCor()), IoError);
+    } else {
+      EXPECT_THROW(AbrirMdtArquivo(m, dir.file(c.file), 0.0, nullptr, nullptr), IoError);
+    }
+    FailNextAllocations(0);
+    EXPECT_EQ(Snapshot(m), before);
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0].rfind("Falta de Memória. ", 0), 0u);
+  }
 }
 
 TEST(ModelFiles, Capacity) {
@@ -355,9 +370,7 @@ TEST(ModelFiles, LoadEqualsThePlainReading) {
 
     TDelaunay plain, read;
     LoadPlainly(plain, bytes, 1.0);
-    const ModelLoad load = parseMdtV2(bytes);
-    ASSERT_TRUE(CommitModel(read, load, MdtCapacity(static_cast<int64_t>(load.points.size()),
-                                                    static_cast<int64_t>(load.triangles.size()), 1.0)));
+    ASSERT_TRUE(CommitMdtV2(read, bytes, 1.0));
     SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.triangles));
     ASSERT_EQ(read.tPoints, plain.tPoints);
     ASSERT_EQ(read.HowMany, plain.HowMany);
