@@ -101,19 +101,29 @@ TPonto PontoDe(const TDelaunay& m, int32_t i, bool medido) {
 // Items per span of a buffer's filling: a multiple of the spatial index's block.
 constexpr size_t kPassoEnvio = size_t(1) << 12;
 
-// Buffer mapping (GL 1.5), looked up in the current context; null where it has none.
+// Buffer mapping, looked up in the current context: the range form (GL 3.0), which can be told
+// that a buffer just made needs no wait and no fresh storage, else the whole-buffer form (GL
+// 1.5); none where the context has neither.
 struct TMapa {
-  void*(QOPENGLF_APIENTRYP mapeia)(GLenum, GLenum) = nullptr;
+  void*(QOPENGLF_APIENTRYP mapeiaFaixa)(GLenum, GLintptr, GLsizeiptr, GLbitfield) = nullptr;
+  void*(QOPENGLF_APIENTRYP mapeiaTudo)(GLenum, GLenum) = nullptr;
   GLboolean(QOPENGLF_APIENTRYP desmapeia)(GLenum) = nullptr;
+
+  void* Mapeia(size_t bytes) const {
+    if (mapeiaFaixa) return mapeiaFaixa(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (mapeiaTudo) return mapeiaTudo(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+    return nullptr;
+  }
 };
 
 TMapa MapaDoContexto() {
   TMapa r;
   QOpenGLContext* ctx = QOpenGLContext::currentContext();
   if (!ctx) return r;
-  r.mapeia = reinterpret_cast<decltype(r.mapeia)>(ctx->getProcAddress("glMapBuffer"));
   r.desmapeia = reinterpret_cast<decltype(r.desmapeia)>(ctx->getProcAddress("glUnmapBuffer"));
-  if (!r.mapeia || !r.desmapeia) r = {};
+  if (!r.desmapeia) return r;
+  r.mapeiaFaixa = reinterpret_cast<decltype(r.mapeiaFaixa)>(ctx->getProcAddress("glMapBufferRange"));
+  r.mapeiaTudo = reinterpret_cast<decltype(r.mapeiaTudo)>(ctx->getProcAddress("glMapBuffer"));
   return r;
 }
 
@@ -183,7 +193,7 @@ struct TBuffersCena::TLote {
     bool enviado = false;
     if (ok && total > 0) {
       const TMapa mapa = MapaDoContexto();
-      void* destino = mapa.mapeia ? mapa.mapeia(GL_ARRAY_BUFFER, GL_WRITE_ONLY) : nullptr;
+      void* destino = mapa.Mapeia(total);
       if (destino) {
         TItem* out = static_cast<TItem*>(destino);
         EmParalelo(itens, kPassoEnvio, [&](size_t a, size_t b) { fill(a, b - a, out + a * porItem); });
