@@ -100,11 +100,21 @@ void Elevacoes(const TDelaunay& model, Tpontos& border) {
   for (const int32_t k : ordem) border[k].z = kSemCota;
 
   int32_t faltam = static_cast<int32_t>(ordem.size());
+  if (faltam == 0) return;
+  // The x of every vertex in an array of its own: the triangles then read a few hundred
+  // kilobytes instead of a cache line per corner.
+  const int32_t nv = model.Vertex.Count();
+  std::vector<double> vx(static_cast<size_t>(std::max(nv, 0)));
+  for (int32_t v = 0; v < nv; ++v) vx[static_cast<size_t>(v)] = model.Vertex[v].x;
   const int32_t last = std::min<int32_t>(model.HowMany, model.Triangle.Count() - 1);
   for (int32_t t = 1; t <= last && faltam > 0; ++t) {
-    if (model.Triangle[t].Invalido) continue;
-    Extended xmin, xmax;
-    if (!ExtensaoX(model, t, xmin, xmax)) continue;
+    const dTriangle& tri = model.Triangle[t];
+    if (tri.Invalido) continue;
+    // The extent as ExtensaoX takes it.
+    if (tri.vv0 < 0 || tri.vv0 >= nv || tri.vv1 < 0 || tri.vv1 >= nv || tri.vv2 < 0 || tri.vv2 >= nv) continue;
+    const double a = vx[static_cast<size_t>(tri.vv0)], b = vx[static_cast<size_t>(tri.vv1)],
+                 c = vx[static_cast<size_t>(tri.vv2)];
+    const Extended xmin = std::min({a, b, c}), xmax = std::max({a, b, c});
     if (std::isnan(xmin) || std::isnan(xmax)) continue;  // the window test never passes
     // The points the window may hold, with room for the rounding of x +- 1; the window test
     // itself decides.
