@@ -96,18 +96,22 @@ TCor InterpolaCor(const TDelaunay& a, const TDelaunay& b, int32_t i, bool adicio
 void DefinirCoresModelo(TDelaunay& m, const TDelaunay& outro, bool spectrum, bool adicionaVermelho) {
   if (!m.MemoriaCorExtraAlocada || m.tPoints <= 3) return;
   const int32_t last = Ultimo(m.tPoints, std::min(m.Vertex.Count(), m.CorExtra.Count()));
-  for (int32_t i = 1; i <= last; ++i) {
-    const dVertex& v = m.Vertex[i];
-    dCorRGB& c = m.CorExtra[i];
-    if (v.Diversos & kDiversosSelecionado) {
-      c = {255, 0, 0};
-    } else if (!spectrum) {
-      c = {v.r, v.g, v.b};
-    } else {
-      const TCor k = InterpolaCor(m, outro, i, adicionaVermelho);
-      c = {k.r, k.g, k.b};
+  if (last < 1) return;
+  // Each vertex's colour stands alone: spans of vertices go to several threads.
+  EmParalelo(size_t(last), size_t(1) << 14, [&](size_t ini, size_t fim) {
+    for (int32_t i = int32_t(ini) + 1; i <= int32_t(fim); ++i) {
+      const dVertex& v = m.Vertex[i];
+      dCorRGB& c = m.CorExtra[i];
+      if (v.Diversos & kDiversosSelecionado) {
+        c = {255, 0, 0};
+      } else if (!spectrum) {
+        c = {v.r, v.g, v.b};
+      } else {
+        const TCor k = InterpolaCor(m, outro, i, adicionaVermelho);
+        c = {k.r, k.g, k.b};
+      }
     }
-  }
+  });
 }
 
 void CalculaNormais(const TDelaunay& m, std::vector<TNormal>& normals, int32_t extra) {
