@@ -86,8 +86,10 @@ void Elevacoes(const TDelaunay& model, Tpontos& border) {
     }
   }
   std::stable_sort(ordem.begin(), ordem.end(), [&](int32_t a, int32_t b) { return border[a].x < border[b].x; });
-  std::vector<Extended> xs(ordem.size());
-  for (size_t k = 0; k < ordem.size(); ++k) xs[k] = border[ordem[k]].x;
+  // The x in double, to pick the points a window may hold; the window test itself is made
+  // on the points' own x.
+  std::vector<double> xs(ordem.size());
+  for (size_t k = 0; k < ordem.size(); ++k) xs[k] = static_cast<double>(border[ordem[k]].x);
   // proximo[k]: the first position at or after k still without a triangle (k = size: none).
   std::vector<int32_t> proximo(ordem.size() + 1);
   std::iota(proximo.begin(), proximo.end(), 0);
@@ -101,28 +103,31 @@ void Elevacoes(const TDelaunay& model, Tpontos& border) {
 
   int32_t faltam = static_cast<int32_t>(ordem.size());
   if (faltam == 0) return;
-  // The x of every vertex in an array of its own: the triangles then read a few hundred
-  // kilobytes instead of a cache line per corner.
+  // The x of the model's points in an array of their own: the triangles then read a few
+  // hundred kilobytes instead of a cache line per corner. Slots past the points (the array is
+  // often sized for more) are read where they are.
   const int32_t nv = model.Vertex.Count();
-  std::vector<double> vx(static_cast<size_t>(std::max(nv, 0)));
-  for (int32_t v = 0; v < nv; ++v) vx[static_cast<size_t>(v)] = model.Vertex[v].x;
+  const int32_t nx = std::clamp(model.tPoints + 1, 0, std::max(nv, 0));
+  std::vector<double> vx(static_cast<size_t>(nx));
+  for (int32_t v = 0; v < nx; ++v) vx[static_cast<size_t>(v)] = model.Vertex[v].x;
+  const auto xDe = [&](int32_t v) { return v < nx ? vx[static_cast<size_t>(v)] : model.Vertex[v].x; };
   const int32_t last = std::min<int32_t>(model.HowMany, model.Triangle.Count() - 1);
   for (int32_t t = 1; t <= last && faltam > 0; ++t) {
     const dTriangle& tri = model.Triangle[t];
     if (tri.Invalido) continue;
     // The extent as ExtensaoX takes it.
     if (tri.vv0 < 0 || tri.vv0 >= nv || tri.vv1 < 0 || tri.vv1 >= nv || tri.vv2 < 0 || tri.vv2 >= nv) continue;
-    const double a = vx[static_cast<size_t>(tri.vv0)], b = vx[static_cast<size_t>(tri.vv1)],
-                 c = vx[static_cast<size_t>(tri.vv2)];
-    const Extended xmin = std::min({a, b, c}), xmax = std::max({a, b, c});
+    const double a = xDe(tri.vv0), b = xDe(tri.vv1), c = xDe(tri.vv2);
+    const double xmin = std::min({a, b, c}), xmax = std::max({a, b, c});
     if (std::isnan(xmin) || std::isnan(xmax)) continue;  // the window test never passes
-    // The points the window may hold, with room for the rounding of x +- 1; the window test
-    // itself decides.
-    const Extended folga = 1e-9L * std::max<Extended>(1, std::max(std::fabs(xmin), std::fabs(xmax)));
-    const Extended lo = xmin - 1 - folga, hi = xmax + 1 + folga;
+    // The points the window may hold, with room far beyond the rounding of x +- 1 and of the
+    // points' x to double; the window test decides.
+    const double folga = 1e-9 * std::max({1.0, std::fabs(xmin), std::fabs(xmax)});
+    const double lo = xmin - 1 - folga, hi = xmax + 1 + folga;
+    if (hi < xs.front() || lo > xs.back()) continue;
     int32_t k = static_cast<int32_t>(std::lower_bound(xs.begin(), xs.end(), lo) - xs.begin());
     for (k = livre(k); k < static_cast<int32_t>(xs.size()) && xs[static_cast<size_t>(k)] <= hi; k = livre(k + 1)) {
-      const Extended x = xs[static_cast<size_t>(k)];
+      const Extended x = border[ordem[static_cast<size_t>(k)]].x;
       if (!(xmin <= x + 1 && xmax >= x - 1)) continue;
       TPonto& p = border[ordem[static_cast<size_t>(k)]];
       const Extended z = InterpolaCota(model, t, p.x, p.y);
