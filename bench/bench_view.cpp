@@ -203,6 +203,26 @@ void QuadroCompleto(benchmark::State& state) {
     desenhaMinimo = true;
     const QImage limite = Quadro(*v);
     Alternados(*v, desenhaMinimo, 7, "full detail: ours", "full detail: bound");
+    // The first frame again and again, the buffers dropped before each, beside the bound's
+    // first frame: its vertex array made from the model, then sent and drawn.
+    {
+      std::vector<double> a, b;
+      for (int i = 0; i < 5; ++i) {
+        v->makeCurrent();
+        v->buffers.Libera();
+        v->doneCurrent();
+        desenhaMinimo = false;
+        a.push_back(TempoQuadro(*v, 1));
+        desenhaMinimo = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        minimo.Prepara(c, false);
+        const double prepara = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        b.push_back(prepara + TempoQuadro(*v, 1));
+      }
+      desenhaMinimo = false;
+      g_ms["full detail: first frame, again"] = Mediana(a);
+      g_ms["full detail: first frame, bound"] = Mediana(b);
+    }
     c.e.desenhaCurvas = true;
     g_ms["full detail with contour lines"] = TempoQuadro(*v, 3);
     c.e.desenhaCurvas = false;
@@ -318,6 +338,7 @@ int main(int argc, char** argv) {
       std::printf("%-40s %10.2f   (%s / %s)\n", "ratio", g_ms[a] / g_ms[b], a, b);
   };
   razao("full detail: ours", "full detail: bound");
+  razao("full detail: first frame, again", "full detail: first frame, bound");
   razao("full detail: one primitive at a time", "full detail: bound");
   razao("full detail: fingerprint of vertices and triangles", "full detail: fingerprint, one thread");
   razao("10^7 points: at rest", "10^7 points: bound");

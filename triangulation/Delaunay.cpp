@@ -2,9 +2,12 @@
 #include "triangulation/Delaunay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <ostream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/DelphiNum.h"
@@ -376,17 +379,58 @@ void TDelaunay::CalculaBoundingBoxPontos() {
 }
 
 void TDelaunay::CalculaBoundingBoxTriang() {
-  trixmin = triymin = trizmin = 1e99;
-  trixmax = triymax = trizmax = -1e99;
+  // Spans of triangles go to several threads, each taking its own box from the empty one; the
+  // boxes are then joined in triangle order by the same strict comparisons, which keep the
+  // first of equal values (a 0 or a -0) just as one pass in order does.
+  struct Caixa {
+    double lo[3] = {1e99, 1e99, 1e99}, hi[3] = {-1e99, -1e99, -1e99};
+    void Junta(double x, double y, double z, double X, double Y, double Z) {
+      if (x < lo[0]) lo[0] = x;
+      if (y < lo[1]) lo[1] = y;
+      if (z < lo[2]) lo[2] = z;
+      if (X > hi[0]) hi[0] = X;
+      if (Y > hi[1]) hi[1] = Y;
+      if (Z > hi[2]) hi[2] = Z;
+    }
+  };
   const Integer last = LastSlot(HowMany, Triangle.Count());
   const Integer nv = Vertex.Count();
-  for (Integer i = 1; i <= last; ++i) {
-    const dTriangle& t = Triangle[i];
-    if (t.Invalido) continue;
-    for (Integer k : {t.vv0, t.vv1, t.vv2}) {
-      if (k >= 0 && k < nv) Widen(Vertex[k], trixmin, triymin, trizmin, trixmax, triymax, trizmax);
+  const auto span = [&](Integer a, Integer b, Caixa& c) {
+    for (Integer i = a; i <= b; ++i) {
+      const dTriangle& t = Triangle[i];
+      if (t.Invalido) continue;
+      for (Integer k : {t.vv0, t.vv1, t.vv2}) {
+        if (k < 0 || k >= nv) continue;
+        const dVertex& v = Vertex[k];
+        c.Junta(v.x, v.y, v.z, v.x, v.y, v.z);
+      }
     }
+  };
+  constexpr Integer kPasso = 1 << 15;
+  const Integer passos = last < 1 ? 0 : (last + kPasso - 1) / kPasso;
+  std::vector<Caixa> caixas(static_cast<size_t>(passos));
+  std::atomic<Integer> proximo{0};
+  const auto trabalha = [&] {
+    for (Integer p; (p = proximo.fetch_add(1, std::memory_order_relaxed)) < passos;)
+      span(1 + p * kPasso, std::min(last, (p + 1) * kPasso), caixas[static_cast<size_t>(p)]);
+  };
+  const Integer hilos = std::clamp<Integer>(static_cast<Integer>(std::thread::hardware_concurrency()), 1, 8);
+  std::vector<std::thread> ajudantes;
+  try {
+    for (Integer h = 1; h < hilos && h * 4 <= passos; ++h) ajudantes.emplace_back(trabalha);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started and this one share the spans.
   }
+  trabalha();
+  for (std::thread& t : ajudantes) t.join();
+  Caixa total;
+  for (const Caixa& c : caixas) total.Junta(c.lo[0], c.lo[1], c.lo[2], c.hi[0], c.hi[1], c.hi[2]);
+  trixmin = total.lo[0];
+  triymin = total.lo[1];
+  trizmin = total.lo[2];
+  trixmax = total.hi[0];
+  triymax = total.hi[1];
+  trizmax = total.hi[2];
 }
 
 void TDelaunay::ColorirTriangulacao(uint8_t r, uint8_t g, uint8_t b) {

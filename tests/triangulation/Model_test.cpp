@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -358,4 +360,48 @@ TEST(Model, Extents) {
   EXPECT_EQ(m.trixmin, 0);
   EXPECT_EQ(m.triymin, -1);
   EXPECT_EQ(m.trizmax, 6);
+
+  // Many triangles, the work shared out: the same box as one pass in triangle order, down to
+  // which of 0 and -0 it meets first, with NaN corners, switched-off triangles and corner
+  // numbers out of range passed over.
+  TDelaunay g;
+  constexpr int32_t kN = 120000;
+  ASSERT_TRUE(g.InicializaMemoriaTodos(kN + 8));
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(0, 50);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t i = 1; i <= kN; ++i) g.AddPoint(u(rng) + 1, u(rng) + 1, -u(rng) - 1);
+  for (int32_t t = 1; t <= kN; ++t) g.Triangle[t] = {t, t % kN + 1, (t * 7) % kN + 1, 0, t % 97 == 0, 0};
+  // Corners no other triangle uses, met in three different spans of the work.
+  g.AddPoint(0.0, -0.0, -0.0);
+  g.AddPoint(-0.0, 0.0, 0.0);
+  g.AddPoint(nan, nan, nan);
+  g.Triangle[40000] = {kN + 1, 1, 2, 0, false, 0};
+  g.Triangle[100000] = {kN + 2, 3, 4, 0, false, 0};
+  g.Triangle[70000] = {kN + 3, 5, 6, 0, false, 0};
+  g.Triangle[5] = {5, kN + 50, -1, 0, false, 0};
+  g.HowMany = kN;
+  double lo[3] = {1e99, 1e99, 1e99}, hi[3] = {-1e99, -1e99, -1e99};
+  for (int32_t t = 1; t <= kN; ++t) {
+    const dTriangle& tri = g.Triangle[t];
+    if (tri.Invalido) continue;
+    for (Integer k : {tri.vv0, tri.vv1, tri.vv2}) {
+      if (k < 0 || k >= g.Vertex.Count()) continue;
+      const double c[3] = {g.Vertex[k].x, g.Vertex[k].y, g.Vertex[k].z};
+      for (int d = 0; d < 3; ++d) {
+        if (c[d] < lo[d]) lo[d] = c[d];
+        if (c[d] > hi[d]) hi[d] = c[d];
+      }
+    }
+  }
+  g.CalculaBoundingBoxTriang();
+  const double got[6] = {g.trixmin, g.triymin, g.trizmin, g.trixmax, g.triymax, g.trizmax};
+  const double want[6] = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+  for (int d = 0; d < 6; ++d) {
+    EXPECT_EQ(got[d], want[d]) << d;
+    EXPECT_EQ(std::signbit(got[d]), std::signbit(want[d])) << d;
+  }
+  EXPECT_FALSE(std::signbit(g.trixmin)) << "the 0 met first";
+  EXPECT_TRUE(std::signbit(g.triymin)) << "the -0 met first";
+  EXPECT_TRUE(std::signbit(g.trizmax)) << "the -0 met first";
 }

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,102 @@ bool MesmoAnel(Ring a, const Ring& b) {
     std::reverse(a.begin(), a.end());
   }
   return false;
+}
+
+// The chaining and the elevations done the straightforward way: each step of a pass goes
+// through the lines in order, every pass is made (or, with early, passes stop after one that
+// adds nothing), and each point's elevation scans all triangles.
+void OrdenarLinhasDireto(TDelaunay& model, Tpontos& border, bool early) {
+  border = Tpontos();
+  const int32_t L = model.tLinhas - 1;
+  if (L <= 0) return;
+  const auto junto = [](double ax, double ay, const TPonto& c) {
+    return std::fabs(ax - c.x) < 1e-6 && std::fabs(ay - c.y) < 1e-6;
+  };
+  const auto poe = [&](double x, double y) {
+    TPonto p;
+    p.x = x;
+    p.y = y;
+    border.Append(p);
+  };
+  model.QuickSortLinhas(model.Linha, 1, L);
+  poe(model.Linha[1].x1, model.Linha[1].y1);
+  poe(model.Linha[1].x2, model.Linha[1].y2);
+  model.Linha[1].Usada = true;
+  for (int32_t k = 0;;) {
+    const int32_t antes = border.Length();
+    for (int32_t i = 1; i <= L; ++i) {
+      const TPonto c = border.back();
+      for (int32_t j = i + 1; j <= L; ++j) {
+        dLinha& l = model.Linha[j];
+        if (l.Usada) continue;
+        if (junto(l.x1, l.y1, c)) {
+          poe(l.x2, l.y2);
+          l.Usada = true;
+          break;
+        }
+        if (junto(l.x2, l.y2, c)) {
+          poe(l.x1, l.y1);
+          l.Usada = true;
+          break;
+        }
+      }
+    }
+    if (early && border.Length() == antes) break;
+    bool livre = false;
+    for (int32_t j = 1; j <= L && !livre; ++j) livre = !model.Linha[j].Usada;
+    if (k < L + 1 && livre) ++k;
+    else break;
+  }
+  const TPonto first = border[0];
+  poe(static_cast<double>(first.x), static_cast<double>(first.y));
+  for (int32_t i = 0; i < border.Length(); ++i) {
+    int32_t hint = -1;
+    border[i].z = Interpola(model, hint, border[i].x, border[i].y);
+  }
+}
+
+bool Igual(Extended a, Extended b) { return a == b ? std::signbit(a) == std::signbit(b) : std::isnan(a) && std::isnan(b); }
+
+// The lines of m (1 .. tLinhas-1) as they are now.
+std::vector<dLinha> Linhas(const TDelaunay& m) {
+  std::vector<dLinha> r;
+  for (int32_t j = 1; j < m.tLinhas; ++j) r.push_back(m.Linha[j]);
+  return r;
+}
+
+void PoeLinhas(TDelaunay& m, const std::vector<dLinha>& ls) {
+  m.tLinhas = 1;
+  for (const dLinha& l : ls) {
+    m.AddLine(l.x1, l.y1, l.x2, l.y2);
+    m.Linha[m.tLinhas - 1].Usada = l.Usada;
+  }
+}
+
+// OrdenarLinhas against the straightforward chaining on the same lines: the same polygon,
+// point for point and bit for bit, and the lines left in the same order with the same marks.
+void ComoODireto(TDelaunay& m, bool early) {
+  const std::vector<dLinha> lines = Linhas(m);
+  Tpontos fast, slow;
+  OrdenarLinhas(m, fast, early);
+  const std::vector<dLinha> depois = Linhas(m);
+  PoeLinhas(m, lines);
+  OrdenarLinhasDireto(m, slow, early);
+  ASSERT_EQ(fast.Length(), slow.Length());
+  for (int32_t i = 0; i < fast.Length(); ++i) {
+    ASSERT_TRUE(Igual(fast[i].x, slow[i].x) && Igual(fast[i].y, slow[i].y) && Igual(fast[i].z, slow[i].z))
+        << "point " << i << ": " << static_cast<double>(fast[i].x) << "," << static_cast<double>(fast[i].y) << ","
+        << static_cast<double>(fast[i].z) << " against " << static_cast<double>(slow[i].x) << ","
+        << static_cast<double>(slow[i].y) << "," << static_cast<double>(slow[i].z);
+  }
+  const std::vector<dLinha> oraculo = Linhas(m);
+  ASSERT_EQ(depois.size(), oraculo.size());
+  for (size_t j = 0; j < depois.size(); ++j) {
+    EXPECT_TRUE(Igual(depois[j].x1, oraculo[j].x1) && Igual(depois[j].y1, oraculo[j].y1) &&
+                Igual(depois[j].x2, oraculo[j].x2) && Igual(depois[j].y2, oraculo[j].y2))
+        << "line " << j;
+    EXPECT_EQ(depois[j].Usada, oraculo[j].Usada) << "line " << j;
+  }
 }
 
 std::string Texto(const Ring& r) {
@@ -104,6 +204,112 @@ TEST(Border, IsolatedTrianglesAreSwitchedOff) {
   EXPECT_EQ(ContaTriangulos(*m), 2);
 }
 
+TEST(Border, TheSameBorderAsTheStraightforwardChainingOnTriangulatedSurveys) {
+  // Surfaces the model triangulates itself, long sides dropped so that the border is ragged
+  // and has holes: scattered points, a jittered grid far from the origin on the centimetre, a
+  // plain grid (collinear sides, cocircular cells) and points given twice.
+  struct Case {
+    const char* name;
+    int n;
+    double distMax;
+    int kind;  // 0 scattered, 1 jittered on the centimetre, 2 plain grid with gaps, 3 twice
+  } cases[] = {
+      {"scattered", 900, 3.5, 0},      {"scattered, tight", 1500, 2.2, 0}, {"jittered, cm", 30, 1.6, 1},
+      {"grid with gaps", 28, 1.5, 2}, {"points twice", 400, 4.0, 3},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      std::uniform_real_distribution<double> u(0, 1);
+      std::vector<std::array<double, 3>> pts;
+      const auto cm = [](double v) { return std::round(v * 100) / 100; };
+      if (c.kind == 0 || c.kind == 3) {
+        const double w = std::sqrt(static_cast<double>(c.n));
+        for (int i = 0; i < c.n; ++i) pts.push_back({w * u(rng), w * u(rng), 10 * u(rng)});
+        if (c.kind == 3)
+          for (int i = 0; i < c.n; i += 3) pts.push_back(pts[static_cast<size_t>(i)]);
+      } else {
+        for (int j = 0; j < c.n; ++j)
+          for (int i = 0; i < c.n; ++i) {
+            if (c.kind == 2 && u(rng) < 0.08) continue;
+            const double jx = c.kind == 1 ? (u(rng) - 0.5) * 0.6 : 0, jy = c.kind == 1 ? (u(rng) - 0.5) * 0.6 : 0;
+            const double x0 = c.kind == 1 ? 2000 : 0, y0 = c.kind == 1 ? 5000 : 0;
+            pts.push_back({cm(x0 + i + jx), cm(y0 + j + jy), cm(800 + std::sin(i / 5.0) + u(rng))});
+          }
+      }
+      auto m = std::make_unique<TDelaunay>();
+      ASSERT_TRUE(m->InicializaMemoriaTodos(static_cast<int32_t>(pts.size()) + 2));
+      m->DistMaxima = c.distMax;
+      for (const auto& p : pts) m->AddPoint(p[0], p[1], p[2]);
+      m->Mesh();
+      ASSERT_GT(ContaTriangulos(*m), 10);
+      Tpontos border;
+      DeterminarBordaTriangulacao(*m, border);
+      ASSERT_GT(border.Length(), 4);
+      for (int32_t j = 1; j < m->tLinhas; ++j) m->Linha[j].Usada = false;
+      ComoODireto(*m, true);
+    }
+  }
+}
+
+TEST(Border, TheSameChainOverLinesThatAlmostMeet) {
+  // Lines by hand between the corners of a small lattice, some ends moved within or just
+  // beyond the tolerance, some given twice, some of no length, some not finite, some already
+  // used; the lattice's surface gives the elevations, and ends off it have none. Every other
+  // round the surface is one wide triangle instead, with ends just outside its left side:
+  // its plane takes them, its x window (one unit each way) only some.
+  auto lattice = Grade(6, 6, 1, Z);
+  auto wide = volumetest::Modelo({{0, 0, 1}, {3000, 0, 7}, {1500, 3000, 4}}, {{1, 2, 3}});
+  const std::pair<double, double> beira[] = {{-0.95, 0.6}, {-0.8, 0.5}, {-1.05, 0.7}, {-0.3, 0.3}, {0.2, 0.1}};
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    TDelaunay& m = seed % 2 ? *lattice : *wide;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> canto(0, 7), quantas(4, 60), sorte(0, 99);
+    const double desvios[] = {0, 0, 0, 4e-7, -4e-7, 9.9e-7, 1.01e-6, -1.5e-6};
+    const auto ponta = [&](double& x, double& y) {
+      x = canto(rng) + desvios[sorte(rng) % 8];
+      y = canto(rng) * 0.5 + desvios[sorte(rng) % 8];
+      if (sorte(rng) == 0) x = sorte(rng) % 2 ? nan : inf;
+      if (&m == wide.get() && sorte(rng) < 40) std::tie(x, y) = beira[sorte(rng) % 5];
+    };
+    std::vector<dLinha> ls;
+    const int n = quantas(rng);
+    for (int k = 0; k < n; ++k) {
+      dLinha l;
+      ponta(l.x1, l.y1);
+      if (sorte(rng) < 10) {
+        l.x2 = l.x1;
+        l.y2 = l.y1;
+      } else {
+        ponta(l.x2, l.y2);
+      }
+      l.Usada = sorte(rng) < 5;
+      ls.push_back(l);
+      if (sorte(rng) < 10) ls.push_back(l);
+    }
+    // A chain through some of them, so that passes run long.
+    double x = 0, y = 0;
+    for (int k = 0; k < 12; ++k) {
+      dLinha l;
+      l.x1 = x;
+      l.y1 = y;
+      x = canto(rng);
+      y = canto(rng) * 0.5;
+      l.x2 = x;
+      l.y2 = y;
+      ls.push_back(l);
+    }
+    std::shuffle(ls.begin(), ls.end(), rng);
+    for (const bool early : {true, false}) {
+      PoeLinhas(m, ls);
+      ComoODireto(m, early);
+    }
+  }
+}
+
 TEST(Border, StoppingAfterAnIdlePassGivesTheSamePolygon) {
   // Grids with cells left out at random: holes, islands and pinched corners.
   uint32_t seed = 12345;
@@ -143,5 +349,9 @@ TEST(Border, StoppingAfterAnIdlePassGivesTheSamePolygon) {
       EXPECT_EQ(fast[i].z, full[i].z);
     }
     EXPECT_EQ(usedFast, usedFull);
+    // And both as the straightforward chaining, every pass made.
+    PoeLinhas(*m, lines);
+    for (int32_t j = 1; j < m->tLinhas; ++j) m->Linha[j].Usada = false;
+    ComoODireto(*m, false);
   }
 }

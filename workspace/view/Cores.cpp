@@ -5,6 +5,7 @@
 
 #include "triangulation/Delaunay.h"
 #include "triangulation/Flags.h"
+#include "workspace/view/PickIndex.h"
 
 namespace view {
 
@@ -95,18 +96,22 @@ TCor InterpolaCor(const TDelaunay& a, const TDelaunay& b, int32_t i, bool adicio
 void DefinirCoresModelo(TDelaunay& m, const TDelaunay& outro, bool spectrum, bool adicionaVermelho) {
   if (!m.MemoriaCorExtraAlocada || m.tPoints <= 3) return;
   const int32_t last = Ultimo(m.tPoints, std::min(m.Vertex.Count(), m.CorExtra.Count()));
-  for (int32_t i = 1; i <= last; ++i) {
-    const dVertex& v = m.Vertex[i];
-    dCorRGB& c = m.CorExtra[i];
-    if (v.Diversos & kDiversosSelecionado) {
-      c = {255, 0, 0};
-    } else if (!spectrum) {
-      c = {v.r, v.g, v.b};
-    } else {
-      const TCor k = InterpolaCor(m, outro, i, adicionaVermelho);
-      c = {k.r, k.g, k.b};
+  if (last < 1) return;
+  // Each vertex's colour stands alone: spans of vertices go to several threads.
+  EmParalelo(size_t(last), size_t(1) << 14, [&](size_t ini, size_t fim) {
+    for (int32_t i = int32_t(ini) + 1; i <= int32_t(fim); ++i) {
+      const dVertex& v = m.Vertex[i];
+      dCorRGB& c = m.CorExtra[i];
+      if (v.Diversos & kDiversosSelecionado) {
+        c = {255, 0, 0};
+      } else if (!spectrum) {
+        c = {v.r, v.g, v.b};
+      } else {
+        const TCor k = InterpolaCor(m, outro, i, adicionaVermelho);
+        c = {k.r, k.g, k.b};
+      }
     }
-  }
+  });
 }
 
 void CalculaNormais(const TDelaunay& m, std::vector<TNormal>& normals, int32_t extra) {
@@ -114,22 +119,26 @@ void CalculaNormais(const TDelaunay& m, std::vector<TNormal>& normals, int32_t e
   normals.assign(static_cast<size_t>(m.HowMany) + static_cast<size_t>(extra), TNormal{0, 0, 0});
   const int32_t last = Ultimo(m.HowMany, m.Triangle.Count());
   const int32_t nv = m.Vertex.Count();
-  for (int32_t i = 1; i <= last; ++i) {
-    const dTriangle& t = m.Triangle[i];
-    if (t.vv0 < 0 || t.vv1 < 0 || t.vv2 < 0 || t.vv0 >= nv || t.vv1 >= nv || t.vv2 >= nv) continue;
-    const dVertex& a = m.Vertex[t.vv0];
-    const dVertex& b = m.Vertex[t.vv1];
-    const dVertex& c = m.Vertex[t.vv2];
-    const float p0[3] = {float(a.x), float(a.y), float(a.z)};
-    const float p1[3] = {float(b.x), float(b.y), float(b.z)};
-    const float p2[3] = {float(c.x), float(c.y), float(c.z)};
-    const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    TNormal n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len > 0) n = {n[0] / len, n[1] / len, n[2] / len};
-    normals[static_cast<size_t>(i)] = n;
-  }
+  if (last < 1) return;
+  // Each triangle's normal stands alone: spans of triangles go to several threads.
+  EmParalelo(size_t(last), size_t(1) << 14, [&](size_t ini, size_t fim) {
+    for (int32_t i = int32_t(ini) + 1; i <= int32_t(fim); ++i) {
+      const dTriangle& t = m.Triangle[i];
+      if (t.vv0 < 0 || t.vv1 < 0 || t.vv2 < 0 || t.vv0 >= nv || t.vv1 >= nv || t.vv2 >= nv) continue;
+      const dVertex& a = m.Vertex[t.vv0];
+      const dVertex& b = m.Vertex[t.vv1];
+      const dVertex& c = m.Vertex[t.vv2];
+      const float p0[3] = {float(a.x), float(a.y), float(a.z)};
+      const float p1[3] = {float(b.x), float(b.y), float(b.z)};
+      const float p2[3] = {float(c.x), float(c.y), float(c.z)};
+      const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+      TNormal n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len > 0) n = {n[0] / len, n[1] / len, n[2] / len};
+      normals[static_cast<size_t>(i)] = n;
+    }
+  });
 }
 
 }  // namespace view

@@ -22,30 +22,40 @@ uint64_t Bits(double d) {
 
 }  // namespace
 
-void SomaEmBlocos(THash& h, size_t n, const std::function<void(THash&, size_t, size_t)>& soma, unsigned hilos) {
-  constexpr size_t kItens = size_t(1) << 14;  // per block
-  constexpr size_t kBlocosPorHilo = 4;        // fewer, and a thread costs more than it saves
-  const size_t blocos = (n + kItens - 1) / kItens;
-  std::vector<uint64_t> valores(blocos);
+void EmParalelo(size_t n, size_t passo, const std::function<void(size_t, size_t)>& faz, unsigned hilos) {
+  constexpr size_t kPassosPorHilo = 4;  // fewer, and a thread costs more than it saves
+  passo = std::max<size_t>(passo, 1);
+  const size_t passos = (n + passo - 1) / passo;
   std::atomic<size_t> proximo{0};
   auto trabalha = [&] {
-    for (size_t b; (b = proximo.fetch_add(1, std::memory_order_relaxed)) < blocos;) {
-      THash x;
-      soma(x, b * kItens, std::min(n, (b + 1) * kItens));
-      valores[b] = x.Valor();
-    }
+    for (size_t b; (b = proximo.fetch_add(1, std::memory_order_relaxed)) < passos;)
+      faz(b * passo, std::min(n, (b + 1) * passo));
   };
   if (hilos == 0) hilos = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  const size_t extras = std::min<size_t>(hilos - 1, blocos / kBlocosPorHilo);
+  const size_t extras = std::min<size_t>(hilos - 1, passos / kPassosPorHilo);
   std::vector<std::thread> ajudantes;
   ajudantes.reserve(extras);
   try {
     for (size_t t = 0; t < extras; ++t) ajudantes.emplace_back(trabalha);
   } catch (const std::system_error&) {
-    // No more threads to be had: those started and this one share the blocks.
+    // No more threads to be had: those started and this one share the spans.
   }
   trabalha();
   for (std::thread& t : ajudantes) t.join();
+}
+
+void SomaEmBlocos(THash& h, size_t n, const std::function<void(THash&, size_t, size_t)>& soma, unsigned hilos) {
+  constexpr size_t kItens = size_t(1) << 14;  // per block
+  const size_t blocos = (n + kItens - 1) / kItens;
+  std::vector<uint64_t> valores(blocos);
+  EmParalelo(
+      n, kItens,
+      [&](size_t a, size_t b) {
+        THash x;
+        soma(x, a, b);
+        valores[a / kItens] = x.Valor();
+      },
+      hilos);
   h.Soma(uint64_t(n), uint64_t(blocos), 0, 0);
   for (size_t b = 0; b < blocos; ++b) h.Soma(valores[b]);
 }
@@ -98,19 +108,29 @@ void SomaTriangulos(THash& h, const TDelaunay& m, int32_t last, uint8_t mascara,
       hilos);
 }
 
-void TIndiceEspacial::MontaTriangulos(const TDelaunay& m) {
+void TIndiceEspacial::EscolheTriangulos(const TDelaunay& m) {
   esferas_.clear();
   ids_.clear();
+  blocos_.clear();
   const int32_t last = m.UltimoTriangulo();
+  ids_.reserve(size_t(std::max(last, 0)));
   for (int32_t i = 1; i <= last; ++i) {
     const dTriangle& t = m.Triangle[i];
     if (!TrianguloValido(m, t) || t.Invalido || (t.Diversos & kDiversosEscondido)) continue;
-    TEsfera s;
-    EsferaTriangulo(m, t, s.c, s.r);
-    esferas_.push_back(s);
     ids_.push_back(i);
   }
-  FechaBlocos();
+  esferas_.resize(ids_.size());
+  blocos_.resize((ids_.size() + kBloco - 1) / kBloco);
+}
+
+void TIndiceEspacial::EsferasTriangulos(const TDelaunay& m, size_t a, size_t b) {
+  for (size_t k = a; k < b; ++k) EsferaTriangulo(m, m.Triangle[ids_[k]], esferas_[k].c, esferas_[k].r);
+  for (size_t q = a / kBloco; q * kBloco < b; ++q) FechaBloco(q);
+}
+
+void TIndiceEspacial::MontaTriangulos(const TDelaunay& m) {
+  EscolheTriangulos(m);
+  EmParalelo(Tamanho(), 16 * kBloco, [&](size_t a, size_t b) { EsferasTriangulos(m, a, b); });
 }
 
 void TIndiceEspacial::MontaPontos(const TDelaunay& m) {
@@ -127,23 +147,26 @@ void TIndiceEspacial::MontaPontos(const TDelaunay& m) {
 }
 
 void TIndiceEspacial::FechaBlocos() {
-  blocos_.clear();
-  for (size_t a = 0; a < esferas_.size(); a += kBloco) {
-    TBloco b{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, HUGE_VAL, -HUGE_VAL, true};
-    for (size_t k = a; k < std::min(a + kBloco, esferas_.size()); ++k) {
-      const TEsfera& s = esferas_[k];
-      const double c[3] = {s.c.x(), s.c.y(), s.c.z()};
-      for (int d = 0; d < 3; ++d) {
-        b.finito = b.finito && std::isfinite(c[d]);
-        b.min[d] = std::min(b.min[d], c[d]);
-        b.max[d] = std::max(b.max[d], c[d]);
-      }
-      b.finito = b.finito && std::isfinite(s.r);
-      b.rmin = std::min(b.rmin, double(s.r));
-      b.rmax = std::max(b.rmax, double(s.r));
+  blocos_.resize((esferas_.size() + kBloco - 1) / kBloco);
+  for (size_t b = 0; b < blocos_.size(); ++b) FechaBloco(b);
+}
+
+void TIndiceEspacial::FechaBloco(size_t q) {
+  TBloco b{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, HUGE_VAL, -HUGE_VAL, true};
+  const size_t a = q * kBloco;
+  for (size_t k = a; k < std::min(a + kBloco, esferas_.size()); ++k) {
+    const TEsfera& s = esferas_[k];
+    const double c[3] = {s.c.x(), s.c.y(), s.c.z()};
+    for (int d = 0; d < 3; ++d) {
+      b.finito = b.finito && std::isfinite(c[d]);
+      b.min[d] = std::min(b.min[d], c[d]);
+      b.max[d] = std::max(b.max[d], c[d]);
     }
-    blocos_.push_back(b);
+    b.finito = b.finito && std::isfinite(s.r);
+    b.rmin = std::min(b.rmin, double(s.r));
+    b.rmax = std::max(b.rmax, double(s.r));
   }
+  blocos_[q] = b;
 }
 
 int TIndiceEspacial::Classifica(const TBloco& b, const TFrustum& f) {

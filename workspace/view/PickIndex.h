@@ -46,6 +46,12 @@ class THash {
   uint64_t l_[4] = {1, 2, 3, 4};
 };
 
+// Calls faz(a, b) over items 0 .. n-1 in spans of passo items (the last may be shorter),
+// spread over up to hilos threads (0: as many as the machine has, up to eight); spans run in
+// no fixed order, so faz must only write what belongs to its own span. Small inputs stay on
+// the calling thread.
+void EmParalelo(size_t n, size_t passo, const std::function<void(size_t, size_t)>& faz, unsigned hilos = 0);
+
 // Items 0 .. n-1 taken in fixed blocks, each block hashed from fresh lanes by
 // soma(block, first, end), the values of the blocks then added to h in order: the value does
 // not depend on how the blocks are shared among threads. A large input is shared among up to
@@ -65,6 +71,14 @@ class TIndiceEspacial {
   // The shown (valid, not deleted, not hidden) triangles of m, or its shown points.
   void MontaTriangulos(const TDelaunay& m);
   void MontaPontos(const TDelaunay& m);
+
+  // MontaTriangulos in two steps, so that a caller can fill its own per-item data in the same
+  // pass over the corners: EscolheTriangulos lists the shown triangles; EsferasTriangulos then
+  // completes items a .. b-1 (a a multiple of kBloco, b one too or the end) and may run for
+  // disjoint spans on several threads at once.
+  static constexpr size_t kBloco = 256;
+  void EscolheTriangulos(const TDelaunay& m);
+  void EsferasTriangulos(const TDelaunay& m, size_t a, size_t b);
 
   size_t Tamanho() const { return ids_.size(); }
   // Triangle or vertex number of item k.
@@ -95,7 +109,6 @@ class TIndiceEspacial {
   }
 
  private:
-  static constexpr size_t kBloco = 256;
   struct TEsfera {
     QVector3D c;
     float r;
@@ -108,6 +121,7 @@ class TIndiceEspacial {
   // 1: every item inside, -1: every item outside, 0: test each.
   static int Classifica(const TBloco& b, const TFrustum& f);
   void FechaBlocos();
+  void FechaBloco(size_t b);
 
   std::vector<TEsfera> esferas_;
   std::vector<int32_t> ids_;

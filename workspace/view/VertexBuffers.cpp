@@ -98,6 +98,35 @@ TPonto PontoDe(const TDelaunay& m, int32_t i, bool medido) {
   return {{float(d.x), float(d.y), float(d.z)}, {Canal(c.r), Canal(c.g), Canal(c.b)}};
 }
 
+// Items per span of a buffer's filling: a multiple of the spatial index's block.
+constexpr size_t kPassoEnvio = size_t(1) << 12;
+
+// Buffer mapping, looked up in the current context: the range form (GL 3.0), which can be told
+// that a buffer just made needs no wait and no fresh storage, else the whole-buffer form (GL
+// 1.5); none where the context has neither.
+struct TMapa {
+  void*(QOPENGLF_APIENTRYP mapeiaFaixa)(GLenum, GLintptr, GLsizeiptr, GLbitfield) = nullptr;
+  void*(QOPENGLF_APIENTRYP mapeiaTudo)(GLenum, GLenum) = nullptr;
+  GLboolean(QOPENGLF_APIENTRYP desmapeia)(GLenum) = nullptr;
+
+  void* Mapeia(size_t bytes) const {
+    if (mapeiaFaixa) return mapeiaFaixa(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (mapeiaTudo) return mapeiaTudo(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+    return nullptr;
+  }
+};
+
+TMapa MapaDoContexto() {
+  TMapa r;
+  QOpenGLContext* ctx = QOpenGLContext::currentContext();
+  if (!ctx) return r;
+  r.desmapeia = reinterpret_cast<decltype(r.desmapeia)>(ctx->getProcAddress("glUnmapBuffer"));
+  if (!r.desmapeia) return r;
+  r.mapeiaFaixa = reinterpret_cast<decltype(r.mapeiaFaixa)>(ctx->getProcAddress("glMapBufferRange"));
+  r.mapeiaTudo = reinterpret_cast<decltype(r.mapeiaTudo)>(ctx->getProcAddress("glMapBuffer"));
+  return r;
+}
+
 // A run of consecutive visible items, with the texture to bind before it (when liga).
 struct TCorrida {
   int32_t primeiro, quantos;
@@ -147,7 +176,10 @@ struct TBuffersCena::TLote {
   std::vector<uint32_t> inicioSegmentos;  // contour lines: first segment of each item, then the total
   std::vector<uint8_t> mestra;            // contour lines: segment on a master level
 
-  // Replaces the contents of the GL buffer, filled in blocks by fill(first, count, out).
+  // Replaces the contents of the GL buffer with itens items of porItem records, written by
+  // fill(first, count, out) for spans of items. The spans go straight into the mapped buffer,
+  // several threads at once, so fill must only write to out; where GL cannot map the buffer
+  // they go through a staging block, one after another.
   template <class TItem, class F>
   bool Envia(QOpenGLFunctions& gl, int qual, size_t itens, size_t porItem, F fill) {
     if (!vbo[qual]) gl.glGenBuffers(1, &vbo[qual]);
@@ -158,10 +190,24 @@ struct TBuffersCena::TLote {
     const size_t total = itens * porItem * sizeof(TItem);
     gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
     bool ok = glGetError() == GL_NO_ERROR;
-    constexpr size_t kBloco = 1 << 15;
+    bool enviado = false;
+    if (ok && total > 0) {
+      const TMapa mapa = MapaDoContexto();
+      void* destino = mapa.Mapeia(total);
+      if (destino) {
+        TItem* out = static_cast<TItem*>(destino);
+        EmParalelo(itens, kPassoEnvio, [&](size_t a, size_t b) { fill(a, b - a, out + a * porItem); });
+        // False when the storage was lost while mapped: it is then written again below.
+        enviado = mapa.desmapeia(GL_ARRAY_BUFFER) == GL_TRUE;
+        ok = glGetError() == GL_NO_ERROR;
+      } else {
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+      }
+    }
     std::vector<TItem> tmp;
-    for (size_t i = 0; ok && i < itens; i += kBloco) {
-      const size_t n = std::min(kBloco, itens - i);
+    for (size_t i = 0; ok && !enviado && i < itens; i += kPassoEnvio) {
+      const size_t n = std::min(kPassoEnvio, itens - i);
       tmp.resize(n * porItem);
       fill(i, n, tmp.data());
       gl.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(i * porItem * sizeof(TItem)),
@@ -175,24 +221,31 @@ struct TBuffersCena::TLote {
   }
 
   // The triangles' corners, and for a textured model their texture coordinates, in the order
-  // of the spatial index.
+  // of the spatial index. The index's spheres are made in the same pass as the corners, while
+  // the triangle's vertices are at hand.
   bool EnviaTriangulos(QOpenGLFunctions& gl, const TDelaunay& m, const std::vector<TNormal>* normais,
                        const TCenaEntrada& e, bool medido, bool textura) {
-    indice.MontaTriangulos(m);
+    indice.EscolheTriangulos(m);
     img.clear();
     for (size_t k = 0; textura && k < indice.Tamanho(); ++k) {
       const TTextura* x = TexturaDoVertice(e, m.Triangle[indice.Id(k)].vv0);
       img.push_back(x ? x->img : -1);
     }
-    TCantoCompleto cs[3];
-    if (!Envia<TCanto>(gl, 0, indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
-          for (size_t k = 0; k < n; ++k) {
-            Cantos(m, indice.Id(first + k), normais, e, medido, cs);
-            for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].v;
-          }
-        }))
+    static_assert(kPassoEnvio % TIndiceEspacial::kBloco == 0);
+    const bool ok = Envia<TCanto>(gl, 0, indice.Tamanho(), 3, [&](size_t first, size_t n, TCanto* out) {
+      indice.EsferasTriangulos(m, first, first + n);
+      TCantoCompleto cs[3];
+      for (size_t k = 0; k < n; ++k) {
+        Cantos(m, indice.Id(first + k), normais, e, medido, cs);
+        for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].v;
+      }
+    });
+    if (!ok) {
+      indice.MontaTriangulos(m);  // whole, whatever part of the filling ran
       return false;
+    }
     return !textura || Envia<TCoordenada>(gl, 1, indice.Tamanho(), 3, [&](size_t first, size_t n, TCoordenada* out) {
+      TCantoCompleto cs[3];
       for (size_t k = 0; k < n; ++k) {
         Cantos(m, indice.Id(first + k), normais, e, medido, cs);
         for (int j = 0; j < 3; ++j) out[3 * k + size_t(j)] = cs[j].t;
