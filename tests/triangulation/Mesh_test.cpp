@@ -10,6 +10,7 @@
 #include "platform/Runtime.h"
 #include "tests/triangulation/MeshTestUtil.h"
 #include "triangulation/Flags.h"
+#include "triangulation/UCoreTriAPI.h"
 
 using namespace meshtest;
 
@@ -190,6 +191,12 @@ TEST(Mesh, RefusesHighCoordinatesOnTheFirstVertexOnly) {
 }
 
 TEST(Mesh, WithoutTheExternalTriangulatorTheOwnPathRuns) {
+  // A library loaded earlier in the process stays findable by its bare name, so the missing
+  // one is named by a path that cannot exist.
+  DefinirBibliotecaTriangulacao("/nonexistent/" + std::string(kTriangularLibrary));
+  struct Repoe {
+    ~Repoe() { DefinirBibliotecaTriangulacao(kTriangularLibrary); }
+  } repoe;
   platform::ScopedScriptedDialogs dialogs;
   const auto pts = Aleatorios(300, 13);
   auto a = Modelo(pts);
