@@ -107,25 +107,22 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
       return ParticaoEmOrdem(l, h, key, swap, d, i, j);
     });
   } else {
-    // The exchanges move the keys and the triangles' first places, not the triangles: the
-    // scans read the keys alone, and the triangles then move once, to where their place ended.
-    const size_t m = chave.size();
-    std::vector<Integer> de(m);
-    for (size_t k = 0; k < m; ++k) de[k] = static_cast<Integer>(k);
-    QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
-      const size_t x = static_cast<size_t>(a - Low), y = static_cast<size_t>(b - Low);
-      std::swap(chave[x], chave[y]);
-      std::swap(de[x], de[y]);
-    });
-    const std::vector<dTriangle> antes(t.data() + Low, t.data() + High + 1);
-    dTriangle* destino = t.data() + Low;
-    std::vector<uint8_t> f;
-    if (flags) f.assign(flags, flags + m);
-    EmBlocos(m, [&](size_t b, size_t e) {
-      for (size_t k = b; k < e; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
-      if (flags)
-        for (size_t k = b; k < e; ++k) flags[k] = f[static_cast<size_t>(de[k])];
-    });
+    // The triangles move with their keys: no copy of them, nor of their places, is needed.
+    dTriangle* tr = t.data() + Low;
+    double* c = chave.data();
+    if (flags)
+      QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
+        const Integer x = a - Low, y = b - Low;
+        std::swap(tr[x], tr[y]);
+        std::swap(c[x], c[y]);
+        std::swap(flags[x], flags[y]);
+      });
+    else
+      QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
+        const Integer x = a - Low, y = b - Low;
+        std::swap(tr[x], tr[y]);
+        std::swap(c[x], c[y]);
+      });
   }
 }
 
@@ -485,7 +482,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   else
     EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::true_type{}); });
   if (falha) return false;
-  rotulo = {};
+  std::vector<uint32_t>().swap(rotulo);  // `= {}` would keep its memory
   // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
   const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
     for (size_t k = b; k < e; ++k) {
