@@ -425,10 +425,21 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   // of slots numbers the corners it meets first from three times its first slot on, so the
   // blocks number at once, and a corner another block numbered keeps that number: the
   // numbers only tell the corners apart. Each used triangle keeps its renumbered corners,
-  // so the passes read them in slot order.
+  // so the passes read them in slot order; they are kept in its own entry of the table until
+  // every pair is known, and the table is filled after.
   std::vector<uint32_t> rotulo(static_cast<size_t>(nv));
   EmBlocos(rotulo.size(), [&](size_t b, size_t e) { std::fill(rotulo.begin() + b, rotulo.begin() + e, kSem); });
-  std::unique_ptr<std::array<uint32_t, 3>[]> cantos(new std::array<uint32_t, 3>[n]);
+  dVizinhos* const tabela = viz.data() + Low;
+  const auto guarda = [tabela](size_t k, const std::array<uint32_t, 3>& r) {
+    tabela[k].Vizinho_0_1 = std::bit_cast<Integer>(r[0]);
+    tabela[k].Vizinho_1_2 = std::bit_cast<Integer>(r[1]);
+    tabela[k].Vizinho_2_0 = std::bit_cast<Integer>(r[2]);
+  };
+  const auto cantosDe = [tabela](size_t k) {
+    const dVizinhos& z = tabela[k];
+    return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(z.Vizinho_0_1), std::bit_cast<uint32_t>(z.Vizinho_1_2),
+                                   std::bit_cast<uint32_t>(z.Vizinho_2_0)};
+  };
   const size_t blocos = BlocosPara(n);
   const size_t usados = 3 * n;  // the numbers are below it
   // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
@@ -452,9 +463,11 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
           if (c >= 0 && c < nv) __builtin_prefetch(rotulo.data() + c);
       }
       const dTriangle& tr = t[Low + static_cast<Integer>(k)];
-      std::array<uint32_t, 3>& r = cantos[k];
-      r[0] = kSem;
-      if (!usado(tr)) continue;
+      std::array<uint32_t, 3> r{kSem, kSem, kSem};
+      if (!usado(tr)) {
+        guarda(k, r);
+        continue;
+      }
       if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) {
         falha = true;
         return;
@@ -472,6 +485,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
           r[i++] = l;
         }
       }
+      guarda(k, r);
       ++conta[std::min(r[0], r[1]) >> bits];
       ++conta[std::min(r[1], r[2]) >> bits];
       ++conta[std::min(r[2], r[0]) >> bits];
@@ -486,7 +500,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
   const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
     for (size_t k = b; k < e; ++k) {
-      const std::array<uint32_t, 3>& r = cantos[k];
+      const std::array<uint32_t, 3> r = cantosDe(k);
       if (r[0] == kSem) continue;
       for (uint32_t a = 0; a < 3; ++a) {
         const uint32_t p = r[a], q = r[(a + 1) % 3];
@@ -496,7 +510,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   };
   // An edge is kept as 3 x (slot - Low) + its place in the triangle; its ends are read back.
   const auto pontas = [&](uint32_t codigo) {
-    const std::array<uint32_t, 3>& r = cantos[codigo / 3];
+    const std::array<uint32_t, 3> r = cantosDe(codigo / 3);
     const uint32_t p = r[codigo % 3], q = r[(codigo % 3 + 1) % 3];
     return std::pair(std::min(p, q), std::max(p, q));
   };
@@ -513,12 +527,10 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
               [&](uint32_t lo, uint32_t, uint32_t codigo) { arestas[c[lo >> bits]++] = codigo; });
   });
-  const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
-    dVizinhos& z = viz[k];
-    return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
-  };
-  // The two sides of an edge meet in the bucket of its lower end; each entry is written by
-  // the part of its own edge alone.
+  // The two sides of an edge meet in the bucket of its lower end. A part's pairs take the
+  // place of its edges, which are copied out first, and go into the table once every part
+  // is done with the corners kept there; each entry is written by the part of its edge alone.
+  std::vector<uint32_t> pares(partes, 0);
   const size_t grupos = std::min(blocos, partes);
   EmParalelo(grupos, [&](size_t grupo) {
     const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
@@ -531,7 +543,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
     };
     for (size_t p = p0; p < p1 && !falha; ++p) {
-      const uint32_t* a = arestas.get() + inicioParte[p];
+      uint32_t* a = arestas.get() + inicioParte[p];
       const size_t m = inicioParte[p + 1] - inicioParte[p];
       if (m < 2) continue;
       const size_t baldes = std::min<size_t>(size_t{1} << bits, usados - (p << bits));
@@ -544,6 +556,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
         const auto [lo, hi] = pontas(a[k]);
         lados[--fim[lo & mascara]] = {hi, a[k]};
       }
+      uint32_t* par = a;
       for (size_t c = 0; c < baldes; ++c) {  // fim[c] now starts bucket c
         const auto b = lados.begin() + fim[c];
         const auto e = c + 1 < baldes ? lados.begin() + fim[c + 1] : lados.begin() + static_cast<std::ptrdiff_t>(m);
@@ -562,15 +575,33 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
           }
           const Integer k1 = Low + static_cast<Integer>(q->codigo / 3), k2 = Low + static_cast<Integer>(q[1].codigo / 3);
           if (k2 < fimJanela(k1)) {
-            entrada(k1, q->codigo % 3) = k2;
-            entrada(k2, q[1].codigo % 3) = k1;
+            *par++ = q->codigo;
+            *par++ = q[1].codigo;
           }
           ++q;
         }
       }
+      pares[p] = static_cast<uint32_t>(par - a) / 2;
     }
   });
   if (falha) return false;
+  EmBlocos(n, [tabela](size_t b, size_t e) { std::fill(tabela + b, tabela + e, dVizinhos{-1, -1, -1, false}); });
+  const auto entrada = [tabela](uint32_t codigo) -> Integer& {
+    dVizinhos& z = tabela[codigo / 3];
+    const uint32_t e = codigo % 3;
+    return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
+  };
+  EmParalelo(grupos, [&](size_t grupo) {
+    const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
+    for (size_t p = p0; p < p1; ++p) {
+      const uint32_t* a = arestas.get() + inicioParte[p];
+      for (uint32_t k = 0; k < pares[p]; ++k, a += 2) {
+        entrada(a[0]) = Low + static_cast<Integer>(a[1] / 3);
+        entrada(a[1]) = Low + static_cast<Integer>(a[0] / 3);
+      }
+    }
+  });
+  arestas.reset();
   // A triangle naming another across two edges lies on the same three points. The scan meets
   // a triangle's neighbours in the order of the earlier triangle of each pair, then by slot:
   // its last match is with its highest neighbour.
