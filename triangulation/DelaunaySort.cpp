@@ -635,8 +635,9 @@ namespace {
 void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex& v, Integer Low, Integer High,
                    bool emOrdemSabido) {
   if (High < Low) return;
-  m.ZeraVizinhos(viz, Low, High);
-  if (viz.Count() <= High) return;  // could not be sized; the message was shown
+  // Sized only: the table by edges fills every entry, and any other way clears it first.
+  if (!viz.EnsureCount(High + 1, " Vizinhos - ")) return;
+  if (&viz == &m.Vizinhos) m.MemoriaVizinhosAlocada = true;
   const Integer nv = v.Count();
   const auto existe = [&](const dTriangle& tr) {
     return tr.vv0 >= 0 && tr.vv0 < nv && tr.vv1 >= 0 && tr.vv1 < nv && tr.vv2 >= 0 &&
