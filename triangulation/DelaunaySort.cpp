@@ -427,8 +427,10 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   // numbers only tell the corners apart. Each used triangle keeps its renumbered corners,
   // so the passes read them in slot order; they are kept in its own entry of the table until
   // every pair is known, and the table is filled after.
-  std::vector<uint32_t> rotulo(static_cast<size_t>(nv));
-  EmBlocos(rotulo.size(), [&](size_t b, size_t e) { std::fill(rotulo.begin() + b, rotulo.begin() + e, kSem); });
+  // One buffer holds the new numbers, then the edges.
+  std::unique_ptr<uint32_t[]> memoria(new uint32_t[std::max(static_cast<size_t>(nv), 3 * n)]);
+  uint32_t* const rotulo = memoria.get();
+  EmBlocos(static_cast<size_t>(nv), [&](size_t b, size_t e) { std::fill(rotulo + b, rotulo + e, kSem); });
   dVizinhos* const tabela = viz.data() + Low;
   const auto guarda = [tabela](size_t k, const std::array<uint32_t, 3>& r) {
     tabela[k].Vizinho_0_1 = std::bit_cast<Integer>(r[0]);
@@ -460,7 +462,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       if (k + kAdiante < e) {
         const dTriangle& f = t[Low + static_cast<Integer>(k + kAdiante)];
         for (Integer c : {f.vv0, f.vv1, f.vv2})
-          if (c >= 0 && c < nv) __builtin_prefetch(rotulo.data() + c);
+          if (c >= 0 && c < nv) __builtin_prefetch(rotulo + c);
       }
       const dTriangle& tr = t[Low + static_cast<Integer>(k)];
       std::array<uint32_t, 3> r{kSem, kSem, kSem};
@@ -496,7 +498,6 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   else
     EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::true_type{}); });
   if (falha) return false;
-  std::vector<uint32_t>().swap(rotulo);  // `= {}` would keep its memory
   // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
   const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
     for (size_t k = b; k < e; ++k) {
@@ -521,7 +522,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     for (size_t k = 0; k < blocos; ++k) soma += std::exchange(onde[k * partes + p], soma);
   }
   inicioParte[partes] = soma;
-  std::unique_ptr<uint32_t[]> arestas(new uint32_t[soma]);
+  uint32_t* const arestas = memoria.get();
   EmParalelo(blocos, [&](size_t k) {
     uint32_t* c = onde.data() + k * partes;
     arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
@@ -543,7 +544,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
     };
     for (size_t p = p0; p < p1 && !falha; ++p) {
-      uint32_t* a = arestas.get() + inicioParte[p];
+      uint32_t* a = arestas + inicioParte[p];
       const size_t m = inicioParte[p + 1] - inicioParte[p];
       if (m < 2) continue;
       const size_t baldes = std::min<size_t>(size_t{1} << bits, usados - (p << bits));
@@ -594,14 +595,14 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   EmParalelo(grupos, [&](size_t grupo) {
     const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
     for (size_t p = p0; p < p1; ++p) {
-      const uint32_t* a = arestas.get() + inicioParte[p];
+      const uint32_t* a = arestas + inicioParte[p];
       for (uint32_t k = 0; k < pares[p]; ++k, a += 2) {
         entrada(a[0]) = Low + static_cast<Integer>(a[1] / 3);
         entrada(a[1]) = Low + static_cast<Integer>(a[0] / 3);
       }
     }
   });
-  arestas.reset();
+  memoria.reset();
   // A triangle naming another across two edges lies on the same three points. The scan meets
   // a triangle's neighbours in the order of the earlier triangle of each pair, then by slot:
   // its last match is with its highest neighbour.
