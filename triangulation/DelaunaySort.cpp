@@ -107,25 +107,22 @@ void SortTriangulosPorX(TDTriangle& t, std::vector<double>& chave, Integer Low, 
       return ParticaoEmOrdem(l, h, key, swap, d, i, j);
     });
   } else {
-    // The exchanges move the keys and the triangles' first places, not the triangles: the
-    // scans read the keys alone, and the triangles then move once, to where their place ended.
-    const size_t m = chave.size();
-    std::vector<Integer> de(m);
-    for (size_t k = 0; k < m; ++k) de[k] = static_cast<Integer>(k);
-    QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
-      const size_t x = static_cast<size_t>(a - Low), y = static_cast<size_t>(b - Low);
-      std::swap(chave[x], chave[y]);
-      std::swap(de[x], de[y]);
-    });
-    const std::vector<dTriangle> antes(t.data() + Low, t.data() + High + 1);
-    dTriangle* destino = t.data() + Low;
-    std::vector<uint8_t> f;
-    if (flags) f.assign(flags, flags + m);
-    EmBlocos(m, [&](size_t b, size_t e) {
-      for (size_t k = b; k < e; ++k) destino[k] = antes[static_cast<size_t>(de[k])];
-      if (flags)
-        for (size_t k = b; k < e; ++k) flags[k] = f[static_cast<size_t>(de[k])];
-    });
+    // The triangles move with their keys: no copy of them, nor of their places, is needed.
+    dTriangle* tr = t.data() + Low;
+    double* c = chave.data();
+    if (flags)
+      QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
+        const Integer x = a - Low, y = b - Low;
+        std::swap(tr[x], tr[y]);
+        std::swap(c[x], c[y]);
+        std::swap(flags[x], flags[y]);
+      });
+    else
+      QuickSortEmLinhas(Low, High, key, [&](Integer a, Integer b) {
+        const Integer x = a - Low, y = b - Low;
+        std::swap(tr[x], tr[y]);
+        std::swap(c[x], c[y]);
+      });
   }
 }
 
@@ -428,10 +425,23 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   // of slots numbers the corners it meets first from three times its first slot on, so the
   // blocks number at once, and a corner another block numbered keeps that number: the
   // numbers only tell the corners apart. Each used triangle keeps its renumbered corners,
-  // so the passes read them in slot order.
-  std::vector<uint32_t> rotulo(static_cast<size_t>(nv));
-  EmBlocos(rotulo.size(), [&](size_t b, size_t e) { std::fill(rotulo.begin() + b, rotulo.begin() + e, kSem); });
-  std::unique_ptr<std::array<uint32_t, 3>[]> cantos(new std::array<uint32_t, 3>[n]);
+  // so the passes read them in slot order; they are kept in its own entry of the table until
+  // every pair is known, and the table is filled after.
+  // One buffer holds the new numbers, then the edges.
+  std::unique_ptr<uint32_t[]> memoria(new uint32_t[std::max(static_cast<size_t>(nv), 3 * n)]);
+  uint32_t* const rotulo = memoria.get();
+  EmBlocos(static_cast<size_t>(nv), [&](size_t b, size_t e) { std::fill(rotulo + b, rotulo + e, kSem); });
+  dVizinhos* const tabela = viz.data() + Low;
+  const auto guarda = [tabela](size_t k, const std::array<uint32_t, 3>& r) {
+    tabela[k].Vizinho_0_1 = std::bit_cast<Integer>(r[0]);
+    tabela[k].Vizinho_1_2 = std::bit_cast<Integer>(r[1]);
+    tabela[k].Vizinho_2_0 = std::bit_cast<Integer>(r[2]);
+  };
+  const auto cantosDe = [tabela](size_t k) {
+    const dVizinhos& z = tabela[k];
+    return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(z.Vizinho_0_1), std::bit_cast<uint32_t>(z.Vizinho_1_2),
+                                   std::bit_cast<uint32_t>(z.Vizinho_2_0)};
+  };
   const size_t blocos = BlocosPara(n);
   const size_t usados = 3 * n;  // the numbers are below it
   // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
@@ -452,12 +462,14 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       if (k + kAdiante < e) {
         const dTriangle& f = t[Low + static_cast<Integer>(k + kAdiante)];
         for (Integer c : {f.vv0, f.vv1, f.vv2})
-          if (c >= 0 && c < nv) __builtin_prefetch(rotulo.data() + c);
+          if (c >= 0 && c < nv) __builtin_prefetch(rotulo + c);
       }
       const dTriangle& tr = t[Low + static_cast<Integer>(k)];
-      std::array<uint32_t, 3>& r = cantos[k];
-      r[0] = kSem;
-      if (!usado(tr)) continue;
+      std::array<uint32_t, 3> r{kSem, kSem, kSem};
+      if (!usado(tr)) {
+        guarda(k, r);
+        continue;
+      }
       if (tr.vv0 == tr.vv1 || tr.vv1 == tr.vv2 || tr.vv2 == tr.vv0) {
         falha = true;
         return;
@@ -475,6 +487,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
           r[i++] = l;
         }
       }
+      guarda(k, r);
       ++conta[std::min(r[0], r[1]) >> bits];
       ++conta[std::min(r[1], r[2]) >> bits];
       ++conta[std::min(r[2], r[0]) >> bits];
@@ -485,11 +498,10 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   else
     EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::true_type{}); });
   if (falha) return false;
-  rotulo = {};
   // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
   const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
     for (size_t k = b; k < e; ++k) {
-      const std::array<uint32_t, 3>& r = cantos[k];
+      const std::array<uint32_t, 3> r = cantosDe(k);
       if (r[0] == kSem) continue;
       for (uint32_t a = 0; a < 3; ++a) {
         const uint32_t p = r[a], q = r[(a + 1) % 3];
@@ -499,7 +511,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   };
   // An edge is kept as 3 x (slot - Low) + its place in the triangle; its ends are read back.
   const auto pontas = [&](uint32_t codigo) {
-    const std::array<uint32_t, 3>& r = cantos[codigo / 3];
+    const std::array<uint32_t, 3> r = cantosDe(codigo / 3);
     const uint32_t p = r[codigo % 3], q = r[(codigo % 3 + 1) % 3];
     return std::pair(std::min(p, q), std::max(p, q));
   };
@@ -510,18 +522,16 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     for (size_t k = 0; k < blocos; ++k) soma += std::exchange(onde[k * partes + p], soma);
   }
   inicioParte[partes] = soma;
-  std::unique_ptr<uint32_t[]> arestas(new uint32_t[soma]);
+  uint32_t* const arestas = memoria.get();
   EmParalelo(blocos, [&](size_t k) {
     uint32_t* c = onde.data() + k * partes;
     arestasDe(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1),
               [&](uint32_t lo, uint32_t, uint32_t codigo) { arestas[c[lo >> bits]++] = codigo; });
   });
-  const auto entrada = [&](Integer k, uint32_t e) -> Integer& {
-    dVizinhos& z = viz[k];
-    return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
-  };
-  // The two sides of an edge meet in the bucket of its lower end; each entry is written by
-  // the part of its own edge alone.
+  // The two sides of an edge meet in the bucket of its lower end. A part's pairs take the
+  // place of its edges, which are copied out first, and go into the table once every part
+  // is done with the corners kept there; each entry is written by the part of its edge alone.
+  std::vector<uint32_t> pares(partes, 0);
   const size_t grupos = std::min(blocos, partes);
   EmParalelo(grupos, [&](size_t grupo) {
     const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
@@ -534,7 +544,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       return x.outro < y.outro || (x.outro == y.outro && x.codigo < y.codigo);
     };
     for (size_t p = p0; p < p1 && !falha; ++p) {
-      const uint32_t* a = arestas.get() + inicioParte[p];
+      uint32_t* a = arestas + inicioParte[p];
       const size_t m = inicioParte[p + 1] - inicioParte[p];
       if (m < 2) continue;
       const size_t baldes = std::min<size_t>(size_t{1} << bits, usados - (p << bits));
@@ -547,6 +557,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
         const auto [lo, hi] = pontas(a[k]);
         lados[--fim[lo & mascara]] = {hi, a[k]};
       }
+      uint32_t* par = a;
       for (size_t c = 0; c < baldes; ++c) {  // fim[c] now starts bucket c
         const auto b = lados.begin() + fim[c];
         const auto e = c + 1 < baldes ? lados.begin() + fim[c + 1] : lados.begin() + static_cast<std::ptrdiff_t>(m);
@@ -565,15 +576,33 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
           }
           const Integer k1 = Low + static_cast<Integer>(q->codigo / 3), k2 = Low + static_cast<Integer>(q[1].codigo / 3);
           if (k2 < fimJanela(k1)) {
-            entrada(k1, q->codigo % 3) = k2;
-            entrada(k2, q[1].codigo % 3) = k1;
+            *par++ = q->codigo;
+            *par++ = q[1].codigo;
           }
           ++q;
         }
       }
+      pares[p] = static_cast<uint32_t>(par - a) / 2;
     }
   });
   if (falha) return false;
+  EmBlocos(n, [tabela](size_t b, size_t e) { std::fill(tabela + b, tabela + e, dVizinhos{-1, -1, -1, false}); });
+  const auto entrada = [tabela](uint32_t codigo) -> Integer& {
+    dVizinhos& z = tabela[codigo / 3];
+    const uint32_t e = codigo % 3;
+    return e == 0 ? z.Vizinho_0_1 : e == 1 ? z.Vizinho_1_2 : z.Vizinho_2_0;
+  };
+  EmParalelo(grupos, [&](size_t grupo) {
+    const size_t p0 = InicioDoBloco(partes, grupos, grupo), p1 = InicioDoBloco(partes, grupos, grupo + 1);
+    for (size_t p = p0; p < p1; ++p) {
+      const uint32_t* a = arestas + inicioParte[p];
+      for (uint32_t k = 0; k < pares[p]; ++k, a += 2) {
+        entrada(a[0]) = Low + static_cast<Integer>(a[1] / 3);
+        entrada(a[1]) = Low + static_cast<Integer>(a[0] / 3);
+      }
+    }
+  });
+  memoria.reset();
   // A triangle naming another across two edges lies on the same three points. The scan meets
   // a triangle's neighbours in the order of the earlier triangle of each pair, then by slot:
   // its last match is with its highest neighbour.
@@ -607,8 +636,9 @@ namespace {
 void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex& v, Integer Low, Integer High,
                    bool emOrdemSabido) {
   if (High < Low) return;
-  m.ZeraVizinhos(viz, Low, High);
-  if (viz.Count() <= High) return;  // could not be sized; the message was shown
+  // Sized only: the table by edges fills every entry, and any other way clears it first.
+  if (!viz.EnsureCount(High + 1, " Vizinhos - ")) return;
+  if (&viz == &m.Vizinhos) m.MemoriaVizinhosAlocada = true;
   const Integer nv = v.Count();
   const auto existe = [&](const dTriangle& tr) {
     return tr.vv0 >= 0 && tr.vv0 < nv && tr.vv1 >= 0 && tr.vv1 < nv && tr.vv2 >= 0 &&
