@@ -183,6 +183,9 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   double tempo = 0;
   UVolume::ResultadoVolume volume;
   double tempoMescla = 0;  // the merge stage, "Mesclando triangulações . . ."
+  // The pipeline hands work to other threads, so the calling thread's processor time alone
+  // understates it: the ratio is taken on the wall clock, which a busy machine only stretches.
+  double tempoParede = 0;
   for (auto _ : state) {
     state.PauseTiming();
     medido->CopiaConteudoDelaunayPara(*mat);
@@ -193,10 +196,12 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     Host host;
     state.ResumeTiming();
     const auto t0 = Clock::now();
+    const auto p0 = std::chrono::steady_clock::now();
     host.st.Marca("(start)");
     UVolume::ImportarDados(host, host.entrada, *mat, *ref, *aux, poligonos);
     host.st.Marca("");
     tempo = std::chrono::duration<double>(Clock::now() - t0).count();
+    tempoParede = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
     state.PauseTiming();
     std::fprintf(stderr, "%s, %d triangles:\n", bordaComoArea ? "border as area" : "picked 12-gon", medido->HowMany);
     std::map<std::string, std::pair<double, double>> porEtapa;
@@ -229,7 +234,9 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
   state.counters["triangulos"] = medido->HowMany;
   state.counters["overlay_s"] = tExato;
-  state.counters["razao"] = tempo / tExato;
+  state.counters["parede_s"] = tempoParede;
+  state.counters["razao"] = tempoParede / tExato;
+  state.counters["razao_linha"] = tempo / tExato;  // the calling thread's processor time
   state.counters["mescla_razao"] = tempoMescla / tExato;
   state.counters["pico_MB"] = PicoMB();
   state.counters["corte"] = static_cast<double>(volume.corte);
