@@ -237,10 +237,16 @@ bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
     const int j = (i + 1) % 3;
     const Extended px = A[static_cast<size_t>(2 * i)], py = A[static_cast<size_t>(2 * i + 1)];
     const Extended ex = A[static_cast<size_t>(2 * j)] - px, ey = A[static_cast<size_t>(2 * j + 1)] - py;
-    const Extended limite = -g * std::sqrt(ex * ex + ey * ey);
+    Extended lado[3];
     bool fora = true;
-    for (int k = 0; k < 3 && fora; ++k)
-      fora = s * (ex * (B[static_cast<size_t>(2 * k + 1)] - py) - ey * (B[static_cast<size_t>(2 * k)] - px)) < limite;
+    for (int k = 0; k < 3 && fora; ++k) {
+      lado[k] = s * (ex * (B[static_cast<size_t>(2 * k + 1)] - py) - ey * (B[static_cast<size_t>(2 * k)] - px));
+      // The bound below is never positive: a corner not behind the side's line is not beyond it.
+      fora = lado[k] < 0;
+    }
+    if (!fora) continue;
+    const Extended limite = -g * std::sqrt(ex * ex + ey * ey);
+    for (int k = 0; k < 3 && fora; ++k) fora = lado[k] < limite;
     if (fora) return true;
   }
   return false;
