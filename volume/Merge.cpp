@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -815,8 +816,12 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   int64_t grupos = 0, pecas = 0;
   const auto fazer = [&](size_t i, size_t l) {
     const double n = blocos[i].t1 - blocos[i].t0 + 1;
-    blocos[i].grupos.reserve(static_cast<size_t>(n));
-    blocos[i].xy.reserve(static_cast<size_t>(std::min(3 * porTriangulo * n, 4e6)));
+    // Without the address space for it the store grows as before.
+    try {
+      blocos[i].grupos.reserve(static_cast<size_t>(n));
+      blocos[i].xy.reserve(static_cast<size_t>(std::min(3 * porTriangulo * n, double{1 << 20})));
+    } catch (const std::bad_alloc&) {
+    }
     for (int32_t t = blocos[i].t0; t <= blocos[i].t1; ++t) PecasDe(M, R, indice.get(), t, trabalhos[l], blocos[i]);
   };
   EmLinhas(blocos.size(), static_cast<size_t>(linhas), fazer, [&](size_t i) {
