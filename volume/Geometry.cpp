@@ -188,26 +188,30 @@ bool TIndicePoligono::Interno(const TPonto& pt) const {
 }
 
 bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt) {
-  TPonto c[4];
+  TPonto c[3];
   const int32_t idx[3] = {tri.vv0, tri.vv1, tri.vv2};
   for (int k = 0; k < 3; ++k) {
     c[k].x = V[idx[k]].x;
     c[k].y = V[idx[k]].y;
   }
-  c[3] = c[0];
+  return PontoDentroTriangulo(c, pt);
+}
+
+bool PontoDentroTriangulo(const TPonto (&t)[3], const TPonto& pt) {
+  const TPonto* c[4] = {&t[0], &t[1], &t[2], &t[0]};
   {
     bool dentro = false, canto = false;
     for (int k = 0; k < 3 && !canto; ++k) {
-      if (c[k].x == pt.x && c[k].y == pt.y) canto = true;
-      else if (CruzaARaia(c[k], c[k + 1], pt)) dentro = !dentro;
+      if (c[k]->x == pt.x && c[k]->y == pt.y) canto = true;
+      else if (CruzaARaia(*c[k], *c[k + 1], pt)) dentro = !dentro;
     }
     if (canto || dentro) return true;
   }
   for (int k = 0; k < 3; ++k)
-    if (std::fabs(pt.x - c[k].x) < 1e-10 && std::fabs(pt.y - c[k].y) < 1e-10) return true;
+    if (std::fabs(pt.x - c[k]->x) < 1e-10 && std::fabs(pt.y - c[k]->y) < 1e-10) return true;
   for (int k = 0; k < 3; ++k) {
-    const TPonto& a = c[k];
-    const TPonto& b = c[k + 1];
+    const TPonto& a = *c[k];
+    const TPonto& b = *c[k + 1];
     if (std::fabs(Retapt3(a, b, pt)) < 1e-10 && dist2pt(a, b) > dist2pt(a, pt) &&
         std::fabs(azimute(a.y, a.x, b.y, b.x) - azimute(a.y, a.x, pt.y, pt.x)) < 1e-8)
       return true;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -189,10 +190,34 @@ bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended 
   return amin - g > bmax || bmin - g > amax;
 }
 
-bool LongeDoTriangulo(const TPonto& p, const TPonto (&T)[3], Extended g) {
+// The x and y extents of a triangle, or of each of its sides (side i from corner i to i + 1),
+// taken once for all the tests of one overlap.
+struct Extensao {
+  Extended x0, x1, y0, y1;
+};
+
+Extensao ExtensaoDe(const TPonto (&T)[3]) {
   const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
   const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
-  return Longe(p.x, p.x, x0, x1, g) || Longe(p.y, p.y, y0, y1, g);
+  return {x0, x1, y0, y1};
+}
+
+std::array<Extensao, 3> ExtensoesDosLados(const TPonto (&T)[3]) {
+  std::array<Extensao, 3> e;
+  for (int i = 0; i < 3; ++i) {
+    const TPonto &a = T[i], &b = T[(i + 1) % 3];
+    e[static_cast<size_t>(i)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+  }
+  return e;
+}
+
+bool LongeDoTriangulo(const TPonto& p, const Extensao& T, Extended g) {
+  return Longe(p.x, p.x, T.x0, T.x1, g) || Longe(p.y, p.y, T.y0, T.y1, g);
+}
+
+// CaixasLonge on two sides whose extents are known.
+bool LadosLonge(const Extensao& a, const Extensao& b, Extended g) {
+  return Longe(a.x0, a.x1, b.x0, b.x1, g) || Longe(a.y0, a.y1, b.y0, b.y1, g);
 }
 
 // The x and y of a triangle's three corners.
@@ -213,10 +238,16 @@ bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
     const int j = (i + 1) % 3;
     const Extended px = A[static_cast<size_t>(2 * i)], py = A[static_cast<size_t>(2 * i + 1)];
     const Extended ex = A[static_cast<size_t>(2 * j)] - px, ey = A[static_cast<size_t>(2 * j + 1)] - py;
-    const Extended limite = -g * std::sqrt(ex * ex + ey * ey);
+    Extended lado[3];
     bool fora = true;
-    for (int k = 0; k < 3 && fora; ++k)
-      fora = s * (ex * (B[static_cast<size_t>(2 * k + 1)] - py) - ey * (B[static_cast<size_t>(2 * k)] - px)) < limite;
+    for (int k = 0; k < 3 && fora; ++k) {
+      lado[k] = s * (ex * (B[static_cast<size_t>(2 * k + 1)] - py) - ey * (B[static_cast<size_t>(2 * k)] - px));
+      // The bound below is never positive: a corner not behind the side's line is not beyond it.
+      fora = lado[k] < 0;
+    }
+    if (!fora) continue;
+    const Extended limite = -g * std::sqrt(ex * ex + ey * ey);
+    for (int k = 0; k < 3 && fora; ++k) fora = lado[k] < limite;
     if (fora) return true;
   }
   return false;
@@ -253,13 +284,15 @@ void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, 
   // at least that of any four of them.
   const bool caixas = IndiceCaixasEmUso();
   const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
+  const Extensao em = ExtensaoDe(M), er = ExtensaoDe(R);
   for (const TPonto& p : R)
-    if (!(caixas && LongeDoTriangulo(p, M, g)) && PontoDentroTriangulo(tm, Material.Vertex, p)) L.Poe(p.x, p.y);
+    if (!(caixas && LongeDoTriangulo(p, em, g)) && PontoDentroTriangulo(M, p)) L.Poe(p.x, p.y);
   for (const TPonto& p : M)
-    if (!(caixas && LongeDoTriangulo(p, R, g)) && PontoDentroTriangulo(tr, PlanoRef.Vertex, p)) L.Poe(p.x, p.y);
+    if (!(caixas && LongeDoTriangulo(p, er, g)) && PontoDentroTriangulo(R, p)) L.Poe(p.x, p.y);
+  const std::array<Extensao, 3> lm = ExtensoesDosLados(M), lr = ExtensoesDosLados(R);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
-      if (caixas && CaixasLonge(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], g)) continue;
+      if (caixas && LadosLonge(lm[static_cast<size_t>(i)], lr[static_cast<size_t>(k)], g)) continue;
       // The overload that also reports crossings at equal fractions of both edges, so no
       // corner of the overlap is lost.
       const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
@@ -775,9 +808,20 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
       TriangularCantos(*w.W, quadrado, descartadas);
     }
 
+  // A block's storage is had at once for more pieces than it is likely to hold: pages are only
+  // touched as pieces are written, while a store that grows moves its pieces and hands its old
+  // pages back, which every thread of the merge has to wait for.
+  const double porTriangulo = 3 + 9 * std::sqrt(nr / std::max(nm, 1.0));
   // The pieces are counted as the blocks are done, in order.
   int64_t grupos = 0, pecas = 0;
   const auto fazer = [&](size_t i, size_t l) {
+    const double n = blocos[i].t1 - blocos[i].t0 + 1;
+    // Without the address space for it the store grows as before.
+    try {
+      blocos[i].grupos.reserve(static_cast<size_t>(n));
+      blocos[i].xy.reserve(static_cast<size_t>(std::min(3 * porTriangulo * n, double{1 << 20})));
+    } catch (const std::bad_alloc&) {
+    }
     for (int32_t t = blocos[i].t0; t <= blocos[i].t1; ++t) PecasDe(M, R, indice.get(), t, trabalhos[l], blocos[i]);
   };
   EmLinhas(blocos.size(), static_cast<size_t>(linhas), fazer, [&](size_t i) {

@@ -141,6 +141,8 @@ class TIndicePoligono {
   std::vector<int32_t> inicio_, itens_;  // per row: edges i >= 0, corners as -1 - i
 };
 bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt);
+// The same test on the triangle's corners.
+bool PontoDentroTriangulo(const TPonto (&tri)[3], const TPonto& pt);
 tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D);
 TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
