@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/QtBenchMain.h"
 #include "tests/workspace/ViewFixture.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
@@ -323,11 +324,7 @@ BENCHMARK(PontosDezMilhoes)->Name("point view 1e7")->UseManualTime()->Iterations
 BENCHMARK(Selecao)->Name("selection pass 1e6")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!RodarComQt(argc, argv)) return 1;
   std::printf("\n%-40s %10s\n", "figure", "ms");
   for (const auto& [nome, ms] : g_ms) {
     const auto n = g_nota.find(nome);

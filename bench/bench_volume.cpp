@@ -165,12 +165,27 @@ UVolume::Tpontos Poligono(int n) {
   return p;
 }
 
-// Measured: n x n cells of 2 m. Reference: n-1 x n-1 cells of a slightly larger side over the
-// same ground, so that vertices never coincide.
+// The two surfaces of a run. Measured: n x n cells of 2 m. Reference: n-1 x n-1 cells of a
+// slightly larger side over the same ground, so that vertices never coincide.
+struct Superficies {
+  std::unique_ptr<TDelaunay> medido, referencia;
+  explicit Superficies(int n)
+      : medido(Superficie(n, 2.0, 0.0)), referencia(Superficie(n - 1, 2.0 * n / (n - 1) + 1e-3, 0.7)) {}
+
+  // Fresh copies of both, as the window hands them to the pipeline, with `area` to work in.
+  void Copiar(TDelaunay& mat, TDelaunay& ref, UVolume::TPoligonos& poligonos, const UVolume::Tpontos& area) const {
+    medido->CopiaConteudoDelaunayPara(mat);
+    referencia->CopiaConteudoDelaunayPara(ref);
+    mat.DistMaxima = ref.DistMaxima = 50000;
+    poligonos.Area = UVolume::copiaArea(area);
+  }
+};
+
 void Pipeline(benchmark::State& state, bool bordaComoArea) {
   const int n = static_cast<int>(state.range(0));
-  auto medido = Superficie(n, 2.0, 0.0);
-  auto referencia = Superficie(n - 1, 2.0 * n / (n - 1) + 1e-3, 0.7);
+  const Superficies sup(n);
+  const auto& medido = sup.medido;
+  const auto& referencia = sup.referencia;
   UVolume::Tpontos area;
   if (bordaComoArea) {
     UVolume::DeterminarBordaTriangulacao(*medido, area);
@@ -188,11 +203,8 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   double tempoParede = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    medido->CopiaConteudoDelaunayPara(*mat);
-    referencia->CopiaConteudoDelaunayPara(*ref);
-    mat->DistMaxima = ref->DistMaxima = 50000;
     UVolume::TPoligonos poligonos;
-    poligonos.Area = UVolume::copiaArea(area);
+    sup.Copiar(*mat, *ref, poligonos, area);
     Host host;
     state.ResumeTiming();
     const auto t0 = Clock::now();
@@ -251,18 +263,14 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
 // and sorted): the best of five runs, against the exact overlay.
 void Prismas(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  auto medido = Superficie(n, 2.0, 0.0);
-  auto referencia = Superficie(n - 1, 2.0 * n / (n - 1) + 1e-3, 0.7);
+  const Superficies sup(n);
   UVolume::Tpontos area;
-  UVolume::DeterminarBordaTriangulacao(*medido, area);
+  UVolume::DeterminarBordaTriangulacao(*sup.medido, area);
   auto mat = std::make_unique<TDelaunay>();
   auto ref = std::make_unique<TDelaunay>();
   auto aux = std::make_unique<TDelaunay>();
-  medido->CopiaConteudoDelaunayPara(*mat);
-  referencia->CopiaConteudoDelaunayPara(*ref);
-  mat->DistMaxima = ref->DistMaxima = 50000;
   UVolume::TPoligonos poligonos;
-  poligonos.Area = UVolume::copiaArea(area);
+  sup.Copiar(*mat, *ref, poligonos, area);
   Host host;
   UVolume::ImportarDados(host, host.entrada, *mat, *ref, *aux, poligonos);
   aux.reset();
@@ -276,7 +284,7 @@ void Prismas(benchmark::State& state) {
     }
   }
   const auto t0 = Clock::now();
-  Sobreposicao(*medido, *referencia);
+  Sobreposicao(*sup.medido, *sup.referencia);
   const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
   state.counters["prismas_s"] = melhor;
   state.counters["overlay_s"] = tExato;

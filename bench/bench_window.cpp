@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/QtBenchMain.h"
 #include "bench/CpuClock.h"
 #include "bench/ExactOverlay.h"
 #include "platform/DelphiNum.h"
@@ -267,11 +268,7 @@ void Volume(benchmark::State& state) {
 BENCHMARK(Volume)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!RodarComQt(argc, argv)) return 1;
   std::printf("\n%-28s %9s %9s   %-26s %9s %9s %8s %8s\n", "step", "wall s", "cpu s", "peer", "wall s", "cpu s",
               "x wall", "x cpu");
   for (const Linha& l : g_linhas)
