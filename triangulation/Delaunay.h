@@ -39,8 +39,10 @@ struct dVertex {
   bool invalido = false;
   uint8_t Diversos = 0;
 };
-// The vertex array is most of a large model's memory.
-static_assert(sizeof(dVertex) <= 64, "a vertex must stay one cache line");
+// The vertex array is most of a large model's memory, and every pass over the points reads it:
+// with its texts as 4-byte handles a vertex takes 56 bytes, so records are packed rather than
+// one to a cache line, and some straddle two.
+static_assert(sizeof(dVertex) == 56, "a vertex record must stay 56 bytes");
 
 struct dTriangle {
   Integer vv0 = 0, vv1 = 0, vv2 = 0;

@@ -1,20 +1,30 @@
 #pragma once
 // The text fields of a point (name, description), kept lean: most points have none.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
 
 // A point's text (its name or description). Almost every point has none, so the text costs
-// one pointer, null while empty; a set text lives on the heap. Copies are deep, and a
-// default one is all zero bytes.
+// a 4-byte number, 0 while empty; a set text is an entry of a store shared by the whole
+// process, whose entries never move and are reused once released. Copies are deep, a moved-from
+// text is empty, and a default one is all zero bytes. The number names its entry wherever the
+// text is moved, so records holding texts may be swapped and relocated like any others.
+//
+// Texts may be created, copied and destroyed on any thread; one text is used by one thread at
+// a time, as a std::string would be.
 class TextoPonto {
  public:
   TextoPonto() noexcept = default;
-  TextoPonto(const TextoPonto& o) { Atribui(o.view()); }
-  TextoPonto(TextoPonto&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  explicit TextoPonto(std::string_view s) { Atribui(s); }
-  ~TextoPonto() { delete p_; }
+  TextoPonto(const TextoPonto& o) : h_(o.h_ ? Novo(Le(o.h_)) : 0) {}
+  TextoPonto(TextoPonto&& o) noexcept : h_(std::exchange(o.h_, 0)) {}
+  explicit TextoPonto(std::string_view s) : h_(s.empty() ? 0 : Novo(s)) {}
+  ~TextoPonto() {
+    if (h_) Libera(h_);
+  }
 
   TextoPonto& operator=(const TextoPonto& o) {
     if (this != &o) Atribui(o.view());
@@ -22,8 +32,8 @@ class TextoPonto {
   }
   TextoPonto& operator=(TextoPonto&& o) noexcept {
     if (this != &o) {
-      delete p_;
-      p_ = std::exchange(o.p_, nullptr);
+      clear();
+      h_ = std::exchange(o.h_, 0);
     }
     return *this;
   }
@@ -33,26 +43,16 @@ class TextoPonto {
   }
   TextoPonto& operator=(const std::string& s) { return *this = std::string_view(s); }
   TextoPonto& operator=(const char* s) { return *this = std::string_view(s); }
-  TextoPonto& operator=(std::string&& s) {
-    if (s.empty()) {
-      clear();
-    } else if (p_) {
-      *p_ = std::move(s);
-    } else {
-      p_ = new std::string(std::move(s));
-    }
-    return *this;
-  }
+  TextoPonto& operator=(std::string&& s);
 
-  bool empty() const noexcept { return p_ == nullptr; }
-  size_t size() const noexcept { return p_ ? p_->size() : 0; }
+  bool empty() const noexcept { return h_ == 0; }
+  size_t size() const noexcept { return h_ ? Le(h_).size() : 0; }
   void clear() noexcept {
-    delete p_;
-    p_ = nullptr;
+    if (h_) Libera(std::exchange(h_, 0));
   }
-  const std::string& str() const { return p_ ? *p_ : Vazio(); }
+  const std::string& str() const { return h_ ? Le(h_) : Vazio(); }
   operator const std::string&() const { return str(); }
-  std::string_view view() const noexcept { return p_ ? std::string_view(*p_) : std::string_view(); }
+  std::string_view view() const noexcept { return h_ ? std::string_view(Le(h_)) : std::string_view(); }
   const char* c_str() const { return str().c_str(); }
 
   friend bool operator==(const TextoPonto& a, const TextoPonto& b) noexcept { return a.view() == b.view(); }
@@ -75,19 +75,31 @@ class TextoPonto {
   friend std::string operator+(const std::string& a, const TextoPonto& b) { return std::string_view(a) + b; }
   friend std::ostream& operator<<(std::ostream& os, const TextoPonto& t);
 
+  // Texts held now by the whole process. The store keeps its entries reachable, so a text never
+  // released would not show as a leak; this count does.
+  static size_t EmUso() noexcept;
+
  private:
-  static const std::string& Vazio() {
-    static const std::string vazio;
-    return vazio;
+  // The store: blocks of kPorBloco entries, made as needed and kept for the life of the
+  // process; entry h is blocos_[h / kPorBloco][h % kPorBloco]. Entry 0 is never given out.
+  static constexpr unsigned kBitsBloco = 12;
+  static constexpr uint32_t kPorBloco = uint32_t{1} << kBitsBloco;
+  static constexpr uint32_t kBlocos = uint32_t{1} << 18;
+  static std::atomic<std::string*> blocos_[kBlocos];
+
+  static std::string& Le(uint32_t h) noexcept {
+    return blocos_[h >> kBitsBloco].load(std::memory_order_acquire)[h & (kPorBloco - 1)];
   }
-  void Atribui(std::string_view s) {
-    if (s.empty()) {
-      clear();
-    } else if (p_) {
-      p_->assign(s);
-    } else {
-      p_ = new std::string(s);
-    }
-  }
-  std::string* p_ = nullptr;
+  // A free entry, empty: a released one first, else the next never used.
+  static uint32_t Reserva();
+  // An entry holding s.
+  static uint32_t Novo(std::string_view s);
+  static uint32_t Novo(std::string&& s);
+  // Frees the entry's characters and hands it back.
+  static void Libera(uint32_t h) noexcept;
+  static const std::string& Vazio() noexcept;
+
+  void Atribui(std::string_view s);
+
+  uint32_t h_ = 0;
 };

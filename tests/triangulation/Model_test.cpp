@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -169,37 +170,114 @@ TEST(Model, ArraysComeZeroedAlsoAfterShrinkingAndRefilling) {
 }
 
 TEST(Model, PointTextsAreDeepAndEmptyIsNull) {
-  dVertex a;
-  EXPECT_TRUE(a.nome.empty());
-  EXPECT_EQ(a.nome, "");
-  EXPECT_EQ(a.nome.c_str(), std::string());
-  // An empty vertex is all zero bytes: arrays of them come zeroed from the system.
-  unsigned char zero[sizeof(dVertex)] = {};
-  EXPECT_EQ(std::memcmp(&a, zero, sizeof a), 0);
+  const size_t emUso = TextoPonto::EmUso();
+  {
+    dVertex a;
+    EXPECT_TRUE(a.nome.empty());
+    EXPECT_EQ(a.nome, "");
+    EXPECT_EQ(a.nome.c_str(), std::string());
+    // An empty vertex is all zero bytes: arrays of them come zeroed from the system.
+    unsigned char zero[sizeof(dVertex)] = {};
+    EXPECT_EQ(std::memcmp(&a, zero, sizeof a), 0);
 
-  a.nome = std::string("P1");
-  a.desc = "poste";
-  dVertex b = a;  // a copy owns its own texts
-  b.nome = "P2";
-  EXPECT_EQ(a.nome, "P1");
-  EXPECT_EQ(b.nome, "P2");
-  EXPECT_EQ(b.desc, a.desc);
-  EXPECT_FALSE(a.nome == b.nome);
-  EXPECT_EQ(a.nome + "," + b.nome, "P1,P2");
-  EXPECT_EQ(a.nome.size(), 2u);
+    a.nome = std::string("P1");
+    a.desc = "poste";
+    dVertex b = a;  // a copy owns its own texts
+    b.nome = "P2";
+    EXPECT_EQ(a.nome, "P1");
+    EXPECT_EQ(b.nome, "P2");
+    EXPECT_EQ(b.desc, a.desc);
+    EXPECT_NE(&b.desc.str(), &a.desc.str());
+    EXPECT_FALSE(a.nome == b.nome);
+    EXPECT_EQ(a.nome + "," + b.nome, "P1,P2");
+    EXPECT_EQ(a.nome.size(), 2u);
 
-  b = a;
-  EXPECT_EQ(b.nome, a.nome);
-  dVertex c = std::move(b);
-  EXPECT_EQ(c.nome, "P1");
-  c.nome = "";  // an empty text holds nothing
-  EXPECT_TRUE(c.nome.empty());
-  EXPECT_EQ(c.nome, std::string());
-  c.desc.clear();
-  EXPECT_EQ(std::memcmp(&c.desc, zero, sizeof c.desc), 0);
-  std::string s = a.desc;
-  s += a.nome;
-  EXPECT_EQ(s, "posteP1");
+    b = a;
+    EXPECT_EQ(b.nome, a.nome);
+    dVertex c = std::move(b);  // moves leave the source empty
+    EXPECT_EQ(c.nome, "P1");
+    EXPECT_TRUE(b.nome.empty());
+    EXPECT_TRUE(b.desc.empty());
+    b = std::move(c);
+    EXPECT_EQ(b.desc, "poste");
+    EXPECT_TRUE(c.desc.empty());
+    c = b;
+    c.nome = "";  // an empty text holds nothing
+    EXPECT_TRUE(c.nome.empty());
+    EXPECT_EQ(c.nome, std::string());
+    c.desc.clear();
+    EXPECT_EQ(std::memcmp(&c.desc, zero, sizeof c.desc), 0);
+    std::string s = a.desc;
+    s += a.nome;
+    EXPECT_EQ(s, "posteP1");
+
+    // Records swapped, or relocated as a growing array moves them, keep their texts.
+    std::swap(a, c);
+    EXPECT_TRUE(a.desc.empty());
+    EXPECT_EQ(c.nome, "P1");
+    std::vector<dVertex> v(3, c);
+    for (int i = 0; i < 1000; ++i) v.push_back(v[static_cast<size_t>(i % 3)]);
+    EXPECT_EQ(v.back().nome + v.back().desc.str(), "P1poste");
+
+    // Self-assignment, a view of the text itself, a string moved in.
+    c = c;
+    c.nome = c.nome.view().substr(1);
+    EXPECT_EQ(c.nome, "1");
+    std::string longo(100, 'x');
+    c.nome = std::move(longo);
+    EXPECT_EQ(c.nome.size(), 100u);
+    EXPECT_EQ(TextoPonto(std::string_view("a")) + "b", "ab");
+
+    // A released entry is the next one given out.
+    const std::string* entrada = &c.nome.str();
+    c.nome = std::string();
+    TextoPonto d("Q9");
+    EXPECT_EQ(&d.str(), entrada);
+    EXPECT_GT(TextoPonto::EmUso(), emUso);
+  }
+  EXPECT_EQ(TextoPonto::EmUso(), emUso);
+}
+
+TEST(Model, PointTextsOnManyThreads) {
+  // Workers create, copy, move and destroy texts at once, as the sorts and the merge do; each
+  // text must stay its own and every entry must come back.
+  const size_t emUso = TextoPonto::EmUso();
+  constexpr int kLinhas = 8, kPontos = 4000;
+  std::vector<std::vector<dVertex>> feitos(kLinhas);
+  std::vector<int> errados(kLinhas, 0);
+  {
+    std::vector<std::thread> linhas;
+    for (int t = 0; t < kLinhas; ++t)
+      linhas.emplace_back([t, &feitos, &errados] {
+        const auto nome = [t](int i) { return std::to_string(t) + "/" + std::to_string(i) + std::string(i % 40, '.'); };
+        std::vector<dVertex>& v = feitos[static_cast<size_t>(t)];
+        for (int volta = 0; volta < 3; ++volta) {
+          v.clear();
+          for (int i = 0; i < kPontos; ++i) {
+            dVertex r;
+            r.x = i;
+            if (i % 3) r.nome = nome(i);
+            if (i % 5 == 0) r.desc = r.nome;
+            v.push_back(r);  // a copy, the original destroyed
+          }
+          std::vector<dVertex> copia = v;
+          for (int i = 0; i + 1 < kPontos; i += 2) std::swap(copia[static_cast<size_t>(i)], copia[static_cast<size_t>(i) + 1]);
+          for (int i = 0; i < kPontos; i += 7) copia[static_cast<size_t>(i)].nome.clear();
+          v = std::move(copia);
+        }
+        for (int i = 0; i < kPontos; ++i) {
+          const dVertex& r = v[static_cast<size_t>(i)];
+          const int k = static_cast<int>(r.x);
+          const std::string n = (k % 3) && (i % 7) ? nome(k) : "";
+          const std::string d = (k % 3) && k % 5 == 0 ? nome(k) : "";
+          if (r.nome != n || r.desc != d) ++errados[static_cast<size_t>(t)];
+        }
+      });
+    for (std::thread& l : linhas) l.join();
+  }
+  for (int t = 0; t < kLinhas; ++t) EXPECT_EQ(errados[static_cast<size_t>(t)], 0) << t;
+  feitos.clear();
+  EXPECT_EQ(TextoPonto::EmUso(), emUso);
 }
 
 TEST(Model, ReleaseKeepsTheObjectUsable) {
