@@ -151,11 +151,6 @@ size_t TextoPonto::EmUso() noexcept {
   return l.feitas - 1 - livres;
 }
 
-const std::string& TextoPonto::Vazio() noexcept {
-  static const std::string vazio;
-  return vazio;
-}
-
 void TextoPonto::Atribui(std::string_view s) {
   if (s.empty()) {
     clear();

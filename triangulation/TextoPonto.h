@@ -82,6 +82,7 @@ class TextoPonto {
  private:
   // The store: blocks of kPorBloco entries, made as needed and kept for the life of the
   // process; entry h is blocos_[h / kPorBloco][h % kPorBloco]. Entry 0 is never given out.
+  // Room for 2^30 texts at once; past that a new text throws std::bad_alloc.
   static constexpr unsigned kBitsBloco = 12;
   static constexpr uint32_t kPorBloco = uint32_t{1} << kBitsBloco;
   static constexpr uint32_t kBlocos = uint32_t{1} << 18;
@@ -90,14 +91,17 @@ class TextoPonto {
   static std::string& Le(uint32_t h) noexcept {
     return blocos_[h >> kBitsBloco].load(std::memory_order_acquire)[h & (kPorBloco - 1)];
   }
-  // A free entry, empty: a released one first, else the next never used.
+  // A free entry, empty: one this thread has at hand, else a released one, else a new one.
   static uint32_t Reserva();
   // An entry holding s.
   static uint32_t Novo(std::string_view s);
   static uint32_t Novo(std::string&& s);
   // Frees the entry's characters and hands it back.
   static void Libera(uint32_t h) noexcept;
-  static const std::string& Vazio() noexcept;
+  static const std::string& Vazio() noexcept {
+    static const std::string vazio;
+    return vazio;
+  }
 
   void Atribui(std::string_view s);
 

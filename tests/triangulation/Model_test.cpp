@@ -198,9 +198,14 @@ TEST(Model, PointTextsAreDeepAndEmptyIsNull) {
     EXPECT_EQ(c.nome, "P1");
     EXPECT_TRUE(b.nome.empty());
     EXPECT_TRUE(b.desc.empty());
+    b.nome = "substituido";  // a text moved or assigned over another releases the one it replaces
     b = std::move(c);
+    EXPECT_EQ(b.nome, "P1");
     EXPECT_EQ(b.desc, "poste");
     EXPECT_TRUE(c.desc.empty());
+    c = b;
+    c = dVertex{};
+    EXPECT_TRUE(c.nome.empty());
     c = b;
     c.nome = "";  // an empty text holds nothing
     EXPECT_TRUE(c.nome.empty());
