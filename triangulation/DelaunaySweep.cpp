@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -347,13 +348,22 @@ void VarreduraIndexada::OrdenaEventos(Integer ntri) {
   constexpr size_t kPoucos = 48;
   const size_t m = eventos_.size();
   if (m <= kPoucos) {
-    Integer copia[kPoucos];
-    std::copy(eventos_.begin(), eventos_.end(), copia);
+    // Four at a time; the padding is above every slot.
+    using Quatro = Integer __attribute__((vector_size(16)));
+    constexpr size_t kQuatros = (kPoucos + 3) / 4;
+    alignas(16) Integer c[4 * kQuatros];
+    const size_t quatros = (m + 3) / 4;
+    std::copy(eventos_.begin(), eventos_.end(), c);
+    std::fill(c + m, c + 4 * quatros, std::numeric_limits<Integer>::max());
     for (size_t i = 0; i < m; ++i) {
-      const Integer v = copia[i];
-      Integer abaixo = 0;
-      for (size_t j = 0; j < m; ++j) abaixo += copia[j] < v;
-      eventos_[static_cast<size_t>(abaixo)] = v;
+      const Integer v = c[i];
+      Quatro abaixo = {0, 0, 0, 0};
+      for (size_t j = 0; j < quatros; ++j) {
+        Quatro q;
+        std::memcpy(&q, c + 4 * j, sizeof q);
+        abaixo -= q < v;  // true is -1
+      }
+      eventos_[static_cast<size_t>(abaixo[0] + abaixo[1] + abaixo[2] + abaixo[3])] = v;
     }
     return;
   }
@@ -392,7 +402,7 @@ void VarreduraIndexada::CancelaArestas() {
   while (e < nedge_) {
     const Integer q = ent_[static_cast<size_t>(e)];
     const Integer r = par_[static_cast<size_t>(q)];
-    const Integer f = r > 0 ? pos_[static_cast<size_t>(r)] : 0;
+    const Integer f = pos_[static_cast<size_t>(r)];  // entry 0 stays 0: no partner
     if (f <= e || f > nedge_) {
       ++e;
       continue;
@@ -506,11 +516,21 @@ inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
   const uint32_t anel = NovoSeloV();
   Integer primeiro = kNenhum;
   for (Integer c : cavidade_) {
-    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(c)].slot];
-    for (Integer e = 0; e < 3; ++e) {
-      const Integer nb = no_[static_cast<size_t>(c)].viz[static_cast<size_t>(e)];
-      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == s.cavidade) continue;
-      const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
+    const No& nc = no_[static_cast<size_t>(c)];
+    // The sides on the border as bits, without a branch per side: each is as likely as not.
+    unsigned borda = 0;
+    for (unsigned e = 0; e < 3; ++e) {
+      const Integer nb = nc.viz[e];
+      const unsigned fora = static_cast<unsigned>(nb == kNenhum) |
+                            static_cast<unsigned>(no_[static_cast<size_t>(std::max(nb, 0))].marca != s.cavidade);
+      borda |= fora << e;
+    }
+    if (borda == 0) continue;
+    const dTriangle& tr = m_.Triangle[nc.slot];
+    const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
+    for (; borda != 0; borda &= borda - 1) {
+      const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
+      const Integer a = v[e], b = v[e + 1];
       if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
         return Desiste("the cavity is not a star around the point");
       if (marcaV_[static_cast<size_t>(a)] == anel) return Desiste("the cavity's border touches itself");
@@ -551,24 +571,25 @@ inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
 inline void VarreduraIndexada::ListaArestas(Integer id, Integer s, const Selos& selos) {
   const size_t u = static_cast<size_t>(id);
   const dTriangle& tr = m_.Triangle[s];
+  const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
   no_[u].ordem = nedge_;
-  for (Integer e = 0; e < 3; ++e) {
+  for (size_t e = 0; e < 3; ++e) {
     const size_t k = static_cast<size_t>(++nedge_);
-    e1_[k] = Vertice(tr, e);
-    e2_[k] = Vertice(tr, (e + 1) % 3);
-    const Integer nb = no_[u].viz[static_cast<size_t>(e)];
+    e1_[k] = v[e];
+    e2_[k] = v[e + 1];
+    const Integer nb = no_[u].viz[e];
     fora_[k] = nb;
     ent_[k] = pos_[k] = nedge_;
-    // Partners: the same edge seen from a cavity neighbour listed earlier, reversed.
-    par_[k] = 0;
-    if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == selos.cavidade) {
-      const No& o = no_[static_cast<size_t>(nb)];
-      if (o.ordem >= 0) {
-        const Integer r = o.ordem + 1 + (o.viz[0] == id ? 0 : o.viz[1] == id ? 1 : 2);
-        par_[k] = r;
-        par_[static_cast<size_t>(r)] = nedge_;
-      }
-    }
+    // Partners: the same edge seen from a cavity neighbour listed earlier, reversed. Whether
+    // there is one is as likely as not, so it is chosen without a branch: without one, the
+    // entry is 0 and the write lands on the unused entry 0.
+    const No& o = no_[static_cast<size_t>(std::max(nb, 0))];
+    const Integer listado = static_cast<Integer>(nb != kNenhum) & static_cast<Integer>(o.marca == selos.cavidade) &
+                            static_cast<Integer>(o.ordem >= 0);
+    const Integer lado = static_cast<Integer>(o.viz[0] != id) << static_cast<Integer>(o.viz[1] != id);  // first side at id
+    const Integer r = (o.ordem + 1 + lado) & -listado;
+    par_[k] = r;
+    par_[static_cast<size_t>(r)] = nedge_;
   }
 }
 
@@ -659,8 +680,10 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
 // Into the buckets, with the heads they displace fetched ahead: those are the misses.
 inline void VarreduraIndexada::EncaixaNovos() {
   for (Integer k = 1; k <= nedge_; ++k) {
+    // Without a branch: about half the new circles never finish and have no bucket.
     const size_t b = baldes_[static_cast<size_t>(k)];
-    if (b != kSemBalde && balde_[b] != kNenhum) __builtin_prefetch(&no_[static_cast<size_t>(balde_[b])]);
+    const Integer cabeca = balde_[b & (static_cast<size_t>(b == kSemBalde) - 1)];  // kSemBalde reads 0
+    __builtin_prefetch(&no_[static_cast<size_t>(std::max(cabeca, 0))]);
   }
   for (Integer k = 1; k <= nedge_; ++k)
     Encaixa(novos_[static_cast<size_t>(k)], baldes_[static_cast<size_t>(k)]);
@@ -679,10 +702,13 @@ inline bool VarreduraIndexada::LigaNovos() {
     const Integer o = fora_[ks];
     if (o != kNenhum) {
       const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(o)].slot];
-      Integer e = 0;
-      while (e < 3 && !(Vertice(tr, e) == e2_[ks] && Vertice(tr, (e + 1) % 3) == e1_[ks])) ++e;
-      if (e == 3) return Desiste("a neighbour outside the cavity lost its edge");
-      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(e)] = id;
+      // Its side b-a, the first if more than one, as a bit per side, without a branch per side.
+      const Integer a = e1_[ks], b = e2_[ks];
+      const unsigned lados = static_cast<unsigned>((tr.vv0 == b) & (tr.vv1 == a)) |
+                             static_cast<unsigned>((tr.vv1 == b) & (tr.vv2 == a)) << 1 |
+                             static_cast<unsigned>((tr.vv2 == b) & (tr.vv0 == a)) << 2;
+      if (lados == 0) return Desiste("a neighbour outside the cavity lost its edge");
+      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(__builtin_ctz(lados))] = id;
     }
     const size_t v = static_cast<size_t>(e2_[ks]);
     if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point");
