@@ -641,7 +641,8 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
   fieis_.resize(static_cast<size_t>(nedge_) + 1);
   // The circles first, in a loop of their own: they do not depend on one another, so their
-  // long divisions overlap.
+  // long divisions overlap. Nothing in it waits for a circle: a branch on one (its bucket is
+  // as likely none as some) would, mispredicted, throw away the circles begun after it.
   const Integer antes = ntri;
   Integer feitos = 0;
   const PontoXY& p = xy_[static_cast<size_t>(i)];
@@ -651,18 +652,18 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
     const size_t ks = static_cast<size_t>(k);
     NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
     const PontoXY &a = xy_[static_cast<size_t>(e1_[ks])], &b = xy_[static_cast<size_t>(e2_[ks])];
-    dCompTri& K = m_.CompTri[ntri];
-    CirculoPor(a, b, p, K);
-    fieis_[ks] = Fiel(K, a, b, p);
-    // The bucket's head is fetched now and met after the links below.
-    const size_t balde = BaldeDe(K.lim);
-    baldes_[ks] = balde;
-    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
+    CirculoPor(a, b, p, m_.CompTri[ntri]);
     ++feitos;
   }
   for (Integer k = 1; k <= feitos; ++k) {
     const size_t ks = static_cast<size_t>(k);
     const Integer slot = antes + k;
+    const dCompTri& K = m_.CompTri[slot];
+    fieis_[ks] = Fiel(K, xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])], p);
+    // The bucket's head is fetched now and met after the links below.
+    const size_t balde = BaldeDe(K.lim);
+    baldes_[ks] = balde;
+    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
     const Integer id = NovoId();
     const size_t u = static_cast<size_t>(id);
     novos_[ks] = id;
