@@ -49,34 +49,35 @@ MemoriaVarredura& Guardada() {
 
 }  // namespace
 
+// Each branch forms only what it needs, from the corners' doubles (an extended made from a double
+// is exact, so it can be formed again instead of kept): fewer extended values are held at once
+// and spilled to memory. The operations, and so every rounding, are the same in every branch.
 void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K) {
-  const Extended x1 = p1.x, y1 = p1.y;
-  const Extended x2 = p2.x, y2 = p2.y;
-  const Extended x3 = p3.x, y3 = p3.y;
+  const double x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
+  const auto E = [](double v) { return static_cast<Extended>(v); };
   const Extended eps = 1e-6L;
   Extended xc, yc;
-  if (std::fabs(y2 - y1) < eps) {
-    const Extended m2 = -(x3 - x2) / (y3 - y2);
-    xc = (x1 + x2) / 2;
-    yc = m2 * (xc - (x2 + x3) / 2) + (y2 + y3) / 2;
-  } else if (std::fabs(y3 - y2) < eps) {
-    const Extended m1 = -(x2 - x1) / (y2 - y1);
-    xc = (x2 + x3) / 2;
-    yc = m1 * (xc - (x1 + x2) / 2) + (y1 + y2) / 2;
+  if (std::fabs(E(y2) - y1) < eps) {
+    const Extended m2 = -(E(x3) - x2) / (E(y3) - y2);
+    xc = (E(x1) + x2) / 2;
+    yc = m2 * (xc - (E(x2) + x3) / 2) + (E(y2) + y3) / 2;
+  } else if (std::fabs(E(y3) - y2) < eps) {
+    const Extended m1 = -(E(x2) - x1) / (E(y2) - y1);
+    xc = (E(x2) + x3) / 2;
+    yc = m1 * (xc - (E(x1) + x2) / 2) + (E(y1) + y2) / 2;
   } else {
-    const Extended m1 = -(x2 - x1) / (y2 - y1);
-    const Extended m2 = -(x3 - x2) / (y3 - y2);
-    const Extended mx1 = (x1 + x2) / 2, mx2 = (x2 + x3) / 2;
-    const Extended my1 = (y1 + y2) / 2, my2 = (y2 + y3) / 2;
+    const Extended m1 = -(E(x2) - x1) / (E(y2) - y1);
+    const Extended m2 = -(E(x3) - x2) / (E(y3) - y2);
     if (m1 - m2 == 0) {
-      xc = (x1 + x2 + x3) / 3;
-      yc = (y1 + y2 + y3) / 3;
+      xc = (E(x1) + x2 + x3) / 3;
+      yc = (E(y1) + y2 + y3) / 3;
     } else {
-      xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
+      const Extended mx1 = (E(x1) + x2) / 2, my1 = (E(y1) + y2) / 2;
+      xc = (m1 * mx1 - m2 * ((E(x2) + x3) / 2) + (E(y2) + y3) / 2 - my1) / (m1 - m2);
       yc = m1 * (xc - mx1) + my1;
     }
   }
-  const Extended dx = x2 - xc, dy = y2 - yc;
+  const Extended dx = E(x2) - xc, dy = E(y2) - yc;
   const Extended r2 = dx * dx + dy * dy;
   const Extended r = std::sqrt(r2);
   K.xc = static_cast<double>(xc);
