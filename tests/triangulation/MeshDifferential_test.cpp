@@ -229,13 +229,20 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
   EXPECT_EQ(Diferencial("centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7))), "");
   // Cocircular up to a few units in the last place: the search must still cross every circle
   // whose rounding may hide the point.
-  std::vector<Pt> tremida = Grade(70, 70, 3, 0);
   std::mt19937 rng(77);
   std::uniform_int_distribution<int> passos(-3, 3);
-  for (Pt& p : tremida)
-    for (double* c : {&p.x, &p.y})
-      for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
-  EXPECT_EQ(Diferencial("grid nudged by units in the last place", tremida), "");
+  const auto tremida = [&](std::vector<Pt> pts) {
+    for (Pt& p : pts)
+      for (double* c : {&p.x, &p.y})
+        for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
+    return pts;
+  };
+  EXPECT_EQ(Diferencial("grid nudged by units in the last place", tremida(Grade(70, 70, 3, 0))), "");
+  // Centimetre steps far from the origin, as survey coordinates are: the circles are small
+  // against the coordinates, and their last bits decide more of the ties.
+  std::vector<Pt> longe = Grade(60, 60, 0.01, 0);
+  for (Pt& p : longe) p = {std::nearbyint((p.x + 150000) * 100) / 100, std::nearbyint((p.y + 90000) * 100) / 100, p.z};
+  EXPECT_EQ(Diferencial("centimetre grid far out, nudged", tremida(longe)), "");
 }
 
 TEST(MeshDifferential, DegenerateClouds) {
