@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -48,34 +49,35 @@ MemoriaVarredura& Guardada() {
 
 }  // namespace
 
+// Each branch forms only what it needs, from the corners' doubles (an extended made from a double
+// is exact, so it can be formed again instead of kept): fewer extended values are held at once
+// and spilled to memory. The operations, and so every rounding, are the same in every branch.
 void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K) {
-  const Extended x1 = p1.x, y1 = p1.y;
-  const Extended x2 = p2.x, y2 = p2.y;
-  const Extended x3 = p3.x, y3 = p3.y;
+  const double x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
+  const auto E = [](double v) { return static_cast<Extended>(v); };
   const Extended eps = 1e-6L;
   Extended xc, yc;
-  if (std::fabs(y2 - y1) < eps) {
-    const Extended m2 = -(x3 - x2) / (y3 - y2);
-    xc = (x1 + x2) / 2;
-    yc = m2 * (xc - (x2 + x3) / 2) + (y2 + y3) / 2;
-  } else if (std::fabs(y3 - y2) < eps) {
-    const Extended m1 = -(x2 - x1) / (y2 - y1);
-    xc = (x2 + x3) / 2;
-    yc = m1 * (xc - (x1 + x2) / 2) + (y1 + y2) / 2;
+  if (std::fabs(E(y2) - y1) < eps) {
+    const Extended m2 = -(E(x3) - x2) / (E(y3) - y2);
+    xc = (E(x1) + x2) / 2;
+    yc = m2 * (xc - (E(x2) + x3) / 2) + (E(y2) + y3) / 2;
+  } else if (std::fabs(E(y3) - y2) < eps) {
+    const Extended m1 = -(E(x2) - x1) / (E(y2) - y1);
+    xc = (E(x2) + x3) / 2;
+    yc = m1 * (xc - (E(x1) + x2) / 2) + (E(y1) + y2) / 2;
   } else {
-    const Extended m1 = -(x2 - x1) / (y2 - y1);
-    const Extended m2 = -(x3 - x2) / (y3 - y2);
-    const Extended mx1 = (x1 + x2) / 2, mx2 = (x2 + x3) / 2;
-    const Extended my1 = (y1 + y2) / 2, my2 = (y2 + y3) / 2;
+    const Extended m1 = -(E(x2) - x1) / (E(y2) - y1);
+    const Extended m2 = -(E(x3) - x2) / (E(y3) - y2);
     if (m1 - m2 == 0) {
-      xc = (x1 + x2 + x3) / 3;
-      yc = (y1 + y2 + y3) / 3;
+      xc = (E(x1) + x2 + x3) / 3;
+      yc = (E(y1) + y2 + y3) / 3;
     } else {
-      xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
+      const Extended mx1 = (E(x1) + x2) / 2, my1 = (E(y1) + y2) / 2;
+      xc = (m1 * mx1 - m2 * ((E(x2) + x3) / 2) + (E(y2) + y3) / 2 - my1) / (m1 - m2);
       yc = m1 * (xc - mx1) + my1;
     }
   }
-  const Extended dx = x2 - xc, dy = y2 - yc;
+  const Extended dx = E(x2) - xc, dy = E(y2) - yc;
   const Extended r2 = dx * dx + dy * dy;
   const Extended r = std::sqrt(r2);
   K.xc = static_cast<double>(xc);
@@ -347,13 +349,22 @@ void VarreduraIndexada::OrdenaEventos(Integer ntri) {
   constexpr size_t kPoucos = 48;
   const size_t m = eventos_.size();
   if (m <= kPoucos) {
-    Integer copia[kPoucos];
-    std::copy(eventos_.begin(), eventos_.end(), copia);
+    // Four at a time; the padding is above every slot.
+    using Quatro = Integer __attribute__((vector_size(16)));
+    constexpr size_t kQuatros = (kPoucos + 3) / 4;
+    alignas(16) Integer c[4 * kQuatros];
+    const size_t quatros = (m + 3) / 4;
+    std::copy(eventos_.begin(), eventos_.end(), c);
+    std::fill(c + m, c + 4 * quatros, std::numeric_limits<Integer>::max());
     for (size_t i = 0; i < m; ++i) {
-      const Integer v = copia[i];
-      Integer abaixo = 0;
-      for (size_t j = 0; j < m; ++j) abaixo += copia[j] < v;
-      eventos_[static_cast<size_t>(abaixo)] = v;
+      const Integer v = c[i];
+      Quatro abaixo = {0, 0, 0, 0};
+      for (size_t j = 0; j < quatros; ++j) {
+        Quatro q;
+        std::memcpy(&q, c + 4 * j, sizeof q);
+        abaixo -= q < v;  // true is -1
+      }
+      eventos_[static_cast<size_t>(abaixo[0] + abaixo[1] + abaixo[2] + abaixo[3])] = v;
     }
     return;
   }
@@ -392,7 +403,7 @@ void VarreduraIndexada::CancelaArestas() {
   while (e < nedge_) {
     const Integer q = ent_[static_cast<size_t>(e)];
     const Integer r = par_[static_cast<size_t>(q)];
-    const Integer f = r > 0 ? pos_[static_cast<size_t>(r)] : 0;
+    const Integer f = pos_[static_cast<size_t>(r)];  // entry 0 stays 0: no partner
     if (f <= e || f > nedge_) {
       ++e;
       continue;
@@ -506,11 +517,21 @@ inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
   const uint32_t anel = NovoSeloV();
   Integer primeiro = kNenhum;
   for (Integer c : cavidade_) {
-    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(c)].slot];
-    for (Integer e = 0; e < 3; ++e) {
-      const Integer nb = no_[static_cast<size_t>(c)].viz[static_cast<size_t>(e)];
-      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == s.cavidade) continue;
-      const Integer a = Vertice(tr, e), b = Vertice(tr, (e + 1) % 3);
+    const No& nc = no_[static_cast<size_t>(c)];
+    // The sides on the border as bits, without a branch per side: each is as likely as not.
+    unsigned borda = 0;
+    for (unsigned e = 0; e < 3; ++e) {
+      const Integer nb = nc.viz[e];
+      const unsigned fora = static_cast<unsigned>(nb == kNenhum) |
+                            static_cast<unsigned>(no_[static_cast<size_t>(std::max(nb, 0))].marca != s.cavidade);
+      borda |= fora << e;
+    }
+    if (borda == 0) continue;
+    const dTriangle& tr = m_.Triangle[nc.slot];
+    const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
+    for (; borda != 0; borda &= borda - 1) {
+      const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
+      const Integer a = v[e], b = v[e + 1];
       if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
         return Desiste("the cavity is not a star around the point");
       if (marcaV_[static_cast<size_t>(a)] == anel) return Desiste("the cavity's border touches itself");
@@ -551,24 +572,25 @@ inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
 inline void VarreduraIndexada::ListaArestas(Integer id, Integer s, const Selos& selos) {
   const size_t u = static_cast<size_t>(id);
   const dTriangle& tr = m_.Triangle[s];
+  const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
   no_[u].ordem = nedge_;
-  for (Integer e = 0; e < 3; ++e) {
+  for (size_t e = 0; e < 3; ++e) {
     const size_t k = static_cast<size_t>(++nedge_);
-    e1_[k] = Vertice(tr, e);
-    e2_[k] = Vertice(tr, (e + 1) % 3);
-    const Integer nb = no_[u].viz[static_cast<size_t>(e)];
+    e1_[k] = v[e];
+    e2_[k] = v[e + 1];
+    const Integer nb = no_[u].viz[e];
     fora_[k] = nb;
     ent_[k] = pos_[k] = nedge_;
-    // Partners: the same edge seen from a cavity neighbour listed earlier, reversed.
-    par_[k] = 0;
-    if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == selos.cavidade) {
-      const No& o = no_[static_cast<size_t>(nb)];
-      if (o.ordem >= 0) {
-        const Integer r = o.ordem + 1 + (o.viz[0] == id ? 0 : o.viz[1] == id ? 1 : 2);
-        par_[k] = r;
-        par_[static_cast<size_t>(r)] = nedge_;
-      }
-    }
+    // Partners: the same edge seen from a cavity neighbour listed earlier, reversed. Whether
+    // there is one is as likely as not, so it is chosen without a branch: without one, the
+    // entry is 0 and the write lands on the unused entry 0.
+    const No& o = no_[static_cast<size_t>(std::max(nb, 0))];
+    const Integer listado = static_cast<Integer>(nb != kNenhum) & static_cast<Integer>(o.marca == selos.cavidade) &
+                            static_cast<Integer>(o.ordem >= 0);
+    const Integer lado = static_cast<Integer>(o.viz[0] != id) << static_cast<Integer>(o.viz[1] != id);  // first side at id
+    const Integer r = (o.ordem + 1 + lado) & -listado;
+    par_[k] = r;
+    par_[static_cast<size_t>(r)] = nedge_;
   }
 }
 
@@ -620,7 +642,8 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
   baldes_.resize(static_cast<size_t>(nedge_) + 1);
   fieis_.resize(static_cast<size_t>(nedge_) + 1);
   // The circles first, in a loop of their own: they do not depend on one another, so their
-  // long divisions overlap.
+  // long divisions overlap. Nothing in it waits for a circle: a branch on one (its bucket is
+  // as likely none as some) would, mispredicted, throw away the circles begun after it.
   const Integer antes = ntri;
   Integer feitos = 0;
   const PontoXY& p = xy_[static_cast<size_t>(i)];
@@ -630,18 +653,18 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
     const size_t ks = static_cast<size_t>(k);
     NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
     const PontoXY &a = xy_[static_cast<size_t>(e1_[ks])], &b = xy_[static_cast<size_t>(e2_[ks])];
-    dCompTri& K = m_.CompTri[ntri];
-    CirculoPor(a, b, p, K);
-    fieis_[ks] = Fiel(K, a, b, p);
-    // The bucket's head is fetched now and met after the links below.
-    const size_t balde = BaldeDe(K.lim);
-    baldes_[ks] = balde;
-    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
+    CirculoPor(a, b, p, m_.CompTri[ntri]);
     ++feitos;
   }
   for (Integer k = 1; k <= feitos; ++k) {
     const size_t ks = static_cast<size_t>(k);
     const Integer slot = antes + k;
+    const dCompTri& K = m_.CompTri[slot];
+    fieis_[ks] = Fiel(K, xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])], p);
+    // The bucket's head is fetched now and met after the links below.
+    const size_t balde = BaldeDe(K.lim);
+    baldes_[ks] = balde;
+    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
     const Integer id = NovoId();
     const size_t u = static_cast<size_t>(id);
     novos_[ks] = id;
@@ -659,8 +682,10 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
 // Into the buckets, with the heads they displace fetched ahead: those are the misses.
 inline void VarreduraIndexada::EncaixaNovos() {
   for (Integer k = 1; k <= nedge_; ++k) {
+    // Without a branch: about half the new circles never finish and have no bucket.
     const size_t b = baldes_[static_cast<size_t>(k)];
-    if (b != kSemBalde && balde_[b] != kNenhum) __builtin_prefetch(&no_[static_cast<size_t>(balde_[b])]);
+    const Integer cabeca = balde_[b & (static_cast<size_t>(b == kSemBalde) - 1)];  // kSemBalde reads 0
+    __builtin_prefetch(&no_[static_cast<size_t>(std::max(cabeca, 0))]);
   }
   for (Integer k = 1; k <= nedge_; ++k)
     Encaixa(novos_[static_cast<size_t>(k)], baldes_[static_cast<size_t>(k)]);
@@ -679,10 +704,13 @@ inline bool VarreduraIndexada::LigaNovos() {
     const Integer o = fora_[ks];
     if (o != kNenhum) {
       const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(o)].slot];
-      Integer e = 0;
-      while (e < 3 && !(Vertice(tr, e) == e2_[ks] && Vertice(tr, (e + 1) % 3) == e1_[ks])) ++e;
-      if (e == 3) return Desiste("a neighbour outside the cavity lost its edge");
-      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(e)] = id;
+      // Its side b-a, the first if more than one, as a bit per side, without a branch per side.
+      const Integer a = e1_[ks], b = e2_[ks];
+      const unsigned lados = static_cast<unsigned>((tr.vv0 == b) & (tr.vv1 == a)) |
+                             static_cast<unsigned>((tr.vv1 == b) & (tr.vv2 == a)) << 1 |
+                             static_cast<unsigned>((tr.vv2 == b) & (tr.vv0 == a)) << 2;
+      if (lados == 0) return Desiste("a neighbour outside the cavity lost its edge");
+      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(__builtin_ctz(lados))] = id;
     }
     const size_t v = static_cast<size_t>(e2_[ks]);
     if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/triangulation/MeshTestUtil.h"
+#include "tests/triangulation/Oraculos.h"
 #include "tests/triangulation/fixtures/LiteralSweep.h"
 #include "triangulation/DelaunaySweep.h"
 #include "workspace/core/TriangularRotacionado.h"
@@ -228,13 +229,20 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
   EXPECT_EQ(Diferencial("centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7))), "");
   // Cocircular up to a few units in the last place: the search must still cross every circle
   // whose rounding may hide the point.
-  std::vector<Pt> tremida = Grade(70, 70, 3, 0);
   std::mt19937 rng(77);
   std::uniform_int_distribution<int> passos(-3, 3);
-  for (Pt& p : tremida)
-    for (double* c : {&p.x, &p.y})
-      for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
-  EXPECT_EQ(Diferencial("grid nudged by units in the last place", tremida), "");
+  const auto tremida = [&](std::vector<Pt> pts) {
+    for (Pt& p : pts)
+      for (double* c : {&p.x, &p.y})
+        for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
+    return pts;
+  };
+  EXPECT_EQ(Diferencial("grid nudged by units in the last place", tremida(Grade(70, 70, 3, 0))), "");
+  // Centimetre steps far from the origin, as survey coordinates are: the circles are small
+  // against the coordinates, and their last bits decide more of the ties.
+  std::vector<Pt> longe = Grade(60, 60, 0.01, 0);
+  for (Pt& p : longe) p = {std::nearbyint((p.x + 150000) * 100) / 100, std::nearbyint((p.y + 90000) * 100) / 100, p.z};
+  EXPECT_EQ(Diferencial("centimetre grid far out, nudged", tremida(longe)), "");
 }
 
 TEST(MeshDifferential, DegenerateClouds) {
@@ -381,4 +389,63 @@ TEST(MeshDifferential, TinySetsOneAfterAnotherInOneModel) {
       // Now and then a larger run elsewhere grows the sweep's arrays in between.
       if (rodada % 17 == 0) Diferencial("larger run in between", Aleatorios(400, rodada));
     }
+}
+
+// The cached circle against the one written out plainly, bit for bit, on triples drawn from
+// clouds that reach each of its branches: sides level or within a few units in the last place
+// of the level threshold, parallel sides, repeated corners, far and tiny triangles.
+TEST(MeshDifferential, CircleThroughThreeCorners) {
+  std::mt19937 rng(2718);
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto ulps = [&](double v, int k) {
+    for (; k != 0; k += k > 0 ? -1 : 1) v = std::nextafter(v, k > 0 ? 1e300 : -1e300);
+    return v;
+  };
+  struct Familia {
+    const char* nome;
+    std::function<PontoXY()> ponto;
+  };
+  double y0 = 0;  // the y the level families share
+  const Familia familias[] = {
+      {"random", [&] { return PontoXY{5000 * u(rng), 5000 * u(rng)}; }},
+      {"centimetres", [&] { return PontoXY{std::nearbyint(300 * u(rng)) / 100, std::nearbyint(300 * u(rng)) / 100}; }},
+      {"near the level threshold",
+       [&] {
+         // Also about 0, where the threshold's extended value and its double differ by units.
+         y0 = u(rng) < 0.5 ? y0 : u(rng) < 0.3 ? 0 : 100 * u(rng);
+         const double k = u(rng), d = k < 0.3 ? 0 : k < 0.65 ? 1e-6 : -1e-6;
+         return PontoXY{100 * u(rng), ulps(y0 + d, static_cast<int>(u(rng) * 9) - 4)};
+       }},
+      {"level and upright sides",
+       [&] { return PontoXY{std::floor(4 * u(rng)), std::floor(4 * u(rng))}; }},
+      {"on one line", [&] { const double t = std::floor(20 * u(rng)); return PontoXY{3 + t, 7 + 2 * t}; }},
+      {"grid nudged by units in the last place",
+       [&] {
+         return PontoXY{ulps(2 * std::floor(30 * u(rng)), static_cast<int>(u(rng) * 7) - 3),
+                        ulps(2 * std::floor(30 * u(rng)), static_cast<int>(u(rng) * 7) - 3)};
+       }},
+      {"far corners and tiny triangles",
+       [&] {
+         const double k = u(rng);
+         if (k < 0.2) return PontoXY{-1e5 + 1e5 * std::floor(3 * u(rng)), -1e5 + 3e5 * std::floor(2 * u(rng))};
+         return PontoXY{2e5 + 1e-4 * u(rng), 1.5e5 + 1e-4 * u(rng)};
+       }},
+  };
+  for (const Familia& f : familias) {
+    SCOPED_TRACE(f.nome);
+    std::vector<PontoXY> pts;
+    for (int k = 0; k < 64; ++k) pts.push_back(f.ponto());
+    std::uniform_int_distribution<size_t> qual(0, pts.size() - 1);
+    for (int k = 0; k < 20000; ++k) {
+      const PontoXY &a = pts[qual(rng)], &b = pts[qual(rng)], &c = pts[qual(rng)];
+      dCompTri rapido, oraculo;
+      CirculoPor(a, b, c, rapido);
+      oraculo::Circulo(a.x, a.y, b.x, b.y, c.x, c.y, oraculo);
+      if (!MesmosBytes(rapido, oraculo)) {
+        ADD_FAILURE() << std::hexfloat << "(" << a.x << "," << a.y << ") (" << b.x << "," << b.y << ") (" << c.x
+                      << "," << c.y << ")";
+        break;
+      }
+    }
+  }
 }

@@ -60,6 +60,46 @@ inline void Vizinhos(TDelaunay& m, Integer Low, Integer High) {
   }
 }
 
+// The circle through three corners as the sweep caches it, as written: centre from the two
+// sides' perpendicular bisectors in extended precision, squared radius to the second corner.
+inline void Circulo(double px1, double py1, double px2, double py2, double px3, double py3, dCompTri& K) {
+  const Extended x1 = px1, y1 = py1;
+  const Extended x2 = px2, y2 = py2;
+  const Extended x3 = px3, y3 = py3;
+  const Extended eps = 1e-6L;
+  Extended xc, yc;
+  if (std::fabs(y2 - y1) < eps) {
+    const Extended m2 = -(x3 - x2) / (y3 - y2);
+    xc = (x1 + x2) / 2;
+    yc = m2 * (xc - (x2 + x3) / 2) + (y2 + y3) / 2;
+  } else if (std::fabs(y3 - y2) < eps) {
+    const Extended m1 = -(x2 - x1) / (y2 - y1);
+    xc = (x2 + x3) / 2;
+    yc = m1 * (xc - (x1 + x2) / 2) + (y1 + y2) / 2;
+  } else {
+    const Extended m1 = -(x2 - x1) / (y2 - y1);
+    const Extended m2 = -(x3 - x2) / (y3 - y2);
+    const Extended mx1 = (x1 + x2) / 2, mx2 = (x2 + x3) / 2;
+    const Extended my1 = (y1 + y2) / 2, my2 = (y2 + y3) / 2;
+    if (m1 - m2 == 0) {
+      xc = (x1 + x2 + x3) / 3;
+      yc = (y1 + y2 + y3) / 3;
+    } else {
+      xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
+      yc = m1 * (xc - mx1) + my1;
+    }
+  }
+  const Extended dx = x2 - xc, dy = y2 - yc;
+  const Extended r2 = dx * dx + dy * dy;
+  const Extended r = std::sqrt(r2);
+  K.xc = static_cast<double>(xc);
+  K.yc = static_cast<double>(yc);
+  K.r2 = static_cast<double>(r2);
+  K.lim = static_cast<double>(xc + r);
+  K.limup = static_cast<double>(yc + r);
+  K.limdown = static_cast<double>(yc - r);
+}
+
 // The quicksort as written: middle pivot, Hoare partition, strict comparisons, both parts
 // by recursion.
 template <class Key, class Swap>
