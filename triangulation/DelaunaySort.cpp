@@ -418,7 +418,7 @@ template <class Usado, class Janela>
 bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integer High, Integer nv,
                         Usado usado, Janela fimJanela) {
   const size_t n = static_cast<size_t>(High - Low + 1);
-  if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
+  if (n > (std::numeric_limits<uint32_t>::max() - 1) / 3) return false;  // numbers stay below the marks
   constexpr uint32_t kSem = std::numeric_limits<uint32_t>::max();
   // The corners renumbered in the order the slots first use them: the passes below then
   // work near the triangles they read or write, whatever the order of the points. A block
