@@ -226,7 +226,9 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     for (const auto& [texto, s] : porEtapa)
       std::fprintf(stderr, "  %-40s %10.3f %12.3f\n", texto.c_str(), s.first, s.second);
     for (const auto& [texto, mb] : host.st.picos) std::fprintf(stderr, "  peak after %-34s %8.0f MB\n", texto.c_str(), mb);
-    std::fprintf(stderr, "  resident at the end %.0f MB, of which:\n", StatusMB("VmRSS"));
+    const double residente = StatusMB("VmRSS"), pico = StatusMB("VmHWM");
+    std::fprintf(stderr, "  peak of the run %.0f MB, %+.0f MB over the resident at the end\n", pico, pico - residente);
+    std::fprintf(stderr, "  resident at the end %.0f MB, of which:\n", residente);
     Arrays("measured", *mat);
     Arrays("reference", *ref);
     Arrays("copy", *aux);

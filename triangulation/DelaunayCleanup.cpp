@@ -1,5 +1,6 @@
 // Cleanup, compaction, copying and rotation of the surface model.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "triangulation/Delaunay.h"
+#include "triangulation/QuickSortBy.h"
 
 namespace {
 
@@ -101,36 +103,52 @@ void MoverEmCadeias(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Destin
 // The same moves when every slot 1 .. keep has a source, made in the order of the slots
 // filled: the sources are then read much as a copy in the new order would read them, which
 // the chains' long jumps through the array do not. Slot k takes its vertex from wherever it
-// lies now, and what k held, when still wanted later, goes to the place just emptied: origem[d]
-// is the source of slot d, or -(place) - 2 once its vertex was moved there; para[s] is the slot
-// that wants what s holds now. A source past keep keeps its fields without its texts, as a
-// vertex moved out does.
-void MoverEmOrdem(TDVertex& Vertex, TDCorrelacao& origem, Integer keep, Integer* para) {
+// lies now, and what k held, when still wanted later, goes to the place just emptied. para[x]
+// is the slot that wants what slot x (1 .. last) holds now, 0 for none; it starts as the new
+// numbers and is left spent. Where each slot's vertex lies is found for a stretch of slots at
+// a time, by one pass over para, so that no second array as long as the model's is needed.
+// A source past keep keeps its fields without its texts, as a vertex moved out does.
+void MoverEmOrdem(TDVertex& Vertex, TDCorrelacao& para, Integer keep, Integer last) {
   constexpr Integer kAdiante = 16;
-  const auto onde = [&](Integer k) {
-    const Integer e = origem[k];
-    return e >= 0 ? e : -e - 2;
-  };
+  const Integer trecho = std::max<Integer>(64, keep / 8 + 1);
+  std::vector<Integer> onde(static_cast<size_t>(std::min(trecho, std::max<Integer>(keep, 1))));
+  std::vector<uint64_t> tomado(static_cast<size_t>(std::max<Integer>(last - keep, 0)) / 64 + 1, 0);
   std::vector<std::pair<Integer, Integer>> sobras;  // (source past keep, slot its vertex went to)
-  for (Integer k = 1; k <= keep; ++k) {
-    if (k + kAdiante <= keep) {
-      const Integer a = onde(k + kAdiante);
-      Buscar(&Vertex[a]);  // a record may straddle two lines
-      Buscar(reinterpret_cast<const char*>(&Vertex[a]) + sizeof(dVertex) - 1);
-      Buscar(&para[a]);
-      Buscar(&Vertex[k + kAdiante]);
-    }
-    const Integer e = origem[k];
-    const Integer s = e >= 0 ? e : -e - 2;
-    if (s == k) continue;
-    const Integer d = para[k];
-    if (d > k && d <= keep) {
-      std::swap(Vertex[k], Vertex[s]);
-      para[s] = d;
-      origem[d] = -s - 2;
-      if (e >= 0 && s > keep) sobras.emplace_back(s, k);
-    } else {
-      Vertex[k] = std::move(Vertex[s]);
+  for (Integer k0 = 1; k0 <= keep; k0 += trecho) {
+    const Integer k1 = std::min(keep, k0 + trecho - 1);
+    // Slots before k0 hold their own vertices. Each vertex is wanted by one slot alone.
+    EmBlocos(static_cast<size_t>(last - k0 + 1), [&](size_t b, size_t e) {
+      for (Integer x = k0 + static_cast<Integer>(b); x < k0 + static_cast<Integer>(e); ++x) {
+        const Integer d = para[x];
+        if (d >= k0 && d <= k1) onde[static_cast<size_t>(d - k0)] = x;
+      }
+    });
+    for (Integer k = k0; k <= k1; ++k) {
+      if (k + kAdiante <= k1) {
+        const Integer a = onde[static_cast<size_t>(k + kAdiante - k0)];
+        Buscar(&Vertex[a]);  // a record may straddle two lines
+        Buscar(reinterpret_cast<const char*>(&Vertex[a]) + sizeof(dVertex) - 1);
+        Buscar(&para[a]);
+        Buscar(&Vertex[k + kAdiante]);
+      }
+      const Integer s = onde[static_cast<size_t>(k - k0)];
+      if (s == k) continue;
+      const Integer d = para[k];
+      if (d > k && d <= keep) {
+        std::swap(Vertex[k], Vertex[s]);
+        para[s] = d;
+        if (d <= k1) onde[static_cast<size_t>(d - k0)] = s;
+        if (s > keep) {
+          uint64_t& w = tomado[static_cast<size_t>(s - keep - 1) >> 6];
+          const uint64_t bit = uint64_t{1} << ((s - keep - 1) & 63);
+          if (!(w & bit)) sobras.emplace_back(s, k);  // its own vertex, taken first
+          w |= bit;
+        }
+      } else {
+        Vertex[k] = std::move(Vertex[s]);
+        para[s] = 0;
+      }
+      para[k] = k;
     }
   }
   for (const auto& [s, k] : sobras) {
@@ -202,18 +220,32 @@ void TDelaunay::ReduzirTriangulacao() {
 void TDelaunay::ReduzirVertices() {
   const Integer nv = Slots(Vertex);
   const Integer nt = std::min(HowMany, Slots(Triangle) - 1);
-  // Slot k takes the vertex of slot origem[k], moved within the array, so that the work
-  // array holds numbers rather than vertices. A slot named by no source slot (vertex 0, or a
-  // number past the array) is emptied.
-  TDCorrelacao origem;
-  if (!origem.Allocate(tPoints + 100, " Vertex - ")) return;  // model left as it was
   const Integer last = std::min(tPoints, nv - 1);
-  // New numbers in the order the valid triangles first use the vertices; each source is
-  // noted as its number is given, and valid triangles take their numbers at once.
-  std::vector<Integer> novo(static_cast<size_t>(std::max(tPoints + 10, 1)), 0);
-  const auto inMap = [&](Integer v) { return v >= 0 && static_cast<size_t>(v) < novo.size(); };
+  // New numbers in the order the valid triangles first use the vertices, given to the
+  // corners below `mapa`; valid triangles take their numbers at once.
+  const Integer mapa = std::max(tPoints + 10, 1);
+  const auto inMap = [&](Integer v) { return v >= 0 && v < mapa; };
+  // When every vertex numbered is one of the slots 1 .. last, the new numbers alone say where
+  // each vertex goes; otherwise slot k takes the vertex of slot origem[k]. Either way the
+  // work arrays hold numbers rather than vertices, and one that cannot be had leaves the
+  // model as it was.
+  std::atomic<bool> semFonte{false};
+  EmBlocos(static_cast<size_t>(std::max(nt, 0)), [&](size_t b, size_t e) {
+    for (Integer t = static_cast<Integer>(b) + 1; t <= static_cast<Integer>(e); ++t) {
+      const dTriangle& tri = Triangle[t];
+      if (tri.Invalido) continue;
+      for (Integer v : {tri.vv0, tri.vv1, tri.vv2})
+        if (inMap(v) && (v < 1 || v > last)) {
+          semFonte = true;
+          return;
+        }
+    }
+  });
+  const bool todasComFonte = !semFonte;
+  TDCorrelacao novo, origem;
+  if (!novo.Allocate(tPoints + 100, " Vertex - ")) return;
+  if (!todasComFonte && !origem.Allocate(tPoints + 100, " Vertex - ")) return;
   Integer m = 0;
-  bool todasComFonte = true;  // every number given to a slot 1 .. last
   bool invalidos = false;
   for (Integer t = 1; t <= nt; ++t) {
     dTriangle& tri = Triangle[t];
@@ -224,14 +256,10 @@ void TDelaunay::ReduzirVertices() {
     for (Integer* pv : {&tri.vv0, &tri.vv1, &tri.vv2}) {
       const Integer v = *pv;
       if (!inMap(v)) continue;
-      Integer& n = novo[static_cast<size_t>(v)];
+      Integer& n = novo[v];
       if (n == 0) {
         n = ++m;
-        if (v < 1 || v > last) {
-          todasComFonte = false;
-        } else if (m < origem.Count()) {
-          origem[m] = v;
-        }
+        if (!todasComFonte && v >= 1 && v <= last && m < origem.Count()) origem[m] = v;
       }
       *pv = n;
     }
@@ -241,22 +269,24 @@ void TDelaunay::ReduzirVertices() {
       dTriangle& tri = Triangle[t];
       if (!tri.Invalido) continue;
       for (Integer* v : {&tri.vv0, &tri.vv1, &tri.vv2})
-        if (inMap(*v)) *v = novo[static_cast<size_t>(*v)];
+        if (inMap(*v)) *v = novo[*v];
     }
+  if (todasComFonte) {
+    // Then m <= last: every vertex kept fits in a slot already present.
+    MoverEmOrdem(Vertex, novo, m, last);
+    tPoints = m;
+    return;
+  }
   // Every new number is at most the count of distinct vertices named, so the kept ones
-  // fit in slots already present unless the model names slots it does not have.
+  // fit in slots already present unless the model names slots it does not have. A slot
+  // named by no source slot (vertex 0, or a number past the array) is emptied.
   const Integer keep = std::min(m, std::min(nv - 1, origem.Count() - 1));
-  const auto destino = [&](Integer v) { return v >= 1 && v <= last ? novo[static_cast<size_t>(v)] : 0; };
+  const auto destino = [&](Integer v) { return v >= 1 && v <= last ? novo[v] : 0; };
   for (Integer k = keep + 1; k <= m && k < origem.Count(); ++k) {
     if (origem[k] >= 1) dVertex descartado = std::move(Vertex[origem[k]]);  // not kept
     origem[k] = 0;
   }
-  if (todasComFonte && keep == m) {
-    // The map is not needed any more: it becomes the slots' destinations.
-    MoverEmOrdem(Vertex, origem, keep, novo.data());
-  } else {
-    MoverEmCadeias(Vertex, origem, keep, destino);
-  }
+  MoverEmCadeias(Vertex, origem, keep, destino);
   FreeDynArray(origem);
   tPoints = m;
 }

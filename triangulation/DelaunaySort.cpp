@@ -418,7 +418,7 @@ template <class Usado, class Janela>
 bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integer High, Integer nv,
                         Usado usado, Janela fimJanela) {
   const size_t n = static_cast<size_t>(High - Low + 1);
-  if (n > std::numeric_limits<uint32_t>::max() / 3) return false;
+  if (n > (std::numeric_limits<uint32_t>::max() - 1) / 3) return false;  // numbers stay below the marks
   constexpr uint32_t kSem = std::numeric_limits<uint32_t>::max();
   // The corners renumbered in the order the slots first use them: the passes below then
   // work near the triangles they read or write, whatever the order of the points. A block
@@ -428,9 +428,55 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   // so the passes read them in slot order; they are kept in its own entry of the table until
   // every pair is known, and the table is filled after.
   // One buffer holds the new numbers, then the edges.
-  std::unique_ptr<uint32_t[]> memoria(new uint32_t[std::max(static_cast<size_t>(nv), 3 * n)]);
-  uint32_t* const rotulo = memoria.get();
-  EmBlocos(static_cast<size_t>(nv), [&](size_t b, size_t e) { std::fill(rotulo + b, rotulo + e, kSem); });
+  //
+  // With more vertex slots than triangles (pieces on corners of their own, or a cloud barely
+  // triangulated) most corners are on one used triangle alone, and an edge with such an end
+  // pairs with nothing. Then only the corners of two or more used triangles are numbered, by
+  // their rank among them (a bit each), and only the edges between two of them are kept:
+  // neither the new numbers nor most edges take a buffer.
+  constexpr uint32_t kSolto = kSem - 1;  // a corner of one used triangle alone
+  const size_t blocos = BlocosPara(n);
+  const bool esparso = static_cast<size_t>(nv) > n;
+  std::atomic<bool> falha{false};
+  std::unique_ptr<uint32_t[]> memoria;
+  uint32_t* rotulo = nullptr;
+  std::vector<uint64_t> repetido;  // bit c: corner c is on two or more used triangles
+  std::vector<uint32_t> ranque;    // such corners in the words before
+  size_t usados = 3 * n;           // the numbers are below it
+  if (esparso) {
+    const size_t palavras = (static_cast<size_t>(nv) + 63) / 64;
+    std::vector<uint64_t> visto(palavras, 0);
+    repetido.assign(palavras, 0);
+    EmParalelo(blocos, [&](size_t bloco) {
+      const size_t b = InicioDoBloco(n, blocos, bloco), e = InicioDoBloco(n, blocos, bloco + 1);
+      for (size_t k = b; k < e; ++k) {
+        const dTriangle& tr = t[Low + static_cast<Integer>(k)];
+        if (!usado(tr)) continue;
+        for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
+          const size_t w = static_cast<size_t>(c) >> 6;
+          const uint64_t bit = uint64_t{1} << (c & 63);
+          if (std::atomic_ref<uint64_t>(visto[w]).fetch_or(bit, std::memory_order_relaxed) & bit)
+            std::atomic_ref<uint64_t>(repetido[w]).fetch_or(bit, std::memory_order_relaxed);
+        }
+      }
+    });
+    ranque.resize(palavras);
+    uint32_t soma = 0;
+    for (size_t w = 0; w < palavras; ++w) {
+      ranque[w] = soma;
+      soma += static_cast<uint32_t>(std::popcount(repetido[w]));
+    }
+    usados = soma;
+  } else {
+    memoria.reset(new uint32_t[std::max(static_cast<size_t>(nv), 3 * n)]);
+    rotulo = memoria.get();
+    EmBlocos(static_cast<size_t>(nv), [&](size_t b, size_t e) { std::fill(rotulo + b, rotulo + e, kSem); });
+  }
+  const auto ordem = [&](Integer c) -> uint32_t {
+    const size_t w = static_cast<size_t>(c) >> 6;
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    return repetido[w] & bit ? ranque[w] + static_cast<uint32_t>(std::popcount(repetido[w] & (bit - 1))) : kSolto;
+  };
   dVizinhos* const tabela = viz.data() + Low;
   const auto guarda = [tabela](size_t k, const std::array<uint32_t, 3>& r) {
     tabela[k].Vizinho_0_1 = std::bit_cast<Integer>(r[0]);
@@ -442,8 +488,6 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(z.Vizinho_0_1), std::bit_cast<uint32_t>(z.Vizinho_1_2),
                                    std::bit_cast<uint32_t>(z.Vizinho_2_0)};
   };
-  const size_t blocos = BlocosPara(n);
-  const size_t usados = 3 * n;  // the numbers are below it
   // The edges go to parts of 2^bits lower ends each (a few parts a block, up to what stays in
   // cache), every block of slots writing its own stretch of each part; then each part is
   // bucketed by the lower end on its own. The blocks count their edges of each part as they
@@ -452,14 +496,13 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
   const uint32_t mascara = (1u << bits) - 1;
   const size_t partes = (usados >> bits) + 1;
   std::vector<uint32_t> onde(blocos * partes, 0);
-  std::atomic<bool> falha{false};
   // One thread alone numbers with plain loads and stores.
   const auto numera = [&](size_t bloco, auto atomico) {
     const size_t b = InicioDoBloco(n, blocos, bloco), e = InicioDoBloco(n, blocos, bloco + 1);
     uint32_t* conta = onde.data() + bloco * partes;
     uint32_t proximo = static_cast<uint32_t>(3 * b);
     for (size_t k = b; k < e; ++k) {
-      if (k + kAdiante < e) {
+      if (rotulo && k + kAdiante < e) {
         const dTriangle& f = t[Low + static_cast<Integer>(k + kAdiante)];
         for (Integer c : {f.vv0, f.vv1, f.vv2})
           if (c >= 0 && c < nv) __builtin_prefetch(rotulo + c);
@@ -476,6 +519,10 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
       }
       size_t i = 0;
       for (Integer c : {tr.vv0, tr.vv1, tr.vv2}) {
+        if (!rotulo) {
+          r[i++] = ordem(c);
+          continue;
+        }
         uint32_t& l = rotulo[static_cast<size_t>(c)];
         if constexpr (decltype(atomico)::value) {
           std::atomic_ref<uint32_t> a(l);
@@ -488,24 +535,26 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
         }
       }
       guarda(k, r);
-      ++conta[std::min(r[0], r[1]) >> bits];
-      ++conta[std::min(r[1], r[2]) >> bits];
-      ++conta[std::min(r[2], r[0]) >> bits];
+      for (size_t a = 0; a < 3; ++a)
+        if (r[a] != kSolto && r[(a + 1) % 3] != kSolto) ++conta[std::min(r[a], r[(a + 1) % 3]) >> bits];
     }
   };
   if (blocos == 1)
     numera(0, std::false_type{});
-  else
+  else if (rotulo)
     EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::true_type{}); });
+  else
+    EmParalelo(blocos, [&](size_t bloco) { numera(bloco, std::false_type{}); });
   if (falha) return false;
-  // Each edge (its two ends renumbered, the lower first) of each used triangle of slots b..e-1.
+  // Each edge between two numbered corners (its two ends renumbered, the lower first) of each
+  // used triangle of slots b..e-1.
   const auto arestasDe = [&](size_t b, size_t e, auto&& fazer) {
     for (size_t k = b; k < e; ++k) {
       const std::array<uint32_t, 3> r = cantosDe(k);
       if (r[0] == kSem) continue;
       for (uint32_t a = 0; a < 3; ++a) {
         const uint32_t p = r[a], q = r[(a + 1) % 3];
-        fazer(std::min(p, q), std::max(p, q), 3 * static_cast<uint32_t>(k) + a);
+        if (p != kSolto && q != kSolto) fazer(std::min(p, q), std::max(p, q), 3 * static_cast<uint32_t>(k) + a);
       }
     }
   };
@@ -522,6 +571,7 @@ bool VizinhosPorArestas(const TDTriangle& t, TDVizinhos& viz, Integer Low, Integ
     for (size_t k = 0; k < blocos; ++k) soma += std::exchange(onde[k * partes + p], soma);
   }
   inicioParte[partes] = soma;
+  if (!memoria) memoria.reset(new uint32_t[std::max<size_t>(soma, 1)]);
   uint32_t* const arestas = memoria.get();
   EmParalelo(blocos, [&](size_t k) {
     uint32_t* c = onde.data() + k * partes;
@@ -658,14 +708,25 @@ void MontaVizinhos(TDelaunay& m, TDTriangle& t, TDVizinhos& viz, const TDVertex&
     hi = std::max({x0, x1, x2});
     return !std::isnan(x0) && !std::isnan(x1) && !std::isnan(x2);
   };
-  bool emOrdem = true;
-  double anterior = -std::numeric_limits<double>::infinity();
-  for (Integer k = Low; k <= High && emOrdem && !emOrdemSabido; ++k) {
-    PedeCantos(t, v, k + kAdiante, High);
-    double lo, hi;
-    emOrdem = extremos(t[k], lo, hi) && lo >= anterior;
-    anterior = lo;
-  }
+  // Checked in blocks on threads; each block starts from the triangle before it.
+  std::atomic<bool> foraDeOrdem{false};
+  if (!emOrdemSabido)
+    EmBlocos(n, [&](size_t b, size_t e) {
+      const Integer fim = Low + static_cast<Integer>(e) - 1;
+      double anterior = -std::numeric_limits<double>::infinity(), hi;
+      if (b > 0) extremos(t[Low + static_cast<Integer>(b) - 1], anterior, hi);
+      for (Integer k = Low + static_cast<Integer>(b); k <= fim; ++k) {
+        if ((k & 4095) == 0 && foraDeOrdem.load(std::memory_order_relaxed)) return;
+        PedeCantos(t, v, k + kAdiante, fim);
+        double lo;
+        if (!(extremos(t[k], lo, hi) && lo >= anterior)) {
+          foraDeOrdem = true;
+          return;
+        }
+        anterior = lo;
+      }
+    });
+  const bool emOrdem = !foraDeOrdem;
   std::vector<double> xmax;
   std::unique_ptr<PrimeiroAcima> parada;
   if (!emOrdem) {

@@ -416,9 +416,19 @@ std::optional<ResultadoVolume> CalcularVolume(platform::IProgressBar& pb, platfo
     PlanoRef.ReduzTriangulosEVertices();
     PlanoRef.OrdenarTrianguloseVizinhos(PlanoRef, 1, PlanoRef.HowMany);
     Material.ReduzTriangulosEVertices();
-    Material.OrdenarTrianguloseVizinhos(Material, 1, Material.HowMany);
+    Material.QuickSortTriangulo(Material.Triangle, Material.Vizinhos, Material.Vertex, 1, Material.HowMany);
 
-    const ResultadoPrismas res = CalculaPrismas(Material, PlanoRef, VolPlano, CotaPlano, &pb, nEntrada);
+    // The prisms do not read the surface's neighbour table, which is built after them: the
+    // reference's boxes and grid are then never held beside the whole table of a merged
+    // surface, nor the table's own scratch beside them. It is built on a failure too.
+    ResultadoPrismas res;
+    try {
+      res = CalculaPrismas(Material, PlanoRef, VolPlano, CotaPlano, &pb, nEntrada);
+    } catch (...) {
+      Material.QuickSortVizinhos(Material.Triangle, Material.Vizinhos, Material.Vertex, 1, Material.HowMany);
+      throw;
+    }
+    Material.QuickSortVizinhos(Material.Triangle, Material.Vizinhos, Material.Vertex, 1, Material.HowMany);
 
     ResultadoVolume r;
     r.semReferencia = res.k;

@@ -84,6 +84,30 @@ std::unique_ptr<TDelaunay> Pecas(const TDelaunay& base, unsigned seed, double ji
   return Sopa(pts, tris, inv);
 }
 
+// A mesh with about one triangle in two given corners of its own, as the volume merge leaves
+// a surface where only some triangles were cut: more vertex slots than triangles, and corners
+// on one triangle alone beside corners shared.
+std::unique_ptr<TDelaunay> MeioCortada(const TDelaunay& base, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<Pt> pts;
+  for (Integer v = 1; v < base.tPoints; ++v) pts.push_back({base.Vertex[v].x, base.Vertex[v].y, 0});
+  std::vector<std::array<Integer, 3>> tris;
+  std::vector<bool> inv;
+  for (Integer t = 1; t <= base.HowMany; ++t) {
+    const dTriangle& b = base.Triangle[t];
+    if (b.Invalido) continue;
+    if (rng() % 2) {
+      tris.push_back({b.vv0, b.vv1, b.vv2});
+    } else {
+      const Integer o = static_cast<Integer>(pts.size()) + 1;
+      for (Integer v : {b.vv0, b.vv1, b.vv2}) pts.push_back({base.Vertex[v].x, base.Vertex[v].y, 0});
+      tris.push_back({o, o + 1, o + 2});
+    }
+    inv.push_back(rng() % 13 == 0);
+  }
+  return Sopa(pts, tris, inv);
+}
+
 // The sorts' threads for one scope: (1, 0) one thread; otherwise parts down to a few records
 // go to threads of their own, so that small arrays take the paths of large ones.
 struct Linhas {
@@ -157,6 +181,17 @@ std::vector<Caso> Casos() {
                  auto b = malha(Grade(20, 20, 0.5), true, false);
                  auto m = Pecas(*b, 6, 8e-7);
                  m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+                 return m;
+               }});
+  c.push_back({"mesh half cut into pieces", [=] {
+                 auto b = malha(Aleatorios(800, 96), true, false);
+                 auto m = MeioCortada(*b, 8);
+                 m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+                 return m;
+               }});
+  c.push_back({"mesh among many unused vertex slots", [=] {
+                 auto m = malha(Aleatorios(600, 97), true, true);
+                 EXPECT_TRUE(m->Vertex.EnsureCount(m->Vertex.Count() + 5000, " Vertex - "));
                  return m;
                }});
   for (unsigned s = 0; s < 10; ++s)
