@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -167,18 +169,13 @@ void PrepararTrabalho(TDelaunay& W, int32_t tamanho, const TDelaunay& M) {
   W.UsarVizinhos = true;
 }
 
-TPonto XY(const dVertex& v) {
-  TPonto p;
-  p.x = v.x;
-  p.y = v.y;
-  return p;
-}
+TPontoXY XY(const dVertex& v) { return {v.x, v.y}; }
 
 // Two edges that run along one line (both surfaces cut along one border side) meet at a
 // point the line equations cannot place: it may land off both edges and drag a piece outside
 // the reference. A crossing counts only when it lies on both edges; the ends of such a shared
 // stretch are already in the list as corners of one triangle inside the other.
-bool NosDoisLados(const TPonto& c, const TPonto& a, const TPonto& b, const TPonto& d, const TPonto& e) {
+bool NosDoisLados(const TPontoXY& c, const TPontoXY& a, const TPontoXY& b, const TPontoXY& d, const TPontoXY& e) {
   const Extended tol = 1e-7L + 1e-12L * (std::fabs(c.x) + std::fabs(c.y));
   return DistanciaAoSegmento(c, a, b) <= tol && DistanciaAoSegmento(c, d, e) <= tol;
 }
@@ -196,22 +193,22 @@ struct Extensao {
   Extended x0, x1, y0, y1;
 };
 
-Extensao ExtensaoDe(const TPonto (&T)[3]) {
+Extensao ExtensaoDe(const TPontoXY (&T)[3]) {
   const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
   const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
   return {x0, x1, y0, y1};
 }
 
-std::array<Extensao, 3> ExtensoesDosLados(const TPonto (&T)[3]) {
+std::array<Extensao, 3> ExtensoesDosLados(const TPontoXY (&T)[3]) {
   std::array<Extensao, 3> e;
   for (int i = 0; i < 3; ++i) {
-    const TPonto &a = T[i], &b = T[(i + 1) % 3];
+    const TPontoXY &a = T[i], &b = T[(i + 1) % 3];
     e[static_cast<size_t>(i)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
   }
   return e;
 }
 
-bool LongeDoTriangulo(const TPonto& p, const Extensao& T, Extended g) {
+bool LongeDoTriangulo(const TPontoXY& p, const Extensao& T, Extended g) {
   return Longe(p.x, p.x, T.x0, T.x1, g) || Longe(p.y, p.y, T.y0, T.y1, g);
 }
 
@@ -278,25 +275,27 @@ void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, 
   const dTriangle& tm = Material.Triangle[t];
   const dTriangle& tr = PlanoRef.Triangle[r];
   if (tm.Invalido || tr.Invalido) return;
-  const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
-  const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
+  const TPontoXY M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
+  const TPontoXY R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
   // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
   // at least that of any four of them.
   const bool caixas = IndiceCaixasEmUso();
   const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
   const Extensao em = ExtensaoDe(M), er = ExtensaoDe(R);
-  for (const TPonto& p : R)
+  for (const TPontoXY& p : R)
     if (!(caixas && LongeDoTriangulo(p, em, g)) && PontoDentroTriangulo(M, p)) L.Poe(p.x, p.y);
-  for (const TPonto& p : M)
+  for (const TPontoXY& p : M)
     if (!(caixas && LongeDoTriangulo(p, er, g)) && PontoDentroTriangulo(R, p)) L.Poe(p.x, p.y);
   const std::array<Extensao, 3> lm = ExtensoesDosLados(M), lr = ExtensoesDosLados(R);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
       if (caixas && LadosLonge(lm[static_cast<size_t>(i)], lr[static_cast<size_t>(k)], g)) continue;
-      // The overload that also reports crossings at equal fractions of both edges, so no
+      // The crossing as inters finds it, also at equal fractions of both edges, so no
       // corner of the overlap is lost.
-      const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
-      if (c.fora && NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3])) L.Poe(c.x, c.y);
+      TPontoXY c;
+      if (CruzaLados(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], c) &&
+          NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]))
+        L.Poe(c.x, c.y);
     }
 }
 
@@ -614,6 +613,27 @@ bool CoordenadasDoTrabalho(const TDelaunay& m) {
   return true;
 }
 
+// The pieces of one measured triangle share most of their corners: the elevation of each
+// corner is found once, for corners of the same bits.
+struct CotasDoGrupo {
+  static constexpr int kMax = 32;
+  std::array<std::array<uint64_t, 2>, kMax> chave;
+  std::array<double, kMax> z;
+  int n = 0;
+  template <class Calcula>
+  double De(const std::array<double, 2>& p, Calcula calcula) {
+    const std::array<uint64_t, 2> k = {std::bit_cast<uint64_t>(p[0]), std::bit_cast<uint64_t>(p[1])};
+    for (int i = 0; i < n; ++i)
+      if (chave[static_cast<size_t>(i)] == k) return z[static_cast<size_t>(i)];
+    const double v = calcula();
+    if (n < kMax) {
+      chave[static_cast<size_t>(n)] = k;
+      z[static_cast<size_t>(n++)] = v;
+    }
+    return v;
+  }
+};
+
 // Writes the pieces into M: per group one skipped vertex slot, then three new vertices and a
 // triangle per piece, the measured triangle switched off. The arrays are sized once, with a
 // few spare slots; the blocks are written side by side, each into its own slots, and each
@@ -671,16 +691,18 @@ bool Gravar(TDelaunay& M, std::vector<Bloco>& blocos, size_t linhas, int64_t gru
     Bloco& b = blocos[i];
     auto o = static_cast<int32_t>(b.v0);
     size_t c = 0;
+    CotasDoGrupo cotas;
     for (const Grupo& g : b.grupos) {
       dVertex& salto = destino[o++];
       salto.invalido = true;
       pinta(salto);
+      cotas.n = 0;
       for (int32_t k = 0; k < 3 * g.pecas; ++k) {
         dVertex& d = destino[o++];
         const std::array<double, 2>& p = b.xy[c++];
         d.x = p[0];
         d.y = p[1];
-        d.z = static_cast<double>(CotaNoMedido(M, g.t, p[0], p[1]));
+        d.z = cotas.De(p, [&] { return static_cast<double>(CotaNoMedido(M, g.t, p[0], p[1])); });
         d.invalido = false;
         pinta(d);
       }
