@@ -268,28 +268,33 @@ struct Cantos {
   void Poe(Extended x, Extended y) { p[static_cast<size_t>(n++)] = {x, y}; }
 };
 
-// The corners of the overlap of measured triangle t and reference triangle r, in the order
-// of the list interslado2 gives.
-void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Cantos& L) {
+// A triangle's corners with the extents of the triangle and of its sides.
+struct Triangulo {
+  TPontoXY P[3];
+  Extensao e;
+  std::array<Extensao, 3> lados;
+};
+
+Triangulo TrianguloDe(const TDelaunay& m, const dTriangle& t) {
+  Triangulo r{{XY(m.Vertex[t.vv0]), XY(m.Vertex[t.vv1]), XY(m.Vertex[t.vv2])}, {}, {}};
+  r.e = ExtensaoDe(r.P);
+  r.lados = ExtensoesDosLados(r.P);
+  return r;
+}
+
+// The corners of the overlap of two triangles, in the order of the list interslado2 gives;
+// with `caixas`, the tests that the boxes, g apart, show cannot succeed are skipped.
+void CantosEntre(const Triangulo& Mt, const Triangulo& Rt, bool caixas, Extended g, Cantos& L) {
   L.n = 0;
-  const dTriangle& tm = Material.Triangle[t];
-  const dTriangle& tr = PlanoRef.Triangle[r];
-  if (tm.Invalido || tr.Invalido) return;
-  const TPontoXY M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
-  const TPontoXY R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
-  // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
-  // at least that of any four of them.
-  const bool caixas = IndiceCaixasEmUso();
-  const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
-  const Extensao em = ExtensaoDe(M), er = ExtensaoDe(R);
+  const auto& M = Mt.P;
+  const auto& R = Rt.P;
   for (const TPontoXY& p : R)
-    if (!(caixas && LongeDoTriangulo(p, em, g)) && PontoDentroTriangulo(M, p)) L.Poe(p.x, p.y);
+    if (!(caixas && LongeDoTriangulo(p, Mt.e, g)) && PontoDentroTriangulo(M, p)) L.Poe(p.x, p.y);
   for (const TPontoXY& p : M)
-    if (!(caixas && LongeDoTriangulo(p, er, g)) && PontoDentroTriangulo(R, p)) L.Poe(p.x, p.y);
-  const std::array<Extensao, 3> lm = ExtensoesDosLados(M), lr = ExtensoesDosLados(R);
+    if (!(caixas && LongeDoTriangulo(p, Rt.e, g)) && PontoDentroTriangulo(R, p)) L.Poe(p.x, p.y);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) {
-      if (caixas && LadosLonge(lm[static_cast<size_t>(i)], lr[static_cast<size_t>(k)], g)) continue;
+      if (caixas && LadosLonge(Mt.lados[static_cast<size_t>(i)], Rt.lados[static_cast<size_t>(k)], g)) continue;
       // The crossing as inters finds it, also at equal fractions of both edges, so no
       // corner of the overlap is lost.
       TPontoXY c;
@@ -297,6 +302,31 @@ void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, 
           NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]))
         L.Poe(c.x, c.y);
     }
+}
+
+// The corners of the overlap of measured triangle t and reference triangle r.
+void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Cantos& L) {
+  L.n = 0;
+  const dTriangle& tm = Material.Triangle[t];
+  const dTriangle& tr = PlanoRef.Triangle[r];
+  if (tm.Invalido || tr.Invalido) return;
+  const Triangulo M = TrianguloDe(Material, tm), R = TrianguloDe(PlanoRef, tr);
+  // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
+  // at least that of any four of them.
+  const bool caixas = IndiceCaixasEmUso();
+  const Extended g =
+      caixas ? std::max(MargemLados(M.P[0], M.P[1], M.P[2], R.P[0]), MargemLados(R.P[0], R.P[1], R.P[2], M.P[0])) : 0;
+  CantosEntre(M, R, caixas, g, L);
+}
+
+// The largest magnitude of a triangle's coordinates; false when one is not finite.
+bool MaiorCoordenada(const Tri2& T, Extended& maior) {
+  maior = 0;
+  for (const Extended v : T) {
+    if (!std::isfinite(v)) return false;
+    maior = std::max(maior, std::fabs(v));
+  }
+  return true;
 }
 
 // Drops, as retirapontosduplicados does, every later corner within 1e-7 in x and y of a kept one.
@@ -564,17 +594,31 @@ void PecasDe(TDelaunay& M, const TDelaunay& R, const IndiceReferencia* indice, i
   pecas.clear();
   const Caixa cm = CaixaDe(M, t);
   const Tri2 tm = CantosDe(M, t);
+  const Triangulo medido = TrianguloDe(M, M.Triangle[t]);
+  Extended maiorM = 0;
+  const bool finitoM = MaiorCoordenada(tm, maiorM);
   const auto compara = [&](int32_t r, const Caixa& cr) {
     if (R.Triangle[r].Invalido) return;
     if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) return;
-    // Boxes apart in y by more than the margin of the overlap's tests give no point.
-    if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
-                        MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
-                                           std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
-                                           std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
-      return;
-    if (caixas && Separados(tm, CantosDe(R, r))) return;
-    CantosDaSobreposicao(M, R, r, t, L);
+    const Tri2 tr = CantosDe(R, r);
+    Extended maiorR = 0;
+    if (caixas && finitoM && MaiorCoordenada(tr, maiorR)) {
+      // On finite corners the margins of the three tests below are all that of the largest
+      // coordinate of both triangles, found once.
+      const Extended g = MargemDe(std::max(maiorM, maiorR));
+      if (Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax, g)) return;
+      if (LadoSepara(tm, tr, 3 * g) || LadoSepara(tr, tm, 3 * g)) return;
+      CantosEntre(medido, TrianguloDe(R, R.Triangle[r]), true, g, L);
+    } else {
+      // Boxes apart in y by more than the margin of the overlap's tests give no point.
+      if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
+                          MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
+                                             std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
+                                             std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
+        return;
+      if (caixas && Separados(tm, tr)) return;
+      CantosDaSobreposicao(M, R, r, t, L);
+    }
     SemRepetidos(L);
     if (L.n == 3) {
       const auto d = [&](int i, int k) { return static_cast<double>(L.p[static_cast<size_t>(i)][static_cast<size_t>(k)]); };
