@@ -190,23 +190,8 @@ bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended 
 // The x and y extents of a triangle, or of each of its sides (side i from corner i to i + 1),
 // taken once for all the tests of one overlap.
 struct Extensao {
-  Extended x0, x1, y0, y1;
+  double x0, x1, y0, y1;  // of corners of double coordinates, so held exactly
 };
-
-Extensao ExtensaoDe(const TPontoXY (&T)[3]) {
-  const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
-  const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
-  return {x0, x1, y0, y1};
-}
-
-std::array<Extensao, 3> ExtensoesDosLados(const TPontoXY (&T)[3]) {
-  std::array<Extensao, 3> e;
-  for (int i = 0; i < 3; ++i) {
-    const TPontoXY &a = T[i], &b = T[(i + 1) % 3];
-    e[static_cast<size_t>(i)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
-  }
-  return e;
-}
 
 bool LongeDoTriangulo(const TPontoXY& p, const Extensao& T, Extended g) {
   return Longe(p.x, p.x, T.x0, T.x1, g) || Longe(p.y, p.y, T.y0, T.y1, g);
@@ -276,9 +261,15 @@ struct Triangulo {
 };
 
 Triangulo TrianguloDe(const TDelaunay& m, const dTriangle& t) {
-  Triangulo r{{XY(m.Vertex[t.vv0]), XY(m.Vertex[t.vv1]), XY(m.Vertex[t.vv2])}, {}, {}};
-  r.e = ExtensaoDe(r.P);
-  r.lados = ExtensoesDosLados(r.P);
+  const dVertex* v[3] = {&m.Vertex[t.vv0], &m.Vertex[t.vv1], &m.Vertex[t.vv2]};
+  Triangulo r{{XY(*v[0]), XY(*v[1]), XY(*v[2])}, {}, {}};
+  const auto [x0, x1] = std::minmax({v[0]->x, v[1]->x, v[2]->x});
+  const auto [y0, y1] = std::minmax({v[0]->y, v[1]->y, v[2]->y});
+  r.e = {x0, x1, y0, y1};
+  for (int i = 0; i < 3; ++i) {
+    const dVertex &a = *v[i], &b = *v[(i + 1) % 3];
+    r.lados[static_cast<size_t>(i)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+  }
   return r;
 }
 
