@@ -202,8 +202,8 @@ bool LadosLonge(const Extensao& a, const Extensao& b, Extended g) {
   return Longe(a.x0, a.x1, b.x0, b.x1, g) || Longe(a.y0, a.y1, b.y0, b.y1, g);
 }
 
-// The x and y of a triangle's three corners.
-using Tri2 = std::array<Extended, 6>;
+// The x and y of a triangle's three corners, as the doubles they are.
+using Tri2 = std::array<double, 6>;
 
 Tri2 CantosDe(const TDelaunay& m, int32_t t) {
   const dTriangle& tri = m.Triangle[t];
@@ -212,7 +212,9 @@ Tri2 CantosDe(const TDelaunay& m, int32_t t) {
 }
 
 // Whether a side of A leaves all of B beyond it by more than g.
-bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
+bool LadoSepara(const Tri2& Ad, const Tri2& Bd, Extended g) {
+  const std::array<Extended, 6> A = {Ad[0], Ad[1], Ad[2], Ad[3], Ad[4], Ad[5]};
+  const std::array<Extended, 6> B = {Bd[0], Bd[1], Bd[2], Bd[3], Bd[4], Bd[5]};
   const Extended area = (A[2] - A[0]) * (A[5] - A[1]) - (A[4] - A[0]) * (A[3] - A[1]);
   if (!(area != 0) || !std::isfinite(area)) return false;
   const Extended s = area > 0 ? 1 : -1;
@@ -241,7 +243,7 @@ bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
 bool Separados(const Tri2& A, const Tri2& B) {
   Extended maior = 0;
   for (const Tri2* T : {&A, &B})
-    for (const Extended v : *T) maior = std::max(maior, std::fabs(v));
+    for (const double v : *T) maior = std::max(maior, Extended{std::fabs(v)});
   const Extended g = 3 * MargemDe(maior);
   return LadoSepara(A, B, g) || LadoSepara(B, A, g);
 }
@@ -313,9 +315,9 @@ void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, 
 // The largest magnitude of a triangle's coordinates; false when one is not finite.
 bool MaiorCoordenada(const Tri2& T, Extended& maior) {
   maior = 0;
-  for (const Extended v : T) {
+  for (const double v : T) {
     if (!std::isfinite(v)) return false;
-    maior = std::max(maior, std::fabs(v));
+    maior = std::max(maior, Extended{std::fabs(v)});
   }
   return true;
 }
