@@ -125,6 +125,10 @@ class IndiceReferencia {
  public:
   explicit IndiceReferencia(const TDelaunay& R) {
     std::vector<TCaixa> folgadas;
+    const auto n = static_cast<size_t>(std::max(0, Ultimo(R)));
+    numeros_.reserve(n);
+    caixas_.reserve(n);
+    folgadas.reserve(n);
     for (int32_t r = 1; r <= Ultimo(R); ++r) {
       if (R.Triangle[r].Invalido || !Existe(R, R.Triangle[r])) continue;
       numeros_.push_back(r);
