@@ -44,7 +44,12 @@ class Ticker {
   Integer pos_ = 0;
 };
 
-Integer TickDe(Integer count) { return static_cast<Integer>(platform::Round(count / 30.0L)); }
+// Below 15 steps the tick rounds to 0; the small triangulations of a merge, thousands a
+// second, skip the rounding call.
+Integer TickDe(Integer count) {
+  if (count > -15 && count < 15) return 0;
+  return static_cast<Integer>(platform::Round(count / 30.0L));
+}
 
 void ProgressRange(TDelaunay& m) {
   if (!m.PBar) return;

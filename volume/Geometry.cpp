@@ -98,9 +98,16 @@ Extended retapt(const tptLinha& A, const tptLinha& B, const tptLinha& P) {
   return -((B.e - A.e) * (P.n - A.n) - (P.e - A.e) * (B.n - A.n)) / distance(A.e, A.n, B.e, B.n);
 }
 
-Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P) {
+namespace {
+
+template <class Pt>
+Extended RetaptDe(const Pt& A, const Pt& B, const Pt& P) {
   return -((B.x - A.x) * (P.y - A.y) - (P.x - A.x) * (B.y - A.y)) / distance(A.x, A.y, B.x, B.y);
 }
+
+}  // namespace
+
+Extended Retapt3(const TPonto& A, const TPonto& B, const TPonto& P) { return RetaptDe(A, B, P); }
 
 // ---- point in polygon ----
 
@@ -108,7 +115,8 @@ namespace {
 
 // Whether the edge a-b crosses the leftward ray from pt, half-open in y so that
 // a horizontal edge never counts.
-bool CruzaARaia(const TPonto& a, const TPonto& b, const TPonto& pt) {
+template <class Pt>
+bool CruzaARaia(const Pt& a, const Pt& b, const Pt& pt) {
   if ((a.y > pt.y) == (b.y > pt.y)) return false;
   const Extended xc = a.x + (pt.y - a.y) / (b.y - a.y) * (b.x - a.x);
   return xc < pt.x;
@@ -197,8 +205,13 @@ bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto&
   return PontoDentroTriangulo(c, pt);
 }
 
-bool PontoDentroTriangulo(const TPonto (&t)[3], const TPonto& pt) {
-  const TPonto* c[4] = {&t[0], &t[1], &t[2], &t[0]};
+namespace {
+
+// The test on a triangle's corners, for either kind of point: on a corner, inside by the
+// half-open ray rule, or within 1e-10 of a corner or a side.
+template <class Pt>
+bool DentroTriangulo(const Pt (&t)[3], const Pt& pt) {
+  const Pt* c[4] = {&t[0], &t[1], &t[2], &t[0]};
   {
     bool dentro = false, canto = false;
     for (int k = 0; k < 3 && !canto; ++k) {
@@ -210,14 +223,20 @@ bool PontoDentroTriangulo(const TPonto (&t)[3], const TPonto& pt) {
   for (int k = 0; k < 3; ++k)
     if (std::fabs(pt.x - c[k]->x) < 1e-10 && std::fabs(pt.y - c[k]->y) < 1e-10) return true;
   for (int k = 0; k < 3; ++k) {
-    const TPonto& a = *c[k];
-    const TPonto& b = *c[k + 1];
-    if (std::fabs(Retapt3(a, b, pt)) < 1e-10 && dist2pt(a, b) > dist2pt(a, pt) &&
+    const Pt& a = *c[k];
+    const Pt& b = *c[k + 1];
+    if (std::fabs(RetaptDe(a, b, pt)) < 1e-10 && distance(a.x, a.y, b.x, b.y) > distance(a.x, a.y, pt.x, pt.y) &&
         std::fabs(azimute(a.y, a.x, b.y, b.x) - azimute(a.y, a.x, pt.y, pt.x)) < 1e-8)
       return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool PontoDentroTriangulo(const TPonto (&t)[3], const TPonto& pt) { return DentroTriangulo(t, pt); }
+
+bool PontoDentroTriangulo(const TPontoXY (&t)[3], const TPontoXY& pt) { return DentroTriangulo(t, pt); }
 
 // ---- segment crossings ----
 
@@ -299,7 +318,17 @@ TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& 
   return ComoPonto(Cruza(A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y));
 }
 
-Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) {
+bool CruzaLados(const TPontoXY& A, const TPontoXY& B, const TPontoXY& C, const TPontoXY& D, TPontoXY& c) {
+  const Crossing r = Cruza(A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y);
+  c.x = r.x;
+  c.y = r.y;
+  return r.found;
+}
+
+namespace {
+
+template <class Pt>
+Extended DistanciaDe(const Pt& p, const Pt& a, const Pt& b) {
   const Extended dx = b.x - a.x, dy = b.y - a.y;
   const Extended l2 = dx * dx + dy * dy;
   Extended u = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
@@ -307,11 +336,24 @@ Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) 
   return distance(p.x, p.y, a.x + u * dx, a.y + u * dy);
 }
 
-Extended MargemDe(Extended maior) { return 1e-6L + 1e-10L * maior; }
-
-Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d) {
+template <class Pt>
+Extended MargemDos(const Pt& a, const Pt& b, const Pt& c, const Pt& d) {
   return MargemDe(std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(c.x),
                             std::fabs(c.y), std::fabs(d.x), std::fabs(d.y)}));
+}
+
+}  // namespace
+
+Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b) { return DistanciaDe(p, a, b); }
+
+Extended DistanciaAoSegmento(const TPontoXY& p, const TPontoXY& a, const TPontoXY& b) { return DistanciaDe(p, a, b); }
+
+Extended MargemDe(Extended maior) { return 1e-6L + 1e-10L * maior; }
+
+Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d) { return MargemDos(a, b, c, d); }
+
+Extended MargemLados(const TPontoXY& a, const TPontoXY& b, const TPontoXY& c, const TPontoXY& d) {
+  return MargemDos(a, b, c, d);
 }
 
 bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -123,6 +125,10 @@ class IndiceReferencia {
  public:
   explicit IndiceReferencia(const TDelaunay& R) {
     std::vector<TCaixa> folgadas;
+    const auto n = static_cast<size_t>(std::max(0, Ultimo(R)));
+    numeros_.reserve(n);
+    caixas_.reserve(n);
+    folgadas.reserve(n);
     for (int32_t r = 1; r <= Ultimo(R); ++r) {
       if (R.Triangle[r].Invalido || !Existe(R, R.Triangle[r])) continue;
       numeros_.push_back(r);
@@ -167,18 +173,13 @@ void PrepararTrabalho(TDelaunay& W, int32_t tamanho, const TDelaunay& M) {
   W.UsarVizinhos = true;
 }
 
-TPonto XY(const dVertex& v) {
-  TPonto p;
-  p.x = v.x;
-  p.y = v.y;
-  return p;
-}
+TPontoXY XY(const dVertex& v) { return {v.x, v.y}; }
 
 // Two edges that run along one line (both surfaces cut along one border side) meet at a
 // point the line equations cannot place: it may land off both edges and drag a piece outside
 // the reference. A crossing counts only when it lies on both edges; the ends of such a shared
 // stretch are already in the list as corners of one triangle inside the other.
-bool NosDoisLados(const TPonto& c, const TPonto& a, const TPonto& b, const TPonto& d, const TPonto& e) {
+bool NosDoisLados(const TPontoXY& c, const TPontoXY& a, const TPontoXY& b, const TPontoXY& d, const TPontoXY& e) {
   const Extended tol = 1e-7L + 1e-12L * (std::fabs(c.x) + std::fabs(c.y));
   return DistanciaAoSegmento(c, a, b) <= tol && DistanciaAoSegmento(c, d, e) <= tol;
 }
@@ -193,25 +194,10 @@ bool Longe(Extended amin, Extended amax, Extended bmin, Extended bmax, Extended 
 // The x and y extents of a triangle, or of each of its sides (side i from corner i to i + 1),
 // taken once for all the tests of one overlap.
 struct Extensao {
-  Extended x0, x1, y0, y1;
+  double x0, x1, y0, y1;  // of corners of double coordinates, so held exactly
 };
 
-Extensao ExtensaoDe(const TPonto (&T)[3]) {
-  const auto [x0, x1] = std::minmax({T[0].x, T[1].x, T[2].x});
-  const auto [y0, y1] = std::minmax({T[0].y, T[1].y, T[2].y});
-  return {x0, x1, y0, y1};
-}
-
-std::array<Extensao, 3> ExtensoesDosLados(const TPonto (&T)[3]) {
-  std::array<Extensao, 3> e;
-  for (int i = 0; i < 3; ++i) {
-    const TPonto &a = T[i], &b = T[(i + 1) % 3];
-    e[static_cast<size_t>(i)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
-  }
-  return e;
-}
-
-bool LongeDoTriangulo(const TPonto& p, const Extensao& T, Extended g) {
+bool LongeDoTriangulo(const TPontoXY& p, const Extensao& T, Extended g) {
   return Longe(p.x, p.x, T.x0, T.x1, g) || Longe(p.y, p.y, T.y0, T.y1, g);
 }
 
@@ -220,8 +206,8 @@ bool LadosLonge(const Extensao& a, const Extensao& b, Extended g) {
   return Longe(a.x0, a.x1, b.x0, b.x1, g) || Longe(a.y0, a.y1, b.y0, b.y1, g);
 }
 
-// The x and y of a triangle's three corners.
-using Tri2 = std::array<Extended, 6>;
+// The x and y of a triangle's three corners, as the doubles they are.
+using Tri2 = std::array<double, 6>;
 
 Tri2 CantosDe(const TDelaunay& m, int32_t t) {
   const dTriangle& tri = m.Triangle[t];
@@ -230,7 +216,9 @@ Tri2 CantosDe(const TDelaunay& m, int32_t t) {
 }
 
 // Whether a side of A leaves all of B beyond it by more than g.
-bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
+bool LadoSepara(const Tri2& Ad, const Tri2& Bd, Extended g) {
+  const std::array<Extended, 6> A = {Ad[0], Ad[1], Ad[2], Ad[3], Ad[4], Ad[5]};
+  const std::array<Extended, 6> B = {Bd[0], Bd[1], Bd[2], Bd[3], Bd[4], Bd[5]};
   const Extended area = (A[2] - A[0]) * (A[5] - A[1]) - (A[4] - A[0]) * (A[3] - A[1]);
   if (!(area != 0) || !std::isfinite(area)) return false;
   const Extended s = area > 0 ? 1 : -1;
@@ -259,7 +247,7 @@ bool LadoSepara(const Tri2& A, const Tri2& B, Extended g) {
 bool Separados(const Tri2& A, const Tri2& B) {
   Extended maior = 0;
   for (const Tri2* T : {&A, &B})
-    for (const Extended v : *T) maior = std::max(maior, std::fabs(v));
+    for (const double v : *T) maior = std::max(maior, Extended{std::fabs(v)});
   const Extended g = 3 * MargemDe(maior);
   return LadoSepara(A, B, g) || LadoSepara(B, A, g);
 }
@@ -271,33 +259,71 @@ struct Cantos {
   void Poe(Extended x, Extended y) { p[static_cast<size_t>(n++)] = {x, y}; }
 };
 
-// The corners of the overlap of measured triangle t and reference triangle r, in the order
-// of the list interslado2 gives.
+// A triangle's corners with the extents of the triangle and of its sides.
+struct Triangulo {
+  TPontoXY P[3];
+  Extensao e;
+  std::array<Extensao, 3> lados;
+};
+
+Triangulo TrianguloDe(const TDelaunay& m, const dTriangle& t) {
+  const dVertex* v[3] = {&m.Vertex[t.vv0], &m.Vertex[t.vv1], &m.Vertex[t.vv2]};
+  Triangulo r{{XY(*v[0]), XY(*v[1]), XY(*v[2])}, {}, {}};
+  const auto [x0, x1] = std::minmax({v[0]->x, v[1]->x, v[2]->x});
+  const auto [y0, y1] = std::minmax({v[0]->y, v[1]->y, v[2]->y});
+  r.e = {x0, x1, y0, y1};
+  for (int i = 0; i < 3; ++i) {
+    const dVertex &a = *v[i], &b = *v[(i + 1) % 3];
+    r.lados[static_cast<size_t>(i)] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+  }
+  return r;
+}
+
+// The corners of the overlap of two triangles, in the order of the list interslado2 gives;
+// with `caixas`, the tests that the boxes, g apart, show cannot succeed are skipped.
+void CantosEntre(const Triangulo& Mt, const Triangulo& Rt, bool caixas, Extended g, Cantos& L) {
+  L.n = 0;
+  const auto& M = Mt.P;
+  const auto& R = Rt.P;
+  for (const TPontoXY& p : R)
+    if (!(caixas && LongeDoTriangulo(p, Mt.e, g)) && PontoDentroTriangulo(M, p)) L.Poe(p.x, p.y);
+  for (const TPontoXY& p : M)
+    if (!(caixas && LongeDoTriangulo(p, Rt.e, g)) && PontoDentroTriangulo(R, p)) L.Poe(p.x, p.y);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      if (caixas && LadosLonge(Mt.lados[static_cast<size_t>(i)], Rt.lados[static_cast<size_t>(k)], g)) continue;
+      // The crossing as inters finds it, also at equal fractions of both edges, so no
+      // corner of the overlap is lost.
+      TPontoXY c;
+      if (CruzaLados(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3], c) &&
+          NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]))
+        L.Poe(c.x, c.y);
+    }
+}
+
+// The corners of the overlap of measured triangle t and reference triangle r.
 void CantosDaSobreposicao(const TDelaunay& Material, const TDelaunay& PlanoRef, int32_t r, int32_t t, Cantos& L) {
   L.n = 0;
   const dTriangle& tm = Material.Triangle[t];
   const dTriangle& tr = PlanoRef.Triangle[r];
   if (tm.Invalido || tr.Invalido) return;
-  const TPonto M[3] = {XY(Material.Vertex[tm.vv0]), XY(Material.Vertex[tm.vv1]), XY(Material.Vertex[tm.vv2])};
-  const TPonto R[3] = {XY(PlanoRef.Vertex[tr.vv0]), XY(PlanoRef.Vertex[tr.vv1]), XY(PlanoRef.Vertex[tr.vv2])};
+  const Triangulo M = TrianguloDe(Material, tm), R = TrianguloDe(PlanoRef, tr);
   // The box tests only skip tests that cannot succeed; one margin, from all six corners, is
   // at least that of any four of them.
   const bool caixas = IndiceCaixasEmUso();
-  const Extended g = caixas ? std::max(MargemLados(M[0], M[1], M[2], R[0]), MargemLados(R[0], R[1], R[2], M[0])) : 0;
-  const Extensao em = ExtensaoDe(M), er = ExtensaoDe(R);
-  for (const TPonto& p : R)
-    if (!(caixas && LongeDoTriangulo(p, em, g)) && PontoDentroTriangulo(M, p)) L.Poe(p.x, p.y);
-  for (const TPonto& p : M)
-    if (!(caixas && LongeDoTriangulo(p, er, g)) && PontoDentroTriangulo(R, p)) L.Poe(p.x, p.y);
-  const std::array<Extensao, 3> lm = ExtensoesDosLados(M), lr = ExtensoesDosLados(R);
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) {
-      if (caixas && LadosLonge(lm[static_cast<size_t>(i)], lr[static_cast<size_t>(k)], g)) continue;
-      // The overload that also reports crossings at equal fractions of both edges, so no
-      // corner of the overlap is lost.
-      const TPonto c = inters(M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3]);
-      if (c.fora && NosDoisLados(c, M[i], M[(i + 1) % 3], R[k], R[(k + 1) % 3])) L.Poe(c.x, c.y);
-    }
+  const Extended g =
+      caixas ? std::max(MargemLados(M.P[0], M.P[1], M.P[2], R.P[0]), MargemLados(R.P[0], R.P[1], R.P[2], M.P[0])) : 0;
+  CantosEntre(M, R, caixas, g, L);
+}
+
+// The largest magnitude of a triangle's coordinates; false when one is not finite.
+bool MaiorCoordenada(const Tri2& T, Extended& maior) {
+  maior = 0;
+  for (const double v : T) {
+    if (!std::isfinite(v)) return false;
+    maior = std::max(maior, Extended{std::fabs(v)});
+  }
+  return true;
 }
 
 // Drops, as retirapontosduplicados does, every later corner within 1e-7 in x and y of a kept one.
@@ -565,17 +591,31 @@ void PecasDe(TDelaunay& M, const TDelaunay& R, const IndiceReferencia* indice, i
   pecas.clear();
   const Caixa cm = CaixaDe(M, t);
   const Tri2 tm = CantosDe(M, t);
+  const Triangulo medido = TrianguloDe(M, M.Triangle[t]);
+  Extended maiorM = 0;
+  const bool finitoM = MaiorCoordenada(tm, maiorM);
   const auto compara = [&](int32_t r, const Caixa& cr) {
     if (R.Triangle[r].Invalido) return;
     if (cr.xmin > cm.xmax || cr.xmax < cm.xmin) return;
-    // Boxes apart in y by more than the margin of the overlap's tests give no point.
-    if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
-                        MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
-                                           std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
-                                           std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
-      return;
-    if (caixas && Separados(tm, CantosDe(R, r))) return;
-    CantosDaSobreposicao(M, R, r, t, L);
+    const Tri2 tr = CantosDe(R, r);
+    Extended maiorR = 0;
+    if (caixas && finitoM && MaiorCoordenada(tr, maiorR)) {
+      // On finite corners the margins of the three tests below are all that of the largest
+      // coordinate of both triangles, found once.
+      const Extended g = MargemDe(std::max(maiorM, maiorR));
+      if (Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax, g)) return;
+      if (LadoSepara(tm, tr, 3 * g) || LadoSepara(tr, tm, 3 * g)) return;
+      CantosEntre(medido, TrianguloDe(R, R.Triangle[r]), true, g, L);
+    } else {
+      // Boxes apart in y by more than the margin of the overlap's tests give no point.
+      if (caixas && Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax,
+                          MargemDe(std::max({std::fabs(cm.xmin), std::fabs(cm.xmax), std::fabs(cm.ymin),
+                                             std::fabs(cm.ymax), std::fabs(cr.xmin), std::fabs(cr.xmax),
+                                             std::fabs(cr.ymin), std::fabs(cr.ymax)}))))
+        return;
+      if (caixas && Separados(tm, tr)) return;
+      CantosDaSobreposicao(M, R, r, t, L);
+    }
     SemRepetidos(L);
     if (L.n == 3) {
       const auto d = [&](int i, int k) { return static_cast<double>(L.p[static_cast<size_t>(i)][static_cast<size_t>(k)]); };
@@ -613,6 +653,27 @@ bool CoordenadasDoTrabalho(const TDelaunay& m) {
       return false;
   return true;
 }
+
+// The pieces of one measured triangle share most of their corners: the elevation of each
+// corner is found once, for corners of the same bits.
+struct CotasDoGrupo {
+  static constexpr int kMax = 32;
+  std::array<std::array<uint64_t, 2>, kMax> chave;
+  std::array<double, kMax> z;
+  int n = 0;
+  template <class Calcula>
+  double De(const std::array<double, 2>& p, Calcula calcula) {
+    const std::array<uint64_t, 2> k = {std::bit_cast<uint64_t>(p[0]), std::bit_cast<uint64_t>(p[1])};
+    for (int i = 0; i < n; ++i)
+      if (chave[static_cast<size_t>(i)] == k) return z[static_cast<size_t>(i)];
+    const double v = calcula();
+    if (n < kMax) {
+      chave[static_cast<size_t>(n)] = k;
+      z[static_cast<size_t>(n++)] = v;
+    }
+    return v;
+  }
+};
 
 // Writes the pieces into M: per group one skipped vertex slot, then three new vertices and a
 // triangle per piece, the measured triangle switched off. The arrays are sized once, with a
@@ -671,16 +732,18 @@ bool Gravar(TDelaunay& M, std::vector<Bloco>& blocos, size_t linhas, int64_t gru
     Bloco& b = blocos[i];
     auto o = static_cast<int32_t>(b.v0);
     size_t c = 0;
+    CotasDoGrupo cotas;
     for (const Grupo& g : b.grupos) {
       dVertex& salto = destino[o++];
       salto.invalido = true;
       pinta(salto);
+      cotas.n = 0;
       for (int32_t k = 0; k < 3 * g.pecas; ++k) {
         dVertex& d = destino[o++];
         const std::array<double, 2>& p = b.xy[c++];
         d.x = p[0];
         d.y = p[1];
-        d.z = static_cast<double>(CotaNoMedido(M, g.t, p[0], p[1]));
+        d.z = cotas.De(p, [&] { return static_cast<double>(CotaNoMedido(M, g.t, p[0], p[1])); });
         d.invalido = false;
         pinta(d);
       }

@@ -143,15 +143,25 @@ class TIndicePoligono {
 bool PontoDentroTriangulo(const dTriangle& tri, const TDVertex& V, const TPonto& pt);
 // The same test on the triangle's corners.
 bool PontoDentroTriangulo(const TPonto (&tri)[3], const TPonto& pt);
+// A point of the plane alone, for tests run many times over: the same tests on it give the
+// same answers as on a TPonto of the same x and y.
+struct TPontoXY {
+  Extended x = 0, y = 0;
+};
+bool PontoDentroTriangulo(const TPontoXY (&tri)[3], const TPontoXY& pt);
+// The crossing inters finds, in c when there is one.
+bool CruzaLados(const TPontoXY& A, const TPontoXY& B, const TPontoXY& C, const TPontoXY& D, TPontoXY& c);
 tptLinha inters(const tptLinha& A, const tptLinha& B, const tptLinha& C, const tptLinha& D);
 TPonto inters(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 TPonto inters2(const TPonto& A, const TPonto& B, const TPonto& C, const TPonto& D);
 // Distance from p to the closed segment a-b.
 Extended DistanciaAoSegmento(const TPonto& p, const TPonto& a, const TPonto& b);
+Extended DistanciaAoSegmento(const TPontoXY& p, const TPontoXY& a, const TPontoXY& b);
 // A margin far above the rounding of the crossing tests and below any survey detail:
 // 1e-6 plus 1e-10 of the largest coordinate (of the four points).
 Extended MargemDe(Extended maior);
 Extended MargemLados(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d);
+Extended MargemLados(const TPontoXY& a, const TPontoXY& b, const TPontoXY& c, const TPontoXY& d);
 // Whether the boxes of a-b and c-d lie more than g apart along x or y.
 bool CaixasLonge(const TPonto& a, const TPonto& b, const TPonto& c, const TPonto& d, Extended g);
 // The crossing of A-B with C-D as inters finds it, kept only when it lies within MargemLados of

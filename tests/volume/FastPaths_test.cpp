@@ -43,6 +43,30 @@ Tpontos PoligonoAleatorio(std::mt19937& rng, int n, bool reticulado) {
   return r;
 }
 
+// The corners of the overlap of measured triangle t and reference triangle r written plainly
+// on list elements: the reference corners inside the measured triangle, the measured corners
+// inside the reference one, then the crossings that lie on both sides.
+Tpontos CantosSimples(const TDelaunay& M, const TDelaunay& R, int32_t r, int32_t t) {
+  Tpontos L;
+  const dTriangle &tm = M.Triangle[t], &tr = R.Triangle[r];
+  if (tm.Invalido || tr.Invalido) return L;
+  const auto xy = [](const dVertex& v) { return P(v.x, v.y); };
+  const TPonto A[3] = {xy(M.Vertex[tm.vv0]), xy(M.Vertex[tm.vv1]), xy(M.Vertex[tm.vv2])};
+  const TPonto B[3] = {xy(R.Vertex[tr.vv0]), xy(R.Vertex[tr.vv1]), xy(R.Vertex[tr.vv2])};
+  for (const TPonto& p : B)
+    if (PontoDentroTriangulo(A, p)) L.Append(P(p.x, p.y));
+  for (const TPonto& p : A)
+    if (PontoDentroTriangulo(B, p)) L.Append(P(p.x, p.y));
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const TPonto &a = A[i], &b = A[(i + 1) % 3], &c = B[k], &d = B[(k + 1) % 3];
+      const TPonto x = inters(a, b, c, d);
+      const Extended tol = 1e-7L + 1e-12L * (std::fabs(x.x) + std::fabs(x.y));
+      if (x.fora && DistanciaAoSegmento(x, a, b) <= tol && DistanciaAoSegmento(x, c, d) <= tol) L.Append(P(x.x, x.y));
+    }
+  return L;
+}
+
 }  // namespace
 
 TEST(FastPaths, PolygonRowsGiveThePlainPointInPolygon) {
@@ -76,6 +100,8 @@ TEST(FastPaths, PolygonRowsGiveThePlainPointInPolygon) {
 TEST(FastPaths, OverlapCornersAreThoseOfThePlainTests) {
   // Triangle pairs that touch at corners, share edges, overlap along collinear edges, nest,
   // lie apart by less and by more than the tolerances, on lattices and at random.
+  // The corners found are those without the box tests and those of the plain tests on list
+  // elements, in the same order.
   std::mt19937 rng(12);
   std::uniform_real_distribution<double> u(0, 4);
   const double desvios[] = {0, 1e-11, 5e-8, 2e-7, 1e-3};
@@ -111,10 +137,13 @@ TEST(FastPaths, OverlapCornersAreThoseOfThePlainTests) {
       SemGrade sem;
       interslado2(*M, *R, 1, 1, simples);
     }
-    ASSERT_EQ(rapido.Length(), simples.Length()) << "case " << caso;
-    for (int32_t i = 0; i < rapido.Length(); ++i) {
-      ASSERT_EQ(rapido[i].x, simples[i].x) << "case " << caso;
-      ASSERT_EQ(rapido[i].y, simples[i].y) << "case " << caso;
+    Tpontos plano = CantosSimples(*M, *R, 1, 1);
+    for (const Tpontos* outro : {&simples, &plano}) {
+      ASSERT_EQ(rapido.Length(), outro->Length()) << "case " << caso;
+      for (int32_t i = 0; i < rapido.Length(); ++i) {
+        ASSERT_EQ(rapido[i].x, (*outro)[i].x) << "case " << caso;
+        ASSERT_EQ(rapido[i].y, (*outro)[i].y) << "case " << caso;
+      }
     }
     comPontos += rapido.Length() > 0;
   }
