@@ -291,13 +291,17 @@ double VarreduraIndexada::Folga(Integer slot) const {
   return 10 * erro / K.r2 * (soma / abc) + 1e-12;
 }
 
-Integer VarreduraIndexada::Localiza(Integer inicio) {
+Integer VarreduraIndexada::Localiza(Integer inicio, const Selos& s) {
   Integer t = inicio;
   if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
   const Integer limite = 4 * n_ + 100;
   Integer inicial = 0;  // the edge tried first turns with each step, so no walk cycles
   for (Integer passo = 0; passo < limite; ++passo, inicial = inicial == 2 ? 0 : inicial + 1) {
-    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
+    // A cavity triangle is as good a start for the search as the one holding the point: a
+    // cavity that passes the border check holds the point, so it is the same cavity.
+    const No& no = no_[static_cast<size_t>(t)];
+    if (no.slot > t0_ && no.marca != s.fim && no.marca != s.fimVisto && Classifica(no.slot, true) == 2) return t;
+    const dTriangle& tr = m_.Triangle[no.slot];
     const PontoXY* q[3] = {&xy_[static_cast<size_t>(tr.vv0)], &xy_[static_cast<size_t>(tr.vv1)],
                            &xy_[static_cast<size_t>(tr.vv2)]};
     bool andou = false;
@@ -703,7 +707,7 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   ReuneTerminados(selos);
   // The cavity: from the triangle holding the point, across edges while circles hold it.
   const size_t faixa = Faixa();
-  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])]);
+  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])], selos);
   if (t == kNenhum) return Desiste("the walk did not reach the point");
   ReuneCavidade(t, selos);
   if (cavidade_.empty()) return Desiste("no circle around the point holds it");

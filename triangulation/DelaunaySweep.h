@@ -119,7 +119,8 @@ class VarreduraIndexada : private MemoriaVarredura {
   double Folga(Integer slot) const;         // how much a circle's rounding may hide at the point
   bool Contem(Integer slot) const;          // the scan's cavity test at the current point
   int Classifica(Integer slot, bool ativo) const;
-  Integer Localiza(Integer inicio);         // walks to a triangle holding the point
+  // Walks to a triangle holding the point or to one of its cavity.
+  Integer Localiza(Integer inicio, const Selos& s);
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
   void CancelaArestas();
