@@ -25,6 +25,15 @@ inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const Po
   // One sum: it is not finite when any term is not (or when they are near overflow, which
   // only makes the circle be tried at every point).
   if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
+  // A side within 1e-6 of level gets a vertical bisector. Where the side is steeper than
+  // 1e-8, the centre is off along the circle at its corners, which they cannot show: on a
+  // flat triangle the circle may then hold points far from the exact one, out of the
+  // walk's reach.
+  const auto quaseNivelado = [](const PontoXY& u, const PontoXY& w) {
+    const double dy = std::fabs(w.y - u.y);
+    return dy < 2e-6 && dy > 1e-8 * std::fabs(w.x - u.x);
+  };
+  if (quaseNivelado(a, b) || quaseNivelado(b, c)) return false;
   const double tol = 1e-9 * K.r2;
   const auto erro = [&](const PontoXY& p) {
     const double dx = p.x - K.xc, dy = p.y - K.yc;

@@ -186,6 +186,19 @@ std::vector<Pt> GradeDuplicada(unsigned seed) {
   return pts;
 }
 
+// Points on rows whose y differ by less than 1e-6, or a little more: the circles of triangles
+// with a side that is nearly but not quite level.
+std::vector<Pt> LinhasQuaseNiveladas(int n, int linhas, double desvio, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> j(-desvio, desvio), u(0, 100);
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const double y = std::floor(u(rng) * linhas / 100) * (100.0 / linhas);
+    pts.push_back({u(rng), y + j(rng), 0});
+  }
+  return pts;
+}
+
 std::vector<Pt> Negativos(int n, unsigned seed) {
   std::vector<Pt> pts = Aleatorios(n, seed, 300, 300);
   for (Pt& p : pts) {
@@ -244,6 +257,17 @@ TEST(MeshDifferential, DegenerateClouds) {
     Diferencial("collinear runs", Colineares(s));
     Diferencial("negative coordinates", Negativos(1500, s));
   }
+  // A nearly level side's circle is off along the circle at the corners; on a flat triangle it
+  // may hold points the exact circle does not, far from the triangle.
+  struct Linhas {
+    int n, linhas;
+    double desvio;
+    unsigned seed;
+  };
+  for (const Linhas& l : {Linhas{759, 12, 9e-7, 7}, Linhas{796, 13, 1.9e-6, 8}, Linhas{1388, 29, 5e-6, 24},
+                          Linhas{940, 5, 2e-8, 120}})
+    Diferencial("rows nearly level, seed " + std::to_string(l.seed),
+                LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed));
   // Around the centre of the rings, ties put into the cavity a triangle whose edge lines up
   // with the point: the cavity is no star, and the scan does the rest of that run.
   EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
