@@ -497,6 +497,28 @@ inline void VarreduraIndexada::ReuneCavidade(Integer t, const Selos& s) {
   }
 }
 
+// True when the scan's answer for this circle differs from, or cannot be told apart from,
+// that of the circle through the triangle's corners: from then on the triangles the scan
+// keeps need not be those of the points' circles, and the walk may not reach its cavities.
+// Corners in one line have no such circle and are left to the tests above.
+bool VarreduraIndexada::Discorda(Integer slot, bool naCavidade) const {
+  const dTriangle& t = m_.Triangle[slot];
+  const PontoXY &a = xy_[static_cast<size_t>(t.vv0)], &b = xy_[static_cast<size_t>(t.vv1)],
+                &c = xy_[static_cast<size_t>(t.vv2)];
+  using L = long double;
+  const L orienta = (L(b.x) - a.x) * (L(c.y) - a.y) - (L(c.x) - a.x) * (L(b.y) - a.y);
+  if (orienta == 0) return false;
+  const L ax = L(a.x) - px_, ay = L(a.y) - py_, bx = L(b.x) - px_, by = L(b.y) - py_;
+  const L cx = L(c.x) - px_, cy = L(c.y) - py_;
+  const L la = ax * ax + ay * ay, lb = bx * bx + by * by, lc = cx * cx + cy * cy;
+  const L det = ax * (by * lc - cy * lb) - ay * (bx * lc - cx * lb) + la * (bx * cy - cx * by);
+  const L teto = std::fabs(ax) * (std::fabs(by) * lc + std::fabs(cy) * lb) +
+                 std::fabs(ay) * (std::fabs(bx) * lc + std::fabs(cx) * lb) +
+                 la * (std::fabs(bx * cy) + std::fabs(cx * by));
+  if (!(std::fabs(det) > 1e-16L * teto)) return false;
+  return (orienta > 0 ? det > 0 : det < 0) != naCavidade;
+}
+
 inline bool VarreduraIndexada::TentaEspeciais(const Selos& s) {
   size_t vivos = 0;
   for (size_t q = 0; q < especiais_.size(); ++q) {
@@ -505,6 +527,7 @@ inline bool VarreduraIndexada::TentaEspeciais(const Selos& s) {
     const Integer slot = no_[u].slot;
     if (slot == kNenhum || slot <= t0_ || no_[u].marca == s.fim || no_[u].marca == s.fimVisto) continue;
     if (no_[u].marca < s.fora && Contem(slot)) return Desiste("a circle out of the walk's reach holds the point");
+    if (Discorda(slot, no_[u].marca == s.cavidade)) return Desiste("a circle decides the point against its corners");
     especiais_[vivos++] = id;
   }
   especiais_.resize(vivos);

@@ -101,6 +101,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   void Visita(Integer id, const Selos& s);
   void ReuneCavidade(Integer t, const Selos& s);
   bool TentaEspeciais(const Selos& s);
+  bool Discorda(Integer slot, bool naCavidade) const;
   bool ConfereBorda(const Selos& s, Integer& bordas);
   void Reserva(size_t novos, Integer ntri);
   void RetiraCavidade(const Selos& s, Integer& ntri);

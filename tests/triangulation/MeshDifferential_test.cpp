@@ -199,6 +199,27 @@ std::vector<Pt> LinhasQuaseNiveladas(int n, int linhas, double desvio, unsigned 
   return pts;
 }
 
+// Points along a few lines at any angle, from computed sines and cosines: corners nearly in
+// line, and pairs a few micrometres apart where lines cross.
+std::vector<Pt> LinhasGiradas(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  const int n = 300 + int(u(rng) * 2500), linhas = 2 + int(u(rng) * 10);
+  std::vector<double> angulo(linhas), ox(linhas), oy(linhas);
+  for (int l = 0; l < linhas; ++l) {
+    angulo[l] = u(rng) * std::numbers::pi;
+    ox[l] = u(rng) * 100;
+    oy[l] = u(rng) * 100;
+  }
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const int l = k % linhas;
+    const double t = (u(rng) - 0.5) * 100;
+    pts.push_back({ox[l] + t * std::cos(angulo[l]), oy[l] + t * std::sin(angulo[l]), 0});
+  }
+  return pts;
+}
+
 std::vector<Pt> Negativos(int n, unsigned seed) {
   std::vector<Pt> pts = Aleatorios(n, seed, 300, 300);
   for (Pt& p : pts) {
@@ -268,6 +289,10 @@ TEST(MeshDifferential, DegenerateClouds) {
                           Linhas{940, 5, 2e-8, 120}})
     Diferencial("rows nearly level, seed " + std::to_string(l.seed),
                 LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed));
+  // Where two lines cross, such a circle keeps a triangle whose corners' circle holds the
+  // point; the scan's triangles are then not those of the points' circles, and a later cavity
+  // lies in two pieces the walk cannot join.
+  Diferencial("lines at any angle", LinhasGiradas(393 * 7919));
   // Around the centre of the rings, ties put into the cavity a triangle whose edge lines up
   // with the point: the cavity is no star, and the scan does the rest of that run.
   EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
