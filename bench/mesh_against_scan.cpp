@@ -94,5 +94,11 @@ int main() {
   ok = Confere("grid 1000x1000", grade) && ok;
   ok = Confere("grid turned 45 degrees", girada) && ok;
   ok = Confere("turned grid, centimetres", Quantiza(girada, 0.01)) && ok;
+  // The grid at four times the points: the cavities of a column's points grow with its length.
+  std::vector<XY> grande;
+  grande.reserve(4000000);
+  for (int i = 0; i < 2000; ++i)
+    for (int j = 0; j < 2000; ++j) grande.push_back({i * 2.0, j * 2.0});
+  ok = Confere("grid 2000x2000", grande) && ok;
   return ok ? 0 : 1;
 }

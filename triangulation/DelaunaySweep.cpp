@@ -26,6 +26,15 @@ inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const Po
   // One sum: it is not finite when any term is not (or when they are near overflow, which
   // only makes the circle be tried at every point).
   if (!std::isfinite(K.xc + K.yc + K.r2 + K.lim + K.limup + K.limdown) || !(K.r2 > 0)) return false;
+  // A side within 1e-6 of level gets a vertical bisector. Where the side is steeper than
+  // 1e-8, the centre is off along the circle at its corners, which they cannot show: on a
+  // flat triangle the circle may then hold points far from the exact one, out of the
+  // walk's reach.
+  const auto quaseNivelado = [](const PontoXY& u, const PontoXY& w) {
+    const double dy = std::fabs(w.y - u.y);
+    return dy < 2e-6 && dy > 1e-8 * std::fabs(w.x - u.x);
+  };
+  if (quaseNivelado(a, b) || quaseNivelado(b, c)) return false;
   const double tol = 1e-9 * K.r2;
   const auto erro = [&](const PontoXY& p) {
     const double dx = p.x - K.xc, dy = p.y - K.yc;
@@ -293,13 +302,17 @@ double VarreduraIndexada::Folga(Integer slot) const {
   return 10 * erro / K.r2 * (soma / abc) + 1e-12;
 }
 
-Integer VarreduraIndexada::Localiza(Integer inicio) {
+Integer VarreduraIndexada::Localiza(Integer inicio, const Selos& s) {
   Integer t = inicio;
   if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
   const Integer limite = 4 * n_ + 100;
   Integer inicial = 0;  // the edge tried first turns with each step, so no walk cycles
   for (Integer passo = 0; passo < limite; ++passo, inicial = inicial == 2 ? 0 : inicial + 1) {
-    const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(t)].slot];
+    // A cavity triangle is as good a start for the search as the one holding the point: a
+    // cavity that passes the border check holds the point, so it is the same cavity.
+    const No& no = no_[static_cast<size_t>(t)];
+    if (no.slot > t0_ && no.marca != s.fim && no.marca != s.fimVisto && Classifica(no.slot, true) == 2) return t;
+    const dTriangle& tr = m_.Triangle[no.slot];
     const PontoXY* q[3] = {&xy_[static_cast<size_t>(tr.vv0)], &xy_[static_cast<size_t>(tr.vv1)],
                            &xy_[static_cast<size_t>(tr.vv2)]};
     bool andou = false;
@@ -495,6 +508,28 @@ inline void VarreduraIndexada::ReuneCavidade(Integer t, const Selos& s) {
   }
 }
 
+// True when the scan's answer for this circle differs from, or cannot be told apart from,
+// that of the circle through the triangle's corners: from then on the triangles the scan
+// keeps need not be those of the points' circles, and the walk may not reach its cavities.
+// Corners in one line have no such circle and are left to the tests above.
+bool VarreduraIndexada::Discorda(Integer slot, bool naCavidade) const {
+  const dTriangle& t = m_.Triangle[slot];
+  const PontoXY &a = xy_[static_cast<size_t>(t.vv0)], &b = xy_[static_cast<size_t>(t.vv1)],
+                &c = xy_[static_cast<size_t>(t.vv2)];
+  using L = long double;
+  const L orienta = (L(b.x) - a.x) * (L(c.y) - a.y) - (L(c.x) - a.x) * (L(b.y) - a.y);
+  if (orienta == 0) return false;
+  const L ax = L(a.x) - px_, ay = L(a.y) - py_, bx = L(b.x) - px_, by = L(b.y) - py_;
+  const L cx = L(c.x) - px_, cy = L(c.y) - py_;
+  const L la = ax * ax + ay * ay, lb = bx * bx + by * by, lc = cx * cx + cy * cy;
+  const L det = ax * (by * lc - cy * lb) - ay * (bx * lc - cx * lb) + la * (bx * cy - cx * by);
+  const L teto = std::fabs(ax) * (std::fabs(by) * lc + std::fabs(cy) * lb) +
+                 std::fabs(ay) * (std::fabs(bx) * lc + std::fabs(cx) * lb) +
+                 la * (std::fabs(bx * cy) + std::fabs(cx * by));
+  if (!(std::fabs(det) > 1e-16L * teto)) return false;
+  return (orienta > 0 ? det > 0 : det < 0) != naCavidade;
+}
+
 inline bool VarreduraIndexada::TentaEspeciais(const Selos& s) {
   size_t vivos = 0;
   for (size_t q = 0; q < especiais_.size(); ++q) {
@@ -503,6 +538,7 @@ inline bool VarreduraIndexada::TentaEspeciais(const Selos& s) {
     const Integer slot = no_[u].slot;
     if (slot == kNenhum || slot <= t0_ || no_[u].marca == s.fim || no_[u].marca == s.fimVisto) continue;
     if (no_[u].marca < s.fora && Contem(slot)) return Desiste("a circle out of the walk's reach holds the point");
+    if (Discorda(slot, no_[u].marca == s.cavidade)) return Desiste("a circle decides the point against its corners");
     especiais_[vivos++] = id;
   }
   especiais_.resize(vivos);
@@ -731,7 +767,7 @@ bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
   ReuneTerminados(selos);
   // The cavity: from the triangle holding the point, across edges while circles hold it.
   const size_t faixa = Faixa();
-  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])]);
+  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])], selos);
   if (t == kNenhum) return Desiste("the walk did not reach the point");
   ReuneCavidade(t, selos);
   if (cavidade_.empty()) return Desiste("no circle around the point holds it");

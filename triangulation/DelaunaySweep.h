@@ -5,15 +5,15 @@
 // cancel in the same order, so the arrays end as the scan leaves them.
 //
 // Finishing: each triangle waits in a bucket of x that holds its circle's `lim`. Cavity: a
-// walk from a triangle near the point finds the triangle holding it, and the cavity grows
-// from there across edges, to the neighbours whose circles hold the point and through those
-// whose circles pass within rounding of it (cocircular points). Every candidate gets the
-// scan's own test, so the search can only miss, never add; a circle that does not pass
-// through its triangle's corners (collinear corners, near-equal y) cannot be reached this
-// way and is tried at every point instead. Where the search cannot vouch for its result (a
-// cavity that is not a star around the point, a border that is not one ring, a walk that
-// does not arrive), the index is given up before the point changes anything, and the scan
-// does the rest of the run. The differential tests against the scan hold it to this.
+// walk from a triangle near the point finds one of its cavity (or the triangle holding it),
+// and the cavity grows from there across edges, to the neighbours whose circles hold the
+// point and through those whose circles pass within rounding of it (cocircular points).
+// Every candidate gets the scan's own test, so the search can only miss, never add; a circle
+// that does not pass through its triangle's corners (collinear corners, near-equal y) cannot
+// be reached this way and is tried at every point instead. Where the search cannot vouch for
+// its result (a cavity that is not a star around the point, a border that is not one ring, a
+// walk that does not arrive), the index is given up before the point changes anything, and
+// the scan does the rest of the run. The differential tests against the scan hold it to this.
 #include <cstdint>
 #include <vector>
 
@@ -101,6 +101,7 @@ class VarreduraIndexada : private MemoriaVarredura {
   void Visita(Integer id, const Selos& s);
   void ReuneCavidade(Integer t, const Selos& s);
   bool TentaEspeciais(const Selos& s);
+  bool Discorda(Integer slot, bool naCavidade) const;
   bool ConfereBorda(const Selos& s, Integer& bordas);
   void Reserva(size_t novos, Integer ntri);
   void RetiraCavidade(const Selos& s, Integer& ntri);
@@ -119,7 +120,8 @@ class VarreduraIndexada : private MemoriaVarredura {
   double Folga(Integer slot) const;         // how much a circle's rounding may hide at the point
   bool Contem(Integer slot) const;          // the scan's cavity test at the current point
   int Classifica(Integer slot, bool ativo) const;
-  Integer Localiza(Integer inicio);         // walks to a triangle holding the point
+  // Walks to a triangle holding the point or to one of its cavity.
+  Integer Localiza(Integer inicio, const Selos& s);
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
   void CancelaArestas();

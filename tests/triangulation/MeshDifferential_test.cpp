@@ -187,6 +187,40 @@ std::vector<Pt> GradeDuplicada(unsigned seed) {
   return pts;
 }
 
+// Points on rows whose y differ by less than 1e-6, or a little more: the circles of triangles
+// with a side that is nearly but not quite level.
+std::vector<Pt> LinhasQuaseNiveladas(int n, int linhas, double desvio, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> j(-desvio, desvio), u(0, 100);
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const double y = std::floor(u(rng) * linhas / 100) * (100.0 / linhas);
+    pts.push_back({u(rng), y + j(rng), 0});
+  }
+  return pts;
+}
+
+// Points along a few lines at any angle, from computed sines and cosines: corners nearly in
+// line, and pairs a few micrometres apart where lines cross.
+std::vector<Pt> LinhasGiradas(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  const int n = 300 + int(u(rng) * 2500), linhas = 2 + int(u(rng) * 10);
+  std::vector<double> angulo(linhas), ox(linhas), oy(linhas);
+  for (int l = 0; l < linhas; ++l) {
+    angulo[l] = u(rng) * std::numbers::pi;
+    ox[l] = u(rng) * 100;
+    oy[l] = u(rng) * 100;
+  }
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const int l = k % linhas;
+    const double t = (u(rng) - 0.5) * 100;
+    pts.push_back({ox[l] + t * std::cos(angulo[l]), oy[l] + t * std::sin(angulo[l]), 0});
+  }
+  return pts;
+}
+
 std::vector<Pt> Negativos(int n, unsigned seed) {
   std::vector<Pt> pts = Aleatorios(n, seed, 300, 300);
   for (Pt& p : pts) {
@@ -252,6 +286,21 @@ TEST(MeshDifferential, DegenerateClouds) {
     Diferencial("collinear runs", Colineares(s));
     Diferencial("negative coordinates", Negativos(1500, s));
   }
+  // A nearly level side's circle is off along the circle at the corners; on a flat triangle it
+  // may hold points the exact circle does not, far from the triangle.
+  struct Linhas {
+    int n, linhas;
+    double desvio;
+    unsigned seed;
+  };
+  for (const Linhas& l : {Linhas{759, 12, 9e-7, 7}, Linhas{796, 13, 1.9e-6, 8}, Linhas{1388, 29, 5e-6, 24},
+                          Linhas{940, 5, 2e-8, 120}})
+    Diferencial("rows nearly level, seed " + std::to_string(l.seed),
+                LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed));
+  // Where two lines cross, such a circle keeps a triangle whose corners' circle holds the
+  // point; the scan's triangles are then not those of the points' circles, and a later cavity
+  // lies in two pieces the walk cannot join.
+  Diferencial("lines at any angle", LinhasGiradas(393 * 7919));
   // Around the centre of the rings, ties put into the cavity a triangle whose edge lines up
   // with the point: the cavity is no star, and the scan does the rest of that run.
   EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
