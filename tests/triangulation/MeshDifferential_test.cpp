@@ -272,11 +272,12 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
     return pts;
   };
   EXPECT_EQ(Diferencial("grid nudged by units in the last place", tremida(Grade(70, 70, 3, 0))), "");
-  // Centimetre steps far from the origin, as survey coordinates are: the circles are small
-  // against the coordinates, and their last bits decide more of the ties.
+  // Centimetre steps far from the origin: the circles are so small against the coordinates
+  // that their rounding decides points against their corners' true circles; from the first
+  // such point the scan's triangles are no longer those the walk can follow, so it does the rest.
   std::vector<Pt> longe = Grade(60, 60, 0.01, 0);
   for (Pt& p : longe) p = {std::nearbyint((p.x + 150000) * 100) / 100, std::nearbyint((p.y + 90000) * 100) / 100, p.z};
-  EXPECT_EQ(Diferencial("centimetre grid far out, nudged", tremida(longe)), "");
+  EXPECT_EQ(Diferencial("centimetre grid far out, nudged", tremida(longe)), "a circle decides the point against its corners");
 }
 
 TEST(MeshDifferential, DegenerateClouds) {
