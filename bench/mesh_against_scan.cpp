@@ -86,7 +86,16 @@ int main() {
       for (int k = passos(rng); k != 0; k += k > 0 ? -1 : 1) *c = std::nextafter(*c, k > 0 ? 1e9 : -1e9);
     tremida.push_back(q);
   }
-  bool ok = Confere("random", aleatorios);
+  // A survey as the readers leave it: centimetre world coordinates far from the origin, made
+  // local by subtracting the translation, so each carries the rounding of both steps.
+  std::vector<XY> levantamento(1000000);
+  std::uniform_real_distribution<double> w(0, 1500);
+  for (XY& p : levantamento) {
+    const double x = std::nearbyint((497000 + w(rng)) * 100) / 100, y = std::nearbyint((7391000 + w(rng)) * 100) / 100;
+    p = {x - 490000, y - 7390000};
+  }
+  bool ok = Confere("survey, centimetres made local", levantamento);
+  ok = Confere("random", aleatorios) && ok;
   ok = Confere("clusters", aglomerados) && ok;
   ok = Confere("grid nudged by units in the last place", tremida) && ok;
   ok = Confere("random, centimetres", Quantiza(aleatorios, 0.01)) && ok;
