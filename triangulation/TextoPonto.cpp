@@ -86,11 +86,11 @@ uint32_t TextoPonto::Reserva() {
   while (n < quantas) {
     const uint32_t h = l.feitas;
     const uint32_t b = h >> kBitsBloco;
+    if (b >= kBlocos) {  // the store is full
+      if (n > 0) break;
+      throw std::bad_alloc();
+    }
     if (!blocos_[b].load(std::memory_order_relaxed)) {
-      if (b >= kBlocos) {
-        if (n > 0) break;
-        throw std::bad_alloc();
-      }
       const size_t todas = size_t{b + 1} * kPorBloco;
       if (l.livres.capacity() < todas) l.livres.reserve(std::max(todas, 2 * l.livres.capacity()));
       blocos_[b].store(new std::string[kPorBloco], std::memory_order_release);
