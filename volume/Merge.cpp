@@ -244,12 +244,14 @@ bool LadoSepara(const Tri2& Ad, const Tri2& Bd, Extended g) {
 // Two triangles that a line keeps more than g apart, g beyond twice every tolerance of the
 // overlap's tests (inside 1e-10, crossings 1e-7 plus a relative part): no corner of either
 // lies in the other, and no crossing lies near sides of both, so their overlap has no corner.
+bool Separados(const Tri2& A, const Tri2& B, Extended g) { return LadoSepara(A, B, g) || LadoSepara(B, A, g); }
+
+// The same, g taken from the largest coordinate of both.
 bool Separados(const Tri2& A, const Tri2& B) {
   Extended maior = 0;
   for (const Tri2* T : {&A, &B})
     for (const double v : *T) maior = std::max(maior, Extended{std::fabs(v)});
-  const Extended g = 3 * MargemDe(maior);
-  return LadoSepara(A, B, g) || LadoSepara(B, A, g);
+  return Separados(A, B, 3 * MargemDe(maior));
 }
 
 // The corners of one overlap: three of each triangle and nine crossings at most.
@@ -604,7 +606,7 @@ void PecasDe(TDelaunay& M, const TDelaunay& R, const IndiceReferencia* indice, i
       // coordinate of both triangles, found once.
       const Extended g = MargemDe(std::max(maiorM, maiorR));
       if (Longe(cr.ymin, cr.ymax, cm.ymin, cm.ymax, g)) return;
-      if (LadoSepara(tm, tr, 3 * g) || LadoSepara(tr, tm, 3 * g)) return;
+      if (Separados(tm, tr, 3 * g)) return;
       CantosEntre(medido, TrianguloDe(R, R.Triangle[r]), true, g, L);
     } else {
       // Boxes apart in y by more than the margin of the overlap's tests give no point.
