@@ -121,10 +121,12 @@ constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many finished
 // triangles, cavity triangles and new triangles; their ids; then per new triangle its
-// first two corners, its id and its circle.
+// first two corners, its id and, where the model keeps its circles, its circle.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
 constexpr size_t kCabecalho = 4;
-constexpr size_t kPorNovo = 2 + sizeof(dCompTri) / sizeof(uint64_t);
+constexpr size_t kPorNovo = 2;
+constexpr size_t kCirculo = sizeof(dCompTri) / sizeof(uint64_t);
+size_t PorNovo(bool circulos) { return kPorNovo + (circulos ? kCirculo : 0); }
 constexpr uint64_t kPulo = ~uint64_t{0};  // the rest of the ring is unused; go on from its start
 
 void Espera(unsigned& vezes) {
@@ -210,7 +212,7 @@ class VarreduraIndexada::Anel {
 class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
  public:
   // The starting triangles from the model's slots 1 and 2; false when the arrays cannot be had.
-  bool Prepara(const TDelaunay& m, Integer n);
+  bool Prepara(const TDelaunay& m, Integer n, bool circulos);
   // Point i's record into the ring; false when the record stops the index, or when told to stop.
   bool Passo(Integer i, Anel& anel);
   // Every valid point in order, until a record stops the index or the replay stops it.
@@ -270,10 +272,12 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   double px_ = 0, py_ = 0;
   uint32_t seloV_ = 0;
   const char* motivo_ = "";
+  bool circulos_ = false;  // the replay keeps the model's circles
 };
 
-bool VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n) {
+bool VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos) {
   n_ = n;
+  circulos_ = circulos;
   const size_t ids = 2 * static_cast<size_t>(n) + 8;
   no_.clear();
   no_.reserve(ids);
@@ -758,8 +762,9 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
   for (size_t k = 0; k < novos_.size(); ++k) {
     *w++ = static_cast<uint32_t>(b1_[k]) | uint64_t{static_cast<uint32_t>(b2_[k])} << 32;
     *w++ = static_cast<uint32_t>(novos_[k]);
+    if (!circulos_) continue;
     std::memcpy(w, &no_[static_cast<size_t>(novos_[k])].K, sizeof(dCompTri));
-    w += sizeof(dCompTri) / sizeof(uint64_t);
+    w += kCirculo;
   }
 }
 
@@ -770,7 +775,7 @@ bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
     fim = Insere(i);
     const size_t palavras = fim == Fim::kParaAntes
                                 ? kCabecalho
-                                : kCabecalho + fim_.size() + cavidade_.size() + kPorNovo * novos_.size();
+                                : kCabecalho + fim_.size() + cavidade_.size() + PorNovo(circulos_) * novos_.size();
     r = anel.Reserva(palavras);
   } catch (const std::bad_alloc&) {
     fim = Para("out of memory for the index");
@@ -812,7 +817,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     std::swap(palavras_, guardada.palavras);
     anel_ = std::make_unique<Anel>(palavras_, emLinha_);
     if (palavras_.size() < 1024) palavras_.resize(1024);
-    if (!geo_->Prepara(m, n)) return;
+    if (!geo_->Prepara(m, n, circulos_)) return;
     const size_t ids = 2 * static_cast<size_t>(n) + 8;
     // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
     idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
@@ -1018,7 +1023,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   }
   if (ativa_) {
     const size_t nfim = static_cast<uint32_t>(r[2]), ncav = r[2] >> 32;
-    anel_->Libera(kCabecalho + nfim + ncav + kPorNovo * r[3]);
+    anel_->Libera(kCabecalho + nfim + ncav + PorNovo(circulos_) * r[3]);
     if (tipo == kInsereEPara) Desiste(motivo, ntri);
   }
   return feito;
@@ -1033,12 +1038,13 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
   const uint64_t* idsFim = r + kCabecalho;
   const uint64_t* idsCav = idsFim + nfim;
   const uint64_t* novos = idsCav + ncav;
+  const size_t porNovo = PorNovo(circulos_);
   const Integer t0 = m_.Trianguloinicial;
 
   // Everything this point needs, before the model changes.
   uint32_t maiorId = 0;
   for (size_t k = 0; k < nfim + ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(idsFim[k]));
-  for (size_t k = 0; k < nnovos; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(novos[kPorNovo * k + 1]));
+  for (size_t k = 0; k < nnovos; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(novos[porNovo * k + 1]));
   if (slotDe_.size() <= maiorId) {
     const size_t tamanho = std::max<size_t>(maiorId + 1, 2 * slotDe_.size());
     slotDe_.resize(tamanho, kNenhum);
@@ -1106,7 +1112,7 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
 
   // The new triangles, each found by its first corner among those the geometry made.
   for (size_t k = 0; k < nnovos; ++k) {
-    const size_t v = static_cast<uint32_t>(novos[kPorNovo * k]);
+    const size_t v = static_cast<uint32_t>(novos[porNovo * k]);
     marcaV_[v] = seloV_;
     novoV_[v] = static_cast<Integer>(k);
   }
@@ -1125,7 +1131,7 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
     const Integer e1 = e1_[ks], e2 = e2_[ks];
     NovoTriangulo(m_.Triangle[ntri], e1, e2, i);
     const size_t v = static_cast<size_t>(e1);
-    const uint64_t* novo = novos + kPorNovo * static_cast<size_t>(novoV_[v]);
+    const uint64_t* novo = novos + porNovo * static_cast<size_t>(novoV_[v]);
     if (marcaV_[v] == seloV_ && static_cast<Integer>(novo[0] >> 32) == e2) {
       if (circulos_) std::memcpy(static_cast<void*>(&m_.CompTri[ntri]), novo + 2, sizeof(dCompTri));
       const Integer id = static_cast<Integer>(novo[1]);

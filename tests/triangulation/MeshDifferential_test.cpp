@@ -337,6 +337,11 @@ TEST(MeshDifferential, GeometryOnAThreadOfItsOwn) {
     DuasLinhas duas;
     EXPECT_EQ(Diferencial(nome + " on two threads", pts), umaLinha);
   }
+  // The model keeps its circles: the geometry hands them over with each new triangle.
+  DuasLinhas duas;
+  Opcoes circulos;
+  circulos.antecipar = true;
+  EXPECT_EQ(Diferencial("circles kept, on two threads", Aleatorios(3000, 5), {}, circulos), "");
 }
 
 TEST(MeshDifferential, OptionsAndBreakLines) {
