@@ -129,11 +129,15 @@ constexpr size_t kCirculo = sizeof(dCompTri) / sizeof(uint64_t);
 size_t PorNovo(bool circulos) { return kPorNovo + (circulos ? kCirculo : 0); }
 constexpr uint64_t kPulo = ~uint64_t{0};  // the rest of the ring is unused; go on from its start
 
-void Espera(unsigned& vezes) {
+// Waits for the other side to move its counter on from `visto`. It mostly does within a
+// point's work, so the wait spins first; a longer one (the other thread off its core) sleeps.
+void Espera(const std::atomic<size_t>& contador, size_t visto, unsigned& vezes) {
   if (++vezes < 64)
     __builtin_ia32_pause();
-  else
+  else if (vezes < 96)
     std::this_thread::yield();
+  else
+    contador.wait(visto, std::memory_order_acquire);
 }
 
 }  // namespace
@@ -160,19 +164,22 @@ class VarreduraIndexada::Anel {
     const size_t desvio = inicio % tamanho;
     const size_t pulo = desvio + n > tamanho ? tamanho - desvio : 0;
     for (unsigned vezes = 0; inicio + pulo + n - lidoVisto_ > tamanho;) {
+      if (parar.load(std::memory_order_relaxed)) return nullptr;
       lidoVisto_ = lido_.load(std::memory_order_acquire);
       if (inicio + pulo + n - lidoVisto_ <= tamanho) break;
-      if (parar.load(std::memory_order_relaxed)) return nullptr;
-      Espera(vezes);
+      Espera(lido_, lidoVisto_, vezes);
     }
     if (pulo != 0) p_[desvio] = kPulo;
     pendente_ = inicio + pulo + n;
     return p_.data() + (inicio + pulo) % tamanho;
   }
   void Publica() {
-    if (duasLinhas_) escrito_.store(pendente_, std::memory_order_release);
+    if (!duasLinhas_) return;
+    escrito_.store(pendente_, std::memory_order_release);
+    escrito_.notify_one();
   }
   bool Parado() const { return parar.load(std::memory_order_relaxed); }
+  std::atomic<bool> parar{false};
 
   // The replay's side: the next record, once it is written.
   const uint64_t* Le() {
@@ -180,7 +187,7 @@ class VarreduraIndexada::Anel {
     for (unsigned vezes = 0; posicao_ >= escritoVisto_;) {
       escritoVisto_ = escrito_.load(std::memory_order_acquire);
       if (posicao_ < escritoVisto_) break;
-      Espera(vezes);
+      Espera(escrito_, escritoVisto_, vezes);
     }
     const size_t tamanho = p_.size();
     if (p_[posicao_ % tamanho] == kPulo) posicao_ += tamanho - posicao_ % tamanho;
@@ -190,9 +197,15 @@ class VarreduraIndexada::Anel {
     if (!duasLinhas_) return;
     posicao_ += n;
     lido_.store(posicao_, std::memory_order_release);
+    lido_.notify_one();
   }
-
-  std::atomic<bool> parar{false};
+  // The replay reads no more: a geometry waiting for room wakes and stops.
+  void Para() {
+    parar.store(true);
+    if (!duasLinhas_) return;
+    lido_.fetch_add(1);
+    lido_.notify_all();
+  }
 
  private:
   std::vector<uint64_t>& p_;
@@ -211,8 +224,8 @@ class VarreduraIndexada::Anel {
 
 class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
  public:
-  // The starting triangles from the model's slots 1 and 2; false when the arrays cannot be had.
-  bool Prepara(const TDelaunay& m, Integer n, bool circulos);
+  // The starting triangles from the model's slots 1 and 2.
+  void Prepara(const TDelaunay& m, Integer n, bool circulos);
   // Point i's record into the ring; false when the record stops the index, or when told to stop.
   bool Passo(Integer i, Anel& anel);
   // Every valid point in order, until a record stops the index or the replay stops it.
@@ -275,7 +288,7 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   bool circulos_ = false;  // the replay keeps the model's circles
 };
 
-bool VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos) {
+void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos) {
   n_ = n;
   circulos_ = circulos;
   const size_t ids = 2 * static_cast<size_t>(n) + 8;
@@ -320,7 +333,6 @@ bool VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
     Encaixa(id, BaldeDe(no_[static_cast<size_t>(id)].K.lim));
     if (!CirculoFiel(id)) especiais_.push_back(id);
   }
-  return true;
 }
 
 Integer VarreduraIndexada::Geometrica::NovoId() {
@@ -798,6 +810,12 @@ void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
     if (invalido_[static_cast<size_t>(i)]) continue;
     if (!Passo(i, anel)) return;
   }
+  // A replay that asks for more points than the geometry saw stops at this record, not waits.
+  uint64_t* r = anel.Reserva(kCabecalho);
+  if (r == nullptr) return;
+  motivo_ = "the geometry ran out of points";
+  Escreve(r, 0, Fim::kParaAntes);
+  anel.Publica();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -817,7 +835,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     std::swap(palavras_, guardada.palavras);
     anel_ = std::make_unique<Anel>(palavras_, emLinha_);
     if (palavras_.size() < 1024) palavras_.resize(1024);
-    if (!geo_->Prepara(m, n, circulos_)) return;
+    geo_->Prepara(m, n, circulos_);
     const size_t ids = 2 * static_cast<size_t>(n) + 8;
     // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
     idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
@@ -851,7 +869,7 @@ VarreduraIndexada::~VarreduraIndexada() {
 const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 
 void VarreduraIndexada::Para() {
-  if (anel_) anel_->parar = true;
+  if (anel_) anel_->Para();
   if (linha_.joinable()) linha_.join();
 }
 
