@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 
 
 namespace {
@@ -17,8 +20,6 @@ long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
   using L = long double;
   return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
 }
-
-Integer Vertice(const dTriangle& t, Integer k) { return k == 0 ? t.vv0 : k == 1 ? t.vv1 : t.vv2; }
 
 // True when the cached circle passes through the three corners up to rounding: only then
 // does the walk across neighbours find every circle that holds a later point.
@@ -107,85 +108,234 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
   t.Invalido = false;
 }
 
-VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
-  g_desistencia = "";
-  if (n < 1) return;
-  std::swap(static_cast<MemoriaVarredura&>(*this), Guardada());
-  try {
-    const size_t ids = 2 * static_cast<size_t>(n) + 8;
-    no_.clear();
-    no_.reserve(ids);
-    livres_.clear();
-    livres_.reserve(64);
-    especiais_.clear();
-    // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
-    idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
-    // A bucket for about four points: small enough to stay in cache.
-    balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
-    const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
-    dica_.assign(faixas, n + 1);
-    trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
-    proxV_.assign(static_cast<size_t>(n) + 5, 0);
-    marcaV_.assign(static_cast<size_t>(n) + 5, 0);
-    xy_.resize(static_cast<size_t>(n) + 5);
-  } catch (const std::bad_alloc&) {
-    return;
+// ---------------------------------------------------------------------------------------------
+// The ring: the geometry writes a record a point, the replay reads them in the same order.
+// On one thread the replay takes each record as soon as it is written; on two the geometry
+// runs ahead while the ring has room.
+
+namespace {
+
+std::atomic<Integer> g_minimoEmDuasLinhas{0};
+constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
+constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
+
+// A record: the point and what it is; why the index stops, if it does; how many finished
+// triangles, cavity triangles and new triangles; their ids; then per new triangle its
+// first two corners, its id and, where the model keeps its circles, its circle.
+enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
+constexpr size_t kCabecalho = 4;
+constexpr size_t kPorNovo = 2;
+constexpr size_t kCirculo = sizeof(dCompTri) / sizeof(uint64_t);
+size_t PorNovo(bool circulos) { return kPorNovo + (circulos ? kCirculo : 0); }
+constexpr uint64_t kPulo = ~uint64_t{0};  // the rest of the ring is unused; go on from its start
+
+// Waits for the other side to move its counter on from `visto`. It mostly does within a
+// point's work, so the wait spins first; a longer one (the other thread off its core) sleeps.
+void Espera(const std::atomic<size_t>& contador, size_t visto, unsigned& vezes) {
+  if (++vezes < 64)
+    __builtin_ia32_pause();
+  else if (vezes < 96)
+    std::this_thread::yield();
+  else
+    contador.wait(visto, std::memory_order_acquire);
+}
+
+}  // namespace
+
+void VarreduraEmDuasLinhas(Integer minimoDePontos) { g_minimoEmDuasLinhas = minimoDePontos; }
+
+class VarreduraIndexada::Anel {
+ public:
+  Anel(std::vector<uint64_t>& palavras, bool duasLinhas) : p_(palavras), duasLinhas_(duasLinhas) {
+    if (duasLinhas_) p_.assign(kPalavrasEmDuasLinhas, 0);
   }
-  for (Integer v = 1; v <= n + 4; ++v) xy_[static_cast<size_t>(v)] = {m.Vertex[v].x, m.Vertex[v].y};
+
+  // The geometry's side. Room for n words, once the replay has freed it; nullptr when told
+  // to stop, or when a record of n words could hold up the ring.
+  uint64_t* Reserva(size_t n) {
+    if (!duasLinhas_) {
+      // The replay took the latest record: the ring is empty.
+      if (p_.size() < n) p_.resize(std::max(n, 2 * p_.size()));
+      return p_.data();
+    }
+    const size_t tamanho = p_.size();
+    if (n > tamanho / 4) return nullptr;
+    const size_t inicio = escrito_.load(std::memory_order_relaxed);
+    const size_t desvio = inicio % tamanho;
+    const size_t pulo = desvio + n > tamanho ? tamanho - desvio : 0;
+    for (unsigned vezes = 0; inicio + pulo + n - lidoVisto_ > tamanho;) {
+      if (parar.load(std::memory_order_relaxed)) return nullptr;
+      lidoVisto_ = lido_.load(std::memory_order_acquire);
+      if (inicio + pulo + n - lidoVisto_ <= tamanho) break;
+      Espera(lido_, lidoVisto_, vezes);
+    }
+    if (pulo != 0) p_[desvio] = kPulo;
+    pendente_ = inicio + pulo + n;
+    return p_.data() + (inicio + pulo) % tamanho;
+  }
+  void Publica() {
+    if (!duasLinhas_) return;
+    escrito_.store(pendente_, std::memory_order_release);
+    escrito_.notify_one();
+  }
+  bool Parado() const { return parar.load(std::memory_order_relaxed); }
+  std::atomic<bool> parar{false};
+
+  // The replay's side: the next record, once it is written.
+  const uint64_t* Le() {
+    if (!duasLinhas_) return p_.data();
+    for (unsigned vezes = 0; posicao_ >= escritoVisto_;) {
+      escritoVisto_ = escrito_.load(std::memory_order_acquire);
+      if (posicao_ < escritoVisto_) break;
+      Espera(escrito_, escritoVisto_, vezes);
+    }
+    const size_t tamanho = p_.size();
+    if (p_[posicao_ % tamanho] == kPulo) posicao_ += tamanho - posicao_ % tamanho;
+    return p_.data() + posicao_ % tamanho;
+  }
+  void Libera(size_t n) {
+    if (!duasLinhas_) return;
+    posicao_ += n;
+    lido_.store(posicao_, std::memory_order_release);
+    lido_.notify_one();
+  }
+  // The replay reads no more: a geometry waiting for room wakes and stops.
+  void Para() {
+    parar.store(true);
+    if (!duasLinhas_) return;
+    lido_.fetch_add(1);
+    lido_.notify_all();
+  }
+
+ private:
+  std::vector<uint64_t>& p_;
+  const bool duasLinhas_;
+  // Each side's counters on lines of their own, with its copy of the other's.
+  alignas(64) std::atomic<size_t> escrito_{0};
+  size_t pendente_ = 0, lidoVisto_ = 0;
+  alignas(64) std::atomic<size_t> lido_{0};
+  size_t posicao_ = 0, escritoVisto_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The geometry: from the circles and the neighbours, which triangles finish, which fall into
+// the cavity and which are made, point by point. It keeps its own copy of every triangle's
+// corners and circle, so it never reads the model's slots, which the replay moves.
+
+class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
+ public:
+  // The starting triangles from the model's slots 1 and 2.
+  void Prepara(const TDelaunay& m, Integer n, bool circulos);
+  // Point i's record into the ring; false when the record stops the index, or when told to stop.
+  bool Passo(Integer i, Anel& anel);
+  // Every valid point in order, until a record stops the index or the replay stops it.
+  void Percorre(Anel& anel);
+
+ private:
+  using No = MemoriaVarredura::No;
+  static constexpr Integer kNenhum = -1;
+
+  // What this point made of a triangle, kept in its stamp: 4 * point stamp + which.
+  struct Selos {
+    explicit Selos(uint32_t selo) : fora(4 * selo), cavidade(fora + 1), fim(fora + 2), fimVisto(fora + 3) {}
+    uint32_t fora, cavidade, fim, fimVisto;
+  };
+  enum class Fim { kSegue, kParaAntes, kInsereEPara };
+
+  Fim Insere(Integer i);
+  Fim Para(const char* motivo) {
+    motivo_ = motivo;
+    return Fim::kParaAntes;
+  }
+  void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
+  size_t Faixa() const;                     // the point's band of walk starts
+  void Visita(Integer id, const Selos& s);
+  void ReuneCavidade(Integer t, const Selos& s);
+  bool TentaEspeciais(const Selos& s);
+  bool Discorda(Integer id, bool naCavidade) const;
+  bool ConfereBorda(const Selos& s);
+  void Reserva();
+  void RetiraCavidade();
+  void CriaTriangulos(Integer i);
+  bool LigaNovos();
+  void EncaixaNovos();
+  void Escreve(uint64_t* r, Integer i, Fim fim) const;
+  uint32_t NovoSeloV();
+  Integer NovoId();
+  size_t Balde(double x) const;
+  static constexpr size_t kSemBalde = ~size_t{0};
+  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
+  void Encaixa(Integer id, size_t balde);
+  void Solta(Integer id);                   // takes id out of its bucket
+  bool CirculoFiel(Integer id) const;
+  double Folga(Integer id) const;           // how much a circle's rounding may hide at the point
+  bool Contem(Integer id) const;            // the scan's cavity test at the current point
+  int Classifica(Integer id, bool ativo) const;
+  // Walks to a triangle holding the point or to one of its cavity.
+  Integer Localiza(Integer inicio, const Selos& s);
+  const PontoXY& Canto(const No& no, Integer k) const { return xy_[static_cast<size_t>(no.v[k])]; }
+
+  Integer n_ = 0;
+  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
+  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
+  size_t atual_ = 0;
+  uint32_t selo_ = 0;
+  double yBase_ = 0, yEscala_ = 0;
+  // Work of one insertion.
+  double px_ = 0, py_ = 0;
+  uint32_t seloV_ = 0;
+  const char* motivo_ = "";
+  bool circulos_ = false;  // the replay keeps the model's circles
+};
+
+void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos) {
+  n_ = n;
+  circulos_ = circulos;
+  const size_t ids = 2 * static_cast<size_t>(n) + 8;
+  no_.clear();
+  no_.reserve(ids);
+  livres_.clear();
+  livres_.reserve(64);
+  especiais_.clear();
+  // A bucket for about four points: small enough to stay in cache.
+  balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
+  const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
+  dica_.assign(faixas, n + 1);
+  trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
+  proxV_.assign(static_cast<size_t>(n) + 5, 0);
+  marcaV_.assign(static_cast<size_t>(n) + 5, 0);
+  xy_.resize(static_cast<size_t>(n) + 5);
+  invalido_.resize(static_cast<size_t>(n) + 5);
+  for (Integer v = 1; v <= n + 4; ++v) {
+    xy_[static_cast<size_t>(v)] = {m.Vertex[v].x, m.Vertex[v].y};
+    invalido_[static_cast<size_t>(v)] = m.Vertex[v].invalido ? 1 : 0;
+  }
   x0_ = m.Vertex[1].x;
   xMax_ = m.Vertex[n].x;
   escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
   yBase_ = m.ptymin;
   yEscala_ = m.ptdy > 0 ? static_cast<double>(dica_.size()) / m.ptdy : 0;
 
-  // The two starting triangles share the edge n+2 - n+3.
+  // The two starting triangles share the edge n+2 - n+3: ids 0 and 1, in slots 1 and 2.
   for (Integer s = 1; s <= 2; ++s) {
     const Integer id = NovoId();
-    no_[static_cast<size_t>(id)].slot = s;
-    idEm_[static_cast<size_t>(s)] = id;
+    No& no = no_[static_cast<size_t>(id)];
+    const dTriangle& t = m.Triangle[s];
+    no.v[0] = t.vv0;
+    no.v[1] = t.vv1;
+    no.v[2] = t.vv2;
+    no.K = m.CompTri[s];
+    no.vivo = 1;
   }
   no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
   no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
   for (Integer id = 0; id < 2; ++id) {
-    Encaixa(id, BaldeDe(m.CompTri[no_[static_cast<size_t>(id)].slot].lim));
-    if (!CirculoFiel(no_[static_cast<size_t>(id)].slot)) especiais_.push_back(id);
+    Encaixa(id, BaldeDe(no_[static_cast<size_t>(id)].K.lim));
+    if (!CirculoFiel(id)) especiais_.push_back(id);
   }
-  ativa_ = true;
 }
 
-VarreduraIndexada::~VarreduraIndexada() {
-  DeixaSlotZero();
-  if (n_ >= 1 && n_ <= kMaxPontosGuardados) std::swap(static_cast<MemoriaVarredura&>(*this), Guardada());
-}
-
-const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
-
-// Finished slots are never touched again, so the latest one still holds what the model's
-// swap would have left in slot 0.
-void VarreduraIndexada::DeixaSlotZero() {
-  if (trocado_ <= 0) return;
-  m_.Triangle[0] = m_.Triangle[trocado_];
-  m_.CompTri[0] = m_.CompTri[trocado_];
-  trocado_ = 0;
-}
-
-bool VarreduraIndexada::Desiste(const char* motivo) {
-  ativa_ = false;
-  DeixaSlotZero();
-  g_desistencia = motivo;
-  // The scan needs none of it; a small run's arrays go back to the store for the next one.
-  if (n_ <= kMaxPontosGuardados) return false;
-  std::vector<No>().swap(no_);
-  std::vector<Integer>().swap(idEm_);
-  std::vector<Integer>().swap(balde_);
-  std::vector<Integer>().swap(trianguloDe_);
-  std::vector<Integer>().swap(proxV_);
-  std::vector<uint32_t>().swap(marcaV_);
-  std::vector<PontoXY>().swap(xy_);
-  return false;
-}
-
-Integer VarreduraIndexada::NovoId() {
+Integer VarreduraIndexada::Geometrica::NovoId() {
   if (!livres_.empty()) {
     const Integer id = livres_.back();
     livres_.pop_back();
@@ -196,13 +346,13 @@ Integer VarreduraIndexada::NovoId() {
   return id;
 }
 
-size_t VarreduraIndexada::Balde(double x) const {
+size_t VarreduraIndexada::Geometrica::Balde(double x) const {
   const double f = (x - x0_) * escalaX_;
   if (!(f > 0)) return 0;
   return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
 }
 
-size_t VarreduraIndexada::BaldeDe(double lim) const {
+size_t VarreduraIndexada::Geometrica::BaldeDe(double lim) const {
   // Circles reaching past every point (or not numbers) never finish.
   if (!(lim < xMax_)) return kSemBalde;
   // The bucket index grows with lim (rounding is monotonic), so every bucket before the
@@ -211,7 +361,7 @@ size_t VarreduraIndexada::BaldeDe(double lim) const {
   return std::max(Balde(lim), atual_);
 }
 
-void VarreduraIndexada::Encaixa(Integer id, size_t k) {
+void VarreduraIndexada::Geometrica::Encaixa(Integer id, size_t k) {
   const size_t u = static_cast<size_t>(id);
   no_[u].ant = kNenhum;
   if (k == kSemBalde) return;
@@ -222,7 +372,7 @@ void VarreduraIndexada::Encaixa(Integer id, size_t k) {
   balde_[k] = id;
 }
 
-void VarreduraIndexada::Solta(Integer id) {
+void VarreduraIndexada::Geometrica::Solta(Integer id) {
   const size_t u = static_cast<size_t>(id);
   const Integer a = no_[u].ant, p = no_[u].prox;
   if (a == kNenhum) return;
@@ -234,14 +384,13 @@ void VarreduraIndexada::Solta(Integer id) {
   no_[u].ant = kNenhum;
 }
 
-bool VarreduraIndexada::CirculoFiel(Integer slot) const {
-  const dTriangle& t = m_.Triangle[slot];
-  return Fiel(m_.CompTri[slot], xy_[static_cast<size_t>(t.vv0)], xy_[static_cast<size_t>(t.vv1)],
-              xy_[static_cast<size_t>(t.vv2)]);
+bool VarreduraIndexada::Geometrica::CirculoFiel(Integer id) const {
+  const No& no = no_[static_cast<size_t>(id)];
+  return Fiel(no.K, Canto(no, 0), Canto(no, 1), Canto(no, 2));
 }
 
-bool VarreduraIndexada::Contem(Integer slot) const {
-  const dCompTri& K = m_.CompTri[slot];
+bool VarreduraIndexada::Geometrica::Contem(Integer id) const {
+  const dCompTri& K = no_[static_cast<size_t>(id)].K;
   if (K.lim < px_) return false;
   if (K.limup < py_ || K.limdown > py_) return false;
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
@@ -253,8 +402,8 @@ bool VarreduraIndexada::Contem(Integer slot) const {
 // point or pass through it once its rounding is allowed for, which the search must cross;
 // 0: neither. A quick test in double rules out the circles far from the point before the
 // scan's own arithmetic.
-int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
-  const dCompTri& K = m_.CompTri[slot];
+int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) const {
+  const dCompTri& K = no_[static_cast<size_t>(id)].K;
   const double ddx = px_ - K.xc, ddy = py_ - K.yc;
   const double dd = ddx * ddx + ddy * ddy;
   if (dd > K.r2 * (1 + 1e-5)) return 0;
@@ -265,7 +414,7 @@ int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
   if (dd > K.r2 * (1 + 1e-12)) {
     // Outside the cached circle for the scan. The search crosses it only where the exact
     // circle through the corners may still hold the point.
-    const double folga = Folga(slot);
+    const double folga = Folga(id);
     if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
     // A wider rounding (or one not known) is allowed for up to 1e-6 at least.
     if (dd < K.r2 * (1 + 0.999e-6) || dd <= K.r2 * (1 + folga)) return 1;
@@ -282,11 +431,10 @@ int VarreduraIndexada::Classifica(Integer slot, bool ativo) const {
 // barycentric coordinates: ten times that, with the misses never taken under the rounding of
 // their own sums, and 1e-12 for the double arithmetic of the test. Not a number where it
 // cannot be weighed (a triangle too flat for its area in double, a circle that is not one).
-double VarreduraIndexada::Folga(Integer slot) const {
-  const dCompTri& K = m_.CompTri[slot];
-  const dTriangle& t = m_.Triangle[slot];
-  const PontoXY &a = xy_[static_cast<size_t>(t.vv0)], &b = xy_[static_cast<size_t>(t.vv1)],
-                &c = xy_[static_cast<size_t>(t.vv2)];
+double VarreduraIndexada::Geometrica::Folga(Integer id) const {
+  const No& no = no_[static_cast<size_t>(id)];
+  const dCompTri& K = no.K;
+  const PontoXY &a = Canto(no, 0), &b = Canto(no, 1), &c = Canto(no, 2);
   double erro = 1e-15 * K.r2;
   for (const PontoXY* p : {&a, &b, &c}) {
     const double dx = p->x - K.xc, dy = p->y - K.yc;
@@ -302,23 +450,21 @@ double VarreduraIndexada::Folga(Integer slot) const {
   return 10 * erro / K.r2 * (soma / abc) + 1e-12;
 }
 
-Integer VarreduraIndexada::Localiza(Integer inicio, const Selos& s) {
+Integer VarreduraIndexada::Geometrica::Localiza(Integer inicio, const Selos& s) {
   Integer t = inicio;
-  if (no_[static_cast<size_t>(t)].slot == kNenhum) return kNenhum;
+  if (!no_[static_cast<size_t>(t)].vivo) return kNenhum;
   const Integer limite = 4 * n_ + 100;
   Integer inicial = 0;  // the edge tried first turns with each step, so no walk cycles
   for (Integer passo = 0; passo < limite; ++passo, inicial = inicial == 2 ? 0 : inicial + 1) {
     // A cavity triangle is as good a start for the search as the one holding the point: a
     // cavity that passes the border check holds the point, so it is the same cavity.
     const No& no = no_[static_cast<size_t>(t)];
-    if (no.slot > t0_ && no.marca != s.fim && no.marca != s.fimVisto && Classifica(no.slot, true) == 2) return t;
-    const dTriangle& tr = m_.Triangle[no.slot];
-    const PontoXY* q[3] = {&xy_[static_cast<size_t>(tr.vv0)], &xy_[static_cast<size_t>(tr.vv1)],
-                           &xy_[static_cast<size_t>(tr.vv2)]};
+    if (!no.terminado && Classifica(t, true) == 2) return t;
+    const PontoXY* q[3] = {&Canto(no, 0), &Canto(no, 1), &Canto(no, 2)};
     bool andou = false;
     for (Integer r = 0, e = inicial; r < 3; ++r, e = e == 2 ? 0 : e + 1) {
       if (Orienta(*q[e], *q[e == 2 ? 0 : e + 1], px_, py_) > 0) {
-        const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
+        const Integer nb = no.viz[static_cast<size_t>(e)];
         if (nb == kNenhum) return kNenhum;
         t = nb;
         andou = true;
@@ -330,35 +476,453 @@ Integer VarreduraIndexada::Localiza(Integer inicio, const Selos& s) {
   return kNenhum;
 }
 
+inline void VarreduraIndexada::Geometrica::ReuneTerminados(const Selos& s) {
+  fim_.clear();
+  const size_t atual = Balde(px_);
+  for (; atual_ < atual; ++atual_) {
+    Integer id = balde_[atual_];
+    balde_[atual_] = kNenhum;
+    while (id != kNenhum) {
+      const size_t u = static_cast<size_t>(id);
+      fim_.push_back(id);
+      no_[u].marca = s.fim;
+      no_[u].terminado = 1;
+      no_[u].ant = kNenhum;
+      id = no_[u].prox;
+    }
+  }
+  for (Integer id = balde_[atual_]; id != kNenhum;) {
+    const size_t u = static_cast<size_t>(id);
+    const Integer seguinte = no_[u].prox;
+    if (no_[u].K.lim < px_) {
+      Solta(id);
+      fim_.push_back(id);
+      no_[u].marca = s.fim;
+      no_[u].terminado = 1;
+    }
+    id = seguinte;
+  }
+}
+
+inline size_t VarreduraIndexada::Geometrica::Faixa() const {
+  if (!(yEscala_ > 0)) return 0;
+  const double f = (py_ - yBase_) * yEscala_;
+  return f > 0 ? std::min(dica_.size() - 1, static_cast<size_t>(f)) : 0;
+}
+
+inline void VarreduraIndexada::Geometrica::Visita(Integer id, const Selos& s) {
+  const size_t u = static_cast<size_t>(id);
+  const uint32_t mk = no_[u].marca;
+  if (mk >= s.fora && mk != s.fim) return;  // met already at this point
+  const int c = Classifica(id, !no_[u].terminado);
+  if (c == 2) {
+    no_[u].marca = s.cavidade;
+    cavidade_.push_back(id);
+    fila_.push_back(id);
+    return;
+  }
+  no_[u].marca = mk == s.fim ? s.fimVisto : s.fora;
+  if (c == 1) fila_.push_back(id);
+}
+
+// The search also crosses triangles whose circles pass within rounding of the point
+// (cocircular points: the scan's answer there is down to the last bit), so that cavity
+// triangles beyond such a tie are met too.
+inline void VarreduraIndexada::Geometrica::ReuneCavidade(Integer t, const Selos& s) {
+  cavidade_.clear();
+  fila_.clear();
+  Visita(t, s);
+  for (Integer e = 0; e < 3; ++e) {
+    const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
+    if (nb != kNenhum) Visita(nb, s);
+  }
+  for (size_t q = 0; q < fila_.size(); ++q) {
+    const size_t c = static_cast<size_t>(fila_[q]);
+    for (size_t e = 0; e < 3; ++e)
+      if (no_[c].viz[e] != kNenhum) Visita(no_[c].viz[e], s);
+  }
+}
+
+// True when the scan's answer for this circle differs from, or cannot be told apart from,
+// that of the circle through the triangle's corners: from then on the triangles the scan
+// keeps need not be those of the points' circles, and the walk may not reach its cavities.
+// Corners in one line have no such circle and are left to the tests above.
+bool VarreduraIndexada::Geometrica::Discorda(Integer id, bool naCavidade) const {
+  const No& no = no_[static_cast<size_t>(id)];
+  const PontoXY &a = Canto(no, 0), &b = Canto(no, 1), &c = Canto(no, 2);
+  using L = long double;
+  const L orienta = (L(b.x) - a.x) * (L(c.y) - a.y) - (L(c.x) - a.x) * (L(b.y) - a.y);
+  if (orienta == 0) return false;
+  const L ax = L(a.x) - px_, ay = L(a.y) - py_, bx = L(b.x) - px_, by = L(b.y) - py_;
+  const L cx = L(c.x) - px_, cy = L(c.y) - py_;
+  const L la = ax * ax + ay * ay, lb = bx * bx + by * by, lc = cx * cx + cy * cy;
+  const L det = ax * (by * lc - cy * lb) - ay * (bx * lc - cx * lb) + la * (bx * cy - cx * by);
+  const L teto = std::fabs(ax) * (std::fabs(by) * lc + std::fabs(cy) * lb) +
+                 std::fabs(ay) * (std::fabs(bx) * lc + std::fabs(cx) * lb) +
+                 la * (std::fabs(bx * cy) + std::fabs(cx * by));
+  if (!(std::fabs(det) > 1e-16L * teto)) return false;
+  return (orienta > 0 ? det > 0 : det < 0) != naCavidade;
+}
+
+inline bool VarreduraIndexada::Geometrica::TentaEspeciais(const Selos& s) {
+  size_t vivos = 0;
+  for (size_t q = 0; q < especiais_.size(); ++q) {
+    const Integer id = especiais_[q];
+    const No& no = no_[static_cast<size_t>(id)];
+    if (!no.vivo || no.terminado) continue;
+    if (no.marca < s.fora && Contem(id)) return Para("a circle out of the walk's reach holds the point"), false;
+    if (Discorda(id, no.marca == s.cavidade)) return Para("a circle decides the point against its corners"), false;
+    especiais_[vivos++] = id;
+  }
+  especiais_.resize(vivos);
+  return true;
+}
+
+inline uint32_t VarreduraIndexada::Geometrica::NovoSeloV() {
+  return ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
+}
+
+// The cavity's border, checked to be one ring of sides around the point: each side a-b with
+// the neighbour outside it, in b1_, b2_, bFora_.
+inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
+  const uint32_t anel = NovoSeloV();
+  b1_.clear();
+  b2_.clear();
+  bFora_.clear();
+  for (Integer c : cavidade_) {
+    const No& nc = no_[static_cast<size_t>(c)];
+    // The sides on the border as bits, without a branch per side: each is as likely as not.
+    unsigned borda = 0;
+    for (unsigned e = 0; e < 3; ++e) {
+      const Integer nb = nc.viz[e];
+      const unsigned fora = static_cast<unsigned>(nb == kNenhum) |
+                            static_cast<unsigned>(no_[static_cast<size_t>(std::max(nb, 0))].marca != s.cavidade);
+      borda |= fora << e;
+    }
+    const Integer v[4] = {nc.v[0], nc.v[1], nc.v[2], nc.v[0]};
+    for (; borda != 0; borda &= borda - 1) {
+      const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
+      const Integer a = v[e], b = v[e + 1];
+      if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
+        return Para("the cavity is not a star around the point"), false;
+      if (marcaV_[static_cast<size_t>(a)] == anel) return Para("the cavity's border touches itself"), false;
+      marcaV_[static_cast<size_t>(a)] = anel;
+      proxV_[static_cast<size_t>(a)] = b;
+      b1_.push_back(a);
+      b2_.push_back(b);
+      bFora_.push_back(nc.viz[e]);
+    }
+  }
+  const Integer bordas = static_cast<Integer>(b1_.size());
+  for (Integer k = 0, v = bordas > 0 ? b1_.back() : 0; k < bordas; ++k) {
+    if (marcaV_[static_cast<size_t>(v)] != anel) return Para("the cavity's border is not closed"), false;
+    const Integer w = proxV_[static_cast<size_t>(v)];
+    if ((w == b1_.back()) != (k == bordas - 1)) return Para("the cavity's border is not one ring"), false;
+    v = w;
+  }
+  return true;
+}
+
+// Everything the changes below need, so that running short of memory leaves the geometry
+// as it was before the point.
+[[gnu::always_inline]] inline void VarreduraIndexada::Geometrica::Reserva() {
+  const size_t novos = b1_.size();
+  // Growth by doubling: reserving the exact size would copy on every call.
+  const auto garante = [](auto& v, size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+  };
+  garante(novos_, novos);
+  garante(baldes_, novos);
+  const size_t reusados = livres_.size() + cavidade_.size();
+  garante(livres_, reusados);
+  garante(especiais_, especiais_.size() + novos);
+  garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+}
+
+inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
+  for (Integer id : cavidade_) {
+    Solta(id);
+    no_[static_cast<size_t>(id)].vivo = 0;
+    livres_.push_back(id);
+  }
+}
+
+[[gnu::always_inline]] inline void VarreduraIndexada::Geometrica::CriaTriangulos(Integer i) {
+  const size_t novos = b1_.size();
+  novos_.resize(novos);
+  baldes_.resize(novos);
+  for (size_t k = 0; k < novos; ++k) novos_[k] = NovoId();
+  // The circles first, in a loop of their own: they do not depend on one another, so their
+  // long divisions overlap. Nothing in it waits for a circle: a branch on one (its bucket is
+  // as likely none as some) would, mispredicted, throw away the circles begun after it.
+  const PontoXY& p = xy_[static_cast<size_t>(i)];
+  for (size_t k = 0; k < novos; ++k) {
+    No& no = no_[static_cast<size_t>(novos_[k])];
+    CirculoPor(xy_[static_cast<size_t>(b1_[k])], xy_[static_cast<size_t>(b2_[k])], p, no.K);
+  }
+  for (size_t k = 0; k < novos; ++k) {
+    const Integer id = novos_[k];
+    No& no = no_[static_cast<size_t>(id)];
+    const Integer a = b1_[k], b = b2_[k];
+    no.v[0] = a;
+    no.v[1] = b;
+    no.v[2] = i;
+    no.vivo = 1;
+    no.terminado = 0;
+    no.marca = 0;
+    no.viz[0] = bFora_[k];
+    no.viz[1] = no.viz[2] = kNenhum;
+    const bool fiel = Fiel(no.K, xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], p);
+    // The bucket's head is fetched now and met after the links below.
+    const size_t balde = BaldeDe(no.K.lim);
+    baldes_[k] = balde;
+    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
+    trianguloDe_[static_cast<size_t>(a)] = trianguloDe_[static_cast<size_t>(b)] = id;
+    if (!fiel) especiais_.push_back(id);
+  }
+}
+
+// Into the buckets, with the heads they displace fetched ahead: those are the misses.
+inline void VarreduraIndexada::Geometrica::EncaixaNovos() {
+  const size_t novos = novos_.size();
+  for (size_t k = 0; k < novos; ++k) {
+    // Without a branch: about half the new circles never finish and have no bucket.
+    const size_t b = baldes_[k];
+    const Integer cabeca = balde_[b & (static_cast<size_t>(b == kSemBalde) - 1)];  // kSemBalde reads 0
+    __builtin_prefetch(&no_[static_cast<size_t>(std::max(cabeca, 0))]);
+  }
+  for (size_t k = 0; k < novos; ++k) Encaixa(novos_[k], baldes_[k]);
+}
+
+// Each new triangle to the one outside its edge and to its two new neighbours.
+inline bool VarreduraIndexada::Geometrica::LigaNovos() {
+  const uint32_t leque = NovoSeloV();
+  const Integer novos = static_cast<Integer>(novos_.size());
+  for (Integer k = 0; k < novos; ++k) {
+    marcaV_[static_cast<size_t>(b1_[static_cast<size_t>(k)])] = leque;
+    proxV_[static_cast<size_t>(b1_[static_cast<size_t>(k)])] = k;
+  }
+  for (Integer k = 0; k < novos; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    const Integer id = novos_[ks];
+    const Integer o = bFora_[ks];
+    if (o != kNenhum) {
+      const No& fora = no_[static_cast<size_t>(o)];
+      // Its side b-a, the first if more than one, as a bit per side, without a branch per side.
+      const Integer a = b1_[ks], b = b2_[ks];
+      const unsigned lados = static_cast<unsigned>((fora.v[0] == b) & (fora.v[1] == a)) |
+                             static_cast<unsigned>((fora.v[1] == b) & (fora.v[2] == a)) << 1 |
+                             static_cast<unsigned>((fora.v[2] == b) & (fora.v[0] == a)) << 2;
+      if (lados == 0) return motivo_ = "a neighbour outside the cavity lost its edge", false;
+      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(__builtin_ctz(lados))] = id;
+    }
+    const size_t v = static_cast<size_t>(b2_[ks]);
+    if (marcaV_[v] != leque) return motivo_ = "the new triangles do not close around the point", false;
+    const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
+    no_[static_cast<size_t>(id)].viz[1] = outro;
+    no_[static_cast<size_t>(outro)].viz[2] = id;
+  }
+  return true;
+}
+
+VarreduraIndexada::Geometrica::Fim VarreduraIndexada::Geometrica::Insere(Integer i) {
+  px_ = xy_[static_cast<size_t>(i)].x;
+  py_ = xy_[static_cast<size_t>(i)].y;
+  if (++selo_ >= 0x3FFFFFFFu) return Para("stamps used up");
+  const Selos selos(selo_);
+
+  ReuneTerminados(selos);
+  // The cavity: from the triangle holding the point, across edges while circles hold it.
+  const size_t faixa = Faixa();
+  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])], selos);
+  if (t == kNenhum) return Para("the walk did not reach the point");
+  ReuneCavidade(t, selos);
+  if (cavidade_.empty()) return Para("no circle around the point holds it");
+  // Circles the walk cannot vouch for are tried one by one.
+  if (!TentaEspeciais(selos)) return Fim::kParaAntes;
+  // The cavity must be a star around the point, bounded by one closed ring of edges.
+  if (!ConfereBorda(selos)) return Fim::kParaAntes;
+  Reserva();
+
+  // From here on the geometry changes.
+  RetiraCavidade();
+  CriaTriangulos(i);
+  if (!LigaNovos()) return Fim::kInsereEPara;
+  EncaixaNovos();
+  if (especiais_.size() > kMaxEspeciais) {
+    motivo_ = "too many circles to try one by one";
+    return Fim::kInsereEPara;
+  }
+  trianguloDe_[static_cast<size_t>(i)] = novos_[0];
+  dica_[faixa] = i;
+  return Fim::kSegue;
+}
+
+void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) const {
+  const Tipo tipo = fim == Fim::kSegue ? kSegue : fim == Fim::kParaAntes ? kParaAntes : kInsereEPara;
+  r[0] = static_cast<uint32_t>(i) | uint64_t{tipo} << 32;
+  r[1] = reinterpret_cast<uintptr_t>(motivo_);
+  if (fim == Fim::kParaAntes) {
+    r[2] = r[3] = 0;
+    return;
+  }
+  r[2] = fim_.size() | uint64_t{cavidade_.size()} << 32;
+  r[3] = novos_.size();
+  uint64_t* w = r + kCabecalho;
+  for (Integer id : fim_) *w++ = static_cast<uint32_t>(id);
+  for (Integer id : cavidade_) *w++ = static_cast<uint32_t>(id);
+  for (size_t k = 0; k < novos_.size(); ++k) {
+    *w++ = static_cast<uint32_t>(b1_[k]) | uint64_t{static_cast<uint32_t>(b2_[k])} << 32;
+    *w++ = static_cast<uint32_t>(novos_[k]);
+    if (!circulos_) continue;
+    std::memcpy(w, &no_[static_cast<size_t>(novos_[k])].K, sizeof(dCompTri));
+    w += kCirculo;
+  }
+}
+
+bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
+  Fim fim;
+  uint64_t* r = nullptr;
+  try {
+    fim = Insere(i);
+    const size_t palavras = fim == Fim::kParaAntes
+                                ? kCabecalho
+                                : kCabecalho + fim_.size() + cavidade_.size() + PorNovo(circulos_) * novos_.size();
+    r = anel.Reserva(palavras);
+  } catch (const std::bad_alloc&) {
+    fim = Para("out of memory for the index");
+  }
+  if (r == nullptr) {
+    if (anel.Parado()) return false;
+    // The geometry may have changed already, but the replay has not: the scan takes the point.
+    if (fim != Fim::kParaAntes) fim = Para("a cavity too large to hand over");
+    r = anel.Reserva(kCabecalho);  // the ring always has room for a header
+    if (r == nullptr) return false;
+  }
+  Escreve(r, i, fim);
+  anel.Publica();
+  return fim == Fim::kSegue;
+}
+
+void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
+  for (Integer i = 1; i <= n_; ++i) {
+    if (anel.Parado()) return;
+    if (invalido_[static_cast<size_t>(i)]) continue;
+    if (!Passo(i, anel)) return;
+  }
+  // A replay that asks for more points than the geometry saw stops at this record, not waits.
+  uint64_t* r = anel.Reserva(kCabecalho);
+  if (r == nullptr) return;
+  motivo_ = "the geometry ran out of points";
+  Escreve(r, 0, Fim::kParaAntes);
+  anel.Publica();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The replay: the scan's own moves of the model's slots, as the geometry's records say.
+
+VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
+  g_desistencia = "";
+  if (n < 1) return;
+  const Integer minimo = g_minimoEmDuasLinhas > 0 ? g_minimoEmDuasLinhas.load() : kMinimoEmDuasLinhas;
+  emLinha_ = n >= minimo;
+  circulos_ = m.AnteciparAlocacaoMemoriaEdges;
+  MemoriaVarredura& guardada = Guardada();
+  try {
+    geo_ = std::make_unique<Geometrica>();
+    std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
+    std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
+    std::swap(palavras_, guardada.palavras);
+    anel_ = std::make_unique<Anel>(palavras_, emLinha_);
+    if (palavras_.size() < 1024) palavras_.resize(1024);
+    geo_->Prepara(m, n, circulos_);
+    const size_t ids = 2 * static_cast<size_t>(n) + 8;
+    // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
+    idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
+    slotDe_.assign(ids, kNenhum);
+    marcaId_.assign(ids, 0);
+    std::fill(seloChave_.begin(), seloChave_.end(), 0);
+    novoV_.assign(static_cast<size_t>(n) + 5, 0);
+    marcaV_.assign(static_cast<size_t>(n) + 5, 0);
+    for (Integer s = 1; s <= 2; ++s) {
+      idEm_[static_cast<size_t>(s)] = s - 1;
+      slotDe_[static_cast<size_t>(s - 1)] = s;
+    }
+    if (emLinha_) linha_ = std::thread([this] { geo_->Percorre(*anel_); });
+  } catch (const std::exception&) {
+    return;
+  }
+  ativa_ = true;
+}
+
+VarreduraIndexada::~VarreduraIndexada() {
+  Para();
+  DeixaSlotZero();
+  if (n_ >= 1 && n_ <= kMaxPontosGuardados && geo_) {
+    MemoriaVarredura& guardada = Guardada();
+    std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
+    std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
+    std::swap(palavras_, guardada.palavras);
+  }
+}
+
+const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
+
+void VarreduraIndexada::Para() {
+  if (anel_) anel_->Para();
+  if (linha_.joinable()) linha_.join();
+}
+
+// Finished slots are never touched again, so the latest one still holds what the model's
+// swap would have left in slot 0.
+void VarreduraIndexada::DeixaSlotZero() {
+  if (trocado_ <= 0) return;
+  m_.Triangle[0] = m_.Triangle[trocado_];
+  if (circulos_) m_.CompTri[0] = m_.CompTri[trocado_];
+  trocado_ = 0;
+}
+
+bool VarreduraIndexada::Desiste(const char* motivo, Integer ntri) {
+  ativa_ = false;
+  Para();
+  // The scan reads the circles of the unfinished triangles, which only the geometry kept.
+  if (!circulos_)
+    for (Integer s = m_.Trianguloinicial + 1; s <= ntri; ++s) CalcCircle(m_.Triangle, m_.CompTri, s, m_.Vertex);
+  DeixaSlotZero();
+  g_desistencia = motivo;
+  // The scan needs none of it; a small run's arrays go back to the store for the next one.
+  if (n_ <= kMaxPontosGuardados) return false;
+  geo_.reset();
+  static_cast<MemoriaVarredura::Reproducao&>(*this) = {};
+  std::vector<uint64_t>().swap(palavras_);
+  return false;
+}
+
 void VarreduraIndexada::Move(Integer para, Integer de) {
   m_.Triangle[para] = m_.Triangle[de];
-  m_.CompTri[para] = m_.CompTri[de];
+  if (circulos_) m_.CompTri[para] = m_.CompTri[de];
   const Integer id = idEm_[static_cast<size_t>(de)];
   idEm_[static_cast<size_t>(para)] = id;
-  no_[static_cast<size_t>(id)].slot = para;
+  slotDe_[static_cast<size_t>(id)] = para;
 }
 
 void VarreduraIndexada::Troca(Integer j) {
   // The model's own swap, with the copies it needs and no more. Slot 0, which the model
   // swaps through, gets the latest finished triangle once, when the index stops.
   const Integer k = m_.Trianguloinicial + 1;
-  const dTriangle t = m_.Triangle[j];
-  const dCompTri c = m_.CompTri[j];
-  m_.Triangle[j] = m_.Triangle[k];
-  m_.CompTri[j] = m_.CompTri[k];
-  m_.Triangle[k] = t;
-  m_.CompTri[k] = c;
+  std::swap(m_.Triangle[j], m_.Triangle[k]);
+  if (circulos_) std::swap(m_.CompTri[j], m_.CompTri[k]);
   trocado_ = k;
   ++m_.Trianguloinicial;
   std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
-  no_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])].slot = j;
-  no_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])].slot = k;
+  slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])] = j;
+  slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])] = k;
 }
 
 // Slot order of the events. They are distinct slots: a few are placed by counting those
 // below each, without a branch to mispredict; more, among the unfinished slots, a window
 // mostly small enough for a bit map to order them faster than a sort.
-void VarreduraIndexada::OrdenaEventos(Integer ntri) {
+void VarreduraIndexada::OrdenaEventos(Integer ntri, Integer t0) {
   constexpr size_t kPoucos = 48;
   const size_t m = eventos_.size();
   if (m <= kPoucos) {
@@ -381,34 +945,62 @@ void VarreduraIndexada::OrdenaEventos(Integer ntri) {
     }
     return;
   }
-  const size_t palavras = static_cast<size_t>(ntri - t0_) / 64 + 1;
+  const size_t palavras = static_cast<size_t>(ntri - t0) / 64 + 1;
   if (palavras > 4 * m + 16) {
     std::sort(eventos_.begin(), eventos_.end());
     return;
   }
   if (mapa_.size() < palavras) mapa_.resize(palavras, 0);
   for (Integer s : eventos_) {
-    const size_t b = static_cast<size_t>(s - t0_ - 1);
+    const size_t b = static_cast<size_t>(s - t0 - 1);
     mapa_[b / 64] |= uint64_t{1} << (b % 64);
   }
   size_t k = 0;
   for (size_t w = 0; w < palavras; ++w) {
     for (uint64_t bits = mapa_[w]; bits != 0; bits &= bits - 1)
-      eventos_[k++] = t0_ + 1 + static_cast<Integer>(64 * w + static_cast<size_t>(__builtin_ctzll(bits)));
+      eventos_[k++] = t0 + 1 + static_cast<Integer>(64 * w + static_cast<size_t>(__builtin_ctzll(bits)));
     mapa_[w] = 0;
   }
 }
 
-// The scan's cancellation of shared edges, move for move. Each entry knows its partner (the
-// same edge from the neighbouring cavity triangle) and where it stands, instead of the scan's
-// search for it.
+// The edges of the cavity triangle in slot s, in the scan's order. An edge's partner is the
+// same edge, reversed, listed earlier from the neighbouring cavity triangle; it is looked up
+// by its corners in a small table of this point's edges.
+inline void VarreduraIndexada::ListaArestas(Integer s) {
+  const dTriangle& tr = m_.Triangle[s];
+  const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
+  const size_t mascara = chaves_.size() - 1;
+  const auto lugar = [&](uint64_t chave) {
+    size_t h = static_cast<size_t>((chave * 0x9E3779B97F4A7C15ull) >> 32) & mascara;
+    while (seloChave_[h] == selo_ && chaves_[h] != chave) h = (h + 1) & mascara;
+    return h;
+  };
+  for (size_t e = 0; e < 3; ++e) {
+    const Integer k = ++nedge_;
+    const size_t ks = static_cast<size_t>(k);
+    const uint32_t a = static_cast<uint32_t>(v[e]), b = static_cast<uint32_t>(v[e + 1]);
+    e1_[ks] = v[e];
+    e2_[ks] = v[e + 1];
+    ent_[ks] = pos_[ks] = k;
+    const size_t h = lugar(uint64_t{b} << 32 | a);
+    const Integer r = seloChave_[h] == selo_ ? valores_[h] : 0;
+    par_[ks] = r;
+    par_[static_cast<size_t>(r)] = k;
+    const size_t g = lugar(uint64_t{a} << 32 | b);
+    seloChave_[g] = selo_;
+    chaves_[g] = uint64_t{a} << 32 | b;
+    valores_[g] = k;
+  }
+}
+
+// The scan's cancellation of shared edges, move for move. Each entry knows its partner and
+// where it stands, instead of the scan's search for it.
 void VarreduraIndexada::CancelaArestas() {
   const auto copia = [&](Integer para, Integer de) {
     if (para == de) return;
     const size_t d = static_cast<size_t>(para), s = static_cast<size_t>(de);
     e1_[d] = e1_[s];
     e2_[d] = e2_[s];
-    fora_[d] = fora_[s];
     ent_[d] = ent_[s];
     pos_[static_cast<size_t>(ent_[d])] = para;
   };
@@ -435,228 +1027,96 @@ void VarreduraIndexada::CancelaArestas() {
 
 bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   if (!ativa_) return false;
+  if (!emLinha_) geo_->Passo(i, *anel_);
+  const uint64_t* r = anel_->Le();
+  const Tipo tipo = static_cast<Tipo>(r[0] >> 32);
+  const char* motivo = reinterpret_cast<const char*>(static_cast<uintptr_t>(r[1]));
+  if (static_cast<Integer>(static_cast<uint32_t>(r[0])) != i) return Desiste("the geometry lost its place", ntri);
+  if (tipo == kParaAntes) return Desiste(motivo, ntri);
+  bool feito;
   try {
-    return Passo(i, ntri);
+    feito = Reproduz(i, r, ntri);
   } catch (const std::bad_alloc&) {
-    return Desiste("out of memory for the index");
+    return Desiste("out of memory for the index", ntri);
   }
+  if (ativa_) {
+    const size_t nfim = static_cast<uint32_t>(r[2]), ncav = r[2] >> 32;
+    anel_->Libera(kCabecalho + nfim + ncav + PorNovo(circulos_) * r[3]);
+    if (tipo == kInsereEPara) Desiste(motivo, ntri);
+  }
+  return feito;
 }
 
-inline void VarreduraIndexada::ReuneTerminados(const Selos& s) {
-  fim_.clear();
-  const size_t atual = Balde(px_);
-  for (; atual_ < atual; ++atual_) {
-    Integer id = balde_[atual_];
-    balde_[atual_] = kNenhum;
-    while (id != kNenhum) {
-      const size_t u = static_cast<size_t>(id);
-      fim_.push_back(id);
-      no_[u].marca = s.fim;
-      no_[u].ant = kNenhum;
-      id = no_[u].prox;
-    }
-  }
-  for (Integer id = balde_[atual_]; id != kNenhum;) {
-    const size_t u = static_cast<size_t>(id);
-    const Integer seguinte = no_[u].prox;
-    if (m_.CompTri[no_[u].slot].lim < px_) {
-      Solta(id);
-      fim_.push_back(id);
-      no_[u].marca = s.fim;
-    }
-    id = seguinte;
-  }
-}
+// Replays the scan: it meets the finished and cavity triangles in slot order; a finished one
+// swaps with the first unfinished slot, a cavity triangle takes the last triangle into its
+// slot, which is then looked at again. The cavity's edges cancel, and the new triangles take
+// the slots past the last, with the circles the geometry worked out.
+bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
+  const size_t nfim = static_cast<uint32_t>(r[2]), ncav = r[2] >> 32, nnovos = r[3];
+  const uint64_t* idsFim = r + kCabecalho;
+  const uint64_t* idsCav = idsFim + nfim;
+  const uint64_t* novos = idsCav + ncav;
+  const size_t porNovo = PorNovo(circulos_);
+  const Integer t0 = m_.Trianguloinicial;
 
-inline size_t VarreduraIndexada::Faixa() const {
-  if (!(yEscala_ > 0)) return 0;
-  const double f = (py_ - yBase_) * yEscala_;
-  return f > 0 ? std::min(dica_.size() - 1, static_cast<size_t>(f)) : 0;
-}
-
-inline void VarreduraIndexada::Visita(Integer id, const Selos& s) {
-  const size_t u = static_cast<size_t>(id);
-  const uint32_t mk = no_[u].marca;
-  if (mk >= s.fora && mk != s.fim) return;  // met already at this point
-  const Integer slot = no_[u].slot;
-  const int c = Classifica(slot, mk != s.fim && slot > t0_);
-  if (c == 2) {
-    no_[u].marca = s.cavidade;
-    cavidade_.push_back(id);
-    fila_.push_back(id);
-    return;
+  // Everything this point needs, before the model changes.
+  uint32_t maiorId = 0;
+  for (size_t k = 0; k < nfim + ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(idsFim[k]));
+  for (size_t k = 0; k < nnovos; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(novos[porNovo * k + 1]));
+  if (slotDe_.size() <= maiorId) {
+    const size_t tamanho = std::max<size_t>(maiorId + 1, 2 * slotDe_.size());
+    slotDe_.resize(tamanho, kNenhum);
+    marcaId_.resize(tamanho, 0);
   }
-  no_[u].marca = mk == s.fim ? s.fimVisto : s.fora;
-  if (c == 1) fila_.push_back(id);
-}
-
-// The search also crosses triangles whose circles pass within rounding of the point
-// (cocircular points: the scan's answer there is down to the last bit), so that cavity
-// triangles beyond such a tie are met too.
-inline void VarreduraIndexada::ReuneCavidade(Integer t, const Selos& s) {
-  cavidade_.clear();
-  fila_.clear();
-  Visita(t, s);
-  for (Integer e = 0; e < 3; ++e) {
-    const Integer nb = no_[static_cast<size_t>(t)].viz[static_cast<size_t>(e)];
-    if (nb != kNenhum) Visita(nb, s);
-  }
-  for (size_t q = 0; q < fila_.size(); ++q) {
-    const size_t c = static_cast<size_t>(fila_[q]);
-    for (size_t e = 0; e < 3; ++e)
-      if (no_[c].viz[e] != kNenhum) Visita(no_[c].viz[e], s);
-  }
-}
-
-// True when the scan's answer for this circle differs from, or cannot be told apart from,
-// that of the circle through the triangle's corners: from then on the triangles the scan
-// keeps need not be those of the points' circles, and the walk may not reach its cavities.
-// Corners in one line have no such circle and are left to the tests above.
-bool VarreduraIndexada::Discorda(Integer slot, bool naCavidade) const {
-  const dTriangle& t = m_.Triangle[slot];
-  const PontoXY &a = xy_[static_cast<size_t>(t.vv0)], &b = xy_[static_cast<size_t>(t.vv1)],
-                &c = xy_[static_cast<size_t>(t.vv2)];
-  using L = long double;
-  const L orienta = (L(b.x) - a.x) * (L(c.y) - a.y) - (L(c.x) - a.x) * (L(b.y) - a.y);
-  if (orienta == 0) return false;
-  const L ax = L(a.x) - px_, ay = L(a.y) - py_, bx = L(b.x) - px_, by = L(b.y) - py_;
-  const L cx = L(c.x) - px_, cy = L(c.y) - py_;
-  const L la = ax * ax + ay * ay, lb = bx * bx + by * by, lc = cx * cx + cy * cy;
-  const L det = ax * (by * lc - cy * lb) - ay * (bx * lc - cx * lb) + la * (bx * cy - cx * by);
-  const L teto = std::fabs(ax) * (std::fabs(by) * lc + std::fabs(cy) * lb) +
-                 std::fabs(ay) * (std::fabs(bx) * lc + std::fabs(cx) * lb) +
-                 la * (std::fabs(bx * cy) + std::fabs(cx * by));
-  if (!(std::fabs(det) > 1e-16L * teto)) return false;
-  return (orienta > 0 ? det > 0 : det < 0) != naCavidade;
-}
-
-inline bool VarreduraIndexada::TentaEspeciais(const Selos& s) {
-  size_t vivos = 0;
-  for (size_t q = 0; q < especiais_.size(); ++q) {
-    const Integer id = especiais_[q];
-    const size_t u = static_cast<size_t>(id);
-    const Integer slot = no_[u].slot;
-    if (slot == kNenhum || slot <= t0_ || no_[u].marca == s.fim || no_[u].marca == s.fimVisto) continue;
-    if (no_[u].marca < s.fora && Contem(slot)) return Desiste("a circle out of the walk's reach holds the point");
-    if (Discorda(slot, no_[u].marca == s.cavidade)) return Desiste("a circle decides the point against its corners");
-    especiais_[vivos++] = id;
-  }
-  especiais_.resize(vivos);
-  return true;
-}
-
-inline uint32_t VarreduraIndexada::NovoSeloV() {
-  return ++seloV_ == 0 ? (std::fill(marcaV_.begin(), marcaV_.end(), 0), seloV_ = 1) : seloV_;
-}
-
-inline bool VarreduraIndexada::ConfereBorda(const Selos& s, Integer& bordas) {
-  const uint32_t anel = NovoSeloV();
-  Integer primeiro = kNenhum;
-  for (Integer c : cavidade_) {
-    const No& nc = no_[static_cast<size_t>(c)];
-    // The sides on the border as bits, without a branch per side: each is as likely as not.
-    unsigned borda = 0;
-    for (unsigned e = 0; e < 3; ++e) {
-      const Integer nb = nc.viz[e];
-      const unsigned fora = static_cast<unsigned>(nb == kNenhum) |
-                            static_cast<unsigned>(no_[static_cast<size_t>(std::max(nb, 0))].marca != s.cavidade);
-      borda |= fora << e;
-    }
-    if (borda == 0) continue;
-    const dTriangle& tr = m_.Triangle[nc.slot];
-    const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
-    for (; borda != 0; borda &= borda - 1) {
-      const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
-      const Integer a = v[e], b = v[e + 1];
-      if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
-        return Desiste("the cavity is not a star around the point");
-      if (marcaV_[static_cast<size_t>(a)] == anel) return Desiste("the cavity's border touches itself");
-      marcaV_[static_cast<size_t>(a)] = anel;
-      proxV_[static_cast<size_t>(a)] = b;
-      primeiro = a;
-      ++bordas;
-    }
-  }
-  for (Integer k = 0, v = primeiro; k < bordas; ++k) {
-    if (marcaV_[static_cast<size_t>(v)] != anel) return Desiste("the cavity's border is not closed");
-    v = proxV_[static_cast<size_t>(v)];
-    if ((v == primeiro) != (k == bordas - 1)) return Desiste("the cavity's border is not one ring");
-  }
-  return true;
-}
-
-[[gnu::always_inline]] inline void VarreduraIndexada::Reserva(size_t novos, Integer ntri) {
-  const size_t arestas = 3 * cavidade_.size() + 1;
-  for (auto* v : {&e1_, &e2_, &fora_, &ent_, &pos_, &par_})
+  const size_t arestas = 3 * ncav + 1;
+  for (auto* v : {&e1_, &e2_, &ent_, &pos_, &par_})
     if (v->size() < arestas) v->resize(arestas);
-  // Growth by doubling: reserving the exact size would copy on every call.
-  const auto garante = [](auto& v, size_t n) {
-    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
-  };
-  garante(novos_, novos + 1);
-  garante(baldes_, novos + 1);
-  garante(fieis_, novos + 1);
-  garante(eventos_, fim_.size() + cavidade_.size());
-  const size_t reusados = livres_.size() + cavidade_.size();
-  garante(livres_, reusados);
-  garante(especiais_, especiais_.size() + novos);
-  garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+  size_t tabela = 64;
+  while (tabela < 2 * arestas) tabela *= 2;
+  if (chaves_.size() < tabela) {
+    chaves_.assign(tabela, 0);
+    valores_.assign(tabela, 0);
+    seloChave_.assign(tabela, 0);
+  }
+  if (eventos_.capacity() < nfim + ncav) eventos_.reserve(std::max(nfim + ncav, 2 * eventos_.capacity()));
   const size_t slots = static_cast<size_t>(ntri) + arestas;
   if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
-}
-
-inline void VarreduraIndexada::ListaArestas(Integer id, Integer s, const Selos& selos) {
-  const size_t u = static_cast<size_t>(id);
-  const dTriangle& tr = m_.Triangle[s];
-  const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
-  no_[u].ordem = nedge_;
-  for (size_t e = 0; e < 3; ++e) {
-    const size_t k = static_cast<size_t>(++nedge_);
-    e1_[k] = v[e];
-    e2_[k] = v[e + 1];
-    const Integer nb = no_[u].viz[e];
-    fora_[k] = nb;
-    ent_[k] = pos_[k] = nedge_;
-    // Partners: the same edge seen from a cavity neighbour listed earlier, reversed. Whether
-    // there is one is as likely as not, so it is chosen without a branch: without one, the
-    // entry is 0 and the write lands on the unused entry 0.
-    const No& o = no_[static_cast<size_t>(std::max(nb, 0))];
-    const Integer listado = static_cast<Integer>(nb != kNenhum) & static_cast<Integer>(o.marca == selos.cavidade) &
-                            static_cast<Integer>(o.ordem >= 0);
-    const Integer lado = static_cast<Integer>(o.viz[0] != id) << static_cast<Integer>(o.viz[1] != id);  // first side at id
-    const Integer r = (o.ordem + 1 + lado) & -listado;
-    par_[k] = r;
-    par_[static_cast<size_t>(r)] = nedge_;
+  if (++selo_ == 0x7FFFFFFFu) {
+    std::fill(marcaId_.begin(), marcaId_.end(), 0);
+    std::fill(seloChave_.begin(), seloChave_.end(), 0);
+    selo_ = 1;
   }
-}
+  if (++seloV_ == 0) {
+    std::fill(marcaV_.begin(), marcaV_.end(), 0);
+    seloV_ = 1;
+  }
 
-// Replays the scan: it meets these triangles in slot order; a finished one swaps with the
-// first unfinished slot, a cavity triangle takes the last triangle into its slot, which is
-// then looked at again.
-inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri) {
+  // From here on the model changes.
   eventos_.clear();
-  for (Integer id : fim_) eventos_.push_back(no_[static_cast<size_t>(id)].slot);
-  for (Integer id : cavidade_) {
-    eventos_.push_back(no_[static_cast<size_t>(id)].slot);
-    no_[static_cast<size_t>(id)].ordem = -1;  // its edges are not listed yet
+  const uint32_t fim = 2 * selo_, cavidade = 2 * selo_ + 1;
+  for (size_t k = 0; k < nfim; ++k) {
+    const size_t id = static_cast<uint32_t>(idsFim[k]);
+    marcaId_[id] = fim;
+    eventos_.push_back(slotDe_[id]);
   }
-  OrdenaEventos(ntri);
+  for (size_t k = 0; k < ncav; ++k) {
+    const size_t id = static_cast<uint32_t>(idsCav[k]);
+    marcaId_[id] = cavidade;
+    eventos_.push_back(slotDe_[id]);
+  }
+  OrdenaEventos(ntri, t0);
   nedge_ = 0;
   size_t a = 0, b = eventos_.size();
   Integer nt = ntri;
   while (a < b) {
     const Integer s = eventos_[a];
     const Integer id = idEm_[static_cast<size_t>(s)];
-    const size_t u = static_cast<size_t>(id);
-    if (no_[u].marca == selos.fim || no_[u].marca == selos.fimVisto) {
+    if (marcaId_[static_cast<size_t>(id)] == fim) {
       Troca(s);
       ++a;
       continue;
     }
-    ListaArestas(id, s, selos);
-    Solta(id);
-    no_[u].slot = kNenhum;
-    livres_.push_back(id);
+    ListaArestas(s);
     const bool ultimoEvento = b - 1 > a && eventos_[b - 1] == nt;
     Move(s, nt);
     if (ultimoEvento)
@@ -666,128 +1126,42 @@ inline void VarreduraIndexada::RetiraCavidade(const Selos& selos, Integer& ntri)
     --nt;
   }
   ntri = nt;
-}
+  CancelaArestas();
 
-[[gnu::always_inline]] inline Integer VarreduraIndexada::CriaTriangulos(Integer i, Integer& ntri) {
+  // The new triangles, each found by its first corner among those the geometry made.
+  for (size_t k = 0; k < nnovos; ++k) {
+    const size_t v = static_cast<uint32_t>(novos[porNovo * k]);
+    marcaV_[v] = seloV_;
+    novoV_[v] = static_cast<Integer>(k);
+  }
   if (m_.Triangle.Count() <= ntri + nedge_ || m_.CompTri.Count() <= ntri + nedge_) {
     const Integer want = std::max(2 * (ntri + nedge_) + 1, ntri + nedge_ + 1);
     m_.Triangle.EnsureCount(want, " Triangle - ");
     m_.CompTri.EnsureCount(want, " CompTri - ");
   }
-  novos_.resize(static_cast<size_t>(nedge_) + 1);
-  baldes_.resize(static_cast<size_t>(nedge_) + 1);
-  fieis_.resize(static_cast<size_t>(nedge_) + 1);
-  // The circles first, in a loop of their own: they do not depend on one another, so their
-  // long divisions overlap. Nothing in it waits for a circle: a branch on one (its bucket is
-  // as likely none as some) would, mispredicted, throw away the circles begun after it.
-  const Integer antes = ntri;
-  Integer feitos = 0;
-  const PontoXY& p = xy_[static_cast<size_t>(i)];
-  for (Integer k = 1; k <= nedge_; ++k) {
+  bool iguais = static_cast<size_t>(nedge_) == nnovos;
+  const PontoXY p{m_.Vertex[i].x, m_.Vertex[i].y};
+  Integer k = 1;
+  for (; k <= nedge_; ++k) {
     if (ntri + 1 >= m_.Triangle.Count() || ntri + 1 >= m_.CompTri.Count()) break;
     ++ntri;
     const size_t ks = static_cast<size_t>(k);
-    NovoTriangulo(m_.Triangle[ntri], e1_[ks], e2_[ks], i);
-    const PontoXY &a = xy_[static_cast<size_t>(e1_[ks])], &b = xy_[static_cast<size_t>(e2_[ks])];
-    CirculoPor(a, b, p, m_.CompTri[ntri]);
-    ++feitos;
-  }
-  for (Integer k = 1; k <= feitos; ++k) {
-    const size_t ks = static_cast<size_t>(k);
-    const Integer slot = antes + k;
-    const dCompTri& K = m_.CompTri[slot];
-    fieis_[ks] = Fiel(K, xy_[static_cast<size_t>(e1_[ks])], xy_[static_cast<size_t>(e2_[ks])], p);
-    // The bucket's head is fetched now and met after the links below.
-    const size_t balde = BaldeDe(K.lim);
-    baldes_[ks] = balde;
-    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
-    const Integer id = NovoId();
-    const size_t u = static_cast<size_t>(id);
-    novos_[ks] = id;
-    no_[u].slot = slot;
-    idEm_[static_cast<size_t>(slot)] = id;
-    no_[u].marca = 0;
-    no_[u].viz[0] = fora_[ks];
-    no_[u].viz[1] = no_[u].viz[2] = kNenhum;
-    trianguloDe_[static_cast<size_t>(e1_[ks])] = trianguloDe_[static_cast<size_t>(e2_[ks])] = id;
-    if (!fieis_[ks]) especiais_.push_back(id);
-  }
-  return feitos;
-}
-
-// Into the buckets, with the heads they displace fetched ahead: those are the misses.
-inline void VarreduraIndexada::EncaixaNovos() {
-  for (Integer k = 1; k <= nedge_; ++k) {
-    // Without a branch: about half the new circles never finish and have no bucket.
-    const size_t b = baldes_[static_cast<size_t>(k)];
-    const Integer cabeca = balde_[b & (static_cast<size_t>(b == kSemBalde) - 1)];  // kSemBalde reads 0
-    __builtin_prefetch(&no_[static_cast<size_t>(std::max(cabeca, 0))]);
-  }
-  for (Integer k = 1; k <= nedge_; ++k)
-    Encaixa(novos_[static_cast<size_t>(k)], baldes_[static_cast<size_t>(k)]);
-}
-
-// Each new triangle to the one outside its edge and to its two new neighbours.
-inline bool VarreduraIndexada::LigaNovos() {
-  const uint32_t leque = NovoSeloV();
-  for (Integer k = 1; k <= nedge_; ++k) {
-    marcaV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = leque;
-    proxV_[static_cast<size_t>(e1_[static_cast<size_t>(k)])] = k;
-  }
-  for (Integer k = 1; k <= nedge_; ++k) {
-    const size_t ks = static_cast<size_t>(k);
-    const Integer id = novos_[ks];
-    const Integer o = fora_[ks];
-    if (o != kNenhum) {
-      const dTriangle& tr = m_.Triangle[no_[static_cast<size_t>(o)].slot];
-      // Its side b-a, the first if more than one, as a bit per side, without a branch per side.
-      const Integer a = e1_[ks], b = e2_[ks];
-      const unsigned lados = static_cast<unsigned>((tr.vv0 == b) & (tr.vv1 == a)) |
-                             static_cast<unsigned>((tr.vv1 == b) & (tr.vv2 == a)) << 1 |
-                             static_cast<unsigned>((tr.vv2 == b) & (tr.vv0 == a)) << 2;
-      if (lados == 0) return Desiste("a neighbour outside the cavity lost its edge");
-      no_[static_cast<size_t>(o)].viz[static_cast<size_t>(__builtin_ctz(lados))] = id;
+    const Integer e1 = e1_[ks], e2 = e2_[ks];
+    NovoTriangulo(m_.Triangle[ntri], e1, e2, i);
+    const size_t v = static_cast<size_t>(e1);
+    const uint64_t* novo = novos + porNovo * static_cast<size_t>(novoV_[v]);
+    if (marcaV_[v] == seloV_ && static_cast<Integer>(novo[0] >> 32) == e2) {
+      if (circulos_) std::memcpy(static_cast<void*>(&m_.CompTri[ntri]), novo + 2, sizeof(dCompTri));
+      const Integer id = static_cast<Integer>(novo[1]);
+      idEm_[static_cast<size_t>(ntri)] = id;
+      slotDe_[static_cast<size_t>(id)] = ntri;
+    } else {
+      CirculoPor({m_.Vertex[e1].x, m_.Vertex[e1].y}, {m_.Vertex[e2].x, m_.Vertex[e2].y}, p, m_.CompTri[ntri]);
+      idEm_[static_cast<size_t>(ntri)] = kNenhum;
+      iguais = false;
     }
-    const size_t v = static_cast<size_t>(e2_[ks]);
-    if (marcaV_[v] != leque) return Desiste("the new triangles do not close around the point");
-    const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
-    no_[static_cast<size_t>(id)].viz[1] = outro;
-    no_[static_cast<size_t>(outro)].viz[2] = id;
   }
-  return true;
-}
-
-bool VarreduraIndexada::Passo(Integer i, Integer& ntri) {
-  px_ = xy_[static_cast<size_t>(i)].x;
-  py_ = xy_[static_cast<size_t>(i)].y;
-  t0_ = m_.Trianguloinicial;
-  if (++selo_ >= 0x3FFFFFFFu) return Desiste("stamps used up");
-  const Selos selos(selo_);
-
-  ReuneTerminados(selos);
-  // The cavity: from the triangle holding the point, across edges while circles hold it.
-  const size_t faixa = Faixa();
-  const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])], selos);
-  if (t == kNenhum) return Desiste("the walk did not reach the point");
-  ReuneCavidade(t, selos);
-  if (cavidade_.empty()) return Desiste("no circle around the point holds it");
-  // Circles the walk cannot vouch for are tried one by one.
-  if (!TentaEspeciais(selos)) return false;
-  // The cavity must be a star around the point, bounded by one closed ring of edges.
-  Integer bordas = 0;
-  if (!ConfereBorda(selos, bordas)) return false;
-  // Everything the rest needs is had now: running short of memory up to here (Insere catches
-  // it) leaves the model as it was.
-  Reserva(static_cast<size_t>(bordas), ntri);
-
-  // From here on the model changes.
-  RetiraCavidade(selos, ntri);
-  CancelaArestas();
-  if (CriaTriangulos(i, ntri) < nedge_) return Desiste("no room for the new triangles"), true;
-  if (!LigaNovos()) return true;
-  EncaixaNovos();
-  if (especiais_.size() > kMaxEspeciais) return Desiste("too many circles to try one by one"), true;
-  trianguloDe_[static_cast<size_t>(i)] = novos_[1];
-  dica_[faixa] = i;
+  if (k <= nedge_) return Desiste("no room for the new triangles", ntri), true;
+  if (!iguais) return Desiste("the cavity's edges are not the geometry's border", ntri), true;
   return true;
 }

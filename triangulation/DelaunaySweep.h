@@ -14,7 +14,17 @@
 // its result (a cavity that is not a star around the point, a border that is not one ring, a
 // walk that does not arrive), the index is given up before the point changes anything, and
 // the scan does the rest of the run. The differential tests against the scan hold it to this.
+//
+// The index has two halves. The geometry decides, on triangle ids, which triangles finish,
+// which fall into the cavity and which are made, with their circles. The replay makes the
+// scan's moves of the model's slots from that, cancels the cavity's edges in the scan's order
+// and writes the new triangles. The geometry hands the replay a record per point through a
+// ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
+// with the geometry: the replay writes them into the model only where the model keeps them
+// after the sweep, and for the unfinished triangles when the scan takes over.
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "triangulation/Delaunay.h"
@@ -34,43 +44,68 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
 // index did the whole run.
 const char* UltimaDesistenciaDaVarredura();
 
+// Below this many points a triangulation runs both halves of the index on the calling thread;
+// from it on, the geometry runs a few points ahead on a thread of its own. 0: the default.
+void VarreduraEmDuasLinhas(Integer minimoDePontos);
+
 // The index's work arrays. A triangulation borrows them from a store kept per thread and
 // gives them back when it ends, so the many small triangulations of one run (the pieces of
 // a merge, an overlap at a time) allocate nothing after the first.
 struct MemoriaVarredura {
-  // Triangles have stable ids while slots move. Per id, in one record for the cache: the
-  // neighbour ids across vv0-vv1, vv1-vv2, vv2-vv0, the slot, the bucket links (ant < 0:
-  // first of bucket -(ant+2)), where its edges start among the cavity's, and a stamp
-  // (4 * point stamp + what this point made of it).
+  // The geometry: which triangles finish, fall into the cavity and are made at each point.
+  // Triangles have ids; per id, in one record for the cache: the neighbour ids across
+  // vv0-vv1, vv1-vv2, vv2-vv0, the bucket links (ant < 0: first of bucket -(ant+2)), a stamp
+  // (4 * point stamp + what this point made of it), whether it is in the model and whether
+  // it has finished, its corners and its circle.
   struct No {
     Integer viz[3] = {-1, -1, -1};
-    Integer slot = -1, prox = -1, ant = -1, ordem = 0;
+    Integer prox = -1, ant = -1;
     uint32_t marca = 0;
+    uint8_t vivo = 0, terminado = 0;
+    Integer v[3] = {0, 0, 0};
+    dCompTri K;
   };
-  std::vector<No> no_;
-  std::vector<Integer> idEm_, livres_;
-  std::vector<Integer> balde_;
-  std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
-  // Where walks start: per horizontal band of the points, the latest point inserted there,
-  // and per point a triangle at it (every cavity corner is on the new triangles).
-  std::vector<Integer> dica_, trianguloDe_;
-  // Work of one insertion.
-  std::vector<Integer> fila_, cavidade_, fim_, eventos_;
-  std::vector<uint64_t> mapa_;  // events by slot, all zero between uses
-  std::vector<Integer> e1_, e2_, fora_;  // cavity edges and the neighbour outside each
-  std::vector<Integer> novos_;            // ids of the new triangles, by edge
-  std::vector<size_t> baldes_;            // and their buckets
-  std::vector<uint8_t> fieis_;            // and whether their circles pass through their corners
-  // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
-  std::vector<Integer> ent_, pos_, par_;
-  // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
-  std::vector<Integer> proxV_;
-  std::vector<uint32_t> marcaV_;
-  // The points' plane coordinates, packed: the sweep reads nothing else of a vertex.
-  std::vector<PontoXY> xy_;
+  struct alignas(64) Geometria {
+    std::vector<No> no_;
+    std::vector<Integer> livres_;
+    std::vector<Integer> balde_;
+    std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
+    // Where walks start: per horizontal band of the points, the latest point inserted there,
+    // and per point a triangle at it (every cavity corner is on the new triangles).
+    std::vector<Integer> dica_, trianguloDe_;
+    // Work of one insertion.
+    std::vector<Integer> fila_, cavidade_, fim_;
+    std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
+    std::vector<Integer> novos_;            // ids of the new triangles, by side
+    std::vector<size_t> baldes_;            // and their buckets
+    // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
+    std::vector<Integer> proxV_;
+    std::vector<uint32_t> marcaV_;
+    // The points' plane coordinates, packed: the sweep reads nothing else of a vertex.
+    std::vector<PontoXY> xy_;
+    std::vector<uint8_t> invalido_;
+  } g;
+  // The replay: the scan's moves of the model's slots, point by point, as the geometry says.
+  struct alignas(64) Reproducao {
+    std::vector<Integer> idEm_, slotDe_;  // slot -> id and id -> slot
+    std::vector<uint32_t> marcaId_;       // 2 * point stamp, + 1 in the cavity
+    std::vector<Integer> eventos_;
+    std::vector<uint64_t> mapa_;          // events by slot, all zero between uses
+    std::vector<Integer> e1_, e2_;        // cavity edges
+    // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
+    std::vector<Integer> ent_, pos_, par_;
+    std::vector<uint64_t> chaves_;        // the edges listed at this point, by their corners
+    std::vector<Integer> valores_;
+    std::vector<uint32_t> seloChave_;
+    // Per vertex, stamped: which of the point's new triangles starts there.
+    std::vector<Integer> novoV_;
+    std::vector<uint32_t> marcaV_;
+  } r;
+  // What the geometry hands the replay, a point at a time, in a ring of words.
+  std::vector<uint64_t> palavras;
 };
 
-class VarreduraIndexada : private MemoriaVarredura {
+class VarreduraIndexada : private MemoriaVarredura::Reproducao {
  public:
   // After the two starting triangles are in slots 1 and 2, with the points 1 .. n x-sorted.
   VarreduraIndexada(TDelaunay& m, Integer n);
@@ -81,64 +116,34 @@ class VarreduraIndexada : private MemoriaVarredura {
   bool Ativa() const { return ativa_; }
   // Inserts point i; false, with nothing changed and the index given up, when the result
   // cannot be vouched for. After an insertion the index may still be given up (Ativa).
+  // Points come in order, skipping exactly the invalid ones.
   bool Insere(Integer i, Integer& ntri);
 
+  class Geometrica;
+  class Anel;
+
  private:
-  static constexpr Integer kNenhum = -1;
-
-  // What this point made of a triangle, kept in its stamp: 4 * point stamp + which.
-  struct Selos {
-    explicit Selos(uint32_t selo) : fora(4 * selo), cavidade(fora + 1), fim(fora + 2), fimVisto(fora + 3) {}
-    uint32_t fora, cavidade, fim, fimVisto;
-  };
-
-  bool Desiste(const char* motivo);
+  bool Desiste(const char* motivo, Integer ntri);
+  void Para();                              // stops the geometry, and its thread if it has one
   void DeixaSlotZero();                     // slot 0 as the model's own swaps leave it
-  bool Passo(Integer i, Integer& ntri);
-  // The steps of one insertion, in order. Those that can give the index up return false.
-  void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
-  size_t Faixa() const;                     // the point's band of walk starts
-  void Visita(Integer id, const Selos& s);
-  void ReuneCavidade(Integer t, const Selos& s);
-  bool TentaEspeciais(const Selos& s);
-  bool Discorda(Integer slot, bool naCavidade) const;
-  bool ConfereBorda(const Selos& s, Integer& bordas);
-  void Reserva(size_t novos, Integer ntri);
-  void RetiraCavidade(const Selos& s, Integer& ntri);
-  void ListaArestas(Integer id, Integer slot, const Selos& s);
-  Integer CriaTriangulos(Integer i, Integer& ntri);  // returns how many had room
-  bool LigaNovos();
-  void EncaixaNovos();
-  uint32_t NovoSeloV();
-  Integer NovoId();
-  size_t Balde(double x) const;
-  static constexpr size_t kSemBalde = ~size_t{0};
-  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
-  void Encaixa(Integer id, size_t balde);
-  void Solta(Integer id);                   // takes id out of its bucket
-  bool CirculoFiel(Integer slot) const;
-  double Folga(Integer slot) const;         // how much a circle's rounding may hide at the point
-  bool Contem(Integer slot) const;          // the scan's cavity test at the current point
-  int Classifica(Integer slot, bool ativo) const;
-  // Walks to a triangle holding the point or to one of its cavity.
-  Integer Localiza(Integer inicio, const Selos& s);
+  bool Reproduz(Integer i, const uint64_t* registro, Integer& ntri);
+  void OrdenaEventos(Integer ntri, Integer t0);
+  static constexpr Integer kNenhum = -1;
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
+  void ListaArestas(Integer s);
   void CancelaArestas();
-  void OrdenaEventos(Integer ntri);
 
   TDelaunay& m_;
   Integer n_;
   bool ativa_ = false;
-  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
-  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
-  size_t atual_ = 0;
-  uint32_t selo_ = 0;
-  double yBase_ = 0, yEscala_ = 0;
-  // Work of one insertion.
-  double px_ = 0, py_ = 0;
-  Integer t0_ = 0;  // Trianguloinicial before the point
-  Integer trocado_ = 0;  // the slot of the latest finished triangle, for slot 0
+  bool emLinha_ = false;  // the geometry runs on a thread of its own
+  bool circulos_ = false;  // the model keeps its circles after the sweep
+  Integer trocado_ = 0;   // the slot of the latest finished triangle, for slot 0
   Integer nedge_ = 0;
-  uint32_t seloV_ = 0;
+  uint32_t selo_ = 0, seloV_ = 0;
+  std::vector<uint64_t> palavras_;  // the ring's words
+  std::unique_ptr<Geometrica> geo_;
+  std::unique_ptr<Anel> anel_;
+  std::thread linha_;
 };

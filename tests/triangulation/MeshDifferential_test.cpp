@@ -316,6 +316,34 @@ TEST(MeshDifferential, DegenerateClouds) {
   Diferencial("one spot", iguais);
 }
 
+// The geometry a few points ahead of the replay, on a thread of its own: the same arrays, and
+// the same hand-overs to the scan, as on one thread.
+TEST(MeshDifferential, GeometryOnAThreadOfItsOwn) {
+  struct DuasLinhas {
+    DuasLinhas() { VarreduraEmDuasLinhas(1); }
+    ~DuasLinhas() { VarreduraEmDuasLinhas(0); }
+  };
+  const std::pair<std::string, std::vector<Pt>> nuvens[] = {
+      {"square", Aleatorios(12000, 3)},
+      {"centimetre grid turned", Centimetro(Grade(80, 80, 1, 0.7))},
+      {"clusters", Aglomerados(5000, 4)},
+      {"duplicates", Duplicados(2000, 1)},
+      {"rows nearly level", LinhasQuaseNiveladas(759, 12, 9e-7, 7)},
+      {"rows nearly level, handed over", LinhasQuaseNiveladas(1388, 29, 5e-6, 24)},
+      {"concentric circles, handed over", Circulos()},
+  };
+  for (const auto& [nome, pts] : nuvens) {
+    const std::string umaLinha = Diferencial(nome, pts);
+    DuasLinhas duas;
+    EXPECT_EQ(Diferencial(nome + " on two threads", pts), umaLinha);
+  }
+  // The model keeps its circles: the geometry hands them over with each new triangle.
+  DuasLinhas duas;
+  Opcoes circulos;
+  circulos.antecipar = true;
+  EXPECT_EQ(Diferencial("circles kept, on two threads", Aleatorios(3000, 5), {}, circulos), "");
+}
+
 TEST(MeshDifferential, OptionsAndBreakLines) {
   const std::vector<Pt> pts = Aleatorios(3000, 99);
   Opcoes bordas;

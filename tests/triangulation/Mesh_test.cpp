@@ -9,6 +9,7 @@
 #include "platform/Progress.h"
 #include "platform/Runtime.h"
 #include "tests/triangulation/MeshTestUtil.h"
+#include "triangulation/DelaunaySweep.h"
 #include "triangulation/Flags.h"
 #include "triangulation/UCoreTriAPI.h"
 
@@ -362,22 +363,28 @@ TEST(Mesh, PararFromTheProgressBarStopsAtTheNextTick) {
       if (v >= 5) m->Parar = true;
     }
   };
-  // 1000 points: tick 33; position 5 is reached at point 165, the next tick is point 198,
-  // which is not inserted.
-  Integer aposParar = 0;
-  auto m = Modelo(Aleatorios(1000, 12));
-  Pump pump([&] { aposParar += m->Parar; });
-  ParaNaPosicao bar;
-  bar.m = m.get();
-  m->PBar = &bar;
-  m->Mesh();
-  EXPECT_EQ(aposParar, 2);  // the stopping tick, and the filter's first tick
-  Integer maior = 0;
-  for (Integer t = 1; t <= m->HowMany; ++t)
-    if (!m->Triangle[t].Invalido)
-      maior = std::max({maior, m->Triangle[t].vv0, m->Triangle[t].vv1, m->Triangle[t].vv2});
-  EXPECT_EQ(maior, 197);
-  const Resumo r = VerificaTriangulacao(*m, [](Integer i) { return i <= 197; });
-  EXPECT_GE(r.area, r.fecho * 0.99);
-  EXPECT_LE(r.area, r.fecho * (1 + 1e-12L));
+  // Also with the sweep's geometry running ahead on a thread of its own, which must stop too.
+  for (Integer emDuasLinhas : {0, 1}) {
+    SCOPED_TRACE(emDuasLinhas ? "two threads" : "one thread");
+    VarreduraEmDuasLinhas(emDuasLinhas);
+    // 1000 points: tick 33; position 5 is reached at point 165, the next tick is point 198,
+    // which is not inserted.
+    Integer aposParar = 0;
+    auto m = Modelo(Aleatorios(1000, 12));
+    Pump pump([&] { aposParar += m->Parar; });
+    ParaNaPosicao bar;
+    bar.m = m.get();
+    m->PBar = &bar;
+    m->Mesh();
+    EXPECT_EQ(aposParar, 2);  // the stopping tick, and the filter's first tick
+    Integer maior = 0;
+    for (Integer t = 1; t <= m->HowMany; ++t)
+      if (!m->Triangle[t].Invalido)
+        maior = std::max({maior, m->Triangle[t].vv0, m->Triangle[t].vv1, m->Triangle[t].vv2});
+    EXPECT_EQ(maior, 197);
+    const Resumo r = VerificaTriangulacao(*m, [](Integer i) { return i <= 197; });
+    EXPECT_GE(r.area, r.fecho * 0.99);
+    EXPECT_LE(r.area, r.fecho * (1 + 1e-12L));
+  }
+  VarreduraEmDuasLinhas(0);
 }
