@@ -1,12 +1,13 @@
 #include "triangulation/DelaunaySweep.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 
@@ -848,7 +849,15 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
       idEm_[static_cast<size_t>(s)] = s - 1;
       slotDe_[static_cast<size_t>(s - 1)] = s;
     }
-    if (emLinha_) linha_ = std::thread([this] { geo_->Percorre(*anel_); });
+    if (emLinha_) {
+      try {
+        linha_ = std::thread([this] { geo_->Percorre(*anel_); });
+      } catch (const std::system_error&) {
+        // No thread to be had: both halves run here.
+        emLinha_ = false;
+        anel_ = std::make_unique<Anel>(palavras_, false);
+      }
+    }
   } catch (const std::exception&) {
     return;
   }
