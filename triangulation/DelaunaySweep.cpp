@@ -121,14 +121,18 @@ constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
 constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many cavity
-// triangles and new triangles; their ids; then per new triangle its first two corners, its
-// id, its circle's lim and, where the model keeps its circles, its circle.
+// triangles and new triangles; per cavity triangle its id and where its neighbours stand in
+// the cavity; then per new triangle its first two corners, its id, its circle's lim and,
+// where the model keeps its circles, its circle.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
 constexpr size_t kCabecalho = 4;
 constexpr size_t kPorNovo = 3;
 constexpr size_t kCirculo = sizeof(dCompTri) / sizeof(uint64_t);
 size_t PorNovo(bool circulos) { return kPorNovo + (circulos ? kCirculo : 0); }
 constexpr uint64_t kPulo = ~uint64_t{0};  // the rest of the ring is unused; go on from its start
+// A cavity triangle's neighbours, by where they stand in the cavity: 21 bits a side.
+constexpr unsigned kBitsViz = 21;
+constexpr uint64_t kMascaraViz = (uint64_t{1} << kBitsViz) - 1;
 
 // Waits for the other side to move its counter on from `visto`. It mostly does within a
 // point's work, so the wait spins first; a longer one (the other thread off its core) sleeps.
@@ -285,6 +289,7 @@ void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
   const size_t ids = 2 * static_cast<size_t>(n) + 8;
   no_.clear();
   no_.reserve(ids);
+  ordemCav_.resize(ids);
   livres_.clear();
   livres_.reserve(64);
   especiais_.clear();
@@ -436,6 +441,7 @@ inline void VarreduraIndexada::Geometrica::Visita(Integer id, const Selos& s) {
   const int c = Classifica(id, true);
   if (c == 2) {
     no_[u].marca = s.cavidade;
+    ordemCav_[u] = static_cast<Integer>(cavidade_.size());
     cavidade_.push_back(id);
     fila_.push_back(id);
     return;
@@ -508,16 +514,20 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
   b1_.clear();
   b2_.clear();
   bFora_.clear();
+  vizCav_.clear();
   for (Integer c : cavidade_) {
     const No& nc = no_[static_cast<size_t>(c)];
     // The sides on the border as bits, without a branch per side: each is as likely as not.
     unsigned borda = 0;
+    uint64_t vizinhos = 0;
     for (unsigned e = 0; e < 3; ++e) {
       const Integer nb = nc.viz[e];
-      const unsigned fora = static_cast<unsigned>(nb == kNenhum) |
-                            static_cast<unsigned>(no_[static_cast<size_t>(std::max(nb, 0))].marca != s.cavidade);
+      const size_t u = static_cast<size_t>(std::max(nb, 0));
+      const unsigned fora = static_cast<unsigned>(nb == kNenhum) | static_cast<unsigned>(no_[u].marca != s.cavidade);
       borda |= fora << e;
+      vizinhos |= (static_cast<uint64_t>(ordemCav_[u] + 1) & (uint64_t{fora} - 1)) << (kBitsViz * e);
     }
+    vizCav_.push_back(vizinhos);
     const Integer v[4] = {nc.v[0], nc.v[1], nc.v[2], nc.v[0]};
     for (; borda != 0; borda &= borda - 1) {
       const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
@@ -555,6 +565,7 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
   garante(livres_, reusados);
   garante(especiais_, especiais_.size() + novos);
   garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+  if (ordemCav_.size() < no_.capacity()) ordemCav_.resize(no_.capacity());
 }
 
 inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
@@ -666,7 +677,10 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
   r[2] = cavidade_.size();
   r[3] = novos_.size();
   uint64_t* w = r + kCabecalho;
-  for (Integer id : cavidade_) *w++ = static_cast<uint32_t>(id);
+  for (size_t q = 0; q < cavidade_.size(); ++q) {
+    *w++ = static_cast<uint32_t>(cavidade_[q]);
+    *w++ = vizCav_[q];
+  }
   for (size_t k = 0; k < novos_.size(); ++k) {
     *w++ = static_cast<uint32_t>(b1_[k]) | uint64_t{static_cast<uint32_t>(b2_[k])} << 32;
     *w++ = static_cast<uint32_t>(novos_[k]);
@@ -683,10 +697,11 @@ bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
   uint64_t* r = nullptr;
   try {
     fim = Insere(i);
-    const size_t palavras = fim == Fim::kParaAntes
-                                ? kCabecalho
-                                : kCabecalho + cavidade_.size() + PorNovo(circulos_) * novos_.size();
-    r = anel.Reserva(palavras);
+    // Where a neighbour stands in the cavity must fit its bits.
+    if (fim != Fim::kParaAntes && cavidade_.size() >= kMascaraViz) fim = Para("a cavity too large to hand over");
+    r = anel.Reserva(fim == Fim::kParaAntes
+                         ? kCabecalho
+                         : kCabecalho + 2 * cavidade_.size() + PorNovo(circulos_) * novos_.size());
   } catch (const std::bad_alloc&) {
     fim = Para("out of memory for the index");
   }
@@ -739,10 +754,10 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
     slotDe_.assign(ids, kNenhum);
     marcaId_.assign(ids, 0);
-    std::fill(seloChave_.begin(), seloChave_.end(), 0);
     novoV_.assign(static_cast<size_t>(n) + 5, 0);
     marcaV_.assign(static_cast<size_t>(n) + 5, 0);
     lim_.assign(ids, 0);
+    posCav_.assign(ids, 0);
     prox_.assign(ids, kNenhum);
     ant_.assign(ids, kNenhum);
     // A bucket for about four points: small enough to stay in cache.
@@ -944,32 +959,31 @@ void VarreduraIndexada::OrdenaEventos(Integer ntri, Integer t0) {
 }
 
 // The edges of the cavity triangle in slot s, in the scan's order. An edge's partner is the
-// same edge, reversed, listed earlier from the neighbouring cavity triangle; it is looked up
-// by its corners in a small table of this point's edges.
-inline void VarreduraIndexada::ListaArestas(Integer s) {
+// same edge seen from the neighbouring cavity triangle, if that was listed earlier; the
+// geometry says where each neighbour stands in the cavity.
+inline void VarreduraIndexada::ListaArestas(Integer s, const uint64_t* cavidade) {
   const dTriangle& tr = m_.Triangle[s];
   const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
-  const size_t mascara = chaves_.size() - 1;
-  const auto lugar = [&](uint64_t chave) {
-    size_t h = static_cast<size_t>((chave * 0x9E3779B97F4A7C15ull) >> 32) & mascara;
-    while (seloChave_[h] == selo_ && chaves_[h] != chave) h = (h + 1) & mascara;
-    return h;
-  };
-  for (size_t e = 0; e < 3; ++e) {
+  const Integer q = posCav_[static_cast<size_t>(idEm_[static_cast<size_t>(s)])];
+  ordemQ_[static_cast<size_t>(q)] = nedge_;
+  const uint64_t vizinhos = cavidade[2 * static_cast<size_t>(q) + 1];
+  for (unsigned e = 0; e < 3; ++e) {
     const Integer k = ++nedge_;
     const size_t ks = static_cast<size_t>(k);
-    const uint32_t a = static_cast<uint32_t>(v[e]), b = static_cast<uint32_t>(v[e + 1]);
     e1_[ks] = v[e];
     e2_[ks] = v[e + 1];
     ent_[ks] = pos_[ks] = k;
-    const size_t h = lugar(uint64_t{b} << 32 | a);
-    const Integer r = seloChave_[h] == selo_ ? valores_[h] : 0;
+    Integer r = 0;
+    const Integer o = static_cast<Integer>((vizinhos >> (kBitsViz * e)) & kMascaraViz) - 1;
+    if (o >= 0 && ordemQ_[static_cast<size_t>(o)] >= 0) {
+      // Its side at this triangle, the first if more than one.
+      const uint64_t deles = cavidade[2 * static_cast<size_t>(o) + 1];
+      const uint64_t eu = static_cast<uint64_t>(q) + 1;
+      const Integer lado = ((deles & kMascaraViz) == eu) ? 0 : (((deles >> kBitsViz) & kMascaraViz) == eu) ? 1 : 2;
+      r = ordemQ_[static_cast<size_t>(o)] + 1 + lado;
+    }
     par_[ks] = r;
     par_[static_cast<size_t>(r)] = k;
-    const size_t g = lugar(uint64_t{a} << 32 | b);
-    seloChave_[g] = selo_;
-    chaves_[g] = uint64_t{a} << 32 | b;
-    valores_[g] = k;
   }
 }
 
@@ -1020,7 +1034,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     return Desiste("out of memory for the index", ntri);
   }
   if (ativa_) {
-    anel_->Libera(kCabecalho + r[2] + PorNovo(circulos_) * r[3]);
+    anel_->Libera(kCabecalho + 2 * r[2] + PorNovo(circulos_) * r[3]);
     if (tipo == kInsereEPara) Desiste(motivo, ntri);
   }
   return feito;
@@ -1032,33 +1046,28 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
 // the slots past the last, with the circles the geometry worked out.
 bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
   const size_t ncav = r[2], nnovos = r[3];
-  const uint64_t* idsCav = r + kCabecalho;
-  const uint64_t* novos = idsCav + ncav;
+  const uint64_t* cavidade = r + kCabecalho;
+  const uint64_t* novos = cavidade + 2 * ncav;
   const size_t porNovo = PorNovo(circulos_);
   const Integer t0 = m_.Trianguloinicial;
 
   // Everything this point needs, before the model changes.
   uint32_t maiorId = 0;
-  for (size_t k = 0; k < ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(idsCav[k]));
+  for (size_t k = 0; k < ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(cavidade[2 * k]));
   for (size_t k = 0; k < nnovos; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(novos[porNovo * k + 1]));
   if (slotDe_.size() <= maiorId) {
     const size_t tamanho = std::max<size_t>(maiorId + 1, 2 * slotDe_.size());
     slotDe_.resize(tamanho, kNenhum);
     marcaId_.resize(tamanho, 0);
     lim_.resize(tamanho, 0);
+    posCav_.resize(tamanho, 0);
     prox_.resize(tamanho, kNenhum);
     ant_.resize(tamanho, kNenhum);
   }
   const size_t arestas = 3 * ncav + 1;
   for (auto* v : {&e1_, &e2_, &ent_, &pos_, &par_})
     if (v->size() < arestas) v->resize(arestas);
-  size_t tabela = 64;
-  while (tabela < 2 * arestas) tabela *= 2;
-  if (chaves_.size() < tabela) {
-    chaves_.assign(tabela, 0);
-    valores_.assign(tabela, 0);
-    seloChave_.assign(tabela, 0);
-  }
+  if (ordemQ_.size() < ncav) ordemQ_.resize(std::max(ncav, 2 * ordemQ_.size()));
   ReuneTerminados(m_.Vertex[i].x);
   const size_t nfim = fim_.size();
   if (eventos_.capacity() < nfim + ncav) eventos_.reserve(std::max(nfim + ncav, 2 * eventos_.capacity()));
@@ -1066,7 +1075,6 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
   if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
   if (++selo_ == 0x7FFFFFFFu) {
     std::fill(marcaId_.begin(), marcaId_.end(), 0);
-    std::fill(seloChave_.begin(), seloChave_.end(), 0);
     selo_ = 1;
   }
   if (++seloV_ == 0) {
@@ -1076,14 +1084,16 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
 
   // From here on the model changes.
   eventos_.clear();
-  const uint32_t fim = 2 * selo_, cavidade = 2 * selo_ + 1;
+  const uint32_t fim = 2 * selo_, naCavidade = 2 * selo_ + 1;
   for (Integer id : fim_) {
     marcaId_[static_cast<size_t>(id)] = fim;
     eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
   }
   for (size_t k = 0; k < ncav; ++k) {
-    const Integer id = static_cast<Integer>(idsCav[k]);
-    marcaId_[static_cast<size_t>(id)] = cavidade;
+    const Integer id = static_cast<Integer>(cavidade[2 * k]);
+    posCav_[static_cast<size_t>(id)] = static_cast<Integer>(k);
+    ordemQ_[k] = -1;
+    marcaId_[static_cast<size_t>(id)] = naCavidade;
     eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
     Solta(id);
   }
@@ -1099,7 +1109,7 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
       ++a;
       continue;
     }
-    ListaArestas(s);
+    ListaArestas(s, cavidade);
     const bool ultimoEvento = b - 1 > a && eventos_[b - 1] == nt;
     Move(s, nt);
     if (ultimoEvento)

@@ -72,6 +72,10 @@ struct MemoriaVarredura {
     std::vector<Integer> dica_, trianguloDe_;
     // Work of one insertion.
     std::vector<Integer> fila_, cavidade_;
+    // Per id, where it stands in this point's cavity; per cavity triangle, where its
+    // neighbours across vv0-vv1, vv1-vv2, vv2-vv0 stand in it (21 bits each, + 1; 0: outside).
+    std::vector<Integer> ordemCav_;
+    std::vector<uint64_t> vizCav_;
     std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
     std::vector<Integer> novos_;            // ids of the new triangles, by side
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
@@ -94,9 +98,8 @@ struct MemoriaVarredura {
     std::vector<Integer> e1_, e2_;        // cavity edges
     // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
     std::vector<Integer> ent_, pos_, par_;
-    std::vector<uint64_t> chaves_;        // the edges listed at this point, by their corners
-    std::vector<Integer> valores_;
-    std::vector<uint32_t> seloChave_;
+    std::vector<Integer> posCav_;         // per id, where it stands in the point's cavity
+    std::vector<Integer> ordemQ_;         // per cavity triangle, where its edges start when listed
     // Per vertex, stamped: which of the point's new triangles starts there.
     std::vector<Integer> novoV_;
     std::vector<uint32_t> marcaV_;
@@ -131,7 +134,7 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   static constexpr Integer kNenhum = -1;
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
-  void ListaArestas(Integer s);
+  void ListaArestas(Integer s, const uint64_t* cavidade);
   void CancelaArestas();
   size_t Balde(double x) const;
   static constexpr size_t kSemBalde = ~size_t{0};
