@@ -973,15 +973,16 @@ inline void VarreduraIndexada::ListaArestas(Integer s, const uint64_t* cavidade)
     e1_[ks] = v[e];
     e2_[ks] = v[e + 1];
     ent_[ks] = pos_[ks] = k;
-    Integer r = 0;
+    // Whether there is a partner is as likely as not, so it is chosen without a branch:
+    // without one, the entry is 0 and the write lands on the unused entry 0.
     const Integer o = static_cast<Integer>((vizinhos >> (kBitsViz * e)) & kMascaraViz) - 1;
-    if (o >= 0 && ordemQ_[static_cast<size_t>(o)] >= 0) {
-      // Its side at this triangle, the first if more than one.
-      const uint64_t deles = cavidade[2 * static_cast<size_t>(o) + 1];
-      const uint64_t eu = static_cast<uint64_t>(q) + 1;
-      const Integer lado = ((deles & kMascaraViz) == eu) ? 0 : (((deles >> kBitsViz) & kMascaraViz) == eu) ? 1 : 2;
-      r = ordemQ_[static_cast<size_t>(o)] + 1 + lado;
-    }
+    const size_t ou = static_cast<size_t>(std::max(o, 0));
+    const Integer ordem = ordemQ_[ou];
+    // Its side at this triangle, the first if more than one.
+    const uint64_t deles = cavidade[2 * ou + 1], eu = static_cast<uint64_t>(q) + 1;
+    const Integer lado = (deles & kMascaraViz) == eu ? 0 : ((deles >> kBitsViz) & kMascaraViz) == eu ? 1 : 2;
+    const Integer listado = static_cast<Integer>(o >= 0) & static_cast<Integer>(ordem >= 0);
+    const Integer r = (ordem + 1 + lado) & -listado;
     par_[ks] = r;
     par_[static_cast<size_t>(r)] = k;
   }
