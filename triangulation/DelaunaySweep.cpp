@@ -120,15 +120,19 @@ std::atomic<Integer> g_minimoEmDuasLinhas{0};
 constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
 constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
 
-// A record: the point and what it is; why the index stops, if it does; how many finished
-// triangles, cavity triangles and new triangles; their ids; then per new triangle its
-// first two corners, its id and, where the model keeps its circles, its circle.
+// A record: the point and what it is; why the index stops, if it does; how many cavity
+// triangles and new triangles; per cavity triangle its id and where its neighbours stand in
+// the cavity; then per new triangle its first two corners, its id, its circle's lim and,
+// where the model keeps its circles, its circle.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
 constexpr size_t kCabecalho = 4;
-constexpr size_t kPorNovo = 2;
+constexpr size_t kPorNovo = 3;
 constexpr size_t kCirculo = sizeof(dCompTri) / sizeof(uint64_t);
 size_t PorNovo(bool circulos) { return kPorNovo + (circulos ? kCirculo : 0); }
 constexpr uint64_t kPulo = ~uint64_t{0};  // the rest of the ring is unused; go on from its start
+// A cavity triangle's neighbours, by where they stand in the cavity: 21 bits a side.
+constexpr unsigned kBitsViz = 21;
+constexpr uint64_t kMascaraViz = (uint64_t{1} << kBitsViz) - 1;
 
 // Waits for the other side to move its counter on from `visto`. It mostly does within a
 // point's work, so the wait spins first; a longer one (the other thread off its core) sleeps.
@@ -236,10 +240,10 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   using No = MemoriaVarredura::No;
   static constexpr Integer kNenhum = -1;
 
-  // What this point made of a triangle, kept in its stamp: 4 * point stamp + which.
+  // What this point made of a triangle, kept in its stamp: 2 * point stamp + which.
   struct Selos {
-    explicit Selos(uint32_t selo) : fora(4 * selo), cavidade(fora + 1), fim(fora + 2), fimVisto(fora + 3) {}
-    uint32_t fora, cavidade, fim, fimVisto;
+    explicit Selos(uint32_t selo) : fora(2 * selo), cavidade(fora + 1) {}
+    uint32_t fora, cavidade;
   };
   enum class Fim { kSegue, kParaAntes, kInsereEPara };
 
@@ -248,7 +252,6 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
     motivo_ = motivo;
     return Fim::kParaAntes;
   }
-  void ReuneTerminados(const Selos& s);     // triangles whose circles the point has passed
   size_t Faixa() const;                     // the point's band of walk starts
   void Visita(Integer id, const Selos& s);
   void ReuneCavidade(Integer t, const Selos& s);
@@ -259,15 +262,9 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   void RetiraCavidade();
   void CriaTriangulos(Integer i);
   bool LigaNovos();
-  void EncaixaNovos();
   void Escreve(uint64_t* r, Integer i, Fim fim) const;
   uint32_t NovoSeloV();
   Integer NovoId();
-  size_t Balde(double x) const;
-  static constexpr size_t kSemBalde = ~size_t{0};
-  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
-  void Encaixa(Integer id, size_t balde);
-  void Solta(Integer id);                   // takes id out of its bucket
   bool CirculoFiel(Integer id) const;
   double Folga(Integer id) const;           // how much a circle's rounding may hide at the point
   bool Contem(Integer id) const;            // the scan's cavity test at the current point
@@ -277,9 +274,6 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   const PontoXY& Canto(const No& no, Integer k) const { return xy_[static_cast<size_t>(no.v[k])]; }
 
   Integer n_ = 0;
-  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
-  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
-  size_t atual_ = 0;
   uint32_t selo_ = 0;
   double yBase_ = 0, yEscala_ = 0;
   // Work of one insertion.
@@ -295,11 +289,10 @@ void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
   const size_t ids = 2 * static_cast<size_t>(n) + 8;
   no_.clear();
   no_.reserve(ids);
+  ordemCav_.resize(ids);
   livres_.clear();
   livres_.reserve(64);
   especiais_.clear();
-  // A bucket for about four points: small enough to stay in cache.
-  balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
   const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
   dica_.assign(faixas, n + 1);
   trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
@@ -311,9 +304,6 @@ void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
     xy_[static_cast<size_t>(v)] = {m.Vertex[v].x, m.Vertex[v].y};
     invalido_[static_cast<size_t>(v)] = m.Vertex[v].invalido ? 1 : 0;
   }
-  x0_ = m.Vertex[1].x;
-  xMax_ = m.Vertex[n].x;
-  escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
   yBase_ = m.ptymin;
   yEscala_ = m.ptdy > 0 ? static_cast<double>(dica_.size()) / m.ptdy : 0;
 
@@ -330,10 +320,8 @@ void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
   }
   no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
   no_[1].viz[2] = 0;  // triangle 2 across vv2-vv0
-  for (Integer id = 0; id < 2; ++id) {
-    Encaixa(id, BaldeDe(no_[static_cast<size_t>(id)].K.lim));
+  for (Integer id = 0; id < 2; ++id)
     if (!CirculoFiel(id)) especiais_.push_back(id);
-  }
 }
 
 Integer VarreduraIndexada::Geometrica::NovoId() {
@@ -345,44 +333,6 @@ Integer VarreduraIndexada::Geometrica::NovoId() {
   const Integer id = static_cast<Integer>(no_.size());
   no_.push_back(No{});
   return id;
-}
-
-size_t VarreduraIndexada::Geometrica::Balde(double x) const {
-  const double f = (x - x0_) * escalaX_;
-  if (!(f > 0)) return 0;
-  return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
-}
-
-size_t VarreduraIndexada::Geometrica::BaldeDe(double lim) const {
-  // Circles reaching past every point (or not numbers) never finish.
-  if (!(lim < xMax_)) return kSemBalde;
-  // The bucket index grows with lim (rounding is monotonic), so every bucket before the
-  // point's own holds only circles the point has passed; one the point passed already
-  // goes to the point's bucket and finishes at the next point.
-  return std::max(Balde(lim), atual_);
-}
-
-void VarreduraIndexada::Geometrica::Encaixa(Integer id, size_t k) {
-  const size_t u = static_cast<size_t>(id);
-  no_[u].ant = kNenhum;
-  if (k == kSemBalde) return;
-  const Integer cab = balde_[k];
-  no_[u].prox = cab;
-  no_[u].ant = -static_cast<Integer>(k + 2);
-  if (cab != kNenhum) no_[static_cast<size_t>(cab)].ant = id;
-  balde_[k] = id;
-}
-
-void VarreduraIndexada::Geometrica::Solta(Integer id) {
-  const size_t u = static_cast<size_t>(id);
-  const Integer a = no_[u].ant, p = no_[u].prox;
-  if (a == kNenhum) return;
-  if (a >= 0)
-    no_[static_cast<size_t>(a)].prox = p;
-  else
-    balde_[static_cast<size_t>(-(a + 2))] = p;
-  if (p != kNenhum) no_[static_cast<size_t>(p)].ant = a;
-  no_[u].ant = kNenhum;
 }
 
 bool VarreduraIndexada::Geometrica::CirculoFiel(Integer id) const {
@@ -460,7 +410,7 @@ Integer VarreduraIndexada::Geometrica::Localiza(Integer inicio, const Selos& s) 
     // A cavity triangle is as good a start for the search as the one holding the point: a
     // cavity that passes the border check holds the point, so it is the same cavity.
     const No& no = no_[static_cast<size_t>(t)];
-    if (!no.terminado && Classifica(t, true) == 2) return t;
+    if (Classifica(t, true) == 2) return t;
     const PontoXY* q[3] = {&Canto(no, 0), &Canto(no, 1), &Canto(no, 2)};
     bool andou = false;
     for (Integer r = 0, e = inicial; r < 3; ++r, e = e == 2 ? 0 : e + 1) {
@@ -477,34 +427,6 @@ Integer VarreduraIndexada::Geometrica::Localiza(Integer inicio, const Selos& s) 
   return kNenhum;
 }
 
-inline void VarreduraIndexada::Geometrica::ReuneTerminados(const Selos& s) {
-  fim_.clear();
-  const size_t atual = Balde(px_);
-  for (; atual_ < atual; ++atual_) {
-    Integer id = balde_[atual_];
-    balde_[atual_] = kNenhum;
-    while (id != kNenhum) {
-      const size_t u = static_cast<size_t>(id);
-      fim_.push_back(id);
-      no_[u].marca = s.fim;
-      no_[u].terminado = 1;
-      no_[u].ant = kNenhum;
-      id = no_[u].prox;
-    }
-  }
-  for (Integer id = balde_[atual_]; id != kNenhum;) {
-    const size_t u = static_cast<size_t>(id);
-    const Integer seguinte = no_[u].prox;
-    if (no_[u].K.lim < px_) {
-      Solta(id);
-      fim_.push_back(id);
-      no_[u].marca = s.fim;
-      no_[u].terminado = 1;
-    }
-    id = seguinte;
-  }
-}
-
 inline size_t VarreduraIndexada::Geometrica::Faixa() const {
   if (!(yEscala_ > 0)) return 0;
   const double f = (py_ - yBase_) * yEscala_;
@@ -513,16 +435,18 @@ inline size_t VarreduraIndexada::Geometrica::Faixa() const {
 
 inline void VarreduraIndexada::Geometrica::Visita(Integer id, const Selos& s) {
   const size_t u = static_cast<size_t>(id);
-  const uint32_t mk = no_[u].marca;
-  if (mk >= s.fora && mk != s.fim) return;  // met already at this point
-  const int c = Classifica(id, !no_[u].terminado);
+  if (no_[u].marca >= s.fora) return;  // met already at this point
+  // A finished triangle's circle lies before the point (its lim is below the point's x), so
+  // the test itself keeps it out of the cavity.
+  const int c = Classifica(id, true);
   if (c == 2) {
     no_[u].marca = s.cavidade;
+    ordemCav_[u] = static_cast<Integer>(cavidade_.size());
     cavidade_.push_back(id);
     fila_.push_back(id);
     return;
   }
-  no_[u].marca = mk == s.fim ? s.fimVisto : s.fora;
+  no_[u].marca = s.fora;
   if (c == 1) fila_.push_back(id);
 }
 
@@ -570,7 +494,7 @@ inline bool VarreduraIndexada::Geometrica::TentaEspeciais(const Selos& s) {
   for (size_t q = 0; q < especiais_.size(); ++q) {
     const Integer id = especiais_[q];
     const No& no = no_[static_cast<size_t>(id)];
-    if (!no.vivo || no.terminado) continue;
+    if (!no.vivo || no.K.lim < px_) continue;  // gone, or finished
     if (no.marca < s.fora && Contem(id)) return Para("a circle out of the walk's reach holds the point"), false;
     if (Discorda(id, no.marca == s.cavidade)) return Para("a circle decides the point against its corners"), false;
     especiais_[vivos++] = id;
@@ -590,16 +514,20 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
   b1_.clear();
   b2_.clear();
   bFora_.clear();
+  vizCav_.clear();
   for (Integer c : cavidade_) {
     const No& nc = no_[static_cast<size_t>(c)];
     // The sides on the border as bits, without a branch per side: each is as likely as not.
     unsigned borda = 0;
+    uint64_t vizinhos = 0;
     for (unsigned e = 0; e < 3; ++e) {
       const Integer nb = nc.viz[e];
-      const unsigned fora = static_cast<unsigned>(nb == kNenhum) |
-                            static_cast<unsigned>(no_[static_cast<size_t>(std::max(nb, 0))].marca != s.cavidade);
+      const size_t u = static_cast<size_t>(std::max(nb, 0));
+      const unsigned fora = static_cast<unsigned>(nb == kNenhum) | static_cast<unsigned>(no_[u].marca != s.cavidade);
       borda |= fora << e;
+      vizinhos |= (static_cast<uint64_t>(ordemCav_[u] + 1) & (uint64_t{fora} - 1)) << (kBitsViz * e);
     }
+    vizCav_.push_back(vizinhos);
     const Integer v[4] = {nc.v[0], nc.v[1], nc.v[2], nc.v[0]};
     for (; borda != 0; borda &= borda - 1) {
       const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
@@ -633,16 +561,15 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
     if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
   };
   garante(novos_, novos);
-  garante(baldes_, novos);
   const size_t reusados = livres_.size() + cavidade_.size();
   garante(livres_, reusados);
   garante(especiais_, especiais_.size() + novos);
   garante(no_, no_.size() + (novos > reusados ? novos - reusados : 0));
+  if (ordemCav_.size() < no_.capacity()) ordemCav_.resize(no_.capacity());
 }
 
 inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
   for (Integer id : cavidade_) {
-    Solta(id);
     no_[static_cast<size_t>(id)].vivo = 0;
     livres_.push_back(id);
   }
@@ -651,7 +578,6 @@ inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
 [[gnu::always_inline]] inline void VarreduraIndexada::Geometrica::CriaTriangulos(Integer i) {
   const size_t novos = b1_.size();
   novos_.resize(novos);
-  baldes_.resize(novos);
   for (size_t k = 0; k < novos; ++k) novos_[k] = NovoId();
   // The circles first, in a loop of their own: they do not depend on one another, so their
   // long divisions overlap. Nothing in it waits for a circle: a branch on one (its bucket is
@@ -669,30 +595,13 @@ inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
     no.v[1] = b;
     no.v[2] = i;
     no.vivo = 1;
-    no.terminado = 0;
     no.marca = 0;
     no.viz[0] = bFora_[k];
     no.viz[1] = no.viz[2] = kNenhum;
     const bool fiel = Fiel(no.K, xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], p);
-    // The bucket's head is fetched now and met after the links below.
-    const size_t balde = BaldeDe(no.K.lim);
-    baldes_[k] = balde;
-    if (balde != kSemBalde) __builtin_prefetch(&balde_[balde]);
     trianguloDe_[static_cast<size_t>(a)] = trianguloDe_[static_cast<size_t>(b)] = id;
     if (!fiel) especiais_.push_back(id);
   }
-}
-
-// Into the buckets, with the heads they displace fetched ahead: those are the misses.
-inline void VarreduraIndexada::Geometrica::EncaixaNovos() {
-  const size_t novos = novos_.size();
-  for (size_t k = 0; k < novos; ++k) {
-    // Without a branch: about half the new circles never finish and have no bucket.
-    const size_t b = baldes_[k];
-    const Integer cabeca = balde_[b & (static_cast<size_t>(b == kSemBalde) - 1)];  // kSemBalde reads 0
-    __builtin_prefetch(&no_[static_cast<size_t>(std::max(cabeca, 0))]);
-  }
-  for (size_t k = 0; k < novos; ++k) Encaixa(novos_[k], baldes_[k]);
 }
 
 // Each new triangle to the one outside its edge and to its two new neighbours.
@@ -732,7 +641,6 @@ VarreduraIndexada::Geometrica::Fim VarreduraIndexada::Geometrica::Insere(Integer
   if (++selo_ >= 0x3FFFFFFFu) return Para("stamps used up");
   const Selos selos(selo_);
 
-  ReuneTerminados(selos);
   // The cavity: from the triangle holding the point, across edges while circles hold it.
   const size_t faixa = Faixa();
   const Integer t = Localiza(trianguloDe_[static_cast<size_t>(dica_[faixa])], selos);
@@ -749,7 +657,6 @@ VarreduraIndexada::Geometrica::Fim VarreduraIndexada::Geometrica::Insere(Integer
   RetiraCavidade();
   CriaTriangulos(i);
   if (!LigaNovos()) return Fim::kInsereEPara;
-  EncaixaNovos();
   if (especiais_.size() > kMaxEspeciais) {
     motivo_ = "too many circles to try one by one";
     return Fim::kInsereEPara;
@@ -767,16 +674,20 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
     r[2] = r[3] = 0;
     return;
   }
-  r[2] = fim_.size() | uint64_t{cavidade_.size()} << 32;
+  r[2] = cavidade_.size();
   r[3] = novos_.size();
   uint64_t* w = r + kCabecalho;
-  for (Integer id : fim_) *w++ = static_cast<uint32_t>(id);
-  for (Integer id : cavidade_) *w++ = static_cast<uint32_t>(id);
+  for (size_t q = 0; q < cavidade_.size(); ++q) {
+    *w++ = static_cast<uint32_t>(cavidade_[q]);
+    *w++ = vizCav_[q];
+  }
   for (size_t k = 0; k < novos_.size(); ++k) {
     *w++ = static_cast<uint32_t>(b1_[k]) | uint64_t{static_cast<uint32_t>(b2_[k])} << 32;
     *w++ = static_cast<uint32_t>(novos_[k]);
+    const dCompTri& K = no_[static_cast<size_t>(novos_[k])].K;
+    std::memcpy(w++, &K.lim, sizeof(double));
     if (!circulos_) continue;
-    std::memcpy(w, &no_[static_cast<size_t>(novos_[k])].K, sizeof(dCompTri));
+    std::memcpy(w, &K, sizeof(dCompTri));
     w += kCirculo;
   }
 }
@@ -786,10 +697,11 @@ bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
   uint64_t* r = nullptr;
   try {
     fim = Insere(i);
-    const size_t palavras = fim == Fim::kParaAntes
-                                ? kCabecalho
-                                : kCabecalho + fim_.size() + cavidade_.size() + PorNovo(circulos_) * novos_.size();
-    r = anel.Reserva(palavras);
+    // Where a neighbour stands in the cavity must fit its bits.
+    if (fim != Fim::kParaAntes && cavidade_.size() >= kMascaraViz) fim = Para("a cavity too large to hand over");
+    r = anel.Reserva(fim == Fim::kParaAntes
+                         ? kCabecalho
+                         : kCabecalho + 2 * cavidade_.size() + PorNovo(circulos_) * novos_.size());
   } catch (const std::bad_alloc&) {
     fim = Para("out of memory for the index");
   }
@@ -842,12 +754,21 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
     slotDe_.assign(ids, kNenhum);
     marcaId_.assign(ids, 0);
-    std::fill(seloChave_.begin(), seloChave_.end(), 0);
     novoV_.assign(static_cast<size_t>(n) + 5, 0);
     marcaV_.assign(static_cast<size_t>(n) + 5, 0);
+    lim_.assign(ids, 0);
+    posCav_.assign(ids, 0);
+    prox_.assign(ids, kNenhum);
+    ant_.assign(ids, kNenhum);
+    // A bucket for about four points: small enough to stay in cache.
+    balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
+    x0_ = m.Vertex[1].x;
+    xMax_ = m.Vertex[n].x;
+    escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
     for (Integer s = 1; s <= 2; ++s) {
       idEm_[static_cast<size_t>(s)] = s - 1;
       slotDe_[static_cast<size_t>(s - 1)] = s;
+      Encaixa(s - 1, m.CompTri[s].lim);
     }
     if (emLinha_) {
       try {
@@ -928,6 +849,71 @@ void VarreduraIndexada::Troca(Integer j) {
   slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])] = k;
 }
 
+size_t VarreduraIndexada::Balde(double x) const {
+  const double f = (x - x0_) * escalaX_;
+  if (!(f > 0)) return 0;
+  return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
+}
+
+size_t VarreduraIndexada::BaldeDe(double lim) const {
+  // Circles reaching past every point (or not numbers) never finish.
+  if (!(lim < xMax_)) return kSemBalde;
+  // The bucket index grows with lim (rounding is monotonic), so every bucket before the
+  // point's own holds only circles the point has passed; one the point passed already
+  // goes to the point's bucket and finishes at the next point.
+  return std::max(Balde(lim), atual_);
+}
+
+void VarreduraIndexada::Encaixa(Integer id, double lim) {
+  const size_t u = static_cast<size_t>(id);
+  lim_[u] = lim;
+  ant_[u] = kNenhum;
+  const size_t k = BaldeDe(lim);
+  if (k == kSemBalde) return;
+  const Integer cab = balde_[k];
+  prox_[u] = cab;
+  ant_[u] = -static_cast<Integer>(k + 2);
+  if (cab != kNenhum) ant_[static_cast<size_t>(cab)] = id;
+  balde_[k] = id;
+}
+
+void VarreduraIndexada::Solta(Integer id) {
+  const size_t u = static_cast<size_t>(id);
+  const Integer a = ant_[u], p = prox_[u];
+  if (a == kNenhum) return;
+  if (a >= 0)
+    prox_[static_cast<size_t>(a)] = p;
+  else
+    balde_[static_cast<size_t>(-(a + 2))] = p;
+  if (p != kNenhum) ant_[static_cast<size_t>(p)] = a;
+  ant_[u] = kNenhum;
+}
+
+// Every bucket before the point's own finishes whole; in its own, those whose lim it passed.
+void VarreduraIndexada::ReuneTerminados(double px) {
+  fim_.clear();
+  const size_t atual = Balde(px);
+  for (; atual_ < atual; ++atual_) {
+    Integer id = balde_[atual_];
+    balde_[atual_] = kNenhum;
+    while (id != kNenhum) {
+      const size_t u = static_cast<size_t>(id);
+      fim_.push_back(id);
+      ant_[u] = kNenhum;
+      id = prox_[u];
+    }
+  }
+  for (Integer id = balde_[atual_]; id != kNenhum;) {
+    const size_t u = static_cast<size_t>(id);
+    const Integer seguinte = prox_[u];
+    if (lim_[u] < px) {
+      Solta(id);
+      fim_.push_back(id);
+    }
+    id = seguinte;
+  }
+}
+
 // Slot order of the events. They are distinct slots: a few are placed by counting those
 // below each, without a branch to mispredict; more, among the unfinished slots, a window
 // mostly small enough for a bit map to order them faster than a sort.
@@ -973,32 +959,32 @@ void VarreduraIndexada::OrdenaEventos(Integer ntri, Integer t0) {
 }
 
 // The edges of the cavity triangle in slot s, in the scan's order. An edge's partner is the
-// same edge, reversed, listed earlier from the neighbouring cavity triangle; it is looked up
-// by its corners in a small table of this point's edges.
-inline void VarreduraIndexada::ListaArestas(Integer s) {
+// same edge seen from the neighbouring cavity triangle, if that was listed earlier; the
+// geometry says where each neighbour stands in the cavity.
+inline void VarreduraIndexada::ListaArestas(Integer s, const uint64_t* cavidade) {
   const dTriangle& tr = m_.Triangle[s];
   const Integer v[4] = {tr.vv0, tr.vv1, tr.vv2, tr.vv0};
-  const size_t mascara = chaves_.size() - 1;
-  const auto lugar = [&](uint64_t chave) {
-    size_t h = static_cast<size_t>((chave * 0x9E3779B97F4A7C15ull) >> 32) & mascara;
-    while (seloChave_[h] == selo_ && chaves_[h] != chave) h = (h + 1) & mascara;
-    return h;
-  };
-  for (size_t e = 0; e < 3; ++e) {
+  const Integer q = posCav_[static_cast<size_t>(idEm_[static_cast<size_t>(s)])];
+  ordemQ_[static_cast<size_t>(q)] = nedge_;
+  const uint64_t vizinhos = cavidade[2 * static_cast<size_t>(q) + 1];
+  for (unsigned e = 0; e < 3; ++e) {
     const Integer k = ++nedge_;
     const size_t ks = static_cast<size_t>(k);
-    const uint32_t a = static_cast<uint32_t>(v[e]), b = static_cast<uint32_t>(v[e + 1]);
     e1_[ks] = v[e];
     e2_[ks] = v[e + 1];
     ent_[ks] = pos_[ks] = k;
-    const size_t h = lugar(uint64_t{b} << 32 | a);
-    const Integer r = seloChave_[h] == selo_ ? valores_[h] : 0;
+    // Whether there is a partner is as likely as not, so it is chosen without a branch:
+    // without one, the entry is 0 and the write lands on the unused entry 0.
+    const Integer o = static_cast<Integer>((vizinhos >> (kBitsViz * e)) & kMascaraViz) - 1;
+    const size_t ou = static_cast<size_t>(std::max(o, 0));
+    const Integer ordem = ordemQ_[ou];
+    // Its side at this triangle, the first if more than one.
+    const uint64_t deles = cavidade[2 * ou + 1], eu = static_cast<uint64_t>(q) + 1;
+    const Integer lado = (deles & kMascaraViz) == eu ? 0 : ((deles >> kBitsViz) & kMascaraViz) == eu ? 1 : 2;
+    const Integer listado = static_cast<Integer>(o >= 0) & static_cast<Integer>(ordem >= 0);
+    const Integer r = (ordem + 1 + lado) & -listado;
     par_[ks] = r;
     par_[static_cast<size_t>(r)] = k;
-    const size_t g = lugar(uint64_t{a} << 32 | b);
-    seloChave_[g] = selo_;
-    chaves_[g] = uint64_t{a} << 32 | b;
-    valores_[g] = k;
   }
 }
 
@@ -1049,8 +1035,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     return Desiste("out of memory for the index", ntri);
   }
   if (ativa_) {
-    const size_t nfim = static_cast<uint32_t>(r[2]), ncav = r[2] >> 32;
-    anel_->Libera(kCabecalho + nfim + ncav + PorNovo(circulos_) * r[3]);
+    anel_->Libera(kCabecalho + 2 * r[2] + PorNovo(circulos_) * r[3]);
     if (tipo == kInsereEPara) Desiste(motivo, ntri);
   }
   return feito;
@@ -1061,38 +1046,36 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
 // slot, which is then looked at again. The cavity's edges cancel, and the new triangles take
 // the slots past the last, with the circles the geometry worked out.
 bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
-  const size_t nfim = static_cast<uint32_t>(r[2]), ncav = r[2] >> 32, nnovos = r[3];
-  const uint64_t* idsFim = r + kCabecalho;
-  const uint64_t* idsCav = idsFim + nfim;
-  const uint64_t* novos = idsCav + ncav;
+  const size_t ncav = r[2], nnovos = r[3];
+  const uint64_t* cavidade = r + kCabecalho;
+  const uint64_t* novos = cavidade + 2 * ncav;
   const size_t porNovo = PorNovo(circulos_);
   const Integer t0 = m_.Trianguloinicial;
 
   // Everything this point needs, before the model changes.
   uint32_t maiorId = 0;
-  for (size_t k = 0; k < nfim + ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(idsFim[k]));
+  for (size_t k = 0; k < ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(cavidade[2 * k]));
   for (size_t k = 0; k < nnovos; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(novos[porNovo * k + 1]));
   if (slotDe_.size() <= maiorId) {
     const size_t tamanho = std::max<size_t>(maiorId + 1, 2 * slotDe_.size());
     slotDe_.resize(tamanho, kNenhum);
     marcaId_.resize(tamanho, 0);
+    lim_.resize(tamanho, 0);
+    posCav_.resize(tamanho, 0);
+    prox_.resize(tamanho, kNenhum);
+    ant_.resize(tamanho, kNenhum);
   }
   const size_t arestas = 3 * ncav + 1;
   for (auto* v : {&e1_, &e2_, &ent_, &pos_, &par_})
     if (v->size() < arestas) v->resize(arestas);
-  size_t tabela = 64;
-  while (tabela < 2 * arestas) tabela *= 2;
-  if (chaves_.size() < tabela) {
-    chaves_.assign(tabela, 0);
-    valores_.assign(tabela, 0);
-    seloChave_.assign(tabela, 0);
-  }
+  if (ordemQ_.size() < ncav) ordemQ_.resize(std::max(ncav, 2 * ordemQ_.size()));
+  ReuneTerminados(m_.Vertex[i].x);
+  const size_t nfim = fim_.size();
   if (eventos_.capacity() < nfim + ncav) eventos_.reserve(std::max(nfim + ncav, 2 * eventos_.capacity()));
   const size_t slots = static_cast<size_t>(ntri) + arestas;
   if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
   if (++selo_ == 0x7FFFFFFFu) {
     std::fill(marcaId_.begin(), marcaId_.end(), 0);
-    std::fill(seloChave_.begin(), seloChave_.end(), 0);
     selo_ = 1;
   }
   if (++seloV_ == 0) {
@@ -1102,16 +1085,18 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
 
   // From here on the model changes.
   eventos_.clear();
-  const uint32_t fim = 2 * selo_, cavidade = 2 * selo_ + 1;
-  for (size_t k = 0; k < nfim; ++k) {
-    const size_t id = static_cast<uint32_t>(idsFim[k]);
-    marcaId_[id] = fim;
-    eventos_.push_back(slotDe_[id]);
+  const uint32_t fim = 2 * selo_, naCavidade = 2 * selo_ + 1;
+  for (Integer id : fim_) {
+    marcaId_[static_cast<size_t>(id)] = fim;
+    eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
   }
   for (size_t k = 0; k < ncav; ++k) {
-    const size_t id = static_cast<uint32_t>(idsCav[k]);
-    marcaId_[id] = cavidade;
-    eventos_.push_back(slotDe_[id]);
+    const Integer id = static_cast<Integer>(cavidade[2 * k]);
+    posCav_[static_cast<size_t>(id)] = static_cast<Integer>(k);
+    ordemQ_[k] = -1;
+    marcaId_[static_cast<size_t>(id)] = naCavidade;
+    eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
+    Solta(id);
   }
   OrdenaEventos(ntri, t0);
   nedge_ = 0;
@@ -1125,7 +1110,7 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
       ++a;
       continue;
     }
-    ListaArestas(s);
+    ListaArestas(s, cavidade);
     const bool ultimoEvento = b - 1 > a && eventos_[b - 1] == nt;
     Move(s, nt);
     if (ultimoEvento)
@@ -1160,10 +1145,13 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
     const size_t v = static_cast<size_t>(e1);
     const uint64_t* novo = novos + porNovo * static_cast<size_t>(novoV_[v]);
     if (marcaV_[v] == seloV_ && static_cast<Integer>(novo[0] >> 32) == e2) {
-      if (circulos_) std::memcpy(static_cast<void*>(&m_.CompTri[ntri]), novo + 2, sizeof(dCompTri));
+      if (circulos_) std::memcpy(static_cast<void*>(&m_.CompTri[ntri]), novo + kPorNovo, sizeof(dCompTri));
       const Integer id = static_cast<Integer>(novo[1]);
       idEm_[static_cast<size_t>(ntri)] = id;
       slotDe_[static_cast<size_t>(id)] = ntri;
+      double lim;
+      std::memcpy(&lim, novo + 2, sizeof lim);
+      Encaixa(id, lim);
     } else {
       CirculoPor({m_.Vertex[e1].x, m_.Vertex[e1].y}, {m_.Vertex[e2].x, m_.Vertex[e2].y}, p, m_.CompTri[ntri]);
       idEm_[static_cast<size_t>(ntri)] = kNenhum;

@@ -52,32 +52,32 @@ void VarreduraEmDuasLinhas(Integer minimoDePontos);
 // gives them back when it ends, so the many small triangulations of one run (the pieces of
 // a merge, an overlap at a time) allocate nothing after the first.
 struct MemoriaVarredura {
-  // The geometry: which triangles finish, fall into the cavity and are made at each point.
-  // Triangles have ids; per id, in one record for the cache: the neighbour ids across
-  // vv0-vv1, vv1-vv2, vv2-vv0, the bucket links (ant < 0: first of bucket -(ant+2)), a stamp
-  // (4 * point stamp + what this point made of it), whether it is in the model and whether
-  // it has finished, its corners and its circle.
+  // The geometry: which triangles fall into the cavity and are made at each point. Triangles
+  // have ids; per id, in one record for the cache: the neighbour ids across vv0-vv1, vv1-vv2,
+  // vv2-vv0, a stamp (2 * point stamp + what this point made of it), whether it is in the
+  // model, its corners and its circle.
   struct No {
     Integer viz[3] = {-1, -1, -1};
-    Integer prox = -1, ant = -1;
     uint32_t marca = 0;
-    uint8_t vivo = 0, terminado = 0;
+    uint8_t vivo = 0;
     Integer v[3] = {0, 0, 0};
     dCompTri K;
   };
   struct alignas(64) Geometria {
     std::vector<No> no_;
     std::vector<Integer> livres_;
-    std::vector<Integer> balde_;
     std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
     // Where walks start: per horizontal band of the points, the latest point inserted there,
     // and per point a triangle at it (every cavity corner is on the new triangles).
     std::vector<Integer> dica_, trianguloDe_;
     // Work of one insertion.
-    std::vector<Integer> fila_, cavidade_, fim_;
+    std::vector<Integer> fila_, cavidade_;
+    // Per id, where it stands in this point's cavity; per cavity triangle, where its
+    // neighbours across vv0-vv1, vv1-vv2, vv2-vv0 stand in it (21 bits each, + 1; 0: outside).
+    std::vector<Integer> ordemCav_;
+    std::vector<uint64_t> vizCav_;
     std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
     std::vector<Integer> novos_;            // ids of the new triangles, by side
-    std::vector<size_t> baldes_;            // and their buckets
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;
     std::vector<uint32_t> marcaV_;
@@ -85,18 +85,21 @@ struct MemoriaVarredura {
     std::vector<PontoXY> xy_;
     std::vector<uint8_t> invalido_;
   } g;
-  // The replay: the scan's moves of the model's slots, point by point, as the geometry says.
+  // The replay: the scan's moves of the model's slots, point by point, as the geometry says,
+  // and which triangles finish: each waits in a bucket of x that holds its circle's lim.
   struct alignas(64) Reproducao {
     std::vector<Integer> idEm_, slotDe_;  // slot -> id and id -> slot
+    std::vector<double> lim_;             // per id
+    std::vector<Integer> prox_, ant_;     // per id, the bucket links (ant < 0: first of bucket -(ant+2))
+    std::vector<Integer> balde_, fim_;
     std::vector<uint32_t> marcaId_;       // 2 * point stamp, + 1 in the cavity
     std::vector<Integer> eventos_;
     std::vector<uint64_t> mapa_;          // events by slot, all zero between uses
     std::vector<Integer> e1_, e2_;        // cavity edges
     // Per cavity edge: the entry at a position, an entry's position, an entry's partner.
     std::vector<Integer> ent_, pos_, par_;
-    std::vector<uint64_t> chaves_;        // the edges listed at this point, by their corners
-    std::vector<Integer> valores_;
-    std::vector<uint32_t> seloChave_;
+    std::vector<Integer> posCav_;         // per id, where it stands in the point's cavity
+    std::vector<Integer> ordemQ_;         // per cavity triangle, where its edges start when listed
     // Per vertex, stamped: which of the point's new triangles starts there.
     std::vector<Integer> novoV_;
     std::vector<uint32_t> marcaV_;
@@ -131,8 +134,14 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   static constexpr Integer kNenhum = -1;
   void Move(Integer para, Integer de);      // one slot's record over another
   void Troca(Integer j);                    // the scan's move of a finished triangle
-  void ListaArestas(Integer s);
+  void ListaArestas(Integer s, const uint64_t* cavidade);
   void CancelaArestas();
+  size_t Balde(double x) const;
+  static constexpr size_t kSemBalde = ~size_t{0};
+  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
+  void Encaixa(Integer id, double lim);
+  void Solta(Integer id);                   // takes id out of its bucket
+  void ReuneTerminados(double px);          // triangles whose circles the point has passed
 
   TDelaunay& m_;
   Integer n_;
@@ -141,6 +150,9 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   bool circulos_ = false;  // the model keeps its circles after the sweep
   Integer trocado_ = 0;   // the slot of the latest finished triangle, for slot 0
   Integer nedge_ = 0;
+  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
+  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
+  size_t atual_ = 0;
   uint32_t selo_ = 0, seloV_ = 0;
   std::vector<uint64_t> palavras_;  // the ring's words
   std::unique_ptr<Geometrica> geo_;
