@@ -15,10 +15,10 @@
 // walk that does not arrive), the index is given up before the point changes anything, and
 // the scan does the rest of the run. The differential tests against the scan hold it to this.
 //
-// The index has two halves. The geometry decides, on triangle ids, which triangles finish,
-// which fall into the cavity and which are made, with their circles. The replay makes the
-// scan's moves of the model's slots from that, cancels the cavity's edges in the scan's order
-// and writes the new triangles. The geometry hands the replay a record per point through a
+// The index has two halves. The geometry decides, on triangle ids, which triangles fall into
+// the cavity and which are made, with their circles. The replay finds the triangles that
+// finish, makes the scan's moves of the model's slots, cancels the cavity's edges in the
+// scan's order and writes the new triangles. The geometry hands the replay a record per point through a
 // ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
 // with the geometry: the replay writes them into the model only where the model keeps them
 // after the sweep, and for the unfinished triangles when the scan takes over.
