@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <algorithm>
 #include <functional>
 #include <numbers>
@@ -49,6 +50,10 @@ bool MesmosBytes(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// An extended value is its first ten bytes; the rest is padding, with whatever the store left.
+static_assert(std::numeric_limits<Extended>::digits == 64);
+bool MesmoExtended(const Extended& a, const Extended& b) { return std::memcmp(&a, &b, 10) == 0; }
+
 bool MesmoVertice(const dVertex& a, const dVertex& b) {
   return MesmosBytes(a.x, b.x) && MesmosBytes(a.y, b.y) && MesmosBytes(a.z, b.z) &&
          MesmosBytes(a.alt, b.alt) && a.nome == b.nome && a.desc == b.desc && a.cod == b.cod &&
@@ -85,7 +90,7 @@ void ComparaModelos(const TDelaunay& a, const TDelaunay& b) {
   EXPECT_EQ(a.tLinhas, b.tLinhas);
   EXPECT_EQ(a.iMaxTriangles, b.iMaxTriangles);
   EXPECT_EQ(a.Trianguloinicial, b.Trianguloinicial);
-  EXPECT_TRUE(MesmosBytes(a.TranslacaoX, b.TranslacaoX) && MesmosBytes(a.TranslacaoY, b.TranslacaoY));
+  EXPECT_TRUE(MesmoExtended(a.TranslacaoX, b.TranslacaoX) && MesmoExtended(a.TranslacaoY, b.TranslacaoY));
   EXPECT_TRUE(MesmosBytes(a.ptxmin, b.ptxmin) && MesmosBytes(a.ptymin, b.ptymin) &&
               MesmosBytes(a.ptdx, b.ptdx) && MesmosBytes(a.ptdy, b.ptdy));
   ComparaArray("Vertex", a.Vertex, b.Vertex, MesmoVertice);
