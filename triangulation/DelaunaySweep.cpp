@@ -223,8 +223,8 @@ class VarreduraIndexada::Anel {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The geometry: from the circles and the neighbours, which triangles finish, which fall into
-// the cavity and which are made, point by point. It keeps its own copy of every triangle's
+// The geometry: from the circles and the neighbours, which triangles fall into the cavity and
+// which are made, point by point. It keeps its own copy of every triangle's
 // corners and circle, so it never reads the model's slots, which the replay moves.
 
 class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
