@@ -238,7 +238,6 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
 
  private:
   using No = MemoriaVarredura::No;
-  static constexpr Integer kNenhum = -1;
 
   // What this point made of a triangle, kept in its stamp: 2 * point stamp + which.
   struct Selos {
