@@ -9,6 +9,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include <sys/mman.h>
 
 
 namespace {
@@ -148,6 +151,37 @@ void Espera(const std::atomic<size_t>& contador, size_t visto, unsigned& vezes) 
 }  // namespace
 
 void VarreduraEmDuasLinhas(Integer minimoDePontos) { g_minimoEmDuasLinhas = minimoDePontos; }
+
+namespace {
+
+// Has the kernel give the pages of the ranges ahead of their first writes, a piece of each
+// in turn, until told to stop: the two halves then find them ready instead of stopping to
+// have each cleared. Contents do not change, so the halves may be writing there already; a
+// kernel without the request, or memory given back meanwhile, leaves the faults to the writes.
+void PreparaPaginas(std::vector<std::pair<uintptr_t, uintptr_t>> faixas, const std::atomic<bool>& parar) {
+  constexpr uintptr_t kPagina = 4096, kPedaco = uintptr_t{2} << 20;
+  for (auto& [a, b] : faixas) {
+    a = (a + kPagina - 1) & ~(kPagina - 1);
+    b &= ~(kPagina - 1);
+  }
+  for (bool resta = true; resta && !parar.load(std::memory_order_relaxed);) {
+    resta = false;
+    for (auto& [a, b] : faixas) {
+      if (a >= b) continue;
+      const uintptr_t n = std::min(kPedaco, b - a);
+      if (madvise(reinterpret_cast<void*>(a), n, MADV_POPULATE_WRITE) != 0) return;
+      a += n;
+      resta = true;
+    }
+  }
+}
+
+template <class T>
+std::pair<uintptr_t, uintptr_t> Faixa(const T* inicio, size_t n) {
+  return {reinterpret_cast<uintptr_t>(inicio), reinterpret_cast<uintptr_t>(inicio + n)};
+}
+
+}  // namespace
 
 class VarreduraIndexada::Anel {
  public:
@@ -772,6 +806,11 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     if (emLinha_) {
       try {
         linha_ = std::thread([this] { geo_->Percorre(*anel_); });
+        // The geometry's records and the model's triangles are the arrays the run grows into.
+        std::vector<std::pair<uintptr_t, uintptr_t>> faixas = {
+            Faixa(geo_->no_.data() + geo_->no_.size(), geo_->no_.capacity() - geo_->no_.size()),
+            Faixa(m.Triangle.data() + 3, static_cast<size_t>(std::max<Integer>(m.Triangle.Count() - 3, 0)))};
+        paginas_ = std::thread(PreparaPaginas, std::move(faixas), std::cref(anel_->parar));
       } catch (const std::system_error&) {
         // No thread to be had: both halves run here.
         emLinha_ = false;
@@ -800,6 +839,7 @@ const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 void VarreduraIndexada::Para() {
   if (anel_) anel_->Para();
   if (linha_.joinable()) linha_.join();
+  if (paginas_.joinable()) paginas_.join();
 }
 
 // Finished slots are never touched again, so the latest one still holds what the model's

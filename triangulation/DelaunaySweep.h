@@ -158,4 +158,5 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   std::unique_ptr<Geometrica> geo_;
   std::unique_ptr<Anel> anel_;
   std::thread linha_;
+  std::thread paginas_;  // has the pages of the arrays the run grows into made ready
 };
