@@ -805,12 +805,17 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     }
     if (emLinha_) {
       try {
-        linha_ = std::thread([this] { geo_->Percorre(*anel_); });
-        // The geometry's records and the model's triangles are the arrays the run grows into.
+        // The geometry's records and the model's triangles are the arrays the run grows into,
+        // taken before the geometry starts growing them.
         std::vector<std::pair<uintptr_t, uintptr_t>> faixas = {
             Faixa(geo_->no_.data() + geo_->no_.size(), geo_->no_.capacity() - geo_->no_.size()),
             Faixa(m.Triangle.data() + 3, static_cast<size_t>(std::max<Integer>(m.Triangle.Count() - 3, 0)))};
-        paginas_ = std::thread(PreparaPaginas, std::move(faixas), std::cref(anel_->parar));
+        linha_ = std::thread([this] { geo_->Percorre(*anel_); });
+        try {
+          paginas_ = std::thread(PreparaPaginas, std::move(faixas), std::cref(anel_->parar));
+        } catch (const std::exception&) {
+          // Without it the writes have the pages made as they come.
+        }
       } catch (const std::system_error&) {
         // No thread to be had: both halves run here.
         emLinha_ = false;
