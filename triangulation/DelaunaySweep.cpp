@@ -177,7 +177,7 @@ void PreparaPaginas(std::vector<std::pair<uintptr_t, uintptr_t>> faixas, const s
 }
 
 template <class T>
-std::pair<uintptr_t, uintptr_t> Faixa(const T* inicio, size_t n) {
+std::pair<uintptr_t, uintptr_t> Enderecos(const T* inicio, size_t n) {
   return {reinterpret_cast<uintptr_t>(inicio), reinterpret_cast<uintptr_t>(inicio + n)};
 }
 
@@ -807,12 +807,12 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
       try {
         // The geometry's records and the model's triangles are the arrays the run grows into,
         // taken before the geometry starts growing them.
-        std::vector<std::pair<uintptr_t, uintptr_t>> faixas = {
-            Faixa(geo_->no_.data() + geo_->no_.size(), geo_->no_.capacity() - geo_->no_.size()),
-            Faixa(m.Triangle.data() + 3, static_cast<size_t>(std::max<Integer>(m.Triangle.Count() - 3, 0)))};
+        std::vector<std::pair<uintptr_t, uintptr_t>> enderecos = {
+            Enderecos(geo_->no_.data() + geo_->no_.size(), geo_->no_.capacity() - geo_->no_.size()),
+            Enderecos(m.Triangle.data() + 3, static_cast<size_t>(std::max<Integer>(m.Triangle.Count() - 3, 0)))};
         linha_ = std::thread([this] { geo_->Percorre(*anel_); });
         try {
-          paginas_ = std::thread(PreparaPaginas, std::move(faixas), std::cref(anel_->parar));
+          paginas_ = std::thread(PreparaPaginas, std::move(enderecos), std::cref(anel_->parar));
         } catch (const std::exception&) {
           // Without it the writes have the pages made as they come.
         }
