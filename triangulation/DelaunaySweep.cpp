@@ -124,7 +124,7 @@ constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
 constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many cavity
-// triangles and new triangles; per cavity triangle its id and where its neighbours stand in
+// triangles (and ids) and new triangles; per cavity triangle its id and where its neighbours stand in
 // the cavity; then per new triangle its first two corners, its id, its circle's lim and,
 // where the model keeps its circles, its circle.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
@@ -707,7 +707,7 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
     r[2] = r[3] = 0;
     return;
   }
-  r[2] = cavidade_.size();
+  r[2] = cavidade_.size() | uint64_t{no_.size()} << 32;  // and how many ids there are
   r[3] = novos_.size();
   uint64_t* w = r + kCabecalho;
   for (size_t q = 0; q < cavidade_.size(); ++q) {
@@ -1079,7 +1079,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     return Desiste("out of memory for the index", ntri);
   }
   if (ativa_) {
-    anel_->Libera(kCabecalho + 2 * r[2] + PorNovo(circulos_) * r[3]);
+    anel_->Libera(kCabecalho + 2 * static_cast<uint32_t>(r[2]) + PorNovo(circulos_) * r[3]);
     if (tipo == kInsereEPara) Desiste(motivo, ntri);
   }
   return feito;
@@ -1090,18 +1090,15 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
 // slot, which is then looked at again. The cavity's edges cancel, and the new triangles take
 // the slots past the last, with the circles the geometry worked out.
 bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
-  const size_t ncav = r[2], nnovos = r[3];
+  const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32, nnovos = r[3];
   const uint64_t* cavidade = r + kCabecalho;
   const uint64_t* novos = cavidade + 2 * ncav;
   const size_t porNovo = PorNovo(circulos_);
   const Integer t0 = m_.Trianguloinicial;
 
   // Everything this point needs, before the model changes.
-  uint32_t maiorId = 0;
-  for (size_t k = 0; k < ncav; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(cavidade[2 * k]));
-  for (size_t k = 0; k < nnovos; ++k) maiorId = std::max(maiorId, static_cast<uint32_t>(novos[porNovo * k + 1]));
-  if (slotDe_.size() <= maiorId) {
-    const size_t tamanho = std::max<size_t>(maiorId + 1, 2 * slotDe_.size());
+  if (slotDe_.size() < ids) {
+    const size_t tamanho = std::max(ids, 2 * slotDe_.size());
     slotDe_.resize(tamanho, kNenhum);
     marcaId_.resize(tamanho, 0);
     lim_.resize(tamanho, 0);
