@@ -1,8 +1,8 @@
 // Our sweep triangulation (Mesh) and the external triangulator library against CGAL's
 // Delaunay_triangulation_2 on the same points. Every run happens in a child process, so each
 // one's peak memory is its own; the table at the end gives the ratios to CGAL and the growth
-// exponent of the time between the random sizes. Times are processor time of the working
-// thread: the machine is shared.
+// exponent of the time between the random sizes. Times are wall-clock, since ours works on two
+// threads; the processor time of the whole process is given beside them as cpu_s.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/CpuClock.h"
 #include "triangulation/Delaunay.h"
 #include "triangulation/DelaunaySweep.h"
 #include "triangulation/UCoreTriAPI.h"
@@ -65,7 +64,8 @@ std::vector<XY> Caso(int k) {
 }
 
 struct Medida {
-  double segundos = 0;
+  double segundos = 0;  // wall-clock
+  double cpu = 0;       // processor time of the process, all threads
   double mb = 0;      // peak resident memory of the run over what the points took before it
   double modelo = 0;  // MB of the model's own arrays (vertices, triangles, circles, neighbours)
   double triangulos = 0;
@@ -91,7 +91,7 @@ Medida EmFilho(F trabalho) {
     close(canal[0]);
     Medida m = trabalho();
     char buf[256];
-    const int len = std::snprintf(buf, sizeof buf, "%.6f %.0f %.3f %s", m.segundos, m.triangulos,
+    const int len = std::snprintf(buf, sizeof buf, "%.6f %.6f %.0f %.3f %s", m.segundos, m.cpu, m.triangulos,
                                   m.modelo, m.nota.c_str());
     if (write(canal[1], buf, static_cast<size_t>(len)) < 0) _exit(1);
     _exit(0);
@@ -107,12 +107,28 @@ Medida EmFilho(F trabalho) {
   wait4(pid, &status, 0, &uso);
   Medida m;
   char nota[200] = {};
-  std::sscanf(buf, "%lf %lf %lf %199[^\n]", &m.segundos, &m.triangulos, &m.modelo, nota);
+  std::sscanf(buf, "%lf %lf %lf %lf %199[^\n]", &m.segundos, &m.cpu, &m.triangulos, &m.modelo, nota);
   m.nota = nota;
   // The child starts with the parent's pages (the points); the peak over them is the run's.
   m.mb = static_cast<double>(uso.ru_maxrss - antes) / 1024.0;
   return m;
 }
+
+double CpuProcesso() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Both clocks at its making; Mede gives what passed since.
+struct Relogios {
+  std::chrono::steady_clock::time_point parede = std::chrono::steady_clock::now();
+  double cpu = CpuProcesso();
+  void Mede(Medida& m) const {
+    m.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - parede).count();
+    m.cpu = CpuProcesso() - cpu;
+  }
+};
 
 std::map<std::string, Medida> g_medidas;  // "<case>/<impl>"
 
@@ -122,11 +138,10 @@ Medida Nosso(const std::vector<XY>& pts, bool dll) {
   m.DistMaxima = 1e9;
   m.UsarDll = dll;
   for (const XY& p : pts) m.AddPoint(p.x, p.y, 0);
-  const auto t0 = CpuClock::now();
+  const Relogios antes;
   m.Mesh();
-  const auto t1 = CpuClock::now();
   Medida r;
-  r.segundos = std::chrono::duration<double>(t1 - t0).count();
+  antes.Mede(r);
   r.triangulos = m.HowMany;
   const double tri = m.Triangle.Count();
   r.modelo = (m.Vertex.Count() * double(sizeof(dVertex)) + tri * sizeof(dTriangle) +
@@ -144,11 +159,10 @@ Medida Cgal(const std::vector<XY>& xy) {
   pts.reserve(xy.size());
   for (const XY& p : xy) pts.emplace_back(p.x, p.y);
   DT dt;
-  const auto t0 = CpuClock::now();
+  const Relogios antes;
   dt.insert(pts.begin(), pts.end());
-  const auto t1 = CpuClock::now();
   Medida r;
-  r.segundos = std::chrono::duration<double>(t1 - t0).count();
+  antes.Mede(r);
   r.triangulos = static_cast<double>(dt.number_of_faces());
   return r;
 }
@@ -165,6 +179,7 @@ void Roda(benchmark::State& state, const char* impl, int k) {
   }
   state.counters["triangles"] = m.triangulos;
   state.counters["peak_MB"] = m.mb;
+  state.counters["cpu_s"] = m.cpu;
   if (m.modelo > 0) state.counters["model_MB"] = m.modelo;
   state.SetLabel(m.nota);
   // With --benchmark_repetitions the table keeps each run's fastest: the machine is shared.
