@@ -25,8 +25,27 @@ long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
   return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
 }
 
-// True when the cached circle passes through the three corners up to rounding: only then
-// does the walk across neighbours find every circle that holds a later point.
+// The cached circle's largest miss at the three corners (its power there), never taken
+// under the rounding of the sums themselves.
+inline double ErroNosCantos(const dCompTri& K, const PontoXY& a, const PontoXY& b, const PontoXY& c) {
+  double erro = 1e-15 * K.r2;
+  for (const PontoXY* p : {&a, &b, &c}) {
+    const double dx = p->x - K.xc, dy = p->y - K.yc;
+    erro = std::max(erro, std::fabs(dx * dx + dy * dy - K.r2));
+  }
+  return erro;
+}
+
+// Twice the triangle's area in double; not a number where the double products cannot show it.
+inline double DuasAreas(const PontoXY& a, const PontoXY& b, const PontoXY& c) {
+  const double t1 = (b.x - a.x) * (c.y - a.y), t2 = (c.x - a.x) * (b.y - a.y);
+  const double abc = std::fabs(t1 - t2);
+  return abc > 1e-10 * (std::fabs(t1) + std::fabs(t2)) ? abc : std::numeric_limits<double>::quiet_NaN();
+}
+
+// True when the cached circle can stand for the circle through the three corners wherever it
+// matters: only then does the walk across neighbours find every circle that holds a later
+// point.
 inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const PontoXY& c) {
   // One sum: it is not finite when any term is not (or when they are near overflow, which
   // only makes the circle be tried at every point).
@@ -40,12 +59,22 @@ inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const Po
     return dy < 2e-6 && dy > 1e-8 * std::fabs(w.x - u.x);
   };
   if (quaseNivelado(a, b) || quaseNivelado(b, c)) return false;
-  const double tol = 1e-9 * K.r2;
-  const auto erro = [&](const PontoXY& p) {
-    const double dx = p.x - K.xc, dy = p.y - K.yc;
-    return std::fabs(dx * dx + dy * dy - K.r2);
+  const double erro = ErroNosCantos(K, a, b, c);
+  if (erro > 1e-9 * K.r2) return false;
+  // The misses carry to a point by its barycentric weights (see Folga), which inside the disk
+  // add up to at most 2 r (|ab| + |bc| + |ca|) / (twice the area), the perimeter being at most
+  // the root of 3 (|ab|^2 + |bc|^2 + |ca|^2). Where they could reach the squared radius
+  // itself, the circle may be turned over: on a nearly flat triangle a miss far below the
+  // corners' rounding does that, and the circle then holds points far off that the corners'
+  // true circle does not. Such circles stood above 100 on this measure; on the clouds that
+  // surveys give it stays below 1e-2. Compared squared, without a root.
+  const double abc = DuasAreas(a, b, c);
+  if (!(abc > 0)) return false;
+  const auto d2 = [](const PontoXY& u, const PontoXY& w) {
+    return (w.x - u.x) * (w.x - u.x) + (w.y - u.y) * (w.y - u.y);
   };
-  return !(erro(a) > tol) && !(erro(b) > tol) && !(erro(c) > tol);
+  const double lados2 = d2(a, b) + d2(b, c) + d2(c, a);
+  return 400 * erro * erro * 3 * lados2 <= abc * abc * K.r2;
 }
 
 // Beyond this many circles that must be tried at every point, the scan is as cheap.
@@ -419,19 +448,13 @@ double VarreduraIndexada::Geometrica::Folga(Integer id) const {
   const No& no = no_[static_cast<size_t>(id)];
   const dCompTri& K = no.K;
   const PontoXY &a = Canto(no, 0), &b = Canto(no, 1), &c = Canto(no, 2);
-  double erro = 1e-15 * K.r2;
-  for (const PontoXY* p : {&a, &b, &c}) {
-    const double dx = p->x - K.xc, dy = p->y - K.yc;
-    erro = std::max(erro, std::fabs(dx * dx + dy * dy - K.r2));
-  }
+  const double abc = DuasAreas(a, b, c);
+  if (!(abc > 0)) return std::numeric_limits<double>::quiet_NaN();
   const auto area = [](const PontoXY& u, const PontoXY& v, double wx, double wy) {
     return std::fabs((v.x - u.x) * (wy - u.y) - (wx - u.x) * (v.y - u.y));
   };
-  const double t1 = (b.x - a.x) * (c.y - a.y), t2 = (c.x - a.x) * (b.y - a.y);
-  const double abc = std::fabs(t1 - t2);
-  if (!(abc > 1e-10 * (std::fabs(t1) + std::fabs(t2)))) return std::numeric_limits<double>::quiet_NaN();
   const double soma = area(b, c, px_, py_) + area(c, a, px_, py_) + area(a, b, px_, py_);
-  return 10 * erro / K.r2 * (soma / abc) + 1e-12;
+  return 10 * ErroNosCantos(K, a, b, c) / K.r2 * (soma / abc) + 1e-12;
 }
 
 Integer VarreduraIndexada::Geometrica::Localiza(Integer inicio, const Selos& s) {

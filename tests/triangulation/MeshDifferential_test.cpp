@@ -303,6 +303,14 @@ TEST(MeshDifferential, DegenerateClouds) {
                           Linhas{940, 5, 2e-8, 120}})
     Diferencial("rows nearly level, seed " + std::to_string(l.seed),
                 LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed));
+  // Rows jittered by about 1e-8: three corners nearly in line along a row make a triangle
+  // whose cached circle passes through them but is turned over, and holds points of the next
+  // row that the corners' true circle does not, out of the walk's reach: the scan takes over.
+  for (const Linhas& l : {Linhas{458, 3, 1.11e-8, 2879081212u}, Linhas{614, 6, 1.03e-8, 2726523908u},
+                          Linhas{2989, 23, 1.3e-8, 3655541593u}})
+    EXPECT_EQ(Diferencial("rows, nearly flat triangles, seed " + std::to_string(l.seed),
+                          LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed)),
+              "a circle out of the walk's reach holds the point");
   // Where two lines cross, such a circle keeps a triangle whose corners' circle holds the
   // point; the scan's triangles are then not those of the points' circles, and a later cavity
   // lies in two pieces the walk cannot join.
