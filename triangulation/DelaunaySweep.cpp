@@ -319,6 +319,7 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   void ReuneCavidade(Integer t, const Selos& s);
   bool TentaEspeciais(const Selos& s);
   bool Discorda(Integer id, bool naCavidade) const;
+  bool CirculoExatoPassou(Integer id) const;
   bool ConfereBorda(const Selos& s);
   void Reserva();
   void RetiraCavidade();
@@ -545,12 +546,40 @@ bool VarreduraIndexada::Geometrica::Discorda(Integer id, bool naCavidade) const 
   return (orienta > 0 ? det > 0 : det < 0) != naCavidade;
 }
 
+// True when the circle through the triangle's corners lies wholly before the point, or when
+// the corners are in line and there is none.
+bool VarreduraIndexada::Geometrica::CirculoExatoPassou(Integer id) const {
+  const No& no = no_[static_cast<size_t>(id)];
+  const PontoXY &a = Canto(no, 0), &b = Canto(no, 1), &c = Canto(no, 2);
+  using L = long double;
+  const L bx = L(b.x) - a.x, by = L(b.y) - a.y, cx = L(c.x) - a.x, cy = L(c.y) - a.y;
+  const L d = 2 * (bx * cy - by * cx);
+  if (d == 0) return true;
+  const L b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const L ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  const L r = std::sqrt(ux * ux + uy * uy);
+  // Rounding moves the centre little against the radius, unless the corners are nearly in
+  // line; the margin grows with that, and the circle is then kept, and tried, for longer.
+  const L condicao = (std::fabs(bx * cy) + std::fabs(by * cx)) / std::fabs(d);
+  const L folga = (std::fabs(ux) + std::fabs(uy) + r) * std::max(1e-9L, 1e-15L * condicao);
+  return a.x + ux + r + folga < px_;
+}
+
 inline bool VarreduraIndexada::Geometrica::TentaEspeciais(const Selos& s) {
   size_t vivos = 0;
   for (size_t q = 0; q < especiais_.size(); ++q) {
     const Integer id = especiais_[q];
     const No& no = no_[static_cast<size_t>(id)];
-    if (!no.vivo || no.K.lim < px_) continue;  // gone, or finished
+    if (!no.vivo) continue;  // gone
+    if (no.K.lim < px_) {
+      // Finished: the scan keeps it out of every cavity from here on, though its corners'
+      // true circle may reach further. A point that circle holds would leave the scan's
+      // triangles other than those the walk can follow.
+      if (CirculoExatoPassou(id)) continue;
+      if (Discorda(id, false)) return Para("a circle decides the point against its corners"), false;
+      especiais_[vivos++] = id;
+      continue;
+    }
     if (no.marca < s.fora && Contem(id)) return Para("a circle out of the walk's reach holds the point"), false;
     if (Discorda(id, no.marca == s.cavidade)) return Para("a circle decides the point against its corners"), false;
     especiais_[vivos++] = id;

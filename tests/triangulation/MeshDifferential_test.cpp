@@ -205,6 +205,21 @@ std::vector<Pt> LinhasQuaseNiveladas(int n, int linhas, double desvio, unsigned 
   return pts;
 }
 
+// Tight clusters on a micrometre lattice: tiny triangles, many with nearly level sides.
+std::vector<Pt> AglomeradosMicrometricos(int n, int grupos, double sigma, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 100);
+  std::normal_distribution<double> g(0, sigma);
+  std::vector<Pt> centros;
+  for (int k = 0; k < grupos; ++k) centros.push_back({u(rng), u(rng), 0});
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const Pt& c = centros[static_cast<size_t>(k % grupos)];
+    pts.push_back({std::nearbyint((c.x + g(rng)) * 1e6) / 1e6, std::nearbyint((c.y + g(rng)) * 1e6) / 1e6, 0});
+  }
+  return pts;
+}
+
 // Points along a few lines at any angle, from computed sines and cosines: corners nearly in
 // line, and pairs a few micrometres apart where lines cross.
 std::vector<Pt> LinhasGiradas(uint64_t seed) {
@@ -311,6 +326,17 @@ TEST(MeshDifferential, DegenerateClouds) {
     EXPECT_EQ(Diferencial("rows, nearly flat triangles, seed " + std::to_string(l.seed),
                           LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed)),
               "a circle out of the walk's reach holds the point");
+  // A circle that does not pass through its corners finishes before a point that the
+  // corners' true circle holds: the scan keeps the triangle, and a later cavity lies beyond
+  // it, where the walk does not go. The scan takes over at that point.
+  struct Micro {
+    int n, grupos;
+    unsigned seed;
+  };
+  for (const Micro& m : {Micro{158, 3, 34}, Micro{292, 3, 666}, Micro{378, 1, 1844}})
+    EXPECT_EQ(Diferencial("micrometre clusters, seed " + std::to_string(m.seed),
+                          AglomeradosMicrometricos(m.n, m.grupos, 1e-4, m.seed)),
+              "a circle decides the point against its corners");
   // Where two lines cross, such a circle keeps a triangle whose corners' circle holds the
   // point; the scan's triangles are then not those of the points' circles, and a later cavity
   // lies in two pieces the walk cannot join.
