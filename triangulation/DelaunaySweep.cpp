@@ -426,12 +426,15 @@ int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) const {
   if (K.r2 > 1e-250 && dd < K.r2 * (1 - 1e-12))
     return ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) ? 2 : 1;
   if (dd > K.r2 * (1 + 1e-12)) {
-    // Outside the cached circle for the scan. The search crosses it only where the exact
-    // circle through the corners may still hold the point.
+    // Outside the cached circle for the scan. The search crosses it where the exact circle
+    // through the corners may still hold the point, and wherever the point is within 1e-6
+    // of it: ties the scan broke against the corners' circles earlier leave cavities in
+    // pieces that such near ties join.
+    if (dd < K.r2 * (1 + 0.999e-6)) return 1;
+    // Beyond that, as far as a wider rounding (or one not known) may reach.
     const double folga = Folga(id);
-    if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
-    // A wider rounding (or one not known) is allowed for up to 1e-6 at least.
-    if (dd < K.r2 * (1 + 0.999e-6) || dd <= K.r2 * (1 + folga)) return 1;
+    if (folga < 0.999e-6) return 0;
+    if (dd <= K.r2 * (1 + folga)) return 1;
   }
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
   const Extended d2 = dx * dx + dy * dy;

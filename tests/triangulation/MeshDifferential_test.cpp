@@ -220,6 +220,19 @@ std::vector<Pt> AglomeradosMicrometricos(int n, int grupos, double sigma, unsign
   return pts;
 }
 
+// Rings of 12, 24, ... points, each moved by up to half the tremor: ties at every point.
+std::vector<Pt> AneisTremidos(int aneis, double tremor, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  std::vector<Pt> pts;
+  for (int r = 1; r <= aneis; ++r)
+    for (int k = 0; k < 12 * r; ++k) {
+      const double a = 2 * std::numbers::pi * k / (12 * r);
+      pts.push_back({500 + 10 * r * std::cos(a) + tremor * u(rng), 500 + 10 * r * std::sin(a) + tremor * u(rng), 0});
+    }
+  return pts;
+}
+
 // Points along a few lines at any angle, from computed sines and cosines: corners nearly in
 // line, and pairs a few micrometres apart where lines cross.
 std::vector<Pt> LinhasGiradas(uint64_t seed) {
@@ -326,6 +339,18 @@ TEST(MeshDifferential, DegenerateClouds) {
     EXPECT_EQ(Diferencial("rows, nearly flat triangles, seed " + std::to_string(l.seed),
                           LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed)),
               "a circle out of the walk's reach holds the point");
+  // Rings moved by less than a micrometre: a tie broken against the corners' circles leaves
+  // a later cavity in pieces. Crossing the circles that pass within 1e-6 of the point finds
+  // them all; they make no star, and the scan takes over.
+  struct Anel {
+    int aneis;
+    double tremor;
+    unsigned seed;
+  };
+  for (const Anel& a : {Anel{1, 1e-9, 18}, Anel{2, 1e-8, 19}, Anel{1, 1e-11, 93}})
+    EXPECT_EQ(Diferencial("rings moved by " + std::to_string(a.tremor) + ", seed " + std::to_string(a.seed),
+                          AneisTremidos(a.aneis, a.tremor, a.seed)),
+              "the cavity is not a star around the point");
   // A circle that does not pass through its corners finishes before a point that the
   // corners' true circle holds: the scan keeps the triangle, and a later cavity lies beyond
   // it, where the walk does not go. The scan takes over at that point.
