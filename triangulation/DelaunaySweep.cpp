@@ -319,6 +319,7 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   void ReuneCavidade(Integer t, const Selos& s);
   bool TentaEspeciais(const Selos& s);
   bool Discorda(Integer id, bool naCavidade) const;
+  bool CirculoExatoPassou(Integer id) const;
   bool ConfereBorda(const Selos& s);
   void Reserva();
   void RetiraCavidade();
@@ -425,12 +426,15 @@ int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) const {
   if (K.r2 > 1e-250 && dd < K.r2 * (1 - 1e-12))
     return ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) ? 2 : 1;
   if (dd > K.r2 * (1 + 1e-12)) {
-    // Outside the cached circle for the scan. The search crosses it only where the exact
-    // circle through the corners may still hold the point.
+    // Outside the cached circle for the scan. The search crosses it where the exact circle
+    // through the corners may still hold the point, and wherever the point is within 1e-6
+    // of it: ties the scan broke against the corners' circles earlier leave cavities in
+    // pieces that such near ties join.
+    if (dd < K.r2 * (1 + 0.999e-6)) return 1;
+    // Beyond that, as far as a wider rounding (or one not known) may reach.
     const double folga = Folga(id);
-    if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
-    // A wider rounding (or one not known) is allowed for up to 1e-6 at least.
-    if (dd < K.r2 * (1 + 0.999e-6) || dd <= K.r2 * (1 + folga)) return 1;
+    if (folga < 0.999e-6) return 0;
+    if (dd <= K.r2 * (1 + folga)) return 1;
   }
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
   const Extended d2 = dx * dx + dy * dy;
@@ -545,12 +549,40 @@ bool VarreduraIndexada::Geometrica::Discorda(Integer id, bool naCavidade) const 
   return (orienta > 0 ? det > 0 : det < 0) != naCavidade;
 }
 
+// True when the circle through the triangle's corners lies wholly before the point, or when
+// the corners are in line and there is none.
+bool VarreduraIndexada::Geometrica::CirculoExatoPassou(Integer id) const {
+  const No& no = no_[static_cast<size_t>(id)];
+  const PontoXY &a = Canto(no, 0), &b = Canto(no, 1), &c = Canto(no, 2);
+  using L = long double;
+  const L bx = L(b.x) - a.x, by = L(b.y) - a.y, cx = L(c.x) - a.x, cy = L(c.y) - a.y;
+  const L d = 2 * (bx * cy - by * cx);
+  if (d == 0) return true;
+  const L b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const L ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  const L r = std::sqrt(ux * ux + uy * uy);
+  // Rounding moves the centre little against the radius, unless the corners are nearly in
+  // line; the margin grows with that, and the circle is then kept, and tried, for longer.
+  const L condicao = (std::fabs(bx * cy) + std::fabs(by * cx)) / std::fabs(d);
+  const L folga = (std::fabs(ux) + std::fabs(uy) + r) * std::max(1e-9L, 1e-15L * condicao);
+  return a.x + ux + r + folga < px_;
+}
+
 inline bool VarreduraIndexada::Geometrica::TentaEspeciais(const Selos& s) {
   size_t vivos = 0;
   for (size_t q = 0; q < especiais_.size(); ++q) {
     const Integer id = especiais_[q];
     const No& no = no_[static_cast<size_t>(id)];
-    if (!no.vivo || no.K.lim < px_) continue;  // gone, or finished
+    if (!no.vivo) continue;  // gone
+    if (no.K.lim < px_) {
+      // Finished: the scan keeps it out of every cavity from here on, though its corners'
+      // true circle may reach further. A point that circle holds would leave the scan's
+      // triangles other than those the walk can follow.
+      if (CirculoExatoPassou(id)) continue;
+      if (Discorda(id, false)) return Para("a circle decides the point against its corners"), false;
+      especiais_[vivos++] = id;
+      continue;
+    }
     if (no.marca < s.fora && Contem(id)) return Para("a circle out of the walk's reach holds the point"), false;
     if (Discorda(id, no.marca == s.cavidade)) return Para("a circle decides the point against its corners"), false;
     especiais_[vivos++] = id;

@@ -7,11 +7,12 @@
 // Finishing: each triangle waits in a bucket of x that holds its circle's `lim`. Cavity: a
 // walk from a triangle near the point finds one of its cavity (or the triangle holding it),
 // and the cavity grows from there across edges, to the neighbours whose circles hold the
-// point and through those whose circles pass within rounding of it (cocircular points).
+// point and through those whose circles pass within 1e-6 of it (cocircular points, and ties
+// the scan broke earlier that leave a cavity in pieces).
 // Every candidate gets the scan's own test, so the search can only miss, never add; a circle
 // that does not pass through its triangle's corners (collinear corners, near-equal y), or
 // that a nearly flat triangle may have turned over, cannot be reached this way and is tried
-// at every point instead. Where the search cannot vouch for its result (a cavity that is not
+// at every point instead, for as long as its corners' true circle may hold a point. Where the search cannot vouch for its result (a cavity that is not
 // a star around the point, a border that is not one ring, a walk that does not arrive), the
 // index is given up before the point changes anything, and the scan does the rest of the run.
 // The differential tests against the scan hold it to this.

@@ -205,6 +205,34 @@ std::vector<Pt> LinhasQuaseNiveladas(int n, int linhas, double desvio, unsigned 
   return pts;
 }
 
+// Tight clusters on a micrometre lattice: tiny triangles, many with nearly level sides.
+std::vector<Pt> AglomeradosMicrometricos(int n, int grupos, double sigma, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 100);
+  std::normal_distribution<double> g(0, sigma);
+  std::vector<Pt> centros;
+  for (int k = 0; k < grupos; ++k) centros.push_back({u(rng), u(rng), 0});
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k) {
+    const Pt& c = centros[static_cast<size_t>(k % grupos)];
+    pts.push_back({std::nearbyint((c.x + g(rng)) * 1e6) / 1e6, std::nearbyint((c.y + g(rng)) * 1e6) / 1e6, 0});
+  }
+  return pts;
+}
+
+// Rings of 12, 24, ... points, each moved by up to half the tremor: ties at every point.
+std::vector<Pt> AneisTremidos(int aneis, double tremor, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  std::vector<Pt> pts;
+  for (int r = 1; r <= aneis; ++r)
+    for (int k = 0; k < 12 * r; ++k) {
+      const double a = 2 * std::numbers::pi * k / (12 * r);
+      pts.push_back({500 + 10 * r * std::cos(a) + tremor * u(rng), 500 + 10 * r * std::sin(a) + tremor * u(rng), 0});
+    }
+  return pts;
+}
+
 // Points along a few lines at any angle, from computed sines and cosines: corners nearly in
 // line, and pairs a few micrometres apart where lines cross.
 std::vector<Pt> LinhasGiradas(uint64_t seed) {
@@ -311,6 +339,29 @@ TEST(MeshDifferential, DegenerateClouds) {
     EXPECT_EQ(Diferencial("rows, nearly flat triangles, seed " + std::to_string(l.seed),
                           LinhasQuaseNiveladas(l.n, l.linhas, l.desvio, l.seed)),
               "a circle out of the walk's reach holds the point");
+  // Rings moved by less than a micrometre: a tie broken against the corners' circles leaves
+  // a later cavity in pieces. Crossing the circles that pass within 1e-6 of the point finds
+  // them all; they make no star, and the scan takes over.
+  struct Anel {
+    int aneis;
+    double tremor;
+    unsigned seed;
+  };
+  for (const Anel& a : {Anel{1, 1e-9, 18}, Anel{2, 1e-8, 19}, Anel{1, 1e-11, 93}})
+    EXPECT_EQ(Diferencial("rings moved by " + std::to_string(a.tremor) + ", seed " + std::to_string(a.seed),
+                          AneisTremidos(a.aneis, a.tremor, a.seed)),
+              "the cavity is not a star around the point");
+  // A circle that does not pass through its corners finishes before a point that the
+  // corners' true circle holds: the scan keeps the triangle, and a later cavity lies beyond
+  // it, where the walk does not go. The scan takes over at that point.
+  struct Micro {
+    int n, grupos;
+    unsigned seed;
+  };
+  for (const Micro& m : {Micro{158, 3, 34}, Micro{292, 3, 666}, Micro{378, 1, 1844}})
+    EXPECT_EQ(Diferencial("micrometre clusters, seed " + std::to_string(m.seed),
+                          AglomeradosMicrometricos(m.n, m.grupos, 1e-4, m.seed)),
+              "a circle decides the point against its corners");
   // Where two lines cross, such a circle keeps a triangle whose corners' circle holds the
   // point; the scan's triangles are then not those of the points' circles, and a later cavity
   // lies in two pieces the walk cannot join.
