@@ -329,6 +329,7 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   uint32_t NovoSeloV();
   Integer NovoId();
   bool CirculoFiel(Integer id) const;
+  bool QuaseEmpate(Integer id, double potencia) const;
   double Folga(Integer id) const;           // how much a circle's rounding may hide at the point
   bool Contem(Integer id) const;            // the scan's cavity test at the current point
   int Classifica(Integer id, bool ativo) const;
@@ -426,20 +427,34 @@ int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) const {
   if (K.r2 > 1e-250 && dd < K.r2 * (1 - 1e-12))
     return ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) ? 2 : 1;
   if (dd > K.r2 * (1 + 1e-12)) {
-    // Outside the cached circle for the scan. The search crosses it where the exact circle
-    // through the corners may still hold the point, and wherever the point is within 1e-6
-    // of it: ties the scan broke against the corners' circles earlier leave cavities in
-    // pieces that such near ties join.
-    if (dd < K.r2 * (1 + 0.999e-6)) return 1;
-    // Beyond that, as far as a wider rounding (or one not known) may reach.
+    // Outside the cached circle for the scan. The search crosses it where the point is
+    // within 1e-6 of it, against the circle and against the corners' distance from the point:
+    // ties the scan broke against the corners' circles earlier leave cavities in pieces that
+    // such near ties join. (Against the circle alone, the huge circles of the triangles on
+    // the enclosing corners would pass near every point.)
+    if (dd < K.r2 * (1 + 0.999e-6) && QuaseEmpate(id, dd - K.r2)) return 1;
+    // And where the exact circle through the corners may still hold the point.
     const double folga = Folga(id);
-    if (folga < 0.999e-6) return 0;
-    if (dd <= K.r2 * (1 + folga)) return 1;
+    if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
+    if (dd < K.r2 * (1 + 0.999e-6) || dd <= K.r2 * (1 + folga)) return 1;
   }
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
   const Extended d2 = dx * dx + dy * dy;
   if (ativo && !(K.lim < px_) && !(K.limup < py_ || K.limdown > py_) && d2 < K.r2) return 2;
   return d2 <= K.r2 * (1 + 1e-6L) ? 1 : 0;
+}
+
+// True when the point's distance from the circle, whose power at the point is `potencia`,
+// is within 1e-6 of its distance from the nearest corner: power = (d - r) (d + r), about
+// 2 r (d - r) near the circle.
+bool VarreduraIndexada::Geometrica::QuaseEmpate(Integer id, double potencia) const {
+  const No& no = no_[static_cast<size_t>(id)];
+  double perto = std::numeric_limits<double>::infinity();
+  for (Integer k = 0; k < 3; ++k) {
+    const PontoXY& c = Canto(no, k);
+    perto = std::min(perto, (c.x - px_) * (c.x - px_) + (c.y - py_) * (c.y - py_));
+  }
+  return potencia * potencia <= 4e-12 * no.K.r2 * perto;
 }
 
 // How far, relative to its squared radius, the cached circle's power at the point may be

@@ -7,8 +7,9 @@
 // Finishing: each triangle waits in a bucket of x that holds its circle's `lim`. Cavity: a
 // walk from a triangle near the point finds one of its cavity (or the triangle holding it),
 // and the cavity grows from there across edges, to the neighbours whose circles hold the
-// point and through those whose circles pass within 1e-6 of it (cocircular points, and ties
-// the scan broke earlier that leave a cavity in pieces).
+// point and through those whose circles pass within rounding of it, or within 1e-6 of the
+// corners' distance from it (cocircular points, and ties the scan broke earlier that leave a
+// cavity in pieces).
 // Every candidate gets the scan's own test, so the search can only miss, never add; a circle
 // that does not pass through its triangle's corners (collinear corners, near-equal y), or
 // that a nearly flat triangle may have turned over, cannot be reached this way and is tried
