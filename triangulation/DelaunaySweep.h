@@ -13,10 +13,11 @@
 // Every candidate gets the scan's own test, so the search can only miss, never add; a circle
 // that does not pass through its triangle's corners (collinear corners, near-equal y), or
 // that a nearly flat triangle may have turned over, cannot be reached this way and is tried
-// at every point instead, for as long as its corners' true circle may hold a point. Where the search cannot vouch for its result (a cavity that is not
-// a star around the point, a border that is not one ring, a walk that does not arrive), the
-// index is given up before the point changes anything, and the scan does the rest of the run.
-// The differential tests against the scan hold it to this.
+// at every point instead, for as long as its corners' true circle may hold a point. Where
+// the search cannot vouch for its result (a cavity that is not a star around the point, a
+// border that is not one ring, a walk that does not arrive), the index is given up before
+// the point changes anything, and the scan does the rest of the run. The differential tests
+// against the scan hold it to this.
 //
 // The index has two halves. The geometry decides, on triangle ids, which triangles fall into
 // the cavity and which are made, with their circles. The replay finds the triangles that
