@@ -436,6 +436,7 @@ int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) const {
     // And where the exact circle through the corners may still hold the point.
     const double folga = Folga(id);
     if (folga < 0.999e-6) return dd <= K.r2 * (1 + folga) ? 1 : 0;
+    // A wider rounding (or one not known) is allowed for up to 1e-6 at least.
     if (dd < K.r2 * (1 + 0.999e-6) || dd <= K.r2 * (1 + folga)) return 1;
   }
   const Extended dx = px_ - K.xc, dy = py_ - K.yc;
