@@ -16,15 +16,6 @@
 
 namespace {
 
-// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
-// otherwise in extended precision.
-long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
-  const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
-  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
-  using L = long double;
-  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
-}
-
 // The cached circle's largest miss at the three corners (its power there), never taken
 // under the rounding of the sums themselves.
 inline double ErroNosCantos(const dCompTri& K, const PontoXY& a, const PontoXY& b, const PontoXY& c) {

@@ -26,6 +26,7 @@
 // ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
 // with the geometry: the replay writes them into the model only where the model keeps them
 // after the sweep, and for the unfinished triangles when the scan takes over.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -36,6 +37,15 @@
 struct PontoXY {
   double x, y;
 };
+
+// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
+// otherwise in extended precision.
+inline long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
+  const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
+  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
+  using L = long double;
+  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
+}
 
 // The circle through three corners as the sweep caches it: centre, squared radius (to the
 // second corner) and the bounds, worked out in extended precision.
