@@ -14,7 +14,8 @@
 // that does not pass through its triangle's corners (collinear corners, near-equal y), or
 // that a nearly flat triangle may have turned over, cannot be reached this way and is tried
 // at every point instead, for as long as its corners' true circle may hold a point. Where
-// the search cannot vouch for its result (a cavity that is not a star around the point, a
+// the search cannot vouch for its result (a cavity that is not a star around the point even
+// without the triangles the point lies beyond, which the scan keeps out too, a
 // border that is not one ring, a walk that does not arrive), the index is given up before
 // the point changes anything, and the scan does the rest of the run. The differential tests
 // against the scan hold it to this.
@@ -91,6 +92,7 @@ struct MemoriaVarredura {
     std::vector<Integer> ordemCav_;
     std::vector<uint64_t> vizCav_;
     std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
+    std::vector<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
     std::vector<Integer> novos_;            // ids of the new triangles, by side
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;

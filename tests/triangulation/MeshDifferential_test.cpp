@@ -355,7 +355,7 @@ TEST(MeshDifferential, DegenerateClouds) {
               "a circle out of the walk's reach holds the point");
   // Rings moved by less than a micrometre: a tie broken against the corners' circles leaves
   // a later cavity in pieces. Crossing the circles that pass within 1e-6 of the point finds
-  // them all; they make no star, and the scan takes over.
+  // them all; they make no star until the triangles the point lies beyond stay out.
   struct Anel {
     int aneis;
     double tremor;
@@ -364,7 +364,7 @@ TEST(MeshDifferential, DegenerateClouds) {
   for (const Anel& a : {Anel{1, 1e-9, 18}, Anel{2, 1e-8, 19}, Anel{1, 1e-11, 93}})
     EXPECT_EQ(Diferencial("rings moved by " + std::to_string(a.tremor) + ", seed " + std::to_string(a.seed),
                           AneisTremidos(a.aneis, a.tremor, a.seed)),
-              "the cavity is not a star around the point");
+              "");
   // A circle that does not pass through its corners finishes before a point that the
   // corners' true circle holds: the scan keeps the triangle, and a later cavity lies beyond
   // it, where the walk does not go. The scan takes over at that point.
@@ -380,9 +380,9 @@ TEST(MeshDifferential, DegenerateClouds) {
   // point; the scan's triangles are then not those of the points' circles, and a later cavity
   // lies in two pieces the walk cannot join.
   Diferencial("lines at any angle", LinhasGiradas(393 * 7919));
-  // Around the centre of the rings, ties put into the cavity triangles the point lies beyond:
-  // the cavity is no star, and the scan does the rest of that run.
-  EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
+  // Around the centre of the rings, ties put into the cavity triangles the point lies beyond;
+  // they stay out, and the index goes on.
+  EXPECT_EQ(Diferencial("concentric circles", Circulos()), "");
   // Micrometre squares: where the cavity would fold, or keep whole a side the point lies on,
   // or be empty, the triangles the point lies beyond stay out and those it lies in or on
   // join. The scan's own results used to overlap on every one of these.
@@ -402,7 +402,7 @@ TEST(MeshDifferential, DegenerateClouds) {
     const double a = 0.001 + 1.5 * k / 300;
     arco.push_back({2000 + 1000 * std::cos(a), 2000 + 1000 * std::sin(a), 0});
   }
-  EXPECT_EQ(Diferencial("points along one arc", arco), "the cavity is not a star around the point");
+  EXPECT_EQ(Diferencial("points along one arc", arco), "");
   std::vector<Pt> linha;
   for (int j = 0; j < 200; ++j) linha.push_back({7, 3.0 * j, 0});
   Diferencial("one vertical line", linha);
@@ -428,7 +428,7 @@ TEST(MeshDifferential, GeometryOnAThreadOfItsOwn) {
       {"duplicates", Duplicados(2000, 1)},
       {"rows nearly level", LinhasQuaseNiveladas(759, 12, 9e-7, 7)},
       {"rows nearly level, handed over", LinhasQuaseNiveladas(1388, 29, 5e-6, 24)},
-      {"concentric circles, handed over", Circulos()},
+      {"concentric circles", Circulos()},
   };
   for (const auto& [nome, pts] : nuvens) {
     const std::string umaLinha = Diferencial(nome, pts);
