@@ -94,7 +94,13 @@ int main() {
     const double x = std::nearbyint((497000 + w(rng)) * 100) / 100, y = std::nearbyint((7391000 + w(rng)) * 100) / 100;
     p = {x - 490000, y - 7390000};
   }
+  // A dense survey: a hundred points a square metre, stored to the centimetre. Cocircular
+  // points by the thousand, ties that each circle's rounding decides.
+  std::vector<XY> denso(1000000);
+  std::uniform_real_distribution<double> d(0, 100);
+  for (XY& p : denso) p = {std::nearbyint(d(rng) * 100) / 100, std::nearbyint(d(rng) * 100) / 100};
   bool ok = Confere("survey, centimetres made local", levantamento);
+  ok = Confere("dense survey, centimetres", denso) && ok;
   ok = Confere("random", aleatorios) && ok;
   ok = Confere("clusters", aglomerados) && ok;
   ok = Confere("grid nudged by units in the last place", tremida) && ok;

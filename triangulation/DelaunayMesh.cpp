@@ -199,6 +199,111 @@ void OrdenaParaBordas(TDelaunay& m, Integer n, Integer ntri) {
   m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, ntri);
 }
 
+// Edges shared by two cavity triangles appear in opposite directions; both go. Returns the
+// count of the border's edges, left in 1 .. count.
+Integer CancelaPares(TDEdges& e1, TDEdges& e2, Integer nedge) {
+  Integer e = 1;
+  while (e < nedge) {
+    Integer f = e + 1;
+    while (f <= nedge && !(e1[e] == e2[f] && e2[e] == e1[f])) ++f;
+    if (f > nedge) {
+      ++e;
+      continue;
+    }
+    if (e >= nedge - 1) {
+      nedge -= 2;
+    } else if (f == nedge) {
+      e1[e] = e1[nedge - 1];
+      e2[e] = e2[nedge - 1];
+      nedge -= 2;
+    } else {
+      e1[e] = e1[nedge];
+      e2[e] = e2[nedge];
+      e1[f] = e1[nedge - 1];
+      e2[f] = e2[nedge - 1];
+      nedge -= 2;
+    }
+  }
+  return nedge;
+}
+
+// Ties among cocircular points are decided by each triangle's own rounded circle, so one
+// triangle can hold the point while its neighbour, on the same circle, does not. Where the
+// point then lies beyond a side of the cavity's border, its fan would fold over the triangle
+// outside. Such triangles are kept out of the cavity, round after round, until every side
+// faces the point. Takes the cavity's triangles (three corners each, in the order they left)
+// and its border in Edges1/Edges2 1 .. nedge, and leaves there the border of those that
+// stay; returns the corners of those kept out: none when every side faces the point
+// already, all when none would be left (the border then stays that of the whole cavity).
+std::vector<Integer> ForaDaEstrela(TDelaunay& m, Integer i, const std::vector<Integer>& cantos, Integer& nedge) {
+  const PontoXY p{m.Vertex[i].x, m.Vertex[i].y};
+  const auto oposto = [&](Integer k) {
+    const dVertex &a = m.Vertex[m.Edges1[k]], &b = m.Vertex[m.Edges2[k]];
+    return Orienta({a.x, a.y}, {b.x, b.y}, p.x, p.y) > 0;
+  };
+  std::vector<Integer> fora;
+  if (cantos.empty()) return fora;
+  bool algum = false;
+  for (Integer k = 1; k <= nedge && !algum; ++k) algum = oposto(k);
+  if (!algum) return fora;
+
+  const size_t triangulos = cantos.size() / 3;
+  std::vector<char> saiu(triangulos, 0);
+  const auto lista = [&] {
+    nedge = 0;
+    for (size_t t = 0; t < triangulos; ++t) {
+      if (saiu[t]) continue;
+      for (size_t c = 0; c < 3; ++c) {
+        ++nedge;
+        m.Edges1[nedge] = cantos[3 * t + c];
+        m.Edges2[nedge] = cantos[3 * t + (c == 2 ? 0 : c + 1)];
+      }
+    }
+    nedge = CancelaPares(m.Edges1, m.Edges2, nedge);
+  };
+  for (bool mudou = true; mudou;) {
+    mudou = false;
+    for (Integer k = 1; k <= nedge; ++k) {
+      if (!oposto(k)) continue;
+      // The triangle that has this side, in this direction.
+      for (size_t t = 0; t < triangulos; ++t) {
+        if (saiu[t]) continue;
+        const Integer* v = &cantos[3 * t];
+        if ((v[0] == m.Edges1[k] && v[1] == m.Edges2[k]) || (v[1] == m.Edges1[k] && v[2] == m.Edges2[k]) ||
+            (v[2] == m.Edges1[k] && v[0] == m.Edges2[k])) {
+          saiu[t] = 1;
+          mudou = true;
+          break;
+        }
+      }
+    }
+    if (mudou) lista();
+  }
+  if (std::find(saiu.begin(), saiu.end(), 0) == saiu.end()) {
+    std::fill(saiu.begin(), saiu.end(), 0);
+    lista();
+    return cantos;
+  }
+  for (size_t t = 0; t < triangulos; ++t)
+    if (saiu[t]) fora.insert(fora.end(), &cantos[3 * t], &cantos[3 * t] + 3);
+  return fora;
+}
+
+// True when the point lies in the triangle or on its sides (the sweep's triangles turn
+// clockwise; one of no area holds nothing).
+bool Contem(const TDVertex& v, const dTriangle& t, double px, double py) {
+  const PontoXY a{v[t.vv0].x, v[t.vv0].y}, b{v[t.vv1].x, v[t.vv1].y}, c{v[t.vv2].x, v[t.vv2].y};
+  return Orienta(a, b, c.x, c.y) < 0 && !(Orienta(a, b, px, py) > 0) && !(Orienta(b, c, px, py) > 0) &&
+         !(Orienta(c, a, px, py) > 0);
+}
+
+// True when t's corners, in its order, are among the triples.
+bool Entre(const std::vector<Integer>& triplas, const dTriangle& t) {
+  for (size_t k = 0; k < triplas.size(); k += 3)
+    if (triplas[k] == t.vv0 && triplas[k + 1] == t.vv1 && triplas[k + 2] == t.vv2) return true;
+  return false;
+}
+
 }  // namespace
 
 void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
@@ -322,56 +427,90 @@ Integer TDelaunay::Triangulate(Integer n) {
 
 Integer TDelaunay::InserePonto(Integer i, Integer ntri) {
   const double px = Vertex[i].x, py = Vertex[i].y;
+  // The cavity's triangles, three corners each, in the order they left their slots; the
+  // moves made, to be taken back (a finished triangle's swap at j as -j, a cavity
+  // triangle's removal from j as j); the triangles passed over as if their circles did not
+  // hold the point, and those taken in as if they did.
+  static thread_local std::vector<Integer> cavidade, passos, foraDaEstrela, dentro;
+  const dTriangle slotZero = Triangle[0];
+  const dCompTri circuloZero = CompTri[0];
   Integer nedge = 0;
-  Integer j = Trianguloinicial;
-  while (j < ntri) {
-    ++j;
-    const dCompTri& K = CompTri[j];
-    if (K.lim < px) {  // a NaN bound never finishes a triangle
-      TrocaTriangulo(j);
-      continue;
+  for (bool deNovo = false;; deNovo = true) {
+    nedge = 0;
+    cavidade.clear();
+    passos.clear();
+    Integer j = Trianguloinicial;
+    while (j < ntri) {
+      ++j;
+      const dCompTri& K = CompTri[j];
+      if (K.lim < px) {  // a NaN bound never finishes a triangle
+        TrocaTriangulo(j);
+        passos.push_back(-j);
+        continue;
+      }
+      const dTriangle& t = Triangle[j];
+      if (!deNovo || !Entre(dentro, t)) {
+        if (K.limup < py || K.limdown > py) continue;
+        const Extended dx = px - K.xc, dy = py - K.yc;
+        const Extended d2 = dx * dx + dy * dy;
+        // A point on the circle is outside; a circle that is not a number contains nothing.
+        if (!(d2 < K.r2)) continue;
+        if (deNovo && Entre(foraDaEstrela, t)) continue;
+      }
+      Edges1[nedge + 1] = t.vv0;
+      Edges2[nedge + 1] = t.vv1;
+      Edges1[nedge + 2] = t.vv1;
+      Edges2[nedge + 2] = t.vv2;
+      Edges1[nedge + 3] = t.vv2;
+      Edges2[nedge + 3] = t.vv0;
+      nedge += 3;
+      cavidade.insert(cavidade.end(), {t.vv0, t.vv1, t.vv2});
+      passos.push_back(j);
+      Triangle[j] = Triangle[ntri];
+      CompTri[j] = CompTri[ntri];
+      --j;
+      --ntri;
     }
-    if (K.limup < py || K.limdown > py) continue;
-    const Extended dx = px - K.xc, dy = py - K.yc;
-    const Extended d2 = dx * dx + dy * dy;
-    // A point on the circle is outside; a circle that is not a number contains nothing.
-    if (!(d2 < K.r2)) continue;
-    const dTriangle& t = Triangle[j];
-    Edges1[nedge + 1] = t.vv0;
-    Edges2[nedge + 1] = t.vv1;
-    Edges1[nedge + 2] = t.vv1;
-    Edges2[nedge + 2] = t.vv2;
-    Edges1[nedge + 3] = t.vv2;
-    Edges2[nedge + 3] = t.vv0;
-    nedge += 3;
-    Triangle[j] = Triangle[ntri];
-    CompTri[j] = CompTri[ntri];
-    --j;
-    --ntri;
-  }
-
-  // Edges shared by two cavity triangles appear in opposite directions; both go.
-  Integer e = 1;
-  while (e < nedge) {
-    Integer f = e + 1;
-    while (f <= nedge && !(Edges1[e] == Edges2[f] && Edges2[e] == Edges1[f])) ++f;
-    if (f > nedge) {
-      ++e;
-      continue;
+    nedge = CancelaPares(Edges1, Edges2, nedge);
+    if (deNovo) break;
+    foraDaEstrela = ForaDaEstrela(*this, i, cavidade, nedge);
+    // Where nothing would be left (or no circle held the point: its own triangle's circle
+    // rounded too far), or the point lies on the line of a side of the border, the unfinished
+    // triangles the point lies in or on join the cavity; a neighbour whose huge circle misses
+    // a point on its side by rounding would keep that side whole through the point. Without
+    // any, nothing would be left, and the cavity stays as it was.
+    const bool nada = foraDaEstrela.size() == cavidade.size();
+    bool rente = false;
+    for (Integer k = 1; k <= nedge && !nada && !rente; ++k) {
+      const dVertex &a = Vertex[Edges1[k]], &b = Vertex[Edges2[k]];
+      rente = !(Orienta({a.x, a.y}, {b.x, b.y}, px, py) < 0);
     }
-    if (e >= nedge - 1) {
-      nedge -= 2;
-    } else if (f == nedge) {
-      Edges1[e] = Edges1[nedge - 1];
-      Edges2[e] = Edges2[nedge - 1];
-      nedge -= 2;
-    } else {
-      Edges1[e] = Edges1[nedge];
-      Edges2[e] = Edges2[nedge];
-      Edges1[f] = Edges1[nedge - 1];
-      Edges2[f] = Edges2[nedge - 1];
-      nedge -= 2;
+    dentro.clear();
+    if (nada || rente)
+      for (Integer k = Trianguloinicial + 1; k <= ntri; ++k)
+        if (Contem(Vertex, Triangle[k], px, py)) dentro.insert(dentro.end(), {Triangle[k].vv0, Triangle[k].vv1, Triangle[k].vv2});
+    if (dentro.empty() && (nada || foraDaEstrela.empty())) break;
+    // The scan again from where it began: its moves are taken back, last first, and a
+    // removed triangle is made again from its corners.
+    size_t c = cavidade.size();
+    for (auto passo = passos.rbegin(); passo != passos.rend(); ++passo) {
+      if (*passo < 0) {
+        --Trianguloinicial;
+        const Integer k = Trianguloinicial + 1;
+        std::swap(Triangle[-*passo], Triangle[k]);
+        std::swap(CompTri[-*passo], CompTri[k]);
+        continue;
+      }
+      const Integer s = *passo;
+      ++ntri;
+      Triangle[ntri] = Triangle[s];
+      CompTri[ntri] = CompTri[s];
+      c -= 3;
+      NovoTriangulo(Triangle[s], cavidade[c], cavidade[c + 1], cavidade[c + 2]);
+      CalcCircle(Triangle, CompTri, s, Vertex);
     }
+    Triangle[0] = slotZero;
+    CompTri[0] = circuloZero;
   }
 
   if (Triangle.Count() <= ntri + nedge || CompTri.Count() <= ntri + nedge) {

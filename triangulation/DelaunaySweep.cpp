@@ -16,15 +16,6 @@
 
 namespace {
 
-// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
-// otherwise in extended precision.
-long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
-  const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
-  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
-  using L = long double;
-  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
-}
-
 // The cached circle's largest miss at the three corners (its power there), never taken
 // under the rounding of the sums themselves.
 inline double ErroNosCantos(const dCompTri& K, const PontoXY& a, const PontoXY& b, const PontoXY& c) {
@@ -321,6 +312,8 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   bool Discorda(Integer id, bool naCavidade) const;
   bool CirculoExatoPassou(Integer id) const;
   bool ConfereBorda(const Selos& s);
+  const char* FalhaDaBorda(const Selos& s);
+  bool Encolhe(const Selos& s);
   void Reserva();
   void RetiraCavidade();
   void CriaTriangulos(Integer i);
@@ -612,8 +605,45 @@ inline uint32_t VarreduraIndexada::Geometrica::NovoSeloV() {
 }
 
 // The cavity's border, checked to be one ring of sides around the point: each side a-b with
-// the neighbour outside it, in b1_, b2_, bFora_.
+// the neighbour outside it, in b1_, b2_, bFora_. Where it is not, the triangles the point lies
+// beyond stay out of the cavity, round after round, as the scan keeps them out.
 inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
+  foraDaEstrela_.clear();
+  for (;;) {
+    const char* falha = FalhaDaBorda(s);
+    if (falha == nullptr) return true;
+    if (!Encolhe(s)) return Para(falha), false;
+  }
+}
+
+// One round: every cavity triangle with a border side the point lies beyond leaves the
+// cavity. False when none does, or when none would be left (the scan then keeps them all).
+bool VarreduraIndexada::Geometrica::Encolhe(const Selos& s) {
+  const size_t antes = foraDaEstrela_.size();
+  for (Integer c : cavidade_) {
+    const No& nc = no_[static_cast<size_t>(c)];
+    for (size_t e = 0; e < 3; ++e) {
+      const Integer nb = nc.viz[e];
+      if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == s.cavidade) continue;
+      if (Orienta(Canto(nc, static_cast<Integer>(e)), Canto(nc, e == 2 ? 0 : static_cast<Integer>(e) + 1), px_, py_) > 0) {
+        foraDaEstrela_.push_back(c);
+        break;
+      }
+    }
+  }
+  if (foraDaEstrela_.size() == antes || foraDaEstrela_.size() - antes == cavidade_.size()) return false;
+  for (size_t k = antes; k < foraDaEstrela_.size(); ++k) no_[static_cast<size_t>(foraDaEstrela_[k])].marca = s.fora;
+  size_t fica = 0;
+  for (Integer c : cavidade_) {
+    if (no_[static_cast<size_t>(c)].marca != s.cavidade) continue;
+    ordemCav_[static_cast<size_t>(c)] = static_cast<Integer>(fica);
+    cavidade_[fica++] = c;
+  }
+  cavidade_.resize(fica);
+  return true;
+}
+
+inline const char* VarreduraIndexada::Geometrica::FalhaDaBorda(const Selos& s) {
   const uint32_t anel = NovoSeloV();
   b1_.clear();
   b2_.clear();
@@ -637,8 +667,8 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
       const unsigned e = static_cast<unsigned>(__builtin_ctz(borda));
       const Integer a = v[e], b = v[e + 1];
       if (!(Orienta(xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], px_, py_) < 0))
-        return Para("the cavity is not a star around the point"), false;
-      if (marcaV_[static_cast<size_t>(a)] == anel) return Para("the cavity's border touches itself"), false;
+        return "the cavity is not a star around the point";
+      if (marcaV_[static_cast<size_t>(a)] == anel) return "the cavity's border touches itself";
       marcaV_[static_cast<size_t>(a)] = anel;
       proxV_[static_cast<size_t>(a)] = b;
       b1_.push_back(a);
@@ -648,12 +678,12 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
   }
   const Integer bordas = static_cast<Integer>(b1_.size());
   for (Integer k = 0, v = bordas > 0 ? b1_.back() : 0; k < bordas; ++k) {
-    if (marcaV_[static_cast<size_t>(v)] != anel) return Para("the cavity's border is not closed"), false;
+    if (marcaV_[static_cast<size_t>(v)] != anel) return "the cavity's border is not closed";
     const Integer w = proxV_[static_cast<size_t>(v)];
-    if ((w == b1_.back()) != (k == bordas - 1)) return Para("the cavity's border is not one ring"), false;
+    if ((w == b1_.back()) != (k == bordas - 1)) return "the cavity's border is not one ring";
     v = w;
   }
-  return true;
+  return nullptr;
 }
 
 // Everything the changes below need, so that running short of memory leaves the geometry

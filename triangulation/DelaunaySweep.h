@@ -14,7 +14,8 @@
 // that does not pass through its triangle's corners (collinear corners, near-equal y), or
 // that a nearly flat triangle may have turned over, cannot be reached this way and is tried
 // at every point instead, for as long as its corners' true circle may hold a point. Where
-// the search cannot vouch for its result (a cavity that is not a star around the point, a
+// the search cannot vouch for its result (a cavity that is not a star around the point even
+// without the triangles the point lies beyond, which the scan keeps out too, a
 // border that is not one ring, a walk that does not arrive), the index is given up before
 // the point changes anything, and the scan does the rest of the run. The differential tests
 // against the scan hold it to this.
@@ -26,6 +27,7 @@
 // ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
 // with the geometry: the replay writes them into the model only where the model keeps them
 // after the sweep, and for the unfinished triangles when the scan takes over.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -36,6 +38,15 @@
 struct PontoXY {
   double x, y;
 };
+
+// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
+// otherwise in extended precision.
+inline long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
+  const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
+  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
+  using L = long double;
+  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
+}
 
 // The circle through three corners as the sweep caches it: centre, squared radius (to the
 // second corner) and the bounds, worked out in extended precision.
@@ -81,6 +92,7 @@ struct MemoriaVarredura {
     std::vector<Integer> ordemCav_;
     std::vector<uint64_t> vizCav_;
     std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
+    std::vector<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
     std::vector<Integer> novos_;            // ids of the new triangles, by side
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;

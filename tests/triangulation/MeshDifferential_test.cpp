@@ -16,6 +16,7 @@
 #include "tests/triangulation/Oraculos.h"
 #include "tests/triangulation/fixtures/LiteralSweep.h"
 #include "triangulation/DelaunaySweep.h"
+#include "triangulation/DelaunayValid.h"
 #include "workspace/core/TriangularRotacionado.h"
 
 using namespace meshtest;
@@ -113,6 +114,7 @@ std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
   const std::string motivo = UltimaDesistenciaDaVarredura();
   literal::Mesh(*oraculo);
   ComparaModelos(*rapido, *oraculo);
+  EXPECT_EQ(VerificaModelo(*rapido, false), "");
   return motivo;
 }
 
@@ -217,6 +219,18 @@ std::vector<Pt> AglomeradosMicrometricos(int n, int grupos, double sigma, unsign
     const Pt& c = centros[static_cast<size_t>(k % grupos)];
     pts.push_back({std::nearbyint((c.x + g(rng)) * 1e6) / 1e6, std::nearbyint((c.y + g(rng)) * 1e6) / 1e6, 0});
   }
+  return pts;
+}
+
+// Points on a micrometre lattice in a square a few tenths of a millimetre wide: collinear
+// and cocircular corners everywhere, and circles too large against the spacing to hold a
+// point lying on their triangle's side.
+std::vector<Pt> QuadradoMicrometrico(int n, double lado, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, lado);
+  std::vector<Pt> pts;
+  for (int k = 0; k < n; ++k)
+    pts.push_back({std::nearbyint((50 + u(rng)) * 1e6) / 1e6, std::nearbyint((50 + u(rng)) * 1e6) / 1e6, 0});
   return pts;
 }
 
@@ -341,7 +355,7 @@ TEST(MeshDifferential, DegenerateClouds) {
               "a circle out of the walk's reach holds the point");
   // Rings moved by less than a micrometre: a tie broken against the corners' circles leaves
   // a later cavity in pieces. Crossing the circles that pass within 1e-6 of the point finds
-  // them all; they make no star, and the scan takes over.
+  // them all; they make no star until the triangles the point lies beyond stay out.
   struct Anel {
     int aneis;
     double tremor;
@@ -350,7 +364,7 @@ TEST(MeshDifferential, DegenerateClouds) {
   for (const Anel& a : {Anel{1, 1e-9, 18}, Anel{2, 1e-8, 19}, Anel{1, 1e-11, 93}})
     EXPECT_EQ(Diferencial("rings moved by " + std::to_string(a.tremor) + ", seed " + std::to_string(a.seed),
                           AneisTremidos(a.aneis, a.tremor, a.seed)),
-              "the cavity is not a star around the point");
+              "");
   // A circle that does not pass through its corners finishes before a point that the
   // corners' true circle holds: the scan keeps the triangle, and a later cavity lies beyond
   // it, where the walk does not go. The scan takes over at that point.
@@ -366,9 +380,29 @@ TEST(MeshDifferential, DegenerateClouds) {
   // point; the scan's triangles are then not those of the points' circles, and a later cavity
   // lies in two pieces the walk cannot join.
   Diferencial("lines at any angle", LinhasGiradas(393 * 7919));
-  // Around the centre of the rings, ties put into the cavity a triangle whose edge lines up
-  // with the point: the cavity is no star, and the scan does the rest of that run.
-  EXPECT_EQ(Diferencial("concentric circles", Circulos()), "the cavity is not a star around the point");
+  // Around the centre of the rings, ties put into the cavity triangles the point lies beyond;
+  // they stay out, and the index goes on.
+  EXPECT_EQ(Diferencial("concentric circles", Circulos()), "");
+  // Micrometre squares: where the cavity would fold, or keep whole a side the point lies on,
+  // or be empty, the triangles the point lies beyond stay out and those it lies in or on
+  // join. The scan's own results used to overlap on every one of these.
+  struct Quadrado {
+    int n;
+    double lado;
+    unsigned seed;
+  };
+  for (const Quadrado& q : {Quadrado{60, 1e-4, 300}, Quadrado{62, 2e-4, 146}, Quadrado{69, 3e-4, 57},
+                            Quadrado{342, 2e-4, 186}})
+    Diferencial("micrometre square, seed " + std::to_string(q.seed), QuadradoMicrometrico(q.n, q.lado, q.seed));
+  // Points along one arc, as drawings place them: every circle through three of them holds
+  // the next point or not by its own rounding, and a cavity may take in a triangle the point
+  // lies beyond. That triangle stays out, and the fan does not fold.
+  std::vector<Pt> arco;
+  for (int k = 0; k < 300; ++k) {
+    const double a = 0.001 + 1.5 * k / 300;
+    arco.push_back({2000 + 1000 * std::cos(a), 2000 + 1000 * std::sin(a), 0});
+  }
+  EXPECT_EQ(Diferencial("points along one arc", arco), "");
   std::vector<Pt> linha;
   for (int j = 0; j < 200; ++j) linha.push_back({7, 3.0 * j, 0});
   Diferencial("one vertical line", linha);
@@ -394,7 +428,7 @@ TEST(MeshDifferential, GeometryOnAThreadOfItsOwn) {
       {"duplicates", Duplicados(2000, 1)},
       {"rows nearly level", LinhasQuaseNiveladas(759, 12, 9e-7, 7)},
       {"rows nearly level, handed over", LinhasQuaseNiveladas(1388, 29, 5e-6, 24)},
-      {"concentric circles, handed over", Circulos()},
+      {"concentric circles", Circulos()},
   };
   for (const auto& [nome, pts] : nuvens) {
     const std::string umaLinha = Diferencial(nome, pts);
