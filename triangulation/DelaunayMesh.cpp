@@ -239,7 +239,7 @@ std::vector<Integer> ForaDaEstrela(TDelaunay& m, Integer i, const std::vector<In
   const PontoXY p{m.Vertex[i].x, m.Vertex[i].y};
   const auto oposto = [&](Integer k) {
     const dVertex &a = m.Vertex[m.Edges1[k]], &b = m.Vertex[m.Edges2[k]];
-    return Orienta({a.x, a.y}, {b.x, b.y}, p.x, p.y) > 0;
+    return AlemDoLado({a.x, a.y}, {b.x, b.y}, p.x, p.y);
   };
   std::vector<Integer> fora;
   if (cantos.empty()) return fora;

@@ -48,6 +48,18 @@ inline long double Orienta(const PontoXY& u, const PontoXY& w, double px, double
   return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
 }
 
+// True when the point lies beyond the side u -> w of a clockwise triangle, or on its line
+// but not between u and w: the triangle's circle does not hold such a point, whatever its
+// rounding says, and a fan over that side would fold or have no area.
+inline bool AlemDoLado(const PontoXY& u, const PontoXY& w, double px, double py) {
+  const long double o = Orienta(u, w, px, py);
+  if (o != 0) return o > 0;
+  using L = long double;
+  const L dx = L(w.x) - u.x, dy = L(w.y) - u.y;
+  const L t = (L(px) - u.x) * dx + (L(py) - u.y) * dy;
+  return !(t > 0 && t < dx * dx + dy * dy);
+}
+
 // The circle through three corners as the sweep caches it: centre, squared radius (to the
 // second corner) and the bounds, worked out in extended precision.
 void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K);

@@ -384,15 +384,17 @@ TEST(MeshDifferential, DegenerateClouds) {
   // they stay out, and the index goes on.
   EXPECT_EQ(Diferencial("concentric circles", Circulos()), "");
   // Micrometre squares: where the cavity would fold, or keep whole a side the point lies on,
-  // or be empty, the triangles the point lies beyond stay out and those it lies in or on
-  // join. The scan's own results used to overlap on every one of these.
+  // or be empty, the triangles the point lies beyond (or on the line of a side of theirs, past
+  // its ends) stay out and those it lies in or on join. The scan's own results used to
+  // overlap on every one of these.
   struct Quadrado {
     int n;
     double lado;
     unsigned seed;
   };
   for (const Quadrado& q : {Quadrado{60, 1e-4, 300}, Quadrado{62, 2e-4, 146}, Quadrado{69, 3e-4, 57},
-                            Quadrado{342, 2e-4, 186}})
+                            Quadrado{342, 2e-4, 186}, Quadrado{495, 1e-4, 1235}, Quadrado{540, 1e-4, 1220},
+                            Quadrado{612, 2e-4, 1376}})
     Diferencial("micrometre square, seed " + std::to_string(q.seed), QuadradoMicrometrico(q.n, q.lado, q.seed));
   // Points along one arc, as drawings place them: every circle through three of them holds
   // the next point or not by its own rounding, and a cavity may take in a triangle the point
