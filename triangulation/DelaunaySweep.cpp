@@ -616,8 +616,9 @@ inline bool VarreduraIndexada::Geometrica::ConfereBorda(const Selos& s) {
   }
 }
 
-// One round: every cavity triangle with a border side the point lies beyond leaves the
-// cavity. False when none does, or when none would be left (the scan then keeps them all).
+// One round: every cavity triangle with a border side the point lies beyond (or on the line
+// of, past its ends) leaves the cavity. False when none does, or when none would be left:
+// the scan then looks for the triangles that hold the point itself.
 bool VarreduraIndexada::Geometrica::Encolhe(const Selos& s) {
   const size_t antes = foraDaEstrela_.size();
   for (Integer c : cavidade_) {
