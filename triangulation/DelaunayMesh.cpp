@@ -235,17 +235,27 @@ Integer CancelaPares(TDEdges& e1, TDEdges& e2, Integer nedge) {
 // and its border in Edges1/Edges2 1 .. nedge, and leaves there the border of those that
 // stay; returns the corners of those kept out: none when every side faces the point
 // already, all when none would be left (the border then stays that of the whole cavity).
-std::vector<Integer> ForaDaEstrela(TDelaunay& m, Integer i, const std::vector<Integer>& cantos, Integer& nedge) {
+// `rente`: the point lies on a side of the border that stays, between its ends.
+std::vector<Integer> ForaDaEstrela(TDelaunay& m, Integer i, const std::vector<Integer>& cantos, Integer& nedge,
+                                   bool& rente) {
   const PontoXY p{m.Vertex[i].x, m.Vertex[i].y};
-  const auto oposto = [&](Integer k) {
+  const auto lado = [&](Integer k) {
     const dVertex &a = m.Vertex[m.Edges1[k]], &b = m.Vertex[m.Edges2[k]];
-    return AlemDoLado({a.x, a.y}, {b.x, b.y}, p.x, p.y);
+    return LadoDaBorda({a.x, a.y}, {b.x, b.y}, p.x, p.y);
+  };
+  const auto oposto = [&](Integer k) { return lado(k) > 0; };
+  const auto confere = [&] {
+    bool algum = false;
+    rente = false;
+    for (Integer k = 1; k <= nedge; ++k) {
+      const int l = lado(k);
+      algum = algum || l > 0;
+      rente = rente || l == 0;
+    }
+    return algum;
   };
   std::vector<Integer> fora;
-  if (cantos.empty()) return fora;
-  bool algum = false;
-  for (Integer k = 1; k <= nedge && !algum; ++k) algum = oposto(k);
-  if (!algum) return fora;
+  if (!confere() || cantos.empty()) return fora;
 
   const size_t triangulos = cantos.size() / 3;
   std::vector<char> saiu(triangulos, 0);
@@ -286,6 +296,7 @@ std::vector<Integer> ForaDaEstrela(TDelaunay& m, Integer i, const std::vector<In
   }
   for (size_t t = 0; t < triangulos; ++t)
     if (saiu[t]) fora.insert(fora.end(), &cantos[3 * t], &cantos[3 * t] + 3);
+  confere();
   return fora;
 }
 
@@ -473,18 +484,14 @@ Integer TDelaunay::InserePonto(Integer i, Integer ntri) {
     }
     nedge = CancelaPares(Edges1, Edges2, nedge);
     if (deNovo) break;
-    foraDaEstrela = ForaDaEstrela(*this, i, cavidade, nedge);
+    bool rente = false;
+    foraDaEstrela = ForaDaEstrela(*this, i, cavidade, nedge, rente);
     // Where nothing would be left (or no circle held the point: its own triangle's circle
     // rounded too far), or the point lies on the line of a side of the border, the unfinished
     // triangles the point lies in or on join the cavity; a neighbour whose huge circle misses
     // a point on its side by rounding would keep that side whole through the point. Without
     // any, nothing would be left, and the cavity stays as it was.
     const bool nada = foraDaEstrela.size() == cavidade.size();
-    bool rente = false;
-    for (Integer k = 1; k <= nedge && !nada && !rente; ++k) {
-      const dVertex &a = Vertex[Edges1[k]], &b = Vertex[Edges2[k]];
-      rente = !(Orienta({a.x, a.y}, {b.x, b.y}, px, py) < 0);
-    }
     dentro.clear();
     if (nada || rente)
       for (Integer k = Trianguloinicial + 1; k <= ntri; ++k)

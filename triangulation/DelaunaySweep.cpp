@@ -626,7 +626,7 @@ bool VarreduraIndexada::Geometrica::Encolhe(const Selos& s) {
     for (size_t e = 0; e < 3; ++e) {
       const Integer nb = nc.viz[e];
       if (nb != kNenhum && no_[static_cast<size_t>(nb)].marca == s.cavidade) continue;
-      if (AlemDoLado(Canto(nc, static_cast<Integer>(e)), Canto(nc, e == 2 ? 0 : static_cast<Integer>(e) + 1), px_, py_)) {
+      if (LadoDaBorda(Canto(nc, static_cast<Integer>(e)), Canto(nc, e == 2 ? 0 : static_cast<Integer>(e) + 1), px_, py_) > 0) {
         foraDaEstrela_.push_back(c);
         break;
       }

@@ -48,16 +48,17 @@ inline long double Orienta(const PontoXY& u, const PontoXY& w, double px, double
   return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
 }
 
-// True when the point lies beyond the side u -> w of a clockwise triangle, or on its line
-// but not between u and w: the triangle's circle does not hold such a point, whatever its
-// rounding says, and a fan over that side would fold or have no area.
-inline bool AlemDoLado(const PontoXY& u, const PontoXY& w, double px, double py) {
+// Where the point lies against the side u -> w of a clockwise triangle: 1 beyond it, or on
+// its line but not between u and w (the triangle's circle does not hold such a point,
+// whatever its rounding says, and a fan over that side would fold or have no area); 0 on the
+// side between its ends; -1 on the triangle's side of it.
+inline int LadoDaBorda(const PontoXY& u, const PontoXY& w, double px, double py) {
   const long double o = Orienta(u, w, px, py);
-  if (o != 0) return o > 0;
+  if (o != 0) return o > 0 ? 1 : -1;
   using L = long double;
   const L dx = L(w.x) - u.x, dy = L(w.y) - u.y;
   const L t = (L(px) - u.x) * dx + (L(py) - u.y) * dy;
-  return !(t > 0 && t < dx * dx + dy * dy);
+  return t > 0 && t < dx * dx + dy * dy ? 0 : 1;
 }
 
 // The circle through three corners as the sweep caches it: centre, squared radius (to the
