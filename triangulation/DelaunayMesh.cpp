@@ -2,6 +2,7 @@
 // circumcircles) and the filter of long, degenerate and thin border triangles.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -199,9 +200,58 @@ void OrdenaParaBordas(TDelaunay& m, Integer n, Integer ntri) {
   m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, ntri);
 }
 
-// Edges shared by two cavity triangles appear in opposite directions; both go. Returns the
-// count of the border's edges, left in 1 .. count.
-Integer CancelaPares(TDEdges& e1, TDEdges& e2, Integer nedge) {
+// From this many edges on, a cavity's edges find their partners in a hash: the search of the
+// edges after each one grows with the square of their count, and on grids turned by a tiny
+// angle, where the index hands over to the scan, cavities have thousands of edges.
+constexpr Integer kArestasPorBusca = 64;
+
+// The cancellation with each edge's partner found beforehand in a hash. False, with nothing
+// changed, when an edge repeats or has the same vertex at both ends: there the first reverse
+// met later need not be the one found beforehand.
+bool CancelaPorParceiros(TDEdges& e1, TDEdges& e2, Integer& nedge) {
+  thread_local std::vector<uint64_t> chaves;
+  thread_local std::vector<Integer> donos, ent, pos, par;
+  constexpr uint64_t kVazia = ~uint64_t{0};
+  const size_t n = static_cast<size_t>(nedge);
+  size_t tamanho = 16;
+  while (tamanho < 2 * n) tamanho *= 2;
+  const unsigned deslocamento = static_cast<unsigned>(64 - __builtin_ctzll(tamanho));
+  chaves.assign(tamanho, kVazia);
+  donos.resize(tamanho);
+  for (auto* v : {&ent, &pos, &par}) v->resize(n + 1);
+  const auto chave = [](Integer a, Integer b) {
+    return uint64_t{static_cast<uint32_t>(a)} << 32 | static_cast<uint32_t>(b);
+  };
+  const auto lugar = [&](uint64_t k) { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> deslocamento); };
+  for (Integer k = 1; k <= nedge; ++k) {
+    if (e1[k] == e2[k]) return false;
+    const uint64_t c = chave(e1[k], e2[k]);
+    size_t h = lugar(c);
+    for (; chaves[h] != kVazia; h = (h + 1) & (tamanho - 1))
+      if (chaves[h] == c) return false;
+    chaves[h] = c;
+    donos[h] = k;
+  }
+  for (Integer k = 1; k <= nedge; ++k) {
+    const size_t ks = static_cast<size_t>(k);
+    ent[ks] = pos[ks] = k;
+    par[ks] = 0;
+    const uint64_t c = chave(e2[k], e1[k]);
+    for (size_t h = lugar(c); chaves[h] != kVazia; h = (h + 1) & (tamanho - 1))
+      if (chaves[h] == c) {
+        par[ks] = donos[h];
+        break;
+      }
+  }
+  pos[0] = 0;
+  nedge = CancelaComParceiros(e1, e2, ent, pos, par, nedge);
+  return true;
+}
+
+}  // namespace
+
+Integer CancelaArestasCompartilhadas(TDEdges& e1, TDEdges& e2, Integer nedge) {
+  if (nedge >= kArestasPorBusca && CancelaPorParceiros(e1, e2, nedge)) return nedge;
   Integer e = 1;
   while (e < nedge) {
     Integer f = e + 1;
@@ -226,6 +276,8 @@ Integer CancelaPares(TDEdges& e1, TDEdges& e2, Integer nedge) {
   }
   return nedge;
 }
+
+namespace {
 
 // Ties among cocircular points are decided by each triangle's own rounded circle, so one
 // triangle can hold the point while its neighbour, on the same circle, does not. Where the
@@ -269,7 +321,7 @@ std::vector<Integer> ForaDaEstrela(TDelaunay& m, Integer i, const std::vector<In
         m.Edges2[nedge] = cantos[3 * t + (c == 2 ? 0 : c + 1)];
       }
     }
-    nedge = CancelaPares(m.Edges1, m.Edges2, nedge);
+    nedge = CancelaArestasCompartilhadas(m.Edges1, m.Edges2, nedge);
   };
   for (bool mudou = true; mudou;) {
     mudou = false;
@@ -482,7 +534,7 @@ Integer TDelaunay::InserePonto(Integer i, Integer ntri) {
       --j;
       --ntri;
     }
-    nedge = CancelaPares(Edges1, Edges2, nedge);
+    nedge = CancelaArestasCompartilhadas(Edges1, Edges2, nedge);
     if (deNovo) break;
     bool rente = false;
     foraDaEstrela = ForaDaEstrela(*this, i, cavidade, nedge, rente);

@@ -1136,35 +1136,7 @@ inline void VarreduraIndexada::ListaArestas(Integer s, const uint64_t* cavidade)
 
 // The scan's cancellation of shared edges, move for move. Each entry knows its partner and
 // where it stands, instead of the scan's search for it.
-void VarreduraIndexada::CancelaArestas() {
-  const auto copia = [&](Integer para, Integer de) {
-    if (para == de) return;
-    const size_t d = static_cast<size_t>(para), s = static_cast<size_t>(de);
-    e1_[d] = e1_[s];
-    e2_[d] = e2_[s];
-    ent_[d] = ent_[s];
-    pos_[static_cast<size_t>(ent_[d])] = para;
-  };
-  Integer e = 1;
-  while (e < nedge_) {
-    const Integer q = ent_[static_cast<size_t>(e)];
-    const Integer r = par_[static_cast<size_t>(q)];
-    const Integer f = pos_[static_cast<size_t>(r)];  // entry 0 stays 0: no partner
-    if (f <= e || f > nedge_) {
-      ++e;
-      continue;
-    }
-    pos_[static_cast<size_t>(q)] = pos_[static_cast<size_t>(r)] = 0;
-    if (e >= nedge_ - 1) {
-    } else if (f == nedge_) {
-      copia(e, nedge_ - 1);
-    } else {
-      copia(e, nedge_);
-      copia(f, nedge_ - 1);
-    }
-    nedge_ -= 2;
-  }
-}
+void VarreduraIndexada::CancelaArestas() { nedge_ = CancelaComParceiros(e1_, e2_, ent_, pos_, par_, nedge_); }
 
 bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   if (!ativa_) return false;

@@ -65,6 +65,49 @@ inline int LadoDaBorda(const PontoXY& u, const PontoXY& w, double px, double py)
 // second corner) and the bounds, worked out in extended precision.
 void CirculoPor(const PontoXY& p1, const PontoXY& p2, const PontoXY& p3, dCompTri& K);
 
+// The scan's cancellation of the edges two cavity triangles share (they appear in opposite
+// directions): from the first edge on, an edge whose reverse comes later takes the last edge
+// into its place and the last but one into its partner's, and is looked at again. Takes the
+// edges in 1 .. nedge; returns the count of the border's edges, left in 1 .. count.
+Integer CancelaArestasCompartilhadas(TDEdges& e1, TDEdges& e2, Integer nedge);
+
+// That cancellation, move for move, where each edge knows beforehand its partner (the same
+// edge the other way round; 0: none), and where each edge stands is kept up to date instead
+// of searched for. Entries 1 .. nedge: the corners in e1, e2; ent, the edge at a position;
+// pos, an edge's position (pos[0] stays 0); par, an edge's partner. Returns the border's count.
+template <class Arestas, class Indices>
+Integer CancelaComParceiros(Arestas& e1, Arestas& e2, Indices& ent, Indices& pos, const Indices& par, Integer nedge) {
+  const auto copia = [&](Integer para, Integer de) {
+    if (para == de) return;
+    e1[para] = e1[de];
+    e2[para] = e2[de];
+    const Integer q = ent[static_cast<size_t>(de)];
+    ent[static_cast<size_t>(para)] = q;
+    pos[static_cast<size_t>(q)] = para;
+  };
+  Integer e = 1;
+  while (e < nedge) {
+    const Integer q = ent[static_cast<size_t>(e)];
+    const Integer r = par[static_cast<size_t>(q)];
+    // A partner gone, or standing before this edge, is one the search would not meet.
+    const Integer f = pos[static_cast<size_t>(r)];
+    if (f <= e || f > nedge) {
+      ++e;
+      continue;
+    }
+    pos[static_cast<size_t>(q)] = pos[static_cast<size_t>(r)] = 0;
+    if (e >= nedge - 1) {
+    } else if (f == nedge) {
+      copia(e, nedge - 1);
+    } else {
+      copia(e, nedge);
+      copia(f, nedge - 1);
+    }
+    nedge -= 2;
+  }
+  return nedge;
+}
+
 // Writes a new triangle's corners and clears what the slot's earlier triangle left.
 void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
 

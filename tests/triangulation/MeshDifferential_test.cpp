@@ -2,6 +2,7 @@
 // the model must be the same, bit for bit, on random, gridded and degenerate clouds.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -325,6 +326,12 @@ TEST(MeshDifferential, GridsAndTurnedGrids) {
   std::vector<Pt> longe = Grade(60, 60, 0.01, 0);
   for (Pt& p : longe) p = {std::nearbyint((p.x + 150000) * 100) / 100, std::nearbyint((p.y + 90000) * 100) / 100, p.z};
   EXPECT_EQ(Diferencial("centimetre grid far out, nudged", tremida(longe)), "a circle decides the point against its corners");
+  // Turned by a tiny angle, as a change of datum leaves a grid: rows within a few micrometres
+  // of level make circles that decide points against their corners' true circles, and the
+  // scan takes over, with cavities of hundreds of edges.
+  for (const Caso& c : {Caso{70, 70, 1, 1e-7}, Caso{90, 60, 0.5, 1e-9}})
+    EXPECT_EQ(Diferencial("grid turned by " + std::to_string(c.angulo), Grade(c.nx, c.ny, c.passo, c.angulo)),
+              "a circle decides the point against its corners");
 }
 
 TEST(MeshDifferential, DegenerateClouds) {
@@ -567,6 +574,58 @@ TEST(MeshDifferential, TinySetsOneAfterAnotherInOneModel) {
       // Now and then a larger run elsewhere grows the sweep's arrays in between.
       if (rodada % 17 == 0) Diferencial("larger run in between", Aleatorios(400, rodada));
     }
+}
+
+// The cancellation of a cavity's shared edges against the plain search, edge for edge, on the
+// edges of cells of a grid taken in any order and from any corner (large cavities find their
+// partners in a hash), and on edges drawn from a few vertices, which repeat, run both ways
+// more than once and have both ends alike.
+TEST(MeshDifferential, SharedEdgesOfCavities) {
+  std::mt19937 rng(5);
+  TDelaunay rapido, oraculo;
+  const auto compara = [&](const std::vector<std::pair<Integer, Integer>>& arestas, const std::string& nome) {
+    SCOPED_TRACE(nome + ", " + std::to_string(arestas.size()) + " edges");
+    const Integer n = static_cast<Integer>(arestas.size());
+    for (TDelaunay* m : {&rapido, &oraculo}) {
+      ASSERT_TRUE(m->Edges1.EnsureCount(n + 1, "") && m->Edges2.EnsureCount(n + 1, ""));
+      for (Integer k = 1; k <= n; ++k) {
+        m->Edges1[k] = arestas[static_cast<size_t>(k - 1)].first;
+        m->Edges2[k] = arestas[static_cast<size_t>(k - 1)].second;
+      }
+    }
+    const Integer borda = CancelaArestasCompartilhadas(rapido.Edges1, rapido.Edges2, n);
+    ASSERT_EQ(borda, literal::CancelSharedEdges(oraculo, n));
+    for (Integer k = 1; k <= borda; ++k) {
+      ASSERT_EQ(rapido.Edges1[k], oraculo.Edges1[k]) << k;
+      ASSERT_EQ(rapido.Edges2[k], oraculo.Edges2[k]) << k;
+    }
+  };
+  for (int rodada = 0; rodada < 200; ++rodada) {
+    // Cells of a 20 x 20 grid, two clockwise triangles each, a random share of them.
+    const int lado = 20;
+    const auto v = [&](int i, int j) { return static_cast<Integer>(1 + i * (lado + 1) + j); };
+    std::vector<std::array<Integer, 3>> tri;
+    const double parte = std::uniform_real_distribution<double>(0.01, 1)(rng);
+    for (int i = 0; i < lado; ++i)
+      for (int j = 0; j < lado; ++j) {
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < parte) tri.push_back({v(i, j), v(i, j + 1), v(i + 1, j)});
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < parte)
+          tri.push_back({v(i + 1, j), v(i, j + 1), v(i + 1, j + 1)});
+      }
+    std::shuffle(tri.begin(), tri.end(), rng);
+    std::vector<std::pair<Integer, Integer>> arestas;
+    for (const auto& t : tri) {
+      const int c = std::uniform_int_distribution<int>(0, 2)(rng);
+      for (int k = 0; k < 3; ++k) arestas.push_back({t[(c + k) % 3], t[(c + k + 1) % 3]});
+    }
+    compara(arestas, "grid cells, round " + std::to_string(rodada));
+    // Edges among a few vertices.
+    const Integer vertices = std::uniform_int_distribution<Integer>(2, 60)(rng);
+    std::uniform_int_distribution<Integer> qual(1, vertices);
+    arestas.resize(std::uniform_int_distribution<size_t>(0, 400)(rng));
+    for (auto& a : arestas) a = {qual(rng), qual(rng)};
+    compara(arestas, "few vertices, round " + std::to_string(rodada));
+  }
 }
 
 // The cached circle against the one written out plainly, bit for bit, on triples drawn from
