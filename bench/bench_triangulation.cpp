@@ -42,16 +42,20 @@ std::vector<XY> Aleatorios(int n) {
   return p;
 }
 
-std::vector<XY> Grade(int nx, int ny) {
+std::vector<XY> Grade(int nx, int ny, double angulo = 0) {
   std::vector<XY> p;
   p.reserve(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+  const double c = std::cos(angulo), s = std::sin(angulo);
   for (int i = 0; i < nx; ++i)
-    for (int j = 0; j < ny; ++j) p.push_back({i * 2.0, j * 2.0});
+    for (int j = 0; j < ny; ++j) p.push_back({2.0 * (i * c - j * s), 2.0 * (i * s + j * c)});
   return p;
 }
 
-const char* kNomes[] = {"random 1e5", "random 1e6", "random 4e6", "grid 1000x1000", "grid 2000x2000"};
-const int kPontos[] = {100000, 1000000, 4000000, 1000000, 4000000};
+// The last case is a grid turned by a tiny angle, as a change of datum leaves one: the scan
+// does most of it, and the sweep's cavities there hold hundreds of triangles.
+const char* kNomes[] = {"random 1e5", "random 1e6", "random 4e6", "grid 1000x1000", "grid 2000x2000", "grid 300 at 1e-7"};
+const int kPontos[] = {100000, 1000000, 4000000, 1000000, 4000000, 90000};
+constexpr int kCasos = 6;
 
 std::vector<XY> Caso(int k) {
   switch (k) {
@@ -59,7 +63,8 @@ std::vector<XY> Caso(int k) {
     case 1: return Aleatorios(1000000);
     case 2: return Aleatorios(4000000);
     case 3: return Grade(1000, 1000);
-    default: return Grade(2000, 2000);
+    case 4: return Grade(2000, 2000);
+    default: return Grade(300, 300, 1e-7);
   }
 }
 
@@ -195,7 +200,7 @@ int main(int argc, char** argv) {
   DefinirBibliotecaTriangulacao(outra ? outra : BRAMOLT_TRIANGULAR_PATH);
   // Each case runs ours, CGAL and the library one after the other, so that the three share
   // what the machine's load was then.
-  for (int k = 0; k < 5; ++k)
+  for (int k = 0; k < kCasos; ++k)
     for (const char* impl : {"ours", "cgal", "library"})
       benchmark::RegisterBenchmark((std::string(impl) + "/" + std::to_string(k)).c_str(),
                                    [impl, k](benchmark::State& s) { Roda(s, impl, k); })
@@ -214,7 +219,7 @@ int main(int argc, char** argv) {
     const auto it = g_medidas.find(std::string(kNomes[k]) + "/" + impl);
     return it == g_medidas.end() ? Medida{} : it->second;
   };
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < kCasos; ++k) {
     const Medida o = pega(k, "ours"), l = pega(k, "library"), c = pega(k, "cgal");
     if (c.segundos <= 0) continue;
     std::printf("%-16s %9.3f %9.3f %9.3f %7.2f %7.2f %9.0f %11.0f %9.0f %9.0f\n", kNomes[k],
