@@ -202,7 +202,7 @@ void OrdenaParaBordas(TDelaunay& m, Integer n, Integer ntri) {
 
 // From this many edges on, a cavity's edges find their partners in a hash: the search of the
 // edges after each one grows with the square of their count, and on grids turned by a tiny
-// angle, where the index hands over to the scan, cavities have thousands of edges.
+// angle, where the index hands over to the scan, cavities have hundreds of edges.
 constexpr Integer kArestasPorBusca = 64;
 
 // The cancellation with each edge's partner found beforehand in a hash. False, with nothing
