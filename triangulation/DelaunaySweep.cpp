@@ -235,6 +235,14 @@ class VarreduraIndexada::Anel {
   void Publica() {
     if (!duasLinhas_) return;
     escrito_.store(pendente_, std::memory_order_release);
+    // A replay asleep is woken once a batch has come, not at every record: waking it is a
+    // system call on this side, which costs more than a point's work.
+    if (pendente_ - avisado_ >= kLote) Avisa();
+  }
+  // Wakes a replay waiting for records; the geometry calls it whenever it stops writing.
+  void Avisa() {
+    if (!duasLinhas_) return;
+    avisado_ = pendente_;
     escrito_.notify_one();
   }
   bool Parado() const { return parar.load(std::memory_order_relaxed); }
@@ -256,7 +264,12 @@ class VarreduraIndexada::Anel {
     if (!duasLinhas_) return;
     posicao_ += n;
     lido_.store(posicao_, std::memory_order_release);
-    lido_.notify_one();
+    // The same for a geometry waiting for room: a record never needs more than a quarter of
+    // the ring, so a batch frees enough; stopping wakes it too (Para).
+    if (posicao_ - liberado_ >= kLote) {
+      liberado_ = posicao_;
+      lido_.notify_one();
+    }
   }
   // The replay reads no more: a geometry waiting for room wakes and stops.
   void Para() {
@@ -270,10 +283,11 @@ class VarreduraIndexada::Anel {
   std::vector<uint64_t>& p_;
   const bool duasLinhas_;
   // Each side's counters on lines of their own, with its copy of the other's.
+  static constexpr size_t kLote = 2048;  // words
   alignas(64) std::atomic<size_t> escrito_{0};
-  size_t pendente_ = 0, lidoVisto_ = 0;
+  size_t pendente_ = 0, lidoVisto_ = 0, avisado_ = 0;
   alignas(64) std::atomic<size_t> lido_{0};
-  size_t posicao_ = 0, escritoVisto_ = 0;
+  size_t posicao_ = 0, escritoVisto_ = 0, liberado_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -912,7 +926,10 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
         std::vector<std::pair<uintptr_t, uintptr_t>> enderecos = {
             Enderecos(geo_->no_.data() + geo_->no_.size(), geo_->no_.capacity() - geo_->no_.size()),
             Enderecos(m.Triangle.data() + 3, static_cast<size_t>(std::max<Integer>(m.Triangle.Count() - 3, 0)))};
-        linha_ = std::thread([this] { geo_->Percorre(*anel_); });
+        linha_ = std::thread([this] {
+          geo_->Percorre(*anel_);
+          anel_->Avisa();
+        });
         try {
           paginas_ = std::thread(PreparaPaginas, std::move(enderecos), std::cref(anel_->parar));
         } catch (const std::exception&) {
