@@ -237,7 +237,10 @@ std::pair<uintptr_t, uintptr_t> Enderecos(const T* inicio, size_t n) {
 class VarreduraIndexada::Anel {
  public:
   Anel(std::vector<uint64_t>& palavras, bool emLinhas) : p_(palavras), emLinhas_(emLinhas) {
-    if (emLinhas_) p_.assign(kPalavrasEmDuasLinhas, 0);
+    if (!emLinhas_) return;
+    p_.assign(kPalavrasEmDuasLinhas, 0);
+    dados_ = p_.data();
+    tamanho_ = p_.size();
   }
 
   // The geometry's side. Room for n words, once the replay has freed it; nullptr when told
@@ -248,9 +251,9 @@ class VarreduraIndexada::Anel {
       if (p_.size() < n) p_.resize(std::max(n, 2 * p_.size()));
       return p_.data();
     }
-    const size_t tamanho = p_.size();
+    const size_t tamanho = tamanho_;
     if (n > tamanho / 4) return nullptr;
-    const size_t inicio = escrito_.load(std::memory_order_relaxed);
+    const size_t inicio = pendente_;  // what was published last: the counter itself is read by the check
     const size_t desvio = inicio % tamanho;
     const size_t pulo = desvio + n > tamanho ? tamanho - desvio : 0;
     for (unsigned vezes = 0; inicio + pulo + n - lidoVisto_ > tamanho;) {
@@ -259,9 +262,9 @@ class VarreduraIndexada::Anel {
       if (inicio + pulo + n - lidoVisto_ <= tamanho) break;
       Espera(lido_, lidoVisto_, vezes);
     }
-    if (pulo != 0) p_[desvio] = kPulo;
+    if (pulo != 0) dados_[desvio] = kPulo;
     pendente_ = inicio + pulo + n;
-    return p_.data() + (inicio + pulo) % tamanho;
+    return dados_ + (inicio + pulo) % tamanho;
   }
   void Publica() {
     if (!emLinhas_) return;
@@ -343,13 +346,15 @@ class VarreduraIndexada::Anel {
     return true;
   }
   uint64_t* Proximo(size_t& pos) {
-    const size_t tamanho = p_.size();
-    if (p_[pos % tamanho] == kPulo) pos += tamanho - pos % tamanho;
-    return p_.data() + pos % tamanho;
+    if (dados_[pos % tamanho_] == kPulo) pos += tamanho_ - pos % tamanho_;
+    return dados_ + pos % tamanho_;
   }
 
   std::vector<uint64_t>& p_;
   const bool emLinhas_;
+  // On threads, the ring's words, fixed: the vector itself sits among the replay's members.
+  uint64_t* dados_ = nullptr;
+  size_t tamanho_ = 0;
   // Each side's counters on lines of their own, with its copies of the others'.
   alignas(64) std::atomic<size_t> escrito_{0};
   size_t pendente_ = 0, lidoVisto_ = 0, avisado_ = 0;
