@@ -68,6 +68,35 @@ inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const Po
   return 400 * erro * erro * 3 * lados2 <= abc * abc * K.r2;
 }
 
+// The circle through the corners in double, as the geometry takes it where a point lies
+// clearly inside or clearly outside: far cheaper than the scan's, which is worked out later,
+// off the geometry's path, and checks every such answer. False, with K unset, where the two
+// may differ by more than the margins of those answers allow: corners nearly in line, a
+// side nearly but not quite level (the scan's circle then takes a different branch), a
+// circle small against its distance from the origin or out of range.
+inline bool CirculoEmDouble(const PontoXY& a, const PontoXY& b, const PontoXY& c, dCompTri& K) {
+  const auto nivelado = [](const PontoXY& u, const PontoXY& w) {
+    const double dy = std::fabs(w.y - u.y);
+    return dy == 0 || dy >= std::max(2e-6, 1e-3 * std::fabs(w.x - u.x));
+  };
+  if (!nivelado(a, b) || !nivelado(b, c)) return false;
+  const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+  const double t1 = bx * cy, t2 = by * cx;
+  if (!(std::fabs(t1 - t2) > 1e-4 * (std::fabs(t1) + std::fabs(t2)))) return false;
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const double d = 2 * (t1 - t2);
+  const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  const double r2 = ux * ux + uy * uy;
+  const double xc = a.x + ux, yc = a.y + uy;
+  if (!(r2 > 1e-200 && r2 < 1e200)) return false;
+  const double longe = std::fabs(xc) + std::fabs(yc);
+  if (!(longe * longe < 1e10 * r2)) return false;
+  K.xc = xc;
+  K.yc = yc;
+  K.r2 = r2;
+  return true;
+}
+
 // Beyond this many circles that must be tried at every point, the scan is as cheap.
 constexpr size_t kMaxEspeciais = 256;
 
@@ -134,8 +163,9 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
 
 // ---------------------------------------------------------------------------------------------
 // The ring: the geometry writes a record a point, the replay reads them in the same order.
-// On one thread the replay takes each record as soon as it is written; on two the geometry
-// runs ahead while the ring has room.
+// On one thread the replay takes each record as soon as it is written; on three the geometry
+// runs ahead while the ring has room, and the check completes each record in place before
+// the replay may read it.
 
 namespace {
 
@@ -144,9 +174,10 @@ constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
 constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many cavity
-// triangles (and ids) and new triangles; per cavity triangle its id and where its neighbours stand in
-// the cavity; then per new triangle its first two corners, its id, its circle's lim and,
-// where the model keeps its circles, its circle.
+// triangles (and ids), new triangles and answers to check; per cavity triangle its id and where its neighbours stand in
+// the cavity; then per new triangle its first two corners, its id (and whether its circle is
+// the scan's), its circle's lim and, where the model keeps its circles, its circle; then the
+// answers taken from circles in double, each an id and the answer.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
 constexpr size_t kCabecalho = 4;
 constexpr size_t kPorNovo = 3;
@@ -205,21 +236,24 @@ std::pair<uintptr_t, uintptr_t> Enderecos(const T* inicio, size_t n) {
 
 class VarreduraIndexada::Anel {
  public:
-  Anel(std::vector<uint64_t>& palavras, bool duasLinhas) : p_(palavras), duasLinhas_(duasLinhas) {
-    if (duasLinhas_) p_.assign(kPalavrasEmDuasLinhas, 0);
+  Anel(std::vector<uint64_t>& palavras, bool emLinhas) : p_(palavras), emLinhas_(emLinhas) {
+    if (!emLinhas_) return;
+    p_.assign(kPalavrasEmDuasLinhas, 0);
+    dados_ = p_.data();
+    tamanho_ = p_.size();
   }
 
   // The geometry's side. Room for n words, once the replay has freed it; nullptr when told
   // to stop, or when a record of n words could hold up the ring.
   uint64_t* Reserva(size_t n) {
-    if (!duasLinhas_) {
+    if (!emLinhas_) {
       // The replay took the latest record: the ring is empty.
       if (p_.size() < n) p_.resize(std::max(n, 2 * p_.size()));
       return p_.data();
     }
-    const size_t tamanho = p_.size();
+    const size_t tamanho = tamanho_;
     if (n > tamanho / 4) return nullptr;
-    const size_t inicio = escrito_.load(std::memory_order_relaxed);
+    const size_t inicio = pendente_;  // what was published last: the counter itself is read by the check
     const size_t desvio = inicio % tamanho;
     const size_t pulo = desvio + n > tamanho ? tamanho - desvio : 0;
     for (unsigned vezes = 0; inicio + pulo + n - lidoVisto_ > tamanho;) {
@@ -228,40 +262,53 @@ class VarreduraIndexada::Anel {
       if (inicio + pulo + n - lidoVisto_ <= tamanho) break;
       Espera(lido_, lidoVisto_, vezes);
     }
-    if (pulo != 0) p_[desvio] = kPulo;
+    if (pulo != 0) dados_[desvio] = kPulo;
     pendente_ = inicio + pulo + n;
-    return p_.data() + (inicio + pulo) % tamanho;
+    return dados_ + (inicio + pulo) % tamanho;
   }
   void Publica() {
-    if (!duasLinhas_) return;
+    if (!emLinhas_) return;
     escrito_.store(pendente_, std::memory_order_release);
-    // A replay asleep is woken once a batch has come, not at every record: waking it is a
+    // A check asleep is woken once a batch has come, not at every record: waking it is a
     // system call on this side, which costs more than a point's work.
     if (pendente_ - avisado_ >= kLote) Avisa();
   }
-  // Wakes a replay waiting for records; the geometry calls it whenever it stops writing.
+  // Wakes a check waiting for records; the geometry calls it whenever it stops writing.
   void Avisa() {
-    if (!duasLinhas_) return;
+    if (!emLinhas_) return;
     avisado_ = pendente_;
     escrito_.notify_one();
   }
   bool Parado() const { return parar.load(std::memory_order_relaxed); }
   std::atomic<bool> parar{false};
 
-  // The replay's side: the next record, once it is written.
+  // The check's side: the next record the geometry wrote, or nullptr once told to stop; then
+  // the record handed on to the replay.
+  uint64_t* Confere() {
+    if (!emLinhas_) return p_.data();
+    if (!Aguarda(escrito_, posConf_, escritoVistoConf_)) return nullptr;
+    return Proximo(posConf_);
+  }
+  void Conferido(size_t n) {
+    if (!emLinhas_) return;
+    posConf_ += n;
+    conferido_.store(posConf_, std::memory_order_release);
+    if (posConf_ - confAvisado_ >= kLote) AvisaConferido();
+  }
+  void AvisaConferido() {
+    if (!emLinhas_) return;
+    confAvisado_ = posConf_;
+    conferido_.notify_one();
+  }
+
+  // The replay's side: the next record, once it is checked.
   const uint64_t* Le() {
-    if (!duasLinhas_) return p_.data();
-    for (unsigned vezes = 0; posicao_ >= escritoVisto_;) {
-      escritoVisto_ = escrito_.load(std::memory_order_acquire);
-      if (posicao_ < escritoVisto_) break;
-      Espera(escrito_, escritoVisto_, vezes);
-    }
-    const size_t tamanho = p_.size();
-    if (p_[posicao_ % tamanho] == kPulo) posicao_ += tamanho - posicao_ % tamanho;
-    return p_.data() + posicao_ % tamanho;
+    if (!emLinhas_) return p_.data();
+    Aguarda(conferido_, posicao_, conferidoVisto_);
+    return Proximo(posicao_);
   }
   void Libera(size_t n) {
-    if (!duasLinhas_) return;
+    if (!emLinhas_) return;
     posicao_ += n;
     lido_.store(posicao_, std::memory_order_release);
     // The same for a geometry waiting for room: a record never needs more than a quarter of
@@ -274,20 +321,47 @@ class VarreduraIndexada::Anel {
   // The replay reads no more: a geometry waiting for room wakes and stops.
   void Para() {
     parar.store(true);
-    if (!duasLinhas_) return;
+    if (!emLinhas_) return;
     lido_.fetch_add(1);
     lido_.notify_all();
   }
+  // Once the geometry has stopped: a check waiting for records wakes and stops.
+  void ParaConferencia() {
+    if (!emLinhas_) return;
+    escrito_.fetch_or(kFim);
+    escrito_.notify_all();
+  }
 
  private:
-  std::vector<uint64_t>& p_;
-  const bool duasLinhas_;
-  // Each side's counters on lines of their own, with its copy of the other's.
   static constexpr size_t kLote = 2048;  // words
+  static constexpr size_t kFim = size_t{1} << 63;
+  // Waits until the counter passes pos; false when it carries the end.
+  static bool Aguarda(const std::atomic<size_t>& contador, size_t pos, size_t& visto) {
+    for (unsigned vezes = 0; pos >= visto;) {
+      visto = contador.load(std::memory_order_acquire);
+      if (visto & kFim) return false;
+      if (pos < visto) break;
+      Espera(contador, visto, vezes);
+    }
+    return true;
+  }
+  uint64_t* Proximo(size_t& pos) {
+    if (dados_[pos % tamanho_] == kPulo) pos += tamanho_ - pos % tamanho_;
+    return dados_ + pos % tamanho_;
+  }
+
+  std::vector<uint64_t>& p_;
+  const bool emLinhas_;
+  // On threads, the ring's words, fixed: the vector itself sits among the replay's members.
+  uint64_t* dados_ = nullptr;
+  size_t tamanho_ = 0;
+  // Each side's counters on lines of their own, with its copies of the others'.
   alignas(64) std::atomic<size_t> escrito_{0};
   size_t pendente_ = 0, lidoVisto_ = 0, avisado_ = 0;
+  alignas(64) std::atomic<size_t> conferido_{0};
+  size_t posConf_ = 0, escritoVistoConf_ = 0, confAvisado_ = 0;
   alignas(64) std::atomic<size_t> lido_{0};
-  size_t posicao_ = 0, escritoVisto_ = 0, liberado_ = 0;
+  size_t posicao_ = 0, conferidoVisto_ = 0, liberado_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -298,7 +372,9 @@ class VarreduraIndexada::Anel {
 class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
  public:
   // The starting triangles from the model's slots 1 and 2.
-  void Prepara(const TDelaunay& m, Integer n, bool circulos);
+  // emDouble: new triangles get circles in double, and the check the scan's (on a thread of
+  // its own: on one thread that would only add work).
+  void Prepara(const TDelaunay& m, Integer n, bool circulos, bool emDouble);
   // Point i's record into the ring; false when the record stops the index, or when told to stop.
   bool Passo(Integer i, Anel& anel);
   // Every valid point in order, until a record stops the index or the replay stops it.
@@ -339,7 +415,7 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   bool QuaseEmpate(Integer id, double potencia) const;
   double Folga(Integer id) const;           // how much a circle's rounding may hide at the point
   bool Contem(Integer id) const;            // the scan's cavity test at the current point
-  int Classifica(Integer id, bool ativo) const;
+  int Classifica(Integer id, bool ativo);
   // Walks to a triangle holding the point or to one of its cavity.
   Integer Localiza(Integer inicio, const Selos& s);
   const PontoXY& Canto(const No& no, Integer k) const { return xy_[static_cast<size_t>(no.v[k])]; }
@@ -352,11 +428,13 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   uint32_t seloV_ = 0;
   const char* motivo_ = "";
   bool circulos_ = false;  // the replay keeps the model's circles
+  bool emDouble_ = false;
 };
 
-void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos) {
+void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos, bool emDouble) {
   n_ = n;
   circulos_ = circulos;
+  emDouble_ = emDouble;
   const size_t ids = 2 * static_cast<size_t>(n) + 8;
   no_.clear();
   no_.reserve(ids);
@@ -387,6 +465,7 @@ void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
     no.v[1] = t.vv1;
     no.v[2] = t.vv2;
     no.K = m.CompTri[s];
+    no.exato = 1;
     no.vivo = 1;
   }
   no_[0].viz[1] = 1;  // triangle 1 across vv1-vv2
@@ -424,10 +503,24 @@ bool VarreduraIndexada::Geometrica::Contem(Integer id) const {
 // point or pass through it once its rounding is allowed for, which the search must cross;
 // 0: neither. A quick test in double rules out the circles far from the point before the
 // scan's own arithmetic.
-int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) const {
-  const dCompTri& K = no_[static_cast<size_t>(id)].K;
+int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) {
+  No& no = no_[static_cast<size_t>(id)];
+  const dCompTri& K = no.K;
   const double ddx = px_ - K.xc, ddy = py_ - K.yc;
   const double dd = ddx * ddx + ddy * ddy;
+  if (!no.exato) {
+    // A circle in double answers where the point is clearly outside, or clearly inside (and
+    // so not past the circle's lim nor its top or bottom); the check holds the scan's circle
+    // to the answer. Elsewhere the scan's circle is worked out here and answers.
+    const int resposta = dd > K.r2 * (1 + 1.1e-5) ? 0 : ativo && dd < K.r2 * (1 - 1e-6) ? 2 : -1;
+    if (resposta >= 0) {
+      conferir_.push_back(static_cast<uint32_t>(id) | uint64_t(resposta) << 32);
+      return resposta;
+    }
+    CirculoPor(Canto(no, 0), Canto(no, 1), Canto(no, 2), no.K);
+    no.exato = 1;
+    return Classifica(id, ativo);
+  }
   if (dd > K.r2 * (1 + 1e-5)) return 0;
   // The double distance is within a few units in the last place of the extended one: away
   // from the circle and from the tie band, its answer is the scan's.
@@ -595,8 +688,14 @@ inline bool VarreduraIndexada::Geometrica::TentaEspeciais(const Selos& s) {
   size_t vivos = 0;
   for (size_t q = 0; q < especiais_.size(); ++q) {
     const Integer id = especiais_[q];
-    const No& no = no_[static_cast<size_t>(id)];
+    No& no = no_[static_cast<size_t>(id)];
     if (!no.vivo) continue;  // gone
+    // Its id taken again, within a point, by a triangle with a circle in double: it is tried
+    // as it would be with the scan's circle.
+    if (!no.exato) {
+      CirculoPor(Canto(no, 0), Canto(no, 1), Canto(no, 2), no.K);
+      no.exato = 1;
+    }
     if (no.K.lim < px_) {
       // Finished: the scan keeps it out of every cavity from here on, though its corners'
       // true circle may reach further. A point that circle holds would leave the scan's
@@ -731,10 +830,15 @@ inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
   // The circles first, in a loop of their own: they do not depend on one another, so their
   // long divisions overlap. Nothing in it waits for a circle: a branch on one (its bucket is
   // as likely none as some) would, mispredicted, throw away the circles begun after it.
+  // Most get a circle in double; the scan's own is worked out off this path, by the check.
   const PontoXY& p = xy_[static_cast<size_t>(i)];
   for (size_t k = 0; k < novos; ++k) {
     No& no = no_[static_cast<size_t>(novos_[k])];
-    CirculoPor(xy_[static_cast<size_t>(b1_[k])], xy_[static_cast<size_t>(b2_[k])], p, no.K);
+    no.exato = !emDouble_ || !CirculoEmDouble(xy_[static_cast<size_t>(b1_[k])], xy_[static_cast<size_t>(b2_[k])], p, no.K);
+  }
+  for (size_t k = 0; k < novos; ++k) {
+    No& no = no_[static_cast<size_t>(novos_[k])];
+    if (no.exato) CirculoPor(xy_[static_cast<size_t>(b1_[k])], xy_[static_cast<size_t>(b2_[k])], p, no.K);
   }
   for (size_t k = 0; k < novos; ++k) {
     const Integer id = novos_[k];
@@ -747,7 +851,8 @@ inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
     no.marca = 0;
     no.viz[0] = bFora_[k];
     no.viz[1] = no.viz[2] = kNenhum;
-    const bool fiel = Fiel(no.K, xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], p);
+    // A circle in double is taken as one the walk can follow; the check holds the scan's to it.
+    const bool fiel = !no.exato || Fiel(no.K, xy_[static_cast<size_t>(a)], xy_[static_cast<size_t>(b)], p);
     trianguloDe_[static_cast<size_t>(a)] = trianguloDe_[static_cast<size_t>(b)] = id;
     if (!fiel) especiais_.push_back(id);
   }
@@ -789,6 +894,7 @@ VarreduraIndexada::Geometrica::Fim VarreduraIndexada::Geometrica::Insere(Integer
   py_ = xy_[static_cast<size_t>(i)].y;
   if (++selo_ >= 0x3FFFFFFFu) return Para("stamps used up");
   const Selos selos(selo_);
+  conferir_.clear();
 
   // The cavity: from the triangle holding the point, across edges while circles hold it.
   const size_t faixa = Faixa();
@@ -824,21 +930,24 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
     return;
   }
   r[2] = cavidade_.size() | uint64_t{no_.size()} << 32;  // and how many ids there are
-  r[3] = novos_.size();
+  r[3] = novos_.size() | uint64_t{conferir_.size()} << 32;
   uint64_t* w = r + kCabecalho;
   for (size_t q = 0; q < cavidade_.size(); ++q) {
     *w++ = static_cast<uint32_t>(cavidade_[q]);
     *w++ = vizCav_[q];
   }
-  for (size_t k = 0; k < novos_.size(); ++k) {
-    *w++ = static_cast<uint32_t>(b1_[k]) | uint64_t{static_cast<uint32_t>(b2_[k])} << 32;
-    *w++ = static_cast<uint32_t>(novos_[k]);
-    const dCompTri& K = no_[static_cast<size_t>(novos_[k])].K;
-    std::memcpy(w++, &K.lim, sizeof(double));
-    if (!circulos_) continue;
-    std::memcpy(w, &K, sizeof(dCompTri));
-    w += kCirculo;
+  // Of a triangle with a circle in double, the lim (and the circle, where the model keeps
+  // them) come from the check.
+  const size_t porNovo = PorNovo(circulos_);
+  for (size_t k = 0; k < novos_.size(); ++k, w += porNovo) {
+    const No& no = no_[static_cast<size_t>(novos_[k])];
+    w[0] = static_cast<uint32_t>(b1_[k]) | uint64_t{static_cast<uint32_t>(b2_[k])} << 32;
+    w[1] = static_cast<uint32_t>(novos_[k]) | uint64_t{no.exato} << 32;
+    if (!no.exato) continue;
+    std::memcpy(w + 2, &no.K.lim, sizeof(double));
+    if (circulos_) std::memcpy(w + kPorNovo, &no.K, sizeof(dCompTri));
   }
+  std::copy(conferir_.begin(), conferir_.end(), w);
 }
 
 bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
@@ -850,7 +959,8 @@ bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
     if (fim != Fim::kParaAntes && cavidade_.size() >= kMascaraViz) fim = Para("a cavity too large to hand over");
     r = anel.Reserva(fim == Fim::kParaAntes
                          ? kCabecalho
-                         : kCabecalho + 2 * cavidade_.size() + PorNovo(circulos_) * novos_.size());
+                         : kCabecalho + 2 * cavidade_.size() + PorNovo(circulos_) * novos_.size() +
+                               conferir_.size());
   } catch (const std::bad_alloc&) {
     fim = Para("out of memory for the index");
   }
@@ -881,6 +991,102 @@ void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The check: between the geometry and the replay, it works out the scan's circles of each
+// point's new triangles, which the replay needs for their lim, and holds every answer the
+// geometry took from a circle in double to the scan's circle. Where one does not hold, the
+// index stops before that point; where a new triangle's scan circle turns out to be one
+// the walk cannot follow, after it.
+
+class VarreduraIndexada::Conferente : public MemoriaVarredura::Conferencia {
+ public:
+  void Prepara(Integer n, const PontoXY* xy, bool circulos, bool emDouble) {
+    xy_ = xy;
+    circulos_ = circulos;
+    emDouble_ = emDouble;
+    // As many ids as the geometry makes room for; only triangles with circles in double need one.
+    if (emDouble) Cabe(2 * static_cast<size_t>(n) + 8);
+  }
+  // The record's circles and checks; false when the record stops the index.
+  bool Processa(uint64_t* r);
+  // Every record in turn, until one stops the index or the replay stops it.
+  void Percorre(Anel& anel) {
+    for (;;) {
+      uint64_t* r = anel.Confere();
+      if (r == nullptr) break;
+      const size_t n = Tamanho(r, circulos_);
+      const bool segue = Processa(r);
+      anel.Conferido(n);
+      if (!segue) break;
+    }
+    anel.AvisaConferido();
+  }
+  static size_t Tamanho(const uint64_t* r, bool circulos) {
+    if (static_cast<Tipo>(r[0] >> 32) == kParaAntes) return kCabecalho;
+    return kCabecalho + 2 * static_cast<uint32_t>(r[2]) + PorNovo(circulos) * static_cast<uint32_t>(r[3]) + (r[3] >> 32);
+  }
+
+ private:
+  void Cabe(size_t ids) {
+    if (nCentro_ >= ids) return;
+    std::unique_ptr<Centro[]> novo(new Centro[ids]);
+    if (nCentro_ > 0) std::memcpy(static_cast<void*>(novo.get()), centro_.get(), nCentro_ * sizeof(Centro));
+    centro_ = std::move(novo);
+    nCentro_ = ids;
+  }
+
+  const PontoXY* xy_ = nullptr;
+  bool circulos_ = false, emDouble_ = false;
+};
+
+bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
+  const Tipo tipo = static_cast<Tipo>(r[0] >> 32);
+  if (tipo == kParaAntes) return false;
+  const uint32_t i = static_cast<uint32_t>(r[0]);
+  const auto para = [&](Tipo t, const char* motivo) {
+    r[0] = i | uint64_t{t} << 32;
+    r[1] = reinterpret_cast<uintptr_t>(motivo);
+    return false;
+  };
+  const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32;
+  const size_t nnovos = static_cast<uint32_t>(r[3]), nconf = r[3] >> 32;
+  try {
+    if (emDouble_ && nCentro_ < ids) Cabe(std::max(ids, 2 * nCentro_));
+  } catch (const std::bad_alloc&) {
+    return para(kParaAntes, "out of memory for the index");
+  }
+  const PontoXY& p = xy_[i];
+  uint64_t* novos = r + kCabecalho + 2 * ncav;
+  const size_t porNovo = PorNovo(circulos_);
+  // The answers first: they were taken before this point's triangles took their ids. Outside
+  // is the scan's own first test; inside is held to a margin under which the scan's circle
+  // holds the point and its lim and top and bottom cannot fall on the wrong side of it.
+  for (const uint64_t* c = novos + porNovo * nnovos, *fim = c + nconf; c != fim; ++c) {
+    const Conferencia::Centro& k = centro_[static_cast<uint32_t>(*c)];
+    const double ddx = p.x - k.xc, ddy = p.y - k.yc;
+    const double dd = ddx * ddx + ddy * ddy;
+    const double longe = std::fabs(k.xc) + std::fabs(k.yc);
+    const bool vale = (*c >> 32) == 0 ? dd > k.r2 * (1 + 1e-5)
+                                      : k.r2 > 1e-250 && dd < k.r2 * (1 - 1e-9) && longe * longe < 1e12 * k.r2;
+    if (!vale) return para(kParaAntes, "a circle in double answered unlike the scan's");
+  }
+  bool segue = tipo == kSegue;
+  for (size_t k = 0; k < nnovos; ++k) {
+    uint64_t* novo = novos + porNovo * k;
+    if ((novo[1] >> 32) != 0) continue;  // the geometry's circle is the scan's
+    const PontoXY& a = xy_[static_cast<uint32_t>(novo[0])];
+    const PontoXY& b = xy_[novo[0] >> 32];
+    dCompTri K;
+    CirculoPor(a, b, p, K);
+    centro_[static_cast<uint32_t>(novo[1])] = {K.xc, K.yc, K.r2};
+    std::memcpy(novo + 2, &K.lim, sizeof(double));
+    if (circulos_) std::memcpy(novo + kPorNovo, &K, sizeof(dCompTri));
+    if (segue && !Fiel(K, a, b, p))
+      segue = para(kInsereEPara, "a circle taken in double is one the walk cannot follow");
+  }
+  return segue;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The replay: the scan's own moves of the model's slots, as the geometry's records say.
 
 VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
@@ -892,12 +1098,15 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   MemoriaVarredura& guardada = Guardada();
   try {
     geo_ = std::make_unique<Geometrica>();
+    conf_ = std::make_unique<Conferente>();
     std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
+    std::swap(static_cast<MemoriaVarredura::Conferencia&>(*conf_), guardada.c);
     std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
     std::swap(palavras_, guardada.palavras);
     anel_ = std::make_unique<Anel>(palavras_, emLinha_);
     if (palavras_.size() < 1024) palavras_.resize(1024);
-    geo_->Prepara(m, n, circulos_);
+    geo_->Prepara(m, n, circulos_, emLinha_);
+    conf_->Prepara(n, geo_->xy_.data(), circulos_, emLinha_);
     const size_t ids = 2 * static_cast<size_t>(n) + 8;
     // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
     idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
@@ -926,6 +1135,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
         std::vector<std::pair<uintptr_t, uintptr_t>> enderecos = {
             Enderecos(geo_->no_.data() + geo_->no_.size(), geo_->no_.capacity() - geo_->no_.size()),
             Enderecos(m.Triangle.data() + 3, static_cast<size_t>(std::max<Integer>(m.Triangle.Count() - 3, 0)))};
+        conferencia_ = std::thread([this] { conf_->Percorre(*anel_); });
         linha_ = std::thread([this] {
           geo_->Percorre(*anel_);
           anel_->Avisa();
@@ -936,7 +1146,11 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
           // Without it the writes have the pages made as they come.
         }
       } catch (const std::system_error&) {
-        // No thread to be had: both halves run here.
+        // No thread to be had: everything runs here.
+        if (conferencia_.joinable()) {
+          anel_->ParaConferencia();
+          conferencia_.join();
+        }
         emLinha_ = false;
         anel_ = std::make_unique<Anel>(palavras_, false);
       }
@@ -950,9 +1164,10 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
 VarreduraIndexada::~VarreduraIndexada() {
   Para();
   DeixaSlotZero();
-  if (n_ >= 1 && n_ <= kMaxPontosGuardados && geo_) {
+  if (n_ >= 1 && n_ <= kMaxPontosGuardados && geo_ && conf_) {
     MemoriaVarredura& guardada = Guardada();
     std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
+    std::swap(static_cast<MemoriaVarredura::Conferencia&>(*conf_), guardada.c);
     std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
     std::swap(palavras_, guardada.palavras);
   }
@@ -963,6 +1178,8 @@ const char* UltimaDesistenciaDaVarredura() { return g_desistencia; }
 void VarreduraIndexada::Para() {
   if (anel_) anel_->Para();
   if (linha_.joinable()) linha_.join();
+  if (anel_) anel_->ParaConferencia();
+  if (conferencia_.joinable()) conferencia_.join();
   if (paginas_.joinable()) paginas_.join();
 }
 
@@ -986,6 +1203,7 @@ bool VarreduraIndexada::Desiste(const char* motivo, Integer ntri) {
   // The scan needs none of it; a small run's arrays go back to the store for the next one.
   if (n_ <= kMaxPontosGuardados) return false;
   geo_.reset();
+  conf_.reset();
   static_cast<MemoriaVarredura::Reproducao&>(*this) = {};
   std::vector<uint64_t>().swap(palavras_);
   return false;
@@ -1157,7 +1375,10 @@ void VarreduraIndexada::CancelaArestas() { nedge_ = CancelaComParceiros(e1_, e2_
 
 bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
   if (!ativa_) return false;
-  if (!emLinha_) geo_->Passo(i, *anel_);
+  if (!emLinha_) {
+    geo_->Passo(i, *anel_);
+    conf_->Processa(anel_->Confere());
+  }
   const uint64_t* r = anel_->Le();
   const Tipo tipo = static_cast<Tipo>(r[0] >> 32);
   const char* motivo = reinterpret_cast<const char*>(static_cast<uintptr_t>(r[1]));
@@ -1170,7 +1391,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
     return Desiste("out of memory for the index", ntri);
   }
   if (ativa_) {
-    anel_->Libera(kCabecalho + 2 * static_cast<uint32_t>(r[2]) + PorNovo(circulos_) * r[3]);
+    anel_->Libera(Conferente::Tamanho(r, circulos_));
     if (tipo == kInsereEPara) Desiste(motivo, ntri);
   }
   return feito;
@@ -1181,7 +1402,7 @@ bool VarreduraIndexada::Insere(Integer i, Integer& ntri) {
 // slot, which is then looked at again. The cavity's edges cancel, and the new triangles take
 // the slots past the last, with the circles the geometry worked out.
 bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
-  const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32, nnovos = r[3];
+  const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32, nnovos = static_cast<uint32_t>(r[3]);
   const uint64_t* cavidade = r + kCabecalho;
   const uint64_t* novos = cavidade + 2 * ncav;
   const size_t porNovo = PorNovo(circulos_);
@@ -1278,7 +1499,7 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
     const uint64_t* novo = novos + porNovo * static_cast<size_t>(novoV_[v]);
     if (marcaV_[v] == seloV_ && static_cast<Integer>(novo[0] >> 32) == e2) {
       if (circulos_) std::memcpy(static_cast<void*>(&m_.CompTri[ntri]), novo + kPorNovo, sizeof(dCompTri));
-      const Integer id = static_cast<Integer>(novo[1]);
+      const Integer id = static_cast<Integer>(static_cast<uint32_t>(novo[1]));
       idEm_[static_cast<size_t>(ntri)] = id;
       slotDe_[static_cast<size_t>(id)] = ntri;
       double lim;

@@ -27,6 +27,12 @@
 // ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
 // with the geometry: the replay writes them into the model only where the model keeps them
 // after the sweep, and for the unfinished triangles when the scan takes over.
+//
+// In large runs a third thread, the check, stands between them. The geometry then gives most
+// new triangles a circle in double, which answers wherever a point lies clearly inside or
+// outside it, and works out the scan's circle only where it does not; the check works out the
+// scan's circles for the replay and holds every answer taken from a circle in double to the
+// scan's circle, so a wrong one stops the index before its point, as any other doubt does.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -116,7 +122,8 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
 const char* UltimaDesistenciaDaVarredura();
 
 // Below this many points a triangulation runs both halves of the index on the calling thread;
-// from it on, the geometry runs a few points ahead on a thread of its own. 0: the default.
+// from it on, the geometry runs a few points ahead on a thread of its own, and the check on
+// another. 0: the default.
 void VarreduraEmDuasLinhas(Integer minimoDePontos);
 
 // The index's work arrays. A triangulation borrows them from a store kept per thread and
@@ -131,6 +138,7 @@ struct MemoriaVarredura {
     Integer viz[3] = {-1, -1, -1};
     uint32_t marca = 0;
     uint8_t vivo = 0;
+    uint8_t exato = 0;  // K is the scan's circle; otherwise one in double, near enough for clear answers
     Integer v[3] = {0, 0, 0};
     dCompTri K;
   };
@@ -150,6 +158,7 @@ struct MemoriaVarredura {
     std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
     std::vector<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
     std::vector<Integer> novos_;            // ids of the new triangles, by side
+    std::vector<uint64_t> conferir_;        // answers taken from circles in double: id | answer << 32
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;
     std::vector<uint32_t> marcaV_;
@@ -176,6 +185,18 @@ struct MemoriaVarredura {
     std::vector<Integer> novoV_;
     std::vector<uint32_t> marcaV_;
   } r;
+  // Between the two: the scan's circles of the new triangles, worked out off the geometry's
+  // path, and the check of every answer the geometry took from a circle in double. Per id,
+  // the scan's centre and squared radius.
+  struct alignas(64) Conferencia {
+    struct Centro {
+      double xc, yc, r2;
+    };
+    // Left unset: an id's entry is written when its triangle is made, before any answer about
+    // it is checked, so the pages are only touched as ids are used.
+    std::unique_ptr<Centro[]> centro_;
+    size_t nCentro_ = 0;
+  } c;
   // What the geometry hands the replay, a point at a time, in a ring of words.
   std::vector<uint64_t> palavras;
 };
@@ -195,6 +216,7 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   bool Insere(Integer i, Integer& ntri);
 
   class Geometrica;
+  class Conferente;
   class Anel;
 
  private:
@@ -228,7 +250,8 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   uint32_t selo_ = 0, seloV_ = 0;
   std::vector<uint64_t> palavras_;  // the ring's words
   std::unique_ptr<Geometrica> geo_;
+  std::unique_ptr<Conferente> conf_;
   std::unique_ptr<Anel> anel_;
-  std::thread linha_;
+  std::thread linha_, conferencia_;
   std::thread paginas_;  // has the pages of the arrays the run grows into made ready
 };

@@ -106,15 +106,23 @@ void ComparaModelos(const TDelaunay& a, const TDelaunay& b) {
 }
 
 // Returns why the indexed sweep handed over to the scan ("" when it did the whole run).
+// Every cloud is also run as large runs are, the geometry and the check on threads of their
+// own and the geometry on circles in double: the same arrays, handed over at the same point.
 std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
                         const std::vector<Seg>& segs = {}, const Opcoes& o = {}) {
   SCOPED_TRACE(nome + " (" + std::to_string(pts.size()) + " points)");
   auto rapido = Prepara(pts, segs, o);
+  auto emLinhas = Prepara(pts, segs, o);
   auto oraculo = Prepara(pts, segs, o);
   rapido->Mesh();
   const std::string motivo = UltimaDesistenciaDaVarredura();
+  VarreduraEmDuasLinhas(1);
+  emLinhas->Mesh();
+  VarreduraEmDuasLinhas(0);
+  EXPECT_EQ(UltimaDesistenciaDaVarredura(), motivo) << "on threads of their own";
   literal::Mesh(*oraculo);
   ComparaModelos(*rapido, *oraculo);
+  ComparaModelos(*emLinhas, *oraculo);
   EXPECT_EQ(VerificaModelo(*rapido, false), "");
   return motivo;
 }
