@@ -258,26 +258,20 @@ class VarreduraIndexada::Anel {
     const size_t pulo = desvio + n > tamanho ? tamanho - desvio : 0;
     for (unsigned vezes = 0; inicio + pulo + n - lidoVisto_ > tamanho;) {
       if (parar.load(std::memory_order_relaxed)) return nullptr;
-      lidoVisto_ = lido_.load(std::memory_order_acquire);
+      lidoVisto_ = lido_.valor.load(std::memory_order_acquire);
       if (inicio + pulo + n - lidoVisto_ <= tamanho) break;
-      Espera(lido_, lidoVisto_, vezes);
+      Espera(lido_.valor, lidoVisto_, vezes);
     }
     if (pulo != 0) dados_[desvio] = kPulo;
     pendente_ = inicio + pulo + n;
     return dados_ + (inicio + pulo) % tamanho;
   }
   void Publica() {
-    if (!emLinhas_) return;
-    escrito_.store(pendente_, std::memory_order_release);
-    // A check asleep is woken once a batch has come, not at every record: waking it is a
-    // system call on this side, which costs more than a point's work.
-    if (pendente_ - avisado_ >= kLote) Avisa();
+    if (emLinhas_) escrito_.Publica(pendente_);
   }
   // Wakes a check waiting for records; the geometry calls it whenever it stops writing.
   void Avisa() {
-    if (!emLinhas_) return;
-    avisado_ = pendente_;
-    escrito_.notify_one();
+    if (emLinhas_) escrito_.Avisa(pendente_);
   }
   bool Parado() const { return parar.load(std::memory_order_relaxed); }
   std::atomic<bool> parar{false};
@@ -286,50 +280,43 @@ class VarreduraIndexada::Anel {
   // the record handed on to the replay.
   uint64_t* Confere() {
     if (!emLinhas_) return p_.data();
-    if (!Aguarda(escrito_, posConf_, escritoVistoConf_)) return nullptr;
+    if (!Aguarda(escrito_.valor, posConf_, escritoVistoConf_)) return nullptr;
     return Proximo(posConf_);
   }
   void Conferido(size_t n) {
     if (!emLinhas_) return;
     posConf_ += n;
-    conferido_.store(posConf_, std::memory_order_release);
-    if (posConf_ - confAvisado_ >= kLote) AvisaConferido();
+    conferido_.Publica(posConf_);
   }
   void AvisaConferido() {
-    if (!emLinhas_) return;
-    confAvisado_ = posConf_;
-    conferido_.notify_one();
+    if (emLinhas_) conferido_.Avisa(posConf_);
   }
 
   // The replay's side: the next record, once it is checked.
   const uint64_t* Le() {
     if (!emLinhas_) return p_.data();
-    Aguarda(conferido_, posicao_, conferidoVisto_);
+    Aguarda(conferido_.valor, posicao_, conferidoVisto_);
     return Proximo(posicao_);
   }
+  // A geometry waiting for room is woken by batches too: a record never needs more than a
+  // quarter of the ring, so a batch frees enough; stopping wakes it as well (Para).
   void Libera(size_t n) {
     if (!emLinhas_) return;
     posicao_ += n;
-    lido_.store(posicao_, std::memory_order_release);
-    // The same for a geometry waiting for room: a record never needs more than a quarter of
-    // the ring, so a batch frees enough; stopping wakes it too (Para).
-    if (posicao_ - liberado_ >= kLote) {
-      liberado_ = posicao_;
-      lido_.notify_one();
-    }
+    lido_.Publica(posicao_);
   }
   // The replay reads no more: a geometry waiting for room wakes and stops.
   void Para() {
     parar.store(true);
     if (!emLinhas_) return;
-    lido_.fetch_add(1);
-    lido_.notify_all();
+    lido_.valor.fetch_add(1);
+    lido_.valor.notify_all();
   }
   // Once the geometry has stopped: a check waiting for records wakes and stops.
   void ParaConferencia() {
     if (!emLinhas_) return;
-    escrito_.fetch_or(kFim);
-    escrito_.notify_all();
+    escrito_.valor.fetch_or(kFim);
+    escrito_.valor.notify_all();
   }
 
  private:
@@ -355,13 +342,28 @@ class VarreduraIndexada::Anel {
   // On threads, the ring's words, fixed: the vector itself sits among the replay's members.
   uint64_t* dados_ = nullptr;
   size_t tamanho_ = 0;
-  // Each side's counters on lines of their own, with its copies of the others'.
-  alignas(64) std::atomic<size_t> escrito_{0};
-  size_t pendente_ = 0, lidoVisto_ = 0, avisado_ = 0;
-  alignas(64) std::atomic<size_t> conferido_{0};
-  size_t posConf_ = 0, escritoVistoConf_ = 0, confAvisado_ = 0;
-  alignas(64) std::atomic<size_t> lido_{0};
-  size_t posicao_ = 0, conferidoVisto_ = 0, liberado_ = 0;
+  // How far a side has gone, on a line of its own. A side asleep on it is woken once a batch
+  // has come, not at every record: waking it is a system call for the side that moves on,
+  // which costs more than a point's work.
+  struct alignas(64) Contador {
+    std::atomic<size_t> valor{0};
+    size_t avisado = 0;
+    void Publica(size_t v) {
+      valor.store(v, std::memory_order_release);
+      if (v - avisado >= kLote) Avisa(v);
+    }
+    void Avisa(size_t v) {
+      avisado = v;
+      valor.notify_one();
+    }
+  };
+  // Each side's counter, then its copies of the others' on a line of their own.
+  Contador escrito_;
+  size_t pendente_ = 0, lidoVisto_ = 0;
+  Contador conferido_;
+  size_t posConf_ = 0, escritoVistoConf_ = 0;
+  Contador lido_;
+  size_t posicao_ = 0, conferidoVisto_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
