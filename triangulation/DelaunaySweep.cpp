@@ -278,33 +278,17 @@ class VarreduraIndexada::Anel {
 
   // The check's side: the next record the geometry wrote, or nullptr once told to stop; then
   // the record handed on to the replay.
-  uint64_t* Confere() {
-    if (!emLinhas_) return p_.data();
-    if (!Aguarda(escrito_.valor, posConf_, escritoVistoConf_)) return nullptr;
-    return Proximo(posConf_);
-  }
-  void Conferido(size_t n) {
-    if (!emLinhas_) return;
-    posConf_ += n;
-    conferido_.Publica(posConf_);
-  }
+  uint64_t* Confere() { return Seguinte(escrito_, posConf_, escritoVistoConf_); }
+  void Conferido(size_t n) { Avanca(conferido_, posConf_, n); }
   void AvisaConferido() {
     if (emLinhas_) conferido_.Avisa(posConf_);
   }
 
   // The replay's side: the next record, once it is checked.
-  const uint64_t* Le() {
-    if (!emLinhas_) return p_.data();
-    Aguarda(conferido_.valor, posicao_, conferidoVisto_);
-    return Proximo(posicao_);
-  }
+  const uint64_t* Le() { return Seguinte(conferido_, posicao_, conferidoVisto_); }
   // A geometry waiting for room is woken by batches too: a record never needs more than a
   // quarter of the ring, so a batch frees enough; stopping wakes it as well (Para).
-  void Libera(size_t n) {
-    if (!emLinhas_) return;
-    posicao_ += n;
-    lido_.Publica(posicao_);
-  }
+  void Libera(size_t n) { Avanca(lido_, posicao_, n); }
   // The replay reads no more: a geometry waiting for room wakes and stops.
   void Para() {
     parar.store(true);
@@ -322,26 +306,6 @@ class VarreduraIndexada::Anel {
  private:
   static constexpr size_t kLote = 2048;  // words
   static constexpr size_t kFim = size_t{1} << 63;
-  // Waits until the counter passes pos; false when it carries the end.
-  static bool Aguarda(const std::atomic<size_t>& contador, size_t pos, size_t& visto) {
-    for (unsigned vezes = 0; pos >= visto;) {
-      visto = contador.load(std::memory_order_acquire);
-      if (visto & kFim) return false;
-      if (pos < visto) break;
-      Espera(contador, visto, vezes);
-    }
-    return true;
-  }
-  uint64_t* Proximo(size_t& pos) {
-    if (dados_[pos % tamanho_] == kPulo) pos += tamanho_ - pos % tamanho_;
-    return dados_ + pos % tamanho_;
-  }
-
-  std::vector<uint64_t>& p_;
-  const bool emLinhas_;
-  // On threads, the ring's words, fixed: the vector itself sits among the replay's members.
-  uint64_t* dados_ = nullptr;
-  size_t tamanho_ = 0;
   // How far a side has gone, on a line of its own. A side asleep on it is woken once a batch
   // has come, not at every record: waking it is a system call for the side that moves on,
   // which costs more than a point's work.
@@ -357,6 +321,36 @@ class VarreduraIndexada::Anel {
       valor.notify_one();
     }
   };
+  // Waits until the counter passes pos; false when it carries the end.
+  static bool Aguarda(const std::atomic<size_t>& contador, size_t pos, size_t& visto) {
+    for (unsigned vezes = 0; pos >= visto;) {
+      visto = contador.load(std::memory_order_acquire);
+      if (visto & kFim) return false;
+      if (pos < visto) break;
+      Espera(contador, visto, vezes);
+    }
+    return true;
+  }
+  // A reading side's next record, at pos, once the side before it has gone past; nullptr
+  // when that side's counter carries the end. On one thread, the one record there is.
+  uint64_t* Seguinte(const Contador& anterior, size_t& pos, size_t& visto) {
+    if (!emLinhas_) return p_.data();
+    if (!Aguarda(anterior.valor, pos, visto)) return nullptr;
+    if (dados_[pos % tamanho_] == kPulo) pos += tamanho_ - pos % tamanho_;
+    return dados_ + pos % tamanho_;
+  }
+  // A reading side is done with n words: the side after it may have them.
+  void Avanca(Contador& meu, size_t& pos, size_t n) {
+    if (!emLinhas_) return;
+    pos += n;
+    meu.Publica(pos);
+  }
+
+  std::vector<uint64_t>& p_;
+  const bool emLinhas_;
+  // On threads, the ring's words, fixed: the vector itself sits among the replay's members.
+  uint64_t* dados_ = nullptr;
+  size_t tamanho_ = 0;
   // Each side's counter, then its copies of the others' on a line of their own.
   Contador escrito_;
   size_t pendente_ = 0, lidoVisto_ = 0;
