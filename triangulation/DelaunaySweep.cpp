@@ -1031,7 +1031,8 @@ static bool Cerca(const dCompTri& emDouble, const dCompTri& K) {
   const double longe = std::fabs(K.xc) + std::fabs(K.yc);
   if (!(longe * longe < 1e12 * K.r2)) return false;
   const double r = std::sqrt(K.r2);
-  const double desvio = std::hypot(emDouble.xc - K.xc, emDouble.yc - K.yc) + std::fabs(std::sqrt(emDouble.r2) - r);
+  const double dx = emDouble.xc - K.xc, dy = emDouble.yc - K.yc;
+  const double desvio = std::sqrt(dx * dx + dy * dy) + std::fabs(std::sqrt(emDouble.r2) - r);
   return desvio <= 1e-8 * r;
 }
 
