@@ -174,10 +174,9 @@ constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
 constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many cavity
-// triangles (and ids), new triangles and answers to check; per cavity triangle its id and where its neighbours stand in
-// the cavity; then per new triangle its first two corners, its id (and whether its circle is
-// the scan's), its circle's lim and, where the model keeps its circles, its circle; then the
-// answers taken from circles in double, each an id and the answer.
+// triangles (and ids) and new triangles; per cavity triangle its id and where its neighbours
+// stand in the cavity; then per new triangle its first two corners, its id (and whether its
+// circle is the scan's), its circle's lim and, where the model keeps its circles, its circle.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
 constexpr size_t kCabecalho = 4;
 constexpr size_t kPorNovo = 3;
@@ -506,13 +505,11 @@ int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) {
   const double dd = ddx * ddx + ddy * ddy;
   if (!no.exato) {
     // A circle in double answers where the point is clearly outside, or clearly inside (and
-    // so not past the circle's lim nor its top or bottom); the check holds the scan's circle
-    // to the answer. Elsewhere the scan's circle is worked out here and answers.
-    const int resposta = dd > K.r2 * (1 + 1.1e-5) ? 0 : ativo && dd < K.r2 * (1 - 1e-6) ? 2 : -1;
-    if (resposta >= 0) {
-      conferir_.push_back(static_cast<uint32_t>(id) | uint64_t(resposta) << 32);
-      return resposta;
-    }
+    // so not past the circle's lim nor its top or bottom); the check holds it near enough to
+    // the scan's circle for both margins. Elsewhere the scan's circle is worked out here and
+    // answers.
+    if (dd > K.r2 * (1 + 1.1e-5)) return 0;
+    if (ativo && dd < K.r2 * (1 - 1e-6)) return 2;
     CirculoPor(Canto(no, 0), Canto(no, 1), Canto(no, 2), no.K);
     no.exato = 1;
     return Classifica(id, ativo);
@@ -890,7 +887,6 @@ VarreduraIndexada::Geometrica::Fim VarreduraIndexada::Geometrica::Insere(Integer
   py_ = xy_[static_cast<size_t>(i)].y;
   if (++selo_ >= 0x3FFFFFFFu) return Para("stamps used up");
   const Selos selos(selo_);
-  conferir_.clear();
 
   // The cavity: from the triangle holding the point, across edges while circles hold it.
   const size_t faixa = Faixa();
@@ -926,7 +922,7 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
     return;
   }
   r[2] = cavidade_.size() | uint64_t{no_.size()} << 32;  // and how many ids there are
-  r[3] = novos_.size() | uint64_t{conferir_.size()} << 32;
+  r[3] = novos_.size();
   uint64_t* w = r + kCabecalho;
   for (size_t q = 0; q < cavidade_.size(); ++q) {
     *w++ = static_cast<uint32_t>(cavidade_[q]);
@@ -943,7 +939,6 @@ void VarreduraIndexada::Geometrica::Escreve(uint64_t* r, Integer i, Fim fim) con
     std::memcpy(w + 2, &no.K.lim, sizeof(double));
     if (circulos_) std::memcpy(w + kPorNovo, &no.K, sizeof(dCompTri));
   }
-  std::copy(conferir_.begin(), conferir_.end(), w);
 }
 
 bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
@@ -955,8 +950,7 @@ bool VarreduraIndexada::Geometrica::Passo(Integer i, Anel& anel) {
     if (fim != Fim::kParaAntes && cavidade_.size() >= kMascaraViz) fim = Para("a cavity too large to hand over");
     r = anel.Reserva(fim == Fim::kParaAntes
                          ? kCabecalho
-                         : kCabecalho + 2 * cavidade_.size() + PorNovo(circulos_) * novos_.size() +
-                               conferir_.size());
+                         : kCabecalho + 2 * cavidade_.size() + PorNovo(circulos_) * novos_.size());
   } catch (const std::bad_alloc&) {
     fim = Para("out of memory for the index");
   }
@@ -988,19 +982,16 @@ void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
 
 // ---------------------------------------------------------------------------------------------
 // The check: between the geometry and the replay, it works out the scan's circles of each
-// point's new triangles, which the replay needs for their lim, and holds every answer the
-// geometry took from a circle in double to the scan's circle. Where one does not hold, the
-// index stops before that point; where a new triangle's scan circle turns out to be one
-// the walk cannot follow, after it.
+// point's new triangles, which the replay needs for their lim, and holds each circle in
+// double to the scan's. Where one strays, or where a scan circle turns out to be one the walk
+// cannot follow, the index stops after the point that made it: no answer of its circle has
+// been taken before the next point.
 
-class VarreduraIndexada::Conferente : public MemoriaVarredura::Conferencia {
+class VarreduraIndexada::Conferente {
  public:
-  void Prepara(Integer n, const PontoXY* xy, bool circulos, bool emDouble) {
+  void Prepara(const PontoXY* xy, bool circulos) {
     xy_ = xy;
     circulos_ = circulos;
-    emDouble_ = emDouble;
-    // As many ids as the geometry makes room for; only triangles with circles in double need one.
-    if (emDouble) Cabe(2 * static_cast<size_t>(n) + 8);
   }
   // The record's circles and checks; false when the record stops the index.
   bool Processa(uint64_t* r);
@@ -1018,21 +1009,32 @@ class VarreduraIndexada::Conferente : public MemoriaVarredura::Conferencia {
   }
   static size_t Tamanho(const uint64_t* r, bool circulos) {
     if (static_cast<Tipo>(r[0] >> 32) == kParaAntes) return kCabecalho;
-    return kCabecalho + 2 * static_cast<uint32_t>(r[2]) + PorNovo(circulos) * static_cast<uint32_t>(r[3]) + (r[3] >> 32);
+    return kCabecalho + 2 * static_cast<uint32_t>(r[2]) + PorNovo(circulos) * static_cast<uint32_t>(r[3]);
   }
 
  private:
-  void Cabe(size_t ids) {
-    if (nCentro_ >= ids) return;
-    std::unique_ptr<Centro[]> novo(new Centro[ids]);
-    if (nCentro_ > 0) std::memcpy(static_cast<void*>(novo.get()), centro_.get(), nCentro_ * sizeof(Centro));
-    centro_ = std::move(novo);
-    nCentro_ = ids;
-  }
-
   const PontoXY* xy_ = nullptr;
-  bool circulos_ = false, emDouble_ = false;
+  bool circulos_ = false;
 };
+
+// True when the circle in double answers as the scan's would wherever it answers at all.
+// It answers outside where the squared distance exceeds its squared radius by 1.1e-5, and
+// inside where it falls short by 1e-6: half of each is 5e-7 of the radius, and a centre and a
+// radius within 1e-8 of the radius of the scan's move a point's distance against the radius
+// by no more than 2e-8 (each squared distance is rounded only by its last few bits, the
+// differences in it being exact or rounded once). The point then lies outside the scan's
+// circle by 1e-5 of its squared radius, the scan's own first test, or inside it by 1e-9,
+// where, with a circle not tiny and within 1e6 radii of the origin, the scan's lim, top
+// and bottom cannot fall on the wrong side of it.
+static bool Cerca(const dCompTri& emDouble, const dCompTri& K) {
+  if (!std::isfinite(K.xc + K.yc + K.r2) || !(K.r2 > 1e-250)) return false;
+  const double longe = std::fabs(K.xc) + std::fabs(K.yc);
+  if (!(longe * longe < 1e12 * K.r2)) return false;
+  const double r = std::sqrt(K.r2);
+  const double dx = emDouble.xc - K.xc, dy = emDouble.yc - K.yc;
+  const double desvio = std::sqrt(dx * dx + dy * dy) + std::fabs(std::sqrt(emDouble.r2) - r);
+  return desvio <= 1e-8 * r;
+}
 
 bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
   const Tipo tipo = static_cast<Tipo>(r[0] >> 32);
@@ -1043,28 +1045,10 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
     r[1] = reinterpret_cast<uintptr_t>(motivo);
     return false;
   };
-  const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32;
-  const size_t nnovos = static_cast<uint32_t>(r[3]), nconf = r[3] >> 32;
-  try {
-    if (emDouble_ && nCentro_ < ids) Cabe(std::max(ids, 2 * nCentro_));
-  } catch (const std::bad_alloc&) {
-    return para(kParaAntes, "out of memory for the index");
-  }
+  const size_t ncav = static_cast<uint32_t>(r[2]), nnovos = static_cast<uint32_t>(r[3]);
   const PontoXY& p = xy_[i];
   uint64_t* novos = r + kCabecalho + 2 * ncav;
   const size_t porNovo = PorNovo(circulos_);
-  // The answers first: they were taken before this point's triangles took their ids. Outside
-  // is the scan's own first test; inside is held to a margin under which the scan's circle
-  // holds the point and its lim and top and bottom cannot fall on the wrong side of it.
-  for (const uint64_t* c = novos + porNovo * nnovos, *fim = c + nconf; c != fim; ++c) {
-    const Conferencia::Centro& k = centro_[static_cast<uint32_t>(*c)];
-    const double ddx = p.x - k.xc, ddy = p.y - k.yc;
-    const double dd = ddx * ddx + ddy * ddy;
-    const double longe = std::fabs(k.xc) + std::fabs(k.yc);
-    const bool vale = (*c >> 32) == 0 ? dd > k.r2 * (1 + 1e-5)
-                                      : k.r2 > 1e-250 && dd < k.r2 * (1 - 1e-9) && longe * longe < 1e12 * k.r2;
-    if (!vale) return para(kParaAntes, "a circle in double answered unlike the scan's");
-  }
   bool segue = tipo == kSegue;
   for (size_t k = 0; k < nnovos; ++k) {
     uint64_t* novo = novos + porNovo * k;
@@ -1073,10 +1057,14 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
     const PontoXY& b = xy_[novo[0] >> 32];
     dCompTri K;
     CirculoPor(a, b, p, K);
-    centro_[static_cast<uint32_t>(novo[1])] = {K.xc, K.yc, K.r2};
     std::memcpy(novo + 2, &K.lim, sizeof(double));
     if (circulos_) std::memcpy(novo + kPorNovo, &K, sizeof(dCompTri));
-    if (segue && !Fiel(K, a, b, p))
+    if (!segue) continue;
+    // The geometry's circle again: the same arithmetic on the same corners.
+    dCompTri emDouble;
+    if (!CirculoEmDouble(a, b, p, emDouble) || !Cerca(emDouble, K))
+      segue = para(kInsereEPara, "a circle in double strays from the scan's");
+    else if (!Fiel(K, a, b, p))
       segue = para(kInsereEPara, "a circle taken in double is one the walk cannot follow");
   }
   return segue;
@@ -1096,13 +1084,12 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     geo_ = std::make_unique<Geometrica>();
     conf_ = std::make_unique<Conferente>();
     std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
-    std::swap(static_cast<MemoriaVarredura::Conferencia&>(*conf_), guardada.c);
     std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
     std::swap(palavras_, guardada.palavras);
     anel_ = std::make_unique<Anel>(palavras_, emLinha_);
     if (palavras_.size() < 1024) palavras_.resize(1024);
     geo_->Prepara(m, n, circulos_, emLinha_);
-    conf_->Prepara(n, geo_->xy_.data(), circulos_, emLinha_);
+    conf_->Prepara(geo_->xy_.data(), circulos_);
     const size_t ids = 2 * static_cast<size_t>(n) + 8;
     // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
     idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
@@ -1163,7 +1150,6 @@ VarreduraIndexada::~VarreduraIndexada() {
   if (n_ >= 1 && n_ <= kMaxPontosGuardados && geo_ && conf_) {
     MemoriaVarredura& guardada = Guardada();
     std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
-    std::swap(static_cast<MemoriaVarredura::Conferencia&>(*conf_), guardada.c);
     std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
     std::swap(palavras_, guardada.palavras);
   }

@@ -31,8 +31,9 @@
 // In large runs a third thread, the check, stands between them. The geometry then gives most
 // new triangles a circle in double, which answers wherever a point lies clearly inside or
 // outside it, and works out the scan's circle only where it does not; the check works out the
-// scan's circles for the replay and holds every answer taken from a circle in double to the
-// scan's circle, so a wrong one stops the index before its point, as any other doubt does.
+// scan's circles for the replay and holds each circle in double to the scan's, near enough
+// that both give every answer taken from it; one that strays stops the index after the point
+// that made it, so no point it answered for is replayed.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -158,7 +159,6 @@ struct MemoriaVarredura {
     std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
     std::vector<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
     std::vector<Integer> novos_;            // ids of the new triangles, by side
-    std::vector<uint64_t> conferir_;        // answers taken from circles in double: id | answer << 32
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;
     std::vector<uint32_t> marcaV_;
@@ -185,18 +185,6 @@ struct MemoriaVarredura {
     std::vector<Integer> novoV_;
     std::vector<uint32_t> marcaV_;
   } r;
-  // Between the two: the scan's circles of the new triangles, worked out off the geometry's
-  // path, and the check of every answer the geometry took from a circle in double. Per id,
-  // the scan's centre and squared radius.
-  struct alignas(64) Conferencia {
-    struct Centro {
-      double xc, yc, r2;
-    };
-    // Left unset: an id's entry is written when its triangle is made, before any answer about
-    // it is checked, so the pages are only touched as ids are used.
-    std::unique_ptr<Centro[]> centro_;
-    size_t nCentro_ = 0;
-  } c;
   // What the geometry hands the replay, a point at a time, in a ring of words.
   std::vector<uint64_t> palavras;
 };
