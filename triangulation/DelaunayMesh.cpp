@@ -11,6 +11,7 @@
 #include "platform/Runtime.h"
 #include "triangulation/Delaunay.h"
 #include "triangulation/DelaunaySweep.h"
+#include "triangulation/QuickSortBy.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ class Ticker {
     if (m_.PBar) m_.PBar->SetPosition(pos_);
     return true;
   }
+  // How many steps from here pass without a look at Parar, and passing them at once.
+  Integer Livres() const { return tick_ > 0 ? tick_ - 1 - step_ : 0; }
+  void Pula(Integer steps) { step_ += steps; }
 
  private:
   TDelaunay& m_;
@@ -374,7 +378,9 @@ void CalcCircle(TDTriangle& t, TDCompTri& c, Integer k, const TDVertex& v) {
   CirculoPor({v[tr.vv0].x, v[tr.vv0].y}, {v[tr.vv1].x, v[tr.vv1].y}, {v[tr.vv2].x, v[tr.vv2].y}, c[k]);
 }
 
-void RetiraPontosDuplicados(TDVertex& v, Integer Low, Integer High) {
+namespace {
+
+void RetiraDuplicadosEntre(TDVertex& v, Integer Low, Integer High) {
   // Each point s is compared with the later points within 1e-6 in x, in index order. Where
   // many points share an x (a column of a grid), those are looked up by y in a list sorted
   // once for the whole column instead of being walked for every s.
@@ -416,6 +422,33 @@ void RetiraPontosDuplicados(TDVertex& v, Integer Low, Integer High) {
     std::sort(achados.begin(), achados.end());
     for (Integer t : achados) compara(s, t);
   }
+}
+
+}  // namespace
+
+void RetiraPontosDuplicados(TDVertex& v, Integer Low, Integer High) {
+  // Points in x order (as both callers hand them) split into blocks where x steps up by more
+  // than 1e-6: no point is compared across such a step, so the blocks are done apart, on
+  // threads, with the same marks as one pass. Points out of order are done in one pass.
+  const size_t n = High >= Low ? static_cast<size_t>(High - Low) + 1 : 0;
+  const size_t blocos = BlocosPara(n);
+  if (blocos < 2) return RetiraDuplicadosEntre(v, Low, High);
+  std::vector<Integer> inicio(blocos + 1, High + 1);
+  inicio[0] = Low;
+  for (size_t k = 1; k < blocos; ++k) {
+    Integer b = std::max(Low + static_cast<Integer>(InicioDoBloco(n, blocos, k)), inicio[k - 1] + 1);
+    while (b <= High && !(v[b].x - v[b - 1].x > 1e-6)) ++b;
+    inicio[k] = std::min(b, High + 1);
+  }
+  std::vector<char> emOrdem(blocos, 1);
+  EmParalelo(blocos, [&](size_t k) {
+    for (Integer i = inicio[k]; i + 1 < inicio[k + 1] && emOrdem[k]; ++i)
+      emOrdem[k] = v[i + 1].x >= v[i].x;
+  });
+  if (std::find(emOrdem.begin(), emOrdem.end(), 0) != emOrdem.end()) return RetiraDuplicadosEntre(v, Low, High);
+  EmParalelo(blocos, [&](size_t k) {
+    if (inicio[k] < inicio[k + 1]) RetiraDuplicadosEntre(v, inicio[k], inicio[k + 1] - 1);
+  });
 }
 
 void TDelaunay::Mesh() {
@@ -618,10 +651,9 @@ void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
     }
     return distance(P.x, P.y, Q.x, Q.y) > DistMaxima;
   };
-  for (Integer i = 1; i <= last; ++i) {
-    if (!ticker.Step()) break;
+  const auto filtra = [&](Integer i) {
     dTriangle& t = Triangle[i];
-    if (t.Invalido) continue;
+    if (t.Invalido) return;
     const dVertex &A = Vertex[t.vv0], &B = Vertex[t.vv1], &C = Vertex[t.vv2];
     if (ruim(A, B) || ruim(A, C) || ruim(C, B)) t.Invalido = true;
     if (EliminarBordas && !t.Invalido && i < Vizinhos.Count()) {
@@ -633,5 +665,21 @@ void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
         if (aA < AngMin || aB < AngMin || aC < AngMin) t.Invalido = true;
       }
     }
+  };
+  // Each triangle alone decides its own mark, so the runs between two looks at Parar go to
+  // threads; a stop leaves the same triangles unfiltered as one pass would.
+  constexpr size_t kPorLinha = 4096;
+  for (Integer i = 1; i <= last;) {
+    const Integer livres = std::min(ticker.Livres(), last - i + 1);
+    if (livres == 0) {
+      if (!ticker.Step()) break;
+      filtra(i++);
+      continue;
+    }
+    EmBlocos(static_cast<size_t>(livres), [&](size_t a, size_t b) {
+      for (size_t k = a; k < b; ++k) filtra(i + static_cast<Integer>(k));
+    }, kPorLinha);
+    ticker.Pula(livres);
+    i += livres;
   }
 }

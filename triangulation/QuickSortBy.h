@@ -101,8 +101,11 @@ class LinhasDeOrdenacao {
 };
 
 // How many blocks of about equal size EmBlocos cuts n records into, and where block k starts.
-inline size_t BlocosPara(size_t n) {
-  const size_t minimo = static_cast<size_t>(std::max<Integer>(MinimoPorLinhaDaOrdenacao(), 1));
+// A block has at least `porLinha` records where that is under the sorts' own minimum (light
+// work per record wants fewer).
+inline size_t BlocosPara(size_t n, size_t porLinha = 0) {
+  size_t minimo = static_cast<size_t>(std::max<Integer>(MinimoPorLinhaDaOrdenacao(), 1));
+  if (porLinha > 0) minimo = std::min(minimo, porLinha);
   return std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(LinhasDaOrdenacaoEmUso()), n / minimo));
 }
 inline size_t InicioDoBloco(size_t n, size_t blocos, size_t k) { return n / blocos * k + std::min(k, n % blocos); }
@@ -124,8 +127,8 @@ void EmParalelo(size_t blocos, F f) {
 
 // f(b, e) on the blocks b..e-1 of 0..n-1 that BlocosPara(n) gives, on threads.
 template <class F>
-void EmBlocos(size_t n, F f) {
-  const size_t blocos = BlocosPara(n);
+void EmBlocos(size_t n, F f, size_t porLinha = 0) {
+  const size_t blocos = BlocosPara(n, porLinha);
   EmParalelo(blocos, [&](size_t k) { f(InicioDoBloco(n, blocos, k), InicioDoBloco(n, blocos, k + 1)); });
 }
 

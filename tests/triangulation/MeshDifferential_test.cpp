@@ -18,6 +18,7 @@
 #include "tests/triangulation/fixtures/LiteralSweep.h"
 #include "triangulation/DelaunaySweep.h"
 #include "triangulation/DelaunayValid.h"
+#include "triangulation/QuickSortBy.h"
 #include "workspace/core/TriangularRotacionado.h"
 
 using namespace meshtest;
@@ -107,7 +108,8 @@ void ComparaModelos(const TDelaunay& a, const TDelaunay& b) {
 
 // Returns why the indexed sweep handed over to the scan ("" when it did the whole run).
 // Every cloud is also run as large runs are, the geometry and the check on threads of their
-// own and the geometry on circles in double: the same arrays, handed over at the same point.
+// own and the geometry on circles in double, the sorts, the duplicate points and the triangle
+// filter in blocks on threads: the same arrays, handed over at the same point.
 std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
                         const std::vector<Seg>& segs = {}, const Opcoes& o = {}) {
   SCOPED_TRACE(nome + " (" + std::to_string(pts.size()) + " points)");
@@ -117,7 +119,9 @@ std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
   rapido->Mesh();
   const std::string motivo = UltimaDesistenciaDaVarredura();
   VarreduraEmDuasLinhas(1);
+  LinhasDaOrdenacao(3, 5);
   emLinhas->Mesh();
+  LinhasDaOrdenacao(0, 0);
   VarreduraEmDuasLinhas(0);
   EXPECT_EQ(UltimaDesistenciaDaVarredura(), motivo) << "on threads of their own";
   literal::Mesh(*oraculo);
