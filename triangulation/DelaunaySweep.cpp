@@ -169,9 +169,9 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c) {
 
 namespace {
 
-std::atomic<Integer> g_minimoEmDuasLinhas{0};
-constexpr Integer kMinimoEmDuasLinhas = 1 << 15;
-constexpr size_t kPalavrasEmDuasLinhas = size_t{1} << 18;
+std::atomic<Integer> g_minimoEmLinhas{0};
+constexpr Integer kMinimoEmLinhas = 1 << 15;
+constexpr size_t kPalavrasDoAnel = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many cavity
 // triangles (and ids) and new triangles; per cavity triangle its id and where its neighbours
@@ -200,7 +200,7 @@ void Espera(const std::atomic<size_t>& contador, size_t visto, unsigned& vezes) 
 
 }  // namespace
 
-void VarreduraEmDuasLinhas(Integer minimoDePontos) { g_minimoEmDuasLinhas = minimoDePontos; }
+void VarreduraEmLinhas(Integer minimoDePontos) { g_minimoEmLinhas = minimoDePontos; }
 
 namespace {
 
@@ -237,7 +237,7 @@ class VarreduraIndexada::Anel {
  public:
   Anel(std::vector<uint64_t>& palavras, bool emLinhas) : p_(palavras), emLinhas_(emLinhas) {
     if (!emLinhas_) return;
-    p_.assign(kPalavrasEmDuasLinhas, 0);
+    p_.assign(kPalavrasDoAnel, 0);
     dados_ = p_.data();
     tamanho_ = p_.size();
   }
@@ -1076,7 +1076,7 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
 VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
   g_desistencia = "";
   if (n < 1) return;
-  const Integer minimo = g_minimoEmDuasLinhas > 0 ? g_minimoEmDuasLinhas.load() : kMinimoEmDuasLinhas;
+  const Integer minimo = g_minimoEmLinhas > 0 ? g_minimoEmLinhas.load() : kMinimoEmLinhas;
   emLinha_ = n >= minimo;
   circulos_ = m.AnteciparAlocacaoMemoriaEdges;
   MemoriaVarredura& guardada = Guardada();

@@ -125,7 +125,7 @@ const char* UltimaDesistenciaDaVarredura();
 // Below this many points a triangulation runs both halves of the index on the calling thread;
 // from it on, the geometry runs a few points ahead on a thread of its own, and the check on
 // another. 0: the default.
-void VarreduraEmDuasLinhas(Integer minimoDePontos);
+void VarreduraEmLinhas(Integer minimoDePontos);
 
 // The index's work arrays. A triangulation borrows them from a store kept per thread and
 // gives them back when it ends, so the many small triangulations of one run (the pieces of

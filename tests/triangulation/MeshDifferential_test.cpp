@@ -118,11 +118,11 @@ std::string Diferencial(const std::string& nome, const std::vector<Pt>& pts,
   auto oraculo = Prepara(pts, segs, o);
   rapido->Mesh();
   const std::string motivo = UltimaDesistenciaDaVarredura();
-  VarreduraEmDuasLinhas(1);
+  VarreduraEmLinhas(1);
   LinhasDaOrdenacao(3, 5);
   emLinhas->Mesh();
   LinhasDaOrdenacao(0, 0);
-  VarreduraEmDuasLinhas(0);
+  VarreduraEmLinhas(0);
   EXPECT_EQ(UltimaDesistenciaDaVarredura(), motivo) << "on threads of their own";
   literal::Mesh(*oraculo);
   ComparaModelos(*rapido, *oraculo);
@@ -438,9 +438,9 @@ TEST(MeshDifferential, DegenerateClouds) {
 // The geometry a few points ahead of the replay, on a thread of its own: the same arrays, and
 // the same hand-overs to the scan, as on one thread.
 TEST(MeshDifferential, GeometryOnAThreadOfItsOwn) {
-  struct DuasLinhas {
-    DuasLinhas() { VarreduraEmDuasLinhas(1); }
-    ~DuasLinhas() { VarreduraEmDuasLinhas(0); }
+  struct EmLinhas {
+    EmLinhas() { VarreduraEmLinhas(1); }
+    ~EmLinhas() { VarreduraEmLinhas(0); }
   };
   const std::pair<std::string, std::vector<Pt>> nuvens[] = {
       {"square", Aleatorios(12000, 3)},
@@ -453,14 +453,14 @@ TEST(MeshDifferential, GeometryOnAThreadOfItsOwn) {
   };
   for (const auto& [nome, pts] : nuvens) {
     const std::string umaLinha = Diferencial(nome, pts);
-    DuasLinhas duas;
-    EXPECT_EQ(Diferencial(nome + " on two threads", pts), umaLinha);
+    EmLinhas emLinhas;
+    EXPECT_EQ(Diferencial(nome + " on threads", pts), umaLinha);
   }
   // The model keeps its circles: the geometry hands them over with each new triangle.
-  DuasLinhas duas;
+  EmLinhas emLinhas;
   Opcoes circulos;
   circulos.antecipar = true;
-  EXPECT_EQ(Diferencial("circles kept, on two threads", Aleatorios(3000, 5), {}, circulos), "");
+  EXPECT_EQ(Diferencial("circles kept, on threads", Aleatorios(3000, 5), {}, circulos), "");
 }
 
 TEST(MeshDifferential, OptionsAndBreakLines) {

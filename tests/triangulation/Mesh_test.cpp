@@ -364,9 +364,9 @@ TEST(Mesh, PararFromTheProgressBarStopsAtTheNextTick) {
     }
   };
   // Also with the sweep's geometry running ahead on a thread of its own, which must stop too.
-  for (Integer emDuasLinhas : {0, 1}) {
-    SCOPED_TRACE(emDuasLinhas ? "two threads" : "one thread");
-    VarreduraEmDuasLinhas(emDuasLinhas);
+  for (Integer emLinhas : {0, 1}) {
+    SCOPED_TRACE(emLinhas ? "on threads" : "one thread");
+    VarreduraEmLinhas(emLinhas);
     // 1000 points: tick 33; position 5 is reached at point 165, the next tick is point 198,
     // which is not inserted.
     Integer aposParar = 0;
@@ -386,5 +386,5 @@ TEST(Mesh, PararFromTheProgressBarStopsAtTheNextTick) {
     EXPECT_GE(r.area, r.fecho * 0.99);
     EXPECT_LE(r.area, r.fecho * (1 + 1e-12L));
   }
-  VarreduraEmDuasLinhas(0);
+  VarreduraEmLinhas(0);
 }
