@@ -160,20 +160,39 @@ Integer InserePontos(TDelaunay& m, Integer n, Integer ntri) {
   return ntri;
 }
 
-// Drops the triangles on the enclosing vertices, except slot 1, which stays switched off.
+// Drops the triangles on the enclosing vertices, except slot 1, which stays switched off:
+// from slot 2 on, each such triangle takes the last one into its slot, which is then looked
+// at again. The triangles on them are found on threads; the moves, in slot order, only ever
+// write to such a slot, so every other slot is still as found when the pass reaches it.
 Integer DescartaEnvoltorio(TDelaunay& m, Integer n, Integer ntri) {
-  for (Integer k = 2; k <= ntri;) {
+  const auto noEnvoltorio = [&](Integer k) {
     const dTriangle& t = m.Triangle[k];
-    if (t.vv0 > n || t.vv1 > n || t.vv2 > n) {
+    return t.vv0 > n || t.vv1 > n || t.vv2 > n;
+  };
+  const size_t slots = static_cast<size_t>(std::max<Integer>(ntri - 1, 0));
+  std::vector<std::vector<Integer>> achados(BlocosPara(slots));
+  EmParalelo(achados.size(), [&](size_t b) {
+    const Integer de = 2 + static_cast<Integer>(InicioDoBloco(slots, achados.size(), b));
+    const Integer ate = 2 + static_cast<Integer>(InicioDoBloco(slots, achados.size(), b + 1));
+    for (Integer k = de; k < ate; ++k)
+      if (noEnvoltorio(k)) achados[b].push_back(k);
+  });
+  for (const std::vector<Integer>& bloco : achados) {
+    for (size_t q = 0; q < bloco.size() && bloco[q] <= ntri;) {
+      const Integer k = bloco[q];
+      if (!noEnvoltorio(k)) {
+        ++q;
+        continue;
+      }
       m.Triangle[k].vv0 = m.Triangle[ntri].vv0;
       m.Triangle[k].vv1 = m.Triangle[ntri].vv1;
       m.Triangle[k].vv2 = m.Triangle[ntri].vv2;
       --ntri;
-    } else {
-      ++k;
     }
   }
-  for (Integer k = 1; k <= ntri; ++k) m.Triangle[k].Invalido = false;
+  EmBlocos(static_cast<size_t>(std::max<Integer>(ntri, 0)), [&](size_t a, size_t b) {
+    for (size_t k = a; k < b; ++k) m.Triangle[1 + static_cast<Integer>(k)].Invalido = false;
+  });
   const dTriangle& t = m.Triangle[1];
   if (t.vv0 > n || t.vv1 > n || t.vv2 > n) m.Triangle[1].Invalido = true;
   return ntri;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 
 #include <sys/mman.h>
 
+#include "triangulation/QuickSortBy.h"
 
 namespace {
 
@@ -96,6 +98,37 @@ inline bool CirculoEmDouble(const PontoXY& a, const PontoXY& b, const PontoXY& c
   K.r2 = r2;
   return true;
 }
+
+// The fills of a run's arrays. In a large run each is a pass over fresh pages, which the
+// kernel clears as they are first written: they are kept and then run side by side, on
+// threads, in a fraction of the time. Elsewhere each runs at once.
+class Enchimentos {
+ public:
+  explicit Enchimentos(bool emLinhas) : emLinhas_(emLinhas) {}
+  // f touches arrays no other fill touches.
+  template <class F>
+  void Faz(F f) {
+    if (emLinhas_)
+      tarefas_.emplace_back(std::move(f));
+    else
+      f();
+  }
+  // v as n copies of valor. Its memory is had here: a helper thread would take it from a
+  // heap of its own, which served the run worse.
+  template <class T>
+  void Enche(std::vector<T>& v, size_t n, T valor) {
+    v.reserve(n);
+    Faz([&v, n, valor] { v.assign(n, valor); });
+  }
+  void Termina() {
+    EmParalelo(tarefas_.size(), [this](size_t k) { tarefas_[k](); });
+    tarefas_.clear();
+  }
+
+ private:
+  bool emLinhas_;
+  std::vector<std::function<void()>> tarefas_;
+};
 
 // Beyond this many circles that must be tried at every point, the scan is as cheap.
 constexpr size_t kMaxEspeciais = 256;
@@ -366,10 +399,12 @@ class VarreduraIndexada::Anel {
 
 class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
  public:
-  // The starting triangles from the model's slots 1 and 2.
+  // The run's arrays, their fills left to `enchimentos`, which must have ended before Inicia.
   // emDouble: new triangles get circles in double, and the check the scan's (on a thread of
   // its own: on one thread that would only add work).
-  void Prepara(const TDelaunay& m, Integer n, bool circulos, bool emDouble);
+  void Prepara(const TDelaunay& m, Integer n, bool circulos, bool emDouble, Enchimentos& enchimentos);
+  // The starting triangles from the model's slots 1 and 2.
+  void Inicia(const TDelaunay& m);
   // Point i's record into the ring; false when the record stops the index, or when told to stop.
   bool Passo(Integer i, Anel& anel);
   // Every valid point in order, until a record stops the index or the replay stops it.
@@ -426,31 +461,39 @@ class VarreduraIndexada::Geometrica : public MemoriaVarredura::Geometria {
   bool emDouble_ = false;
 };
 
-void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos, bool emDouble) {
+void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool circulos, bool emDouble,
+                                            Enchimentos& enchimentos) {
   n_ = n;
   circulos_ = circulos;
   emDouble_ = emDouble;
-  const size_t ids = 2 * static_cast<size_t>(n) + 8;
+  const size_t ids = 2 * static_cast<size_t>(n) + 8, vertices = static_cast<size_t>(n) + 5;
   no_.clear();
   no_.reserve(ids);
-  ordemCav_.resize(ids);
   livres_.clear();
   livres_.reserve(64);
   especiais_.clear();
   const size_t faixas = std::max<size_t>(1, static_cast<size_t>(std::sqrt(double(n))));
   dica_.assign(faixas, n + 1);
-  trianguloDe_.assign(static_cast<size_t>(n) + 5, 0);
-  proxV_.assign(static_cast<size_t>(n) + 5, 0);
-  marcaV_.assign(static_cast<size_t>(n) + 5, 0);
-  xy_.resize(static_cast<size_t>(n) + 5);
-  invalido_.resize(static_cast<size_t>(n) + 5);
-  for (Integer v = 1; v <= n + 4; ++v) {
-    xy_[static_cast<size_t>(v)] = {m.Vertex[v].x, m.Vertex[v].y};
-    invalido_[static_cast<size_t>(v)] = m.Vertex[v].invalido ? 1 : 0;
-  }
+  ordemCav_.reserve(ids);
+  enchimentos.Faz([this, ids] { ordemCav_.resize(ids); });
+  enchimentos.Enche(trianguloDe_, vertices, 0);
+  enchimentos.Enche(proxV_, vertices, 0);
+  enchimentos.Enche(marcaV_, vertices, 0u);
+  xy_.reserve(vertices);
+  invalido_.reserve(vertices);
+  enchimentos.Faz([this, &m, vertices, n] {
+    xy_.resize(vertices);
+    invalido_.resize(vertices);
+    for (Integer v = 1; v <= n + 4; ++v) {
+      xy_[static_cast<size_t>(v)] = {m.Vertex[v].x, m.Vertex[v].y};
+      invalido_[static_cast<size_t>(v)] = m.Vertex[v].invalido ? 1 : 0;
+    }
+  });
   yBase_ = m.ptymin;
   yEscala_ = m.ptdy > 0 ? static_cast<double>(dica_.size()) / m.ptdy : 0;
+}
 
+void VarreduraIndexada::Geometrica::Inicia(const TDelaunay& m) {
   // The two starting triangles share the edge n+2 - n+3: ids 0 and 1, in slots 1 and 2.
   for (Integer s = 1; s <= 2; ++s) {
     const Integer id = NovoId();
@@ -1088,21 +1131,25 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     std::swap(palavras_, guardada.palavras);
     anel_ = std::make_unique<Anel>(palavras_, emLinha_);
     if (palavras_.size() < 1024) palavras_.resize(1024);
-    geo_->Prepara(m, n, circulos_, emLinha_);
-    conf_->Prepara(geo_->xy_.data(), circulos_);
-    const size_t ids = 2 * static_cast<size_t>(n) + 8;
+    Enchimentos enchimentos(emLinha_);
+    geo_->Prepara(m, n, circulos_, emLinha_, enchimentos);
+    const size_t ids = 2 * static_cast<size_t>(n) + 8, vertices = static_cast<size_t>(n) + 5;
     // Slots 1 .. 2n+2 are all the sweep fills; more are added if the model's arrays grow.
-    idEm_.assign(std::min(static_cast<size_t>(m.Triangle.Count()), ids), kNenhum);
-    slotDe_.assign(ids, kNenhum);
-    marcaId_.assign(ids, 0);
-    novoV_.assign(static_cast<size_t>(n) + 5, 0);
-    marcaV_.assign(static_cast<size_t>(n) + 5, 0);
-    lim_.assign(ids, 0);
-    posCav_.assign(ids, 0);
-    prox_.assign(ids, kNenhum);
-    ant_.assign(ids, kNenhum);
+    const size_t slots = std::min(static_cast<size_t>(m.Triangle.Count()), ids);
+    enchimentos.Enche(idEm_, slots, kNenhum);
+    enchimentos.Enche(slotDe_, ids, kNenhum);
+    enchimentos.Enche(marcaId_, ids, 0u);
+    enchimentos.Enche(novoV_, vertices, 0);
+    enchimentos.Enche(marcaV_, vertices, 0u);
+    enchimentos.Enche(lim_, ids, 0.0);
+    enchimentos.Enche(posCav_, ids, 0);
+    enchimentos.Enche(prox_, ids, kNenhum);
+    enchimentos.Enche(ant_, ids, kNenhum);
     // A bucket for about four points: small enough to stay in cache.
-    balde_.assign(static_cast<size_t>(n) / 4 + 2, kNenhum);
+    enchimentos.Enche(balde_, static_cast<size_t>(n) / 4 + 2, kNenhum);
+    enchimentos.Termina();
+    geo_->Inicia(m);
+    conf_->Prepara(geo_->xy_.data(), circulos_);
     x0_ = m.Vertex[1].x;
     xMax_ = m.Vertex[n].x;
     escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
