@@ -670,24 +670,40 @@ void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
     }
     return distance(P.x, P.y, Q.x, Q.y) > DistMaxima;
   };
-  const auto filtra = [&](Integer i) {
-    dTriangle& t = Triangle[i];
-    if (t.Invalido) return;
+  // Whether the filter switches triangle i off: each triangle decides alone.
+  const auto ruimTriangulo = [&](Integer i) {
+    const dTriangle& t = Triangle[i];
+    if (t.Invalido) return false;
     const dVertex &A = Vertex[t.vv0], &B = Vertex[t.vv1], &C = Vertex[t.vv2];
-    if (ruim(A, B) || ruim(A, C) || ruim(C, B)) t.Invalido = true;
-    if (EliminarBordas && !t.Invalido && i < Vizinhos.Count()) {
+    if (ruim(A, B) || ruim(A, C) || ruim(C, B)) return true;
+    if (EliminarBordas && i < Vizinhos.Count()) {
       const dVizinhos& nb = Vizinhos[i];
       if (nb.Vizinho_0_1 == -1 || nb.Vizinho_1_2 == -1 || nb.Vizinho_2_0 == -1) {
         const Extended aA = angulo(azimute(A.y, A.x, B.y, B.x), azimute(A.y, A.x, C.y, C.x));
         const Extended aB = angulo(azimute(B.y, B.x, A.y, A.x), azimute(B.y, B.x, C.y, C.x));
         const Extended aC = angulo(azimute(C.y, C.x, B.y, B.x), azimute(C.y, C.x, A.y, A.x));
-        if (aA < AngMin || aB < AngMin || aC < AngMin) t.Invalido = true;
+        if (aA < AngMin || aB < AngMin || aC < AngMin) return true;
       }
     }
+    return false;
   };
-  // Each triangle alone decides its own mark, so the runs between two looks at Parar go to
-  // threads; a stop leaves the same triangles unfiltered as one pass would.
+  // Every decision is taken first, in one pass on threads (one per run between two looks at
+  // Parar cost more in starting threads than in the work); the marks are then set run by
+  // run, so a stop leaves the same triangles unfiltered as one pass would. Without memory
+  // for the decisions, each is taken as its mark is set.
   constexpr size_t kPorLinha = 4096;
+  std::vector<uint8_t> ruins;
+  try {
+    ruins.resize(static_cast<size_t>(std::max<Integer>(last, 0)) + 1);
+    EmBlocos(static_cast<size_t>(std::max<Integer>(last, 0)), [&](size_t a, size_t b) {
+      for (size_t k = a; k < b; ++k) ruins[k + 1] = ruimTriangulo(static_cast<Integer>(k) + 1) ? 1 : 0;
+    }, kPorLinha);
+  } catch (const std::bad_alloc&) {
+    ruins.clear();
+  }
+  const auto filtra = [&](Integer i) {
+    if (ruins.empty() ? ruimTriangulo(i) : ruins[static_cast<size_t>(i)] != 0) Triangle[i].Invalido = true;
+  };
   for (Integer i = 1; i <= last;) {
     const Integer livres = std::min(ticker.Livres(), last - i + 1);
     if (livres == 0) {
@@ -695,9 +711,7 @@ void TDelaunay::AplicarDistanciaMaximaeEliminarBordas(Integer ntri) {
       filtra(i++);
       continue;
     }
-    EmBlocos(static_cast<size_t>(livres), [&](size_t a, size_t b) {
-      for (size_t k = a; k < b; ++k) filtra(i + static_cast<Integer>(k));
-    }, kPorLinha);
+    for (Integer k = i; k < i + livres; ++k) filtra(k);
     ticker.Pula(livres);
     i += livres;
   }
