@@ -169,17 +169,11 @@ Integer DescartaEnvoltorio(TDelaunay& m, Integer n, Integer ntri) {
     const dTriangle& t = m.Triangle[k];
     return t.vv0 > n || t.vv1 > n || t.vv2 > n;
   };
-  const size_t slots = static_cast<size_t>(std::max<Integer>(ntri - 1, 0));
-  std::vector<std::vector<Integer>> achados(BlocosPara(slots));
-  EmParalelo(achados.size(), [&](size_t b) {
-    const Integer de = 2 + static_cast<Integer>(InicioDoBloco(slots, achados.size(), b));
-    const Integer ate = 2 + static_cast<Integer>(InicioDoBloco(slots, achados.size(), b + 1));
-    for (Integer k = de; k < ate; ++k)
-      if (noEnvoltorio(k)) achados[b].push_back(k);
-  });
-  for (const std::vector<Integer>& bloco : achados) {
-    for (size_t q = 0; q < bloco.size() && bloco[q] <= ntri;) {
-      const Integer k = bloco[q];
+  // The pass over `listados`, the slots in order that may hold such a triangle: a slot that
+  // does takes the last triangle and is looked at again.
+  const auto retira = [&](const auto& listados) {
+    for (size_t q = 0; q < listados.size() && listados[q] <= ntri;) {
+      const Integer k = listados[q];
       if (!noEnvoltorio(k)) {
         ++q;
         continue;
@@ -189,6 +183,26 @@ Integer DescartaEnvoltorio(TDelaunay& m, Integer n, Integer ntri) {
       m.Triangle[k].vv2 = m.Triangle[ntri].vv2;
       --ntri;
     }
+  };
+  const size_t slots = static_cast<size_t>(std::max<Integer>(ntri - 1, 0));
+  std::vector<std::vector<Integer>> achados;
+  try {
+    achados.resize(BlocosPara(slots));
+    EmParalelo(achados.size(), [&](size_t b) {
+      const Integer de = 2 + static_cast<Integer>(InicioDoBloco(slots, achados.size(), b));
+      const Integer ate = 2 + static_cast<Integer>(InicioDoBloco(slots, achados.size(), b + 1));
+      for (Integer k = de; k < ate; ++k)
+        if (noEnvoltorio(k)) achados[b].push_back(k);
+    });
+    for (const std::vector<Integer>& bloco : achados) retira(bloco);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the list, every slot is listed; nothing has moved yet.
+    struct Todos {
+      Integer ate;
+      size_t size() const { return static_cast<size_t>(std::max<Integer>(ate - 1, 0)); }
+      Integer operator[](size_t q) const { return 2 + static_cast<Integer>(q); }
+    };
+    retira(Todos{ntri});
   }
   EmBlocos(static_cast<size_t>(std::max<Integer>(ntri, 0)), [&](size_t a, size_t b) {
     for (size_t k = a; k < b; ++k) m.Triangle[1 + static_cast<Integer>(k)].Invalido = false;
