@@ -10,6 +10,7 @@
 #include "platform/Runtime.h"
 #include "tests/triangulation/MeshTestUtil.h"
 #include "triangulation/DelaunaySweep.h"
+#include "triangulation/QuickSortBy.h"
 #include "triangulation/Flags.h"
 #include "triangulation/UCoreTriAPI.h"
 
@@ -169,7 +170,13 @@ TEST(Mesh, RefusesHighCoordinatesOnTheFirstVertexOnly) {
       {"vertex 2 x", {{0, 0, 0}, {200000.1, 0, 0}, {5, 9, 0}, {9, 1, 0}}, false},
       {"exactly 200000", {{200000, 0, 0}, {0, 0, 0}, {5, 9, 0}, {9, 1, 0}}, false},
       {"not a number", {{0, 0, 0}, {NAN, 0, 0}, {5, 9, 0}, {9, 1, 0}}, true},
+      {"infinite y on the last vertex", {{0, 0, 0}, {5, 9, 0}, {9, 1, 0}, {1, 2, 0}, {3, INFINITY, 0}}, true},
   };
+  // The points are looked at in blocks on threads, here a block a point.
+  LinhasDaOrdenacao(3, 1);
+  struct Repoe {
+    ~Repoe() { LinhasDaOrdenacao(0, 0); }
+  } repoe;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     platform::ScopedScriptedDialogs dialogs;
