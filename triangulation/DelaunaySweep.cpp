@@ -114,9 +114,11 @@ class Enchimentos {
       f();
   }
   // v as n copies of valor. Its memory is had here: a helper thread would take it from a
-  // heap of its own, which served the run worse.
+  // heap of its own, which served the run worse. Emptied first, so that growing it copies
+  // nothing the fill overwrites.
   template <class T>
   void Enche(std::vector<T>& v, size_t n, T valor) {
+    v.clear();
     v.reserve(n);
     Faz([&v, n, valor] { v.assign(n, valor); });
   }
