@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -199,7 +198,12 @@ Integer DescartaEnvoltorio(TDelaunay& m, Integer n, Integer ntri) {
     for (const std::vector<Integer>& bloco : achados) retira(bloco);
   } catch (const std::bad_alloc&) {
     // Without memory for the list, every slot is listed; nothing has moved yet.
-    retira(std::views::iota(Integer{2}, std::max<Integer>(ntri + 1, 2)));
+    struct Todos {
+      Integer ate;
+      size_t size() const { return static_cast<size_t>(std::max<Integer>(ate - 1, 0)); }
+      Integer operator[](size_t q) const { return 2 + static_cast<Integer>(q); }
+    };
+    retira(Todos{ntri});
   }
   EmBlocos(static_cast<size_t>(std::max<Integer>(ntri, 0)), [&](size_t a, size_t b) {
     for (size_t k = a; k < b; ++k) m.Triangle[1 + static_cast<Integer>(k)].Invalido = false;
