@@ -34,7 +34,9 @@
 // scan's circles for the replay and holds each circle in double to the scan's, near enough
 // that both give every answer taken from it; one that strays stops the index after the point
 // that made it, so no point it answered for is replayed.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -127,6 +129,45 @@ const char* UltimaDesistenciaDaVarredura();
 // another. 0: the default.
 void VarreduraEmLinhas(Integer minimoDePontos);
 
+// A list that keeps its memory when cleared, whose push is a store and a compare: growing,
+// the rare case, is left out of line. Grows, and throws, as a vector does.
+template <class T>
+class Pilha {
+ public:
+  void push_back(T x) {
+    if (n_ == v_.size()) [[unlikely]]
+      Cresce(n_ + 1);
+    v_[n_++] = x;
+  }
+  void pop_back() { --n_; }
+  void clear() { n_ = 0; }
+  // Only ever shrinks, or grows into fresh values.
+  void resize(size_t n) {
+    reserve(n);
+    if (n > n_) std::fill(v_.begin() + static_cast<std::ptrdiff_t>(n_), v_.begin() + static_cast<std::ptrdiff_t>(n), T{});
+    n_ = n;
+  }
+  void reserve(size_t n) {
+    if (v_.size() < n) Cresce(n);
+  }
+  size_t size() const { return n_; }
+  size_t capacity() const { return v_.size(); }
+  bool empty() const { return n_ == 0; }
+  T& operator[](size_t k) { return v_[k]; }
+  const T& operator[](size_t k) const { return v_[k]; }
+  T& back() { return v_[n_ - 1]; }
+  const T& back() const { return v_[n_ - 1]; }
+  T* begin() { return v_.data(); }
+  T* end() { return v_.data() + n_; }
+  const T* begin() const { return v_.data(); }
+  const T* end() const { return v_.data() + n_; }
+
+ private:
+  [[gnu::noinline]] void Cresce(size_t n) { v_.resize(std::max({n, 2 * v_.size(), size_t{16}})); }
+  std::vector<T> v_;
+  size_t n_ = 0;
+};
+
 // The index's work arrays. A triangulation borrows them from a store kept per thread and
 // gives them back when it ends, so the many small triangulations of one run (the pieces of
 // a merge, an overlap at a time) allocate nothing after the first.
@@ -145,20 +186,20 @@ struct MemoriaVarredura {
   };
   struct alignas(64) Geometria {
     std::vector<No> no_;
-    std::vector<Integer> livres_;
-    std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
+    Pilha<Integer> livres_;
+    Pilha<Integer> especiais_;           // ids whose circles cannot be reached by walking
     // Where walks start: per horizontal band of the points, the latest point inserted there,
     // and per point a triangle at it (every cavity corner is on the new triangles).
     std::vector<Integer> dica_, trianguloDe_;
     // Work of one insertion.
-    std::vector<Integer> fila_, cavidade_;
+    Pilha<Integer> fila_, cavidade_;
     // Per id, where it stands in this point's cavity; per cavity triangle, where its
     // neighbours across vv0-vv1, vv1-vv2, vv2-vv0 stand in it (21 bits each, + 1; 0: outside).
     std::vector<Integer> ordemCav_;
-    std::vector<uint64_t> vizCav_;
-    std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
-    std::vector<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
-    std::vector<Integer> novos_;            // ids of the new triangles, by side
+    Pilha<uint64_t> vizCav_;
+    Pilha<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
+    Pilha<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
+    Pilha<Integer> novos_;            // ids of the new triangles, by side
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;
     std::vector<uint32_t> marcaV_;
