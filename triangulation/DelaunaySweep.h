@@ -207,13 +207,17 @@ struct MemoriaVarredura {
     std::vector<PontoXY> xy_;
     std::vector<uint8_t> invalido_;
   } g;
-  // The replay: the scan's moves of the model's slots, point by point, as the geometry says,
-  // and which triangles finish: each waits in a bucket of x that holds its circle's lim.
+  // The check: which triangles finish at each point. Each waits in a bucket of x that holds
+  // its circle's lim.
+  struct alignas(64) Terminos {
+    std::vector<double> lim_;          // per id
+    std::vector<Integer> prox_, ant_;  // per id, the bucket links (ant < 0: first of bucket -(ant+2))
+    std::vector<Integer> balde_;
+    std::vector<Integer> terminados_;  // the ids that finished, point after point
+  } t;
+  // The replay: the scan's moves of the model's slots, point by point, as the geometry says.
   struct alignas(64) Reproducao {
     std::vector<Integer> idEm_, slotDe_;  // slot -> id and id -> slot
-    std::vector<double> lim_;             // per id
-    std::vector<Integer> prox_, ant_;     // per id, the bucket links (ant < 0: first of bucket -(ant+2))
-    std::vector<Integer> balde_, fim_;
     std::vector<uint32_t> marcaId_;       // 2 * point stamp, + 1 in the cavity
     std::vector<Integer> eventos_;
     std::vector<uint64_t> mapa_;          // events by slot, all zero between uses
@@ -259,12 +263,6 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   void Troca(Integer j);                    // the scan's move of a finished triangle
   void ListaArestas(Integer s, const uint64_t* cavidade);
   void CancelaArestas();
-  size_t Balde(double x) const;
-  static constexpr size_t kSemBalde = ~size_t{0};
-  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
-  void Encaixa(Integer id, double lim);
-  void Solta(Integer id);                   // takes id out of its bucket
-  void ReuneTerminados(double px);          // triangles whose circles the point has passed
 
   TDelaunay& m_;
   Integer n_;
@@ -273,9 +271,8 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   bool circulos_ = false;  // the model keeps its circles after the sweep
   Integer trocado_ = 0;   // the slot of the latest finished triangle, for slot 0
   Integer nedge_ = 0;
-  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
-  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
-  size_t atual_ = 0;
+  const Integer* terminados_ = nullptr;  // the check's list of finished ids, read up to lidos_
+  size_t lidos_ = 0;
   uint32_t selo_ = 0, seloV_ = 0;
   std::vector<uint64_t> palavras_;  // the ring's words
   std::unique_ptr<Geometrica> geo_;
