@@ -1026,9 +1026,9 @@ void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The check: between the geometry and the replay, it works out the scan's circles of each
-// point's new triangles, which the replay needs for their lim, and holds each circle in
-// double to the scan's. Where one strays, or where a scan circle turns out to be one the walk
+// The check: between the geometry and the replay, it lists the triangles that finish at each
+// point, and works out the scan's circles of the point's new triangles, which say when they
+// finish. It holds each circle in double to the scan's. Where one strays, or where a scan circle turns out to be one the walk
 // cannot follow, the index stops after the point that made it: no answer of its circle has
 // been taken before the next point.
 

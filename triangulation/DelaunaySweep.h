@@ -21,14 +21,15 @@
 // against the scan hold it to this.
 //
 // The index has two halves. The geometry decides, on triangle ids, which triangles fall into
-// the cavity and which are made, with their circles. The replay finds the triangles that
-// finish, makes the scan's moves of the model's slots, cancels the cavity's edges in the
-// scan's order and writes the new triangles. The geometry hands the replay a record per point through a
-// ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
+// the cavity and which are made, with their circles. The replay makes the scan's moves of
+// the model's slots, cancels the cavity's edges in the scan's order and writes the new
+// triangles. The geometry hands the replay a record per point through a ring; in large runs
+// it runs on a thread of its own, a few points ahead. Between them the check lists the
+// triangles that finish at each point. The circles stay
 // with the geometry: the replay writes them into the model only where the model keeps them
 // after the sweep, and for the unfinished triangles when the scan takes over.
 //
-// In large runs a third thread, the check, stands between them. The geometry then gives most
+// In large runs the check runs on a third thread. The geometry then gives most
 // new triangles a circle in double, which answers wherever a point lies clearly inside or
 // outside it, and works out the scan's circle only where it does not; the check works out the
 // scan's circles for the replay and holds each circle in double to the scan's, near enough
