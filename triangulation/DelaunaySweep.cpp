@@ -1026,18 +1026,35 @@ void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The check: between the geometry and the replay, it works out the scan's circles of each
-// point's new triangles, which the replay needs for their lim, and holds each circle in
-// double to the scan's. Where one strays, or where a scan circle turns out to be one the walk
+// The check: between the geometry and the replay, it lists the triangles that finish at each
+// point, and works out the scan's circles of the point's new triangles, which say when they
+// finish. It holds each circle in double to the scan's. Where one strays, or where a scan circle turns out to be one the walk
 // cannot follow, the index stops after the point that made it: no answer of its circle has
 // been taken before the next point.
 
-class VarreduraIndexada::Conferente {
+class VarreduraIndexada::Conferente : public MemoriaVarredura::Terminos {
  public:
-  void Prepara(const PontoXY* xy, bool circulos) {
+  // The run's arrays, their fills left to `enchimentos`, which must have ended before Prepara.
+  void Reserva(Integer n, size_t ids, Enchimentos& enchimentos) {
+    enchimentos.Enche(lim_, ids, 0.0);
+    enchimentos.Enche(prox_, ids, kNenhum);
+    enchimentos.Enche(ant_, ids, kNenhum);
+    // A bucket for about four points: small enough to stay in cache.
+    enchimentos.Enche(balde_, static_cast<size_t>(n) / 4 + 2, kNenhum);
+    enchimentos.Enche(terminados_, ids, kNenhum);
+  }
+  // The starting triangles, in the model's slots 1 and 2, are ids 0 and 1.
+  void Prepara(const TDelaunay& m, Integer n, const PontoXY* xy, bool circulos) {
     xy_ = xy;
     circulos_ = circulos;
+    x0_ = m.Vertex[1].x;
+    xMax_ = m.Vertex[n].x;
+    escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
+    for (Integer s = 1; s <= 2; ++s) Encaixa(s - 1, m.CompTri[s].lim);
   }
+  // The ids that finished at each point, one point after another: the replay reads them in
+  // turn, each point's after the check has handed its record on.
+  const Integer* Terminados() const { return terminados_.data(); }
   // The record's circles and checks; false when the record stops the index.
   bool Processa(uint64_t* r);
   // Every record in turn, until one stops the index or the replay stops it.
@@ -1058,8 +1075,20 @@ class VarreduraIndexada::Conferente {
   }
 
  private:
+  static constexpr Integer kNenhum = -1;
+  static constexpr size_t kSemBalde = ~size_t{0};
+  size_t Balde(double x) const;
+  size_t BaldeDe(double lim) const;  // the bucket of a circle's lim, or none
+  void Encaixa(Integer id, double lim);
+  void Solta(Integer id);            // takes id out of its bucket
+  bool ReuneTerminados(double px);   // onto the list: triangles whose circles the point has passed
+
   const PontoXY* xy_ = nullptr;
   bool circulos_ = false;
+  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
+  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
+  size_t atual_ = 0;
+  size_t nTerminados_ = 0;
 };
 
 // True when the circle in double answers as the scan's would wherever it answers at all.
@@ -1090,20 +1119,42 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
     r[1] = reinterpret_cast<uintptr_t>(motivo);
     return false;
   };
-  const size_t ncav = static_cast<uint32_t>(r[2]), nnovos = static_cast<uint32_t>(r[3]);
+  const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32, nnovos = static_cast<uint32_t>(r[3]);
   const PontoXY& p = xy_[i];
+  // Which triangles finish at the point, for the replay, in the record's last word.
+  if (lim_.size() < ids) {
+    try {
+      const size_t tamanho = std::max(ids, 2 * lim_.size());
+      lim_.resize(tamanho, 0);
+      prox_.resize(tamanho, kNenhum);
+      ant_.resize(tamanho, kNenhum);
+    } catch (const std::bad_alloc&) {
+      return para(kParaAntes, "out of memory for the index");
+    }
+  }
+  const size_t antes = nTerminados_;
+  if (!ReuneTerminados(p.x)) return para(kParaAntes, "no room for the finished triangles");
+  r[3] = nnovos | uint64_t{nTerminados_ - antes} << 32;
+  const uint64_t* cavidade = r + kCabecalho;
+  for (size_t k = 0; k < ncav; ++k) Solta(static_cast<Integer>(cavidade[2 * k]));
   uint64_t* novos = r + kCabecalho + 2 * ncav;
   const size_t porNovo = PorNovo(circulos_);
   bool segue = tipo == kSegue;
   for (size_t k = 0; k < nnovos; ++k) {
     uint64_t* novo = novos + porNovo * k;
-    if ((novo[1] >> 32) != 0) continue;  // the geometry's circle is the scan's
+    if ((novo[1] >> 32) != 0) {  // the geometry's circle is the scan's
+      double lim;
+      std::memcpy(&lim, novo + 2, sizeof lim);
+      Encaixa(static_cast<Integer>(static_cast<uint32_t>(novo[1])), lim);
+      continue;
+    }
     const PontoXY& a = xy_[static_cast<uint32_t>(novo[0])];
     const PontoXY& b = xy_[novo[0] >> 32];
     dCompTri K;
     CirculoPor(a, b, p, K);
     std::memcpy(novo + 2, &K.lim, sizeof(double));
     if (circulos_) std::memcpy(novo + kPorNovo, &K, sizeof(dCompTri));
+    Encaixa(static_cast<Integer>(static_cast<uint32_t>(novo[1])), K.lim);
     if (!segue) continue;
     // The geometry's circle again: the same arithmetic on the same corners.
     dCompTri emDouble;
@@ -1113,6 +1164,75 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
       segue = para(kInsereEPara, "a circle taken in double is one the walk cannot follow");
   }
   return segue;
+}
+
+size_t VarreduraIndexada::Conferente::Balde(double x) const {
+  const double f = (x - x0_) * escalaX_;
+  if (!(f > 0)) return 0;
+  return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
+}
+
+size_t VarreduraIndexada::Conferente::BaldeDe(double lim) const {
+  // Circles reaching past every point (or not numbers) never finish.
+  if (!(lim < xMax_)) return kSemBalde;
+  // The bucket index grows with lim (rounding is monotonic), so every bucket before the
+  // point's own holds only circles the point has passed; one the point passed already
+  // goes to the point's bucket and finishes at the next point.
+  return std::max(Balde(lim), atual_);
+}
+
+void VarreduraIndexada::Conferente::Encaixa(Integer id, double lim) {
+  const size_t u = static_cast<size_t>(id);
+  lim_[u] = lim;
+  ant_[u] = kNenhum;
+  const size_t k = BaldeDe(lim);
+  if (k == kSemBalde) return;
+  const Integer cab = balde_[k];
+  prox_[u] = cab;
+  ant_[u] = -static_cast<Integer>(k + 2);
+  if (cab != kNenhum) ant_[static_cast<size_t>(cab)] = id;
+  balde_[k] = id;
+}
+
+void VarreduraIndexada::Conferente::Solta(Integer id) {
+  const size_t u = static_cast<size_t>(id);
+  const Integer a = ant_[u], p = prox_[u];
+  if (a == kNenhum) return;
+  if (a >= 0)
+    prox_[static_cast<size_t>(a)] = p;
+  else
+    balde_[static_cast<size_t>(-(a + 2))] = p;
+  if (p != kNenhum) ant_[static_cast<size_t>(p)] = a;
+  ant_[u] = kNenhum;
+}
+
+// Every bucket before the point's own finishes whole; in its own, those whose lim it passed.
+// An id finishes once at most, its triangle staying for good, so the list, with room for as
+// many as there were ids at the start, is full only if the run has more; false then.
+bool VarreduraIndexada::Conferente::ReuneTerminados(double px) {
+  const size_t atual = Balde(px);
+  for (; atual_ < atual; ++atual_) {
+    Integer id = balde_[atual_];
+    balde_[atual_] = kNenhum;
+    while (id != kNenhum) {
+      const size_t u = static_cast<size_t>(id);
+      if (nTerminados_ == terminados_.size()) return false;
+      terminados_[nTerminados_++] = id;
+      ant_[u] = kNenhum;
+      id = prox_[u];
+    }
+  }
+  for (Integer id = balde_[atual_]; id != kNenhum;) {
+    const size_t u = static_cast<size_t>(id);
+    const Integer seguinte = prox_[u];
+    if (lim_[u] < px) {
+      Solta(id);
+      if (nTerminados_ == terminados_.size()) return false;
+      terminados_[nTerminados_++] = id;
+    }
+    id = seguinte;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1130,6 +1250,7 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     conf_ = std::make_unique<Conferente>();
     std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
     std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
+    std::swap(static_cast<MemoriaVarredura::Terminos&>(*conf_), guardada.t);
     std::swap(palavras_, guardada.palavras);
     anel_ = std::make_unique<Anel>(palavras_, emLinha_);
     if (palavras_.size() < 1024) palavras_.resize(1024);
@@ -1143,22 +1264,15 @@ VarreduraIndexada::VarreduraIndexada(TDelaunay& m, Integer n) : m_(m), n_(n) {
     enchimentos.Enche(marcaId_, ids, 0u);
     enchimentos.Enche(novoV_, vertices, 0);
     enchimentos.Enche(marcaV_, vertices, 0u);
-    enchimentos.Enche(lim_, ids, 0.0);
     enchimentos.Enche(posCav_, ids, 0);
-    enchimentos.Enche(prox_, ids, kNenhum);
-    enchimentos.Enche(ant_, ids, kNenhum);
-    // A bucket for about four points: small enough to stay in cache.
-    enchimentos.Enche(balde_, static_cast<size_t>(n) / 4 + 2, kNenhum);
+    conf_->Reserva(n, ids, enchimentos);
     enchimentos.Termina();
     geo_->Inicia(m);
-    conf_->Prepara(geo_->xy_.data(), circulos_);
-    x0_ = m.Vertex[1].x;
-    xMax_ = m.Vertex[n].x;
-    escalaX_ = xMax_ > x0_ ? static_cast<double>(balde_.size() - 1) / (xMax_ - x0_) : 0;
+    conf_->Prepara(m, n, geo_->xy_.data(), circulos_);
+    terminados_ = conf_->Terminados();
     for (Integer s = 1; s <= 2; ++s) {
       idEm_[static_cast<size_t>(s)] = s - 1;
       slotDe_[static_cast<size_t>(s - 1)] = s;
-      Encaixa(s - 1, m.CompTri[s].lim);
     }
     if (emLinha_) {
       try {
@@ -1200,6 +1314,7 @@ VarreduraIndexada::~VarreduraIndexada() {
     MemoriaVarredura& guardada = Guardada();
     std::swap(static_cast<MemoriaVarredura::Geometria&>(*geo_), guardada.g);
     std::swap(static_cast<MemoriaVarredura::Reproducao&>(*this), guardada.r);
+    std::swap(static_cast<MemoriaVarredura::Terminos&>(*conf_), guardada.t);
     std::swap(palavras_, guardada.palavras);
   }
 }
@@ -1259,71 +1374,6 @@ void VarreduraIndexada::Troca(Integer j) {
   std::swap(idEm_[static_cast<size_t>(j)], idEm_[static_cast<size_t>(k)]);
   slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(j)])] = j;
   slotDe_[static_cast<size_t>(idEm_[static_cast<size_t>(k)])] = k;
-}
-
-size_t VarreduraIndexada::Balde(double x) const {
-  const double f = (x - x0_) * escalaX_;
-  if (!(f > 0)) return 0;
-  return f < static_cast<double>(balde_.size() - 1) ? static_cast<size_t>(f) : balde_.size() - 1;
-}
-
-size_t VarreduraIndexada::BaldeDe(double lim) const {
-  // Circles reaching past every point (or not numbers) never finish.
-  if (!(lim < xMax_)) return kSemBalde;
-  // The bucket index grows with lim (rounding is monotonic), so every bucket before the
-  // point's own holds only circles the point has passed; one the point passed already
-  // goes to the point's bucket and finishes at the next point.
-  return std::max(Balde(lim), atual_);
-}
-
-void VarreduraIndexada::Encaixa(Integer id, double lim) {
-  const size_t u = static_cast<size_t>(id);
-  lim_[u] = lim;
-  ant_[u] = kNenhum;
-  const size_t k = BaldeDe(lim);
-  if (k == kSemBalde) return;
-  const Integer cab = balde_[k];
-  prox_[u] = cab;
-  ant_[u] = -static_cast<Integer>(k + 2);
-  if (cab != kNenhum) ant_[static_cast<size_t>(cab)] = id;
-  balde_[k] = id;
-}
-
-void VarreduraIndexada::Solta(Integer id) {
-  const size_t u = static_cast<size_t>(id);
-  const Integer a = ant_[u], p = prox_[u];
-  if (a == kNenhum) return;
-  if (a >= 0)
-    prox_[static_cast<size_t>(a)] = p;
-  else
-    balde_[static_cast<size_t>(-(a + 2))] = p;
-  if (p != kNenhum) ant_[static_cast<size_t>(p)] = a;
-  ant_[u] = kNenhum;
-}
-
-// Every bucket before the point's own finishes whole; in its own, those whose lim it passed.
-void VarreduraIndexada::ReuneTerminados(double px) {
-  fim_.clear();
-  const size_t atual = Balde(px);
-  for (; atual_ < atual; ++atual_) {
-    Integer id = balde_[atual_];
-    balde_[atual_] = kNenhum;
-    while (id != kNenhum) {
-      const size_t u = static_cast<size_t>(id);
-      fim_.push_back(id);
-      ant_[u] = kNenhum;
-      id = prox_[u];
-    }
-  }
-  for (Integer id = balde_[atual_]; id != kNenhum;) {
-    const size_t u = static_cast<size_t>(id);
-    const Integer seguinte = prox_[u];
-    if (lim_[u] < px) {
-      Solta(id);
-      fim_.push_back(id);
-    }
-    id = seguinte;
-  }
 }
 
 // Slot order of the events. They are distinct slots: a few are placed by counting those
@@ -1444,17 +1494,15 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
     const size_t tamanho = std::max(ids, 2 * slotDe_.size());
     slotDe_.resize(tamanho, kNenhum);
     marcaId_.resize(tamanho, 0);
-    lim_.resize(tamanho, 0);
     posCav_.resize(tamanho, 0);
-    prox_.resize(tamanho, kNenhum);
-    ant_.resize(tamanho, kNenhum);
   }
   const size_t arestas = 3 * ncav + 1;
   for (auto* v : {&e1_, &e2_, &ent_, &pos_, &par_})
     if (v->size() < arestas) v->resize(arestas);
   if (ordemQ_.size() < ncav) ordemQ_.resize(std::max(ncav, 2 * ordemQ_.size()));
-  ReuneTerminados(m_.Vertex[i].x);
-  const size_t nfim = fim_.size();
+  // The check listed the triangles that finish at the point.
+  const size_t nfim = r[3] >> 32;
+  const Integer* terminados = terminados_ + lidos_;
   if (eventos_.capacity() < nfim + ncav) eventos_.reserve(std::max(nfim + ncav, 2 * eventos_.capacity()));
   const size_t slots = static_cast<size_t>(ntri) + arestas;
   if (idEm_.size() < slots) idEm_.resize(std::max(slots, 2 * idEm_.size()), kNenhum);
@@ -1470,7 +1518,9 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
   // From here on the model changes.
   eventos_.clear();
   const uint32_t fim = 2 * selo_, naCavidade = 2 * selo_ + 1;
-  for (Integer id : fim_) {
+  lidos_ += nfim;
+  for (size_t k = 0; k < nfim; ++k) {
+    const Integer id = terminados[k];
     marcaId_[static_cast<size_t>(id)] = fim;
     eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
   }
@@ -1480,7 +1530,6 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
     ordemQ_[k] = -1;
     marcaId_[static_cast<size_t>(id)] = naCavidade;
     eventos_.push_back(slotDe_[static_cast<size_t>(id)]);
-    Solta(id);
   }
   OrdenaEventos(ntri, t0);
   nedge_ = 0;
@@ -1533,9 +1582,6 @@ bool VarreduraIndexada::Reproduz(Integer i, const uint64_t* r, Integer& ntri) {
       const Integer id = static_cast<Integer>(static_cast<uint32_t>(novo[1]));
       idEm_[static_cast<size_t>(ntri)] = id;
       slotDe_[static_cast<size_t>(id)] = ntri;
-      double lim;
-      std::memcpy(&lim, novo + 2, sizeof lim);
-      Encaixa(id, lim);
     } else {
       CirculoPor({m_.Vertex[e1].x, m_.Vertex[e1].y}, {m_.Vertex[e2].x, m_.Vertex[e2].y}, p, m_.CompTri[ntri]);
       idEm_[static_cast<size_t>(ntri)] = kNenhum;

@@ -21,20 +21,23 @@
 // against the scan hold it to this.
 //
 // The index has two halves. The geometry decides, on triangle ids, which triangles fall into
-// the cavity and which are made, with their circles. The replay finds the triangles that
-// finish, makes the scan's moves of the model's slots, cancels the cavity's edges in the
-// scan's order and writes the new triangles. The geometry hands the replay a record per point through a
-// ring; in large runs it runs on a thread of its own, a few points ahead. The circles stay
+// the cavity and which are made, with their circles. The replay makes the scan's moves of
+// the model's slots, cancels the cavity's edges in the scan's order and writes the new
+// triangles. The geometry hands the replay a record per point through a ring; in large runs
+// it runs on a thread of its own, a few points ahead. Between them the check lists the
+// triangles that finish at each point. The circles stay
 // with the geometry: the replay writes them into the model only where the model keeps them
 // after the sweep, and for the unfinished triangles when the scan takes over.
 //
-// In large runs a third thread, the check, stands between them. The geometry then gives most
+// In large runs the check runs on a third thread. The geometry then gives most
 // new triangles a circle in double, which answers wherever a point lies clearly inside or
 // outside it, and works out the scan's circle only where it does not; the check works out the
 // scan's circles for the replay and holds each circle in double to the scan's, near enough
 // that both give every answer taken from it; one that strays stops the index after the point
 // that made it, so no point it answered for is replayed.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -127,6 +130,45 @@ const char* UltimaDesistenciaDaVarredura();
 // another. 0: the default.
 void VarreduraEmLinhas(Integer minimoDePontos);
 
+// A list that keeps its memory when cleared, whose push is a store and a compare: growing,
+// the rare case, is left out of line. Grows, and throws, as a vector does.
+template <class T>
+class Pilha {
+ public:
+  void push_back(T x) {
+    if (n_ == v_.size()) [[unlikely]]
+      Cresce(n_ + 1);
+    v_[n_++] = x;
+  }
+  void pop_back() { --n_; }
+  void clear() { n_ = 0; }
+  // Only ever shrinks, or grows into fresh values.
+  void resize(size_t n) {
+    reserve(n);
+    if (n > n_) std::fill(v_.begin() + static_cast<std::ptrdiff_t>(n_), v_.begin() + static_cast<std::ptrdiff_t>(n), T{});
+    n_ = n;
+  }
+  void reserve(size_t n) {
+    if (v_.size() < n) Cresce(n);
+  }
+  size_t size() const { return n_; }
+  size_t capacity() const { return v_.size(); }
+  bool empty() const { return n_ == 0; }
+  T& operator[](size_t k) { return v_[k]; }
+  const T& operator[](size_t k) const { return v_[k]; }
+  T& back() { return v_[n_ - 1]; }
+  const T& back() const { return v_[n_ - 1]; }
+  T* begin() { return v_.data(); }
+  T* end() { return v_.data() + n_; }
+  const T* begin() const { return v_.data(); }
+  const T* end() const { return v_.data() + n_; }
+
+ private:
+  [[gnu::noinline]] void Cresce(size_t n) { v_.resize(std::max({n, 2 * v_.size(), size_t{16}})); }
+  std::vector<T> v_;
+  size_t n_ = 0;
+};
+
 // The index's work arrays. A triangulation borrows them from a store kept per thread and
 // gives them back when it ends, so the many small triangulations of one run (the pieces of
 // a merge, an overlap at a time) allocate nothing after the first.
@@ -145,20 +187,20 @@ struct MemoriaVarredura {
   };
   struct alignas(64) Geometria {
     std::vector<No> no_;
-    std::vector<Integer> livres_;
-    std::vector<Integer> especiais_;           // ids whose circles cannot be reached by walking
+    Pilha<Integer> livres_;
+    Pilha<Integer> especiais_;           // ids whose circles cannot be reached by walking
     // Where walks start: per horizontal band of the points, the latest point inserted there,
     // and per point a triangle at it (every cavity corner is on the new triangles).
     std::vector<Integer> dica_, trianguloDe_;
     // Work of one insertion.
-    std::vector<Integer> fila_, cavidade_;
+    Pilha<Integer> fila_, cavidade_;
     // Per id, where it stands in this point's cavity; per cavity triangle, where its
     // neighbours across vv0-vv1, vv1-vv2, vv2-vv0 stand in it (21 bits each, + 1; 0: outside).
     std::vector<Integer> ordemCav_;
-    std::vector<uint64_t> vizCav_;
-    std::vector<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
-    std::vector<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
-    std::vector<Integer> novos_;            // ids of the new triangles, by side
+    Pilha<uint64_t> vizCav_;
+    Pilha<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
+    Pilha<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
+    Pilha<Integer> novos_;            // ids of the new triangles, by side
     // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
     std::vector<Integer> proxV_;
     std::vector<uint32_t> marcaV_;
@@ -166,13 +208,17 @@ struct MemoriaVarredura {
     std::vector<PontoXY> xy_;
     std::vector<uint8_t> invalido_;
   } g;
-  // The replay: the scan's moves of the model's slots, point by point, as the geometry says,
-  // and which triangles finish: each waits in a bucket of x that holds its circle's lim.
+  // The check: which triangles finish at each point. Each waits in a bucket of x that holds
+  // its circle's lim.
+  struct alignas(64) Terminos {
+    std::vector<double> lim_;          // per id
+    std::vector<Integer> prox_, ant_;  // per id, the bucket links (ant < 0: first of bucket -(ant+2))
+    std::vector<Integer> balde_;
+    std::vector<Integer> terminados_;  // the ids that finished, point after point
+  } t;
+  // The replay: the scan's moves of the model's slots, point by point, as the geometry says.
   struct alignas(64) Reproducao {
     std::vector<Integer> idEm_, slotDe_;  // slot -> id and id -> slot
-    std::vector<double> lim_;             // per id
-    std::vector<Integer> prox_, ant_;     // per id, the bucket links (ant < 0: first of bucket -(ant+2))
-    std::vector<Integer> balde_, fim_;
     std::vector<uint32_t> marcaId_;       // 2 * point stamp, + 1 in the cavity
     std::vector<Integer> eventos_;
     std::vector<uint64_t> mapa_;          // events by slot, all zero between uses
@@ -218,12 +264,6 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   void Troca(Integer j);                    // the scan's move of a finished triangle
   void ListaArestas(Integer s, const uint64_t* cavidade);
   void CancelaArestas();
-  size_t Balde(double x) const;
-  static constexpr size_t kSemBalde = ~size_t{0};
-  size_t BaldeDe(double lim) const;         // the bucket of a circle's lim, or none
-  void Encaixa(Integer id, double lim);
-  void Solta(Integer id);                   // takes id out of its bucket
-  void ReuneTerminados(double px);          // triangles whose circles the point has passed
 
   TDelaunay& m_;
   Integer n_;
@@ -232,9 +272,8 @@ class VarreduraIndexada : private MemoriaVarredura::Reproducao {
   bool circulos_ = false;  // the model keeps its circles after the sweep
   Integer trocado_ = 0;   // the slot of the latest finished triangle, for slot 0
   Integer nedge_ = 0;
-  // Buckets split the points' x range evenly; atual_ is the bucket of the latest point.
-  double x0_ = 0, xMax_ = 0, escalaX_ = 0;
-  size_t atual_ = 0;
+  const Integer* terminados_ = nullptr;  // the check's list of finished ids, read up to lidos_
+  size_t lidos_ = 0;
   uint32_t selo_ = 0, seloV_ = 0;
   std::vector<uint64_t> palavras_;  // the ring's words
   std::unique_ptr<Geometrica> geo_;
