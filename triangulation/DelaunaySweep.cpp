@@ -1142,19 +1142,13 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
   bool segue = tipo == kSegue;
   for (size_t k = 0; k < nnovos; ++k) {
     uint64_t* novo = novos + porNovo * k;
-    if ((novo[1] >> 32) != 0) {  // the geometry's circle is the scan's
-      double lim;
-      std::memcpy(&lim, novo + 2, sizeof lim);
-      Encaixa(static_cast<Integer>(static_cast<uint32_t>(novo[1])), lim);
-      continue;
-    }
+    if ((novo[1] >> 32) != 0) continue;  // the geometry's circle is the scan's
     const PontoXY& a = xy_[static_cast<uint32_t>(novo[0])];
     const PontoXY& b = xy_[novo[0] >> 32];
     dCompTri K;
     CirculoPor(a, b, p, K);
     std::memcpy(novo + 2, &K.lim, sizeof(double));
     if (circulos_) std::memcpy(novo + kPorNovo, &K, sizeof(dCompTri));
-    Encaixa(static_cast<Integer>(static_cast<uint32_t>(novo[1])), K.lim);
     if (!segue) continue;
     // The geometry's circle again: the same arithmetic on the same corners.
     dCompTri emDouble;
@@ -1162,6 +1156,13 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
       segue = para(kInsereEPara, "a circle in double strays from the scan's");
     else if (!Fiel(K, a, b, p))
       segue = para(kInsereEPara, "a circle taken in double is one the walk cannot follow");
+  }
+  // Into their buckets in a pass of their own: the buckets' loads, far apart, then overlap.
+  for (size_t k = 0; k < nnovos; ++k) {
+    const uint64_t* novo = novos + porNovo * k;
+    double lim;
+    std::memcpy(&lim, novo + 2, sizeof lim);
+    Encaixa(static_cast<Integer>(static_cast<uint32_t>(novo[1])), lim);
   }
   return segue;
 }
