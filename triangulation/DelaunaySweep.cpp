@@ -1028,9 +1028,9 @@ void VarreduraIndexada::Geometrica::Percorre(Anel& anel) {
 // ---------------------------------------------------------------------------------------------
 // The check: between the geometry and the replay, it lists the triangles that finish at each
 // point, and works out the scan's circles of the point's new triangles, which say when they
-// finish. It holds each circle in double to the scan's. Where one strays, or where a scan circle turns out to be one the walk
-// cannot follow, the index stops after the point that made it: no answer of its circle has
-// been taken before the next point.
+// finish. It holds each circle in double to the scan's. Where one strays, or where a scan
+// circle turns out to be one the walk cannot follow, the index stops after the point that
+// made it: no answer of its circle has been taken before the next point.
 
 class VarreduraIndexada::Conferente : public MemoriaVarredura::Terminos {
  public:
@@ -1055,7 +1055,7 @@ class VarreduraIndexada::Conferente : public MemoriaVarredura::Terminos {
   // The ids that finished at each point, one point after another: the replay reads them in
   // turn, each point's after the check has handed its record on.
   const Integer* Terminados() const { return terminados_.data(); }
-  // The record's circles and checks; false when the record stops the index.
+  // The record's finished triangles, circles and checks; false when the record stops the index.
   bool Processa(uint64_t* r);
   // Every record in turn, until one stops the index or the replay stops it.
   void Percorre(Anel& anel) {
