@@ -101,8 +101,8 @@ class LinhasDeOrdenacao {
 };
 
 // How many blocks of about equal size EmBlocos cuts n records into, and where block k starts.
-// A block has at least `porLinha` records where that is under the sorts' own minimum (light
-// work per record wants fewer).
+// Given `porLinha` under the sorts' own minimum, a block needs only that many records: work
+// heavier per record than a sort's pays for a thread with fewer.
 inline size_t BlocosPara(size_t n, size_t porLinha = 0) {
   size_t minimo = static_cast<size_t>(std::max<Integer>(MinimoPorLinhaDaOrdenacao(), 1));
   if (porLinha > 0) minimo = std::min(minimo, porLinha);
