@@ -1,7 +1,7 @@
 // Our sweep triangulation (Mesh) and the external triangulator library against CGAL's
 // Delaunay_triangulation_2 on the same points. Every run happens in a child process, so each
 // one's peak memory is its own; the table at the end gives the ratios to CGAL and the growth
-// exponent of the time between the random sizes. Times are wall-clock, since ours works on two
+// exponent of the time between the random sizes. Times are wall-clock, since ours works on three
 // threads; the processor time of the whole process is given beside them as cpu_s.
 #include <benchmark/benchmark.h>
 
