@@ -433,6 +433,34 @@ TEST(MeshDifferential, DegenerateClouds) {
   iguais.push_back({6, 5, 0});
   iguais.push_back({5, 6, 0});
   Diferencial("one spot", iguais);
+  // The last of five points lies a hair above the top, or below the bottom, of the first
+  // three's circle as rounded to double, yet inside its squared radius: the scan leaves that
+  // triangle out on its band alone, and so must the index. The triangle across the side
+  // facing the point (the fourth point's) holds the point as well, so no star around the
+  // point would leave the first one out. Five points far off come after it.
+  struct Faixa {
+    const char* nome;
+    std::array<Pt, 5> pts;
+  };
+  const Faixa faixas[] = {
+      {"a hair above a circle's top",
+       {{{0x1.65d4f43b989ccp+8, 0x1.09cab34736f6p+2, 0},
+         {0x1.68775539f2a0cp+8, 0x1.31b7fab6339fp+2, 0},
+         {0x1.74cb1f1fcf573p+8, 0x1.b1c198656a89p+2, 0},
+         {0x1.7ae338abce4b7p+8, 0x1.e3c0088bae76bp+2, 0},
+         {0x1.7f9869a310416p+8, 0x1.d50ad8702fb53p+2, 0}}}},
+      {"a hair below a circle's bottom",
+       {{{0x1.145ff9fc67012p+11, 0x1.23daa6b9a9a1p+9, 0},
+         {0x1.2984e580a1472p+11, 0x1.009abc9bbd396p+8, 0},
+         {0x1.4ff158aef5b84p+11, 0x1.72ef76a84176p+5, 0},
+         {0x1.58e30e85bcd21p+11, 0x1.8106d0603646p+3, 0},
+         {0x1.7091ac4a4fea1p+11, 0x1.ec9c7d675882bp-26, 0}}}},
+  };
+  for (const Faixa& f : faixas) {
+    std::vector<Pt> pts(f.pts.begin(), f.pts.end());
+    for (int k = 1; k <= 5; ++k) pts.push_back({f.pts[4].x + 1000.0 * k, f.pts[4].y + 3000 + k, 0});
+    EXPECT_EQ(Diferencial(f.nome, pts), "");
+  }
 }
 
 // The geometry a few points ahead of the replay, on a thread of its own: the same arrays, and
