@@ -492,18 +492,20 @@ void TDelaunay::Mesh() {
     const dVertex& v1 = Vertex[1];
     bool refuse = v1.x > kCoordenadaMaxima || v1.y > kCoordenadaMaxima || v1.z > kCoordenadaMaxima;
     // Coordinates that are not numbers cannot be swept or re-based: refuse them the same way.
-    // Looked for in blocks on threads.
-    std::atomic<bool> naoFinito{false};
-    EmBlocos(static_cast<size_t>(n), [&](size_t a, size_t b) {
-      for (size_t k = a; k < b; ++k) {
-        const dVertex& p = Vertex[1 + static_cast<Integer>(k)];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-          naoFinito.store(true, std::memory_order_relaxed);
-          return;
+    // Looked for in blocks on threads, unless the first vertex refuses the run already.
+    if (!refuse) {
+      std::atomic<bool> naoFinito{false};
+      EmBlocos(static_cast<size_t>(n), [&](size_t a, size_t b) {
+        for (size_t k = a; k < b; ++k) {
+          const dVertex& p = Vertex[1 + static_cast<Integer>(k)];
+          if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            naoFinito.store(true, std::memory_order_relaxed);
+            return;
+          }
         }
-      }
-    });
-    refuse = refuse || naoFinito.load();
+      });
+      refuse = naoFinito.load();
+    }
     if (refuse) {
       platform::ShowMessage(
           "Triangulação não pode ser realizada com valores de coordenadas muito altos.");
