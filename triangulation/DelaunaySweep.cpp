@@ -209,9 +209,10 @@ constexpr Integer kMinimoEmLinhas = 1 << 15;
 constexpr size_t kPalavrasDoAnel = size_t{1} << 18;
 
 // A record: the point and what it is; why the index stops, if it does; how many cavity
-// triangles (and ids) and new triangles; per cavity triangle its id and where its neighbours
-// stand in the cavity; then per new triangle its first two corners, its id (and whether its
-// circle is the scan's), its circle's lim and, where the model keeps its circles, its circle.
+// triangles (and ids) and new triangles (and, once checked, finished ones); per cavity
+// triangle its id and where its neighbours stand in the cavity; then per new triangle its
+// first two corners, its id (and whether its circle is the scan's), its circle's lim and,
+// where the model keeps its circles, its circle.
 enum Tipo : uint64_t { kSegue = 0, kParaAntes = 1, kInsereEPara = 2 };
 constexpr size_t kCabecalho = 4;
 constexpr size_t kPorNovo = 3;
@@ -240,8 +241,8 @@ void VarreduraEmLinhas(Integer minimoDePontos) { g_minimoEmLinhas = minimoDePont
 namespace {
 
 // Has the kernel give the pages of the ranges ahead of their first writes, a piece of each
-// in turn, until told to stop: the two halves then find them ready instead of stopping to
-// have each cleared. Contents do not change, so the halves may be writing there already; a
+// in turn, until told to stop: the parts then find them ready instead of stopping to
+// have each cleared. Contents do not change, so the parts may be writing there already; a
 // kernel without the request, or memory given back meanwhile, leaves the faults to the writes.
 void PreparaPaginas(std::vector<std::pair<uintptr_t, uintptr_t>> faixas, const std::atomic<bool>& parar) {
   constexpr uintptr_t kPagina = 4096, kPedaco = uintptr_t{2} << 20;
@@ -1121,7 +1122,7 @@ bool VarreduraIndexada::Conferente::Processa(uint64_t* r) {
   };
   const size_t ncav = static_cast<uint32_t>(r[2]), ids = r[2] >> 32, nnovos = static_cast<uint32_t>(r[3]);
   const PontoXY& p = xy_[i];
-  // Which triangles finish at the point, for the replay, in the record's last word.
+  // Which triangles finish at the point, for the replay: their count beside the new ones'.
   if (lim_.size() < ids) {
     try {
       const size_t tamanho = std::max(ids, 2 * lim_.size());

@@ -20,7 +20,7 @@
 // the point changes anything, and the scan does the rest of the run. The differential tests
 // against the scan hold it to this.
 //
-// The index has two halves. The geometry decides, on triangle ids, which triangles fall into
+// The index has three parts. The geometry decides, on triangle ids, which triangles fall into
 // the cavity and which are made, with their circles. The replay makes the scan's moves of
 // the model's slots, cancels the cavity's edges in the scan's order and writes the new
 // triangles. The geometry hands the replay a record per point through a ring; in large runs
@@ -125,7 +125,7 @@ void NovoTriangulo(dTriangle& t, Integer a, Integer b, Integer c);
 // index did the whole run.
 const char* UltimaDesistenciaDaVarredura();
 
-// Below this many points a triangulation runs both halves of the index on the calling thread;
+// Below this many points a triangulation runs every part of the index on the calling thread;
 // from it on, the geometry runs a few points ahead on a thread of its own, and the check on
 // another. 0: the default.
 void VarreduraEmLinhas(Integer minimoDePontos);

@@ -10,8 +10,8 @@
 #include "platform/Runtime.h"
 #include "tests/triangulation/MeshTestUtil.h"
 #include "triangulation/DelaunaySweep.h"
-#include "triangulation/QuickSortBy.h"
 #include "triangulation/Flags.h"
+#include "triangulation/QuickSortBy.h"
 #include "triangulation/UCoreTriAPI.h"
 
 using namespace meshtest;
