@@ -257,29 +257,30 @@ bool CancelaPorParceiros(TDEdges& e1, TDEdges& e2, Integer& nedge) {
   chaves.assign(tamanho, kVazia);
   donos.resize(tamanho);
   for (auto* v : {&ent, &pos, &par}) v->resize(n + 1);
-  const auto chave = [](Integer a, Integer b) {
-    return uint64_t{static_cast<uint32_t>(a)} << 32 | static_cast<uint32_t>(b);
-  };
+  // An edge and its reverse share a key, the lower corner first: one look finds the partner.
   const auto lugar = [&](uint64_t k) { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> deslocamento); };
   for (Integer k = 1; k <= nedge; ++k) {
-    if (e1[k] == e2[k]) return false;
-    const uint64_t c = chave(e1[k], e2[k]);
-    size_t h = lugar(c);
-    for (; chaves[h] != kVazia; h = (h + 1) & (tamanho - 1))
-      if (chaves[h] == c) return false;
-    chaves[h] = c;
-    donos[h] = k;
-  }
-  for (Integer k = 1; k <= nedge; ++k) {
     const size_t ks = static_cast<size_t>(k);
+    const Integer a = e1[k], b = e2[k];
+    if (a == b) return false;
+    const uint64_t c = uint64_t{static_cast<uint32_t>(std::min(a, b))} << 32 | static_cast<uint32_t>(std::max(a, b));
     ent[ks] = pos[ks] = k;
     par[ks] = 0;
-    const uint64_t c = chave(e2[k], e1[k]);
-    for (size_t h = lugar(c); chaves[h] != kVazia; h = (h + 1) & (tamanho - 1))
-      if (chaves[h] == c) {
-        par[ks] = donos[h];
-        break;
-      }
+    size_t h = lugar(c);
+    for (; chaves[h] != kVazia; h = (h + 1) & (tamanho - 1)) {
+      if (chaves[h] != c) continue;
+      // A key seen twice already, or an edge seen once the same way round, repeats an edge.
+      const Integer m = donos[h];
+      if (m < 0 || e1[m] == a) return false;
+      par[ks] = m;
+      par[static_cast<size_t>(m)] = k;
+      donos[h] = -1;
+      break;
+    }
+    if (chaves[h] == kVazia) {
+      chaves[h] = c;
+      donos[h] = k;
+    }
   }
   pos[0] = 0;
   nedge = CancelaComParceiros(e1, e2, ent, pos, par, nedge);
@@ -396,6 +397,22 @@ bool Contem(const TDVertex& v, const dTriangle& t, double px, double py) {
   const PontoXY a{v[t.vv0].x, v[t.vv0].y}, b{v[t.vv1].x, v[t.vv1].y}, c{v[t.vv2].x, v[t.vv2].y};
   return Orienta(a, b, c.x, c.y) < 0 && !(Orienta(a, b, px, py) > 0) && !(Orienta(b, c, px, py) > 0) &&
          !(Orienta(c, a, px, py) > 0);
+}
+
+// The scan's test of a point against a cached circle: its squared distance from the centre,
+// in extended precision, below the squared radius. A point on the circle is outside; a
+// circle that is not a number contains nothing. Both distances are within a few units in
+// the last place of a double of the true one, so away from the circle the double one
+// answers alike.
+inline bool DentroDoCirculo(const dCompTri& K, double px, double py) {
+  const double ex = px - K.xc, ey = py - K.yc, dd = ex * ex + ey * ey;
+  if (K.r2 > 1e-250) {
+    if (dd > K.r2 * (1 + 1e-12)) return false;
+    if (dd < K.r2 * (1 - 1e-12)) return true;
+  }
+  const Extended dx = px - K.xc, dy = py - K.yc;
+  const Extended d2 = dx * dx + dy * dy;
+  return d2 < K.r2;
 }
 
 // True when t's corners, in its order, are among the triples.
@@ -593,10 +610,7 @@ Integer TDelaunay::InserePonto(Integer i, Integer ntri) {
       const dTriangle& t = Triangle[j];
       if (!deNovo || !Entre(dentro, t)) {
         if (K.limup < py || K.limdown > py) continue;
-        const Extended dx = px - K.xc, dy = py - K.yc;
-        const Extended d2 = dx * dx + dy * dy;
-        // A point on the circle is outside; a circle that is not a number contains nothing.
-        if (!(d2 < K.r2)) continue;
+        if (!DentroDoCirculo(K, px, py)) continue;
         if (deNovo && Entre(foraDaEstrela, t)) continue;
       }
       Edges1[nedge + 1] = t.vv0;
@@ -606,7 +620,9 @@ Integer TDelaunay::InserePonto(Integer i, Integer ntri) {
       Edges1[nedge + 3] = t.vv2;
       Edges2[nedge + 3] = t.vv0;
       nedge += 3;
-      cavidade.insert(cavidade.end(), {t.vv0, t.vv1, t.vv2});
+      cavidade.push_back(t.vv0);
+      cavidade.push_back(t.vv1);
+      cavidade.push_back(t.vv2);
       passos.push_back(j);
       Triangle[j] = Triangle[ntri];
       CompTri[j] = CompTri[ntri];
