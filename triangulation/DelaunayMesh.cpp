@@ -399,22 +399,6 @@ bool Contem(const TDVertex& v, const dTriangle& t, double px, double py) {
          !(Orienta(c, a, px, py) > 0);
 }
 
-// The scan's test of a point against a cached circle: its squared distance from the centre,
-// in extended precision, below the squared radius. A point on the circle is outside; a
-// circle that is not a number contains nothing. Both distances are within a few units in
-// the last place of a double of the true one, so away from the circle the double one
-// answers alike.
-inline bool DentroDoCirculo(const dCompTri& K, double px, double py) {
-  const double ex = px - K.xc, ey = py - K.yc, dd = ex * ex + ey * ey;
-  if (K.r2 > 1e-250) {
-    if (dd > K.r2 * (1 + 1e-12)) return false;
-    if (dd < K.r2 * (1 - 1e-12)) return true;
-  }
-  const Extended dx = px - K.xc, dy = py - K.yc;
-  const Extended d2 = dx * dx + dy * dy;
-  return d2 < K.r2;
-}
-
 // True when t's corners, in its order, are among the triples.
 bool Entre(const std::vector<Integer>& triplas, const dTriangle& t) {
   for (size_t k = 0; k < triplas.size(); k += 3)

@@ -535,9 +535,7 @@ bool VarreduraIndexada::Geometrica::Contem(Integer id) const {
   const dCompTri& K = no_[static_cast<size_t>(id)].K;
   if (K.lim < px_) return false;
   if (K.limup < py_ || K.limdown > py_) return false;
-  const Extended dx = px_ - K.xc, dy = py_ - K.yc;
-  const Extended d2 = dx * dx + dy * dy;
-  return d2 < K.r2;
+  return DentroDoCirculo(K, px_, py_);
 }
 
 // 2: an unfinished triangle the scan puts into the cavity; 1: a circle that may hold the
