@@ -726,3 +726,55 @@ TEST(MeshDifferential, CircleThroughThreeCorners) {
     }
   }
 }
+
+// The scan's test of a point against a cached circle, which answers in double away from the
+// circle, against the test in extended precision alone: on the corners themselves, on points
+// within units in the last place of the circle, on random points, and on circles that are
+// huge, below the double test's range, infinite or not a number.
+TEST(MeshDifferential, PointAgainstACachedCircle) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto plano = [](const dCompTri& K, double px, double py) {
+    const Extended dx = px - K.xc, dy = py - K.yc;
+    return dx * dx + dy * dy < K.r2;
+  };
+  const auto confere = [&](const dCompTri& K, double px, double py) {
+    if (DentroDoCirculo(K, px, py) != plano(K, px, py))
+      ADD_FAILURE() << std::hexfloat << "circle (" << K.xc << "," << K.yc << ") r2 " << K.r2 << ", point (" << px
+                    << "," << py << ")";
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const double escala = std::pow(10.0, std::floor(12 * u(rng)) - 4);
+    const double ox = k % 2 ? 512000 : 0, oy = k % 2 ? 7450000 : 0;
+    const auto ponto = [&] {
+      const double x = ox + escala * u(rng), y = oy + escala * u(rng);
+      return k % 3 ? PontoXY{std::nearbyint(x * 100) / 100, std::nearbyint(y * 100) / 100} : PontoXY{x, y};
+    };
+    const PontoXY a = ponto(), b = ponto(), c = ponto();
+    dCompTri K;
+    CirculoPor(a, b, c, K);
+    for (const PontoXY& p : {a, b, c}) confere(K, p.x, p.y);
+    const double r = std::sqrt(K.r2), t = 2 * std::numbers::pi * u(rng);
+    const double qx = K.xc + r * std::cos(t), qy = K.yc + r * std::sin(t);
+    for (int d = -3; d <= 3; ++d) {
+      double x = qx;
+      for (int s = 0; s < std::abs(d); ++s) x = std::nextafter(x, d > 0 ? 1e300 : -1e300);
+      confere(K, x, qy);
+    }
+    confere(K, K.xc + r * (1 + 1e-12), K.yc);
+    confere(K, K.xc + r * (1 - 1e-12), K.yc);
+    const PontoXY p = ponto();
+    confere(K, p.x, p.y);
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const double r2 : {1e-260, 1e-250, 1e-240, inf, nan})
+    for (const double px : {0.0, 1e-131, 1e-125, 1e-120, 1.0, 1e200, inf}) {
+      dCompTri K{};
+      K.r2 = r2;
+      confere(K, px, 0);
+    }
+  dCompTri semCentro{};
+  semCentro.xc = nan;
+  semCentro.r2 = 1;
+  confere(semCentro, 0, 0);
+}
