@@ -267,20 +267,18 @@ bool CancelaPorParceiros(TDEdges& e1, TDEdges& e2, Integer& nedge) {
     ent[ks] = pos[ks] = k;
     par[ks] = 0;
     size_t h = lugar(c);
-    for (; chaves[h] != kVazia; h = (h + 1) & (tamanho - 1)) {
-      if (chaves[h] != c) continue;
-      // A key seen twice already, or an edge seen once the same way round, repeats an edge.
-      const Integer m = donos[h];
-      if (m < 0 || e1[m] == a) return false;
-      par[ks] = m;
-      par[static_cast<size_t>(m)] = k;
-      donos[h] = -1;
-      break;
-    }
+    while (chaves[h] != kVazia && chaves[h] != c) h = (h + 1) & (tamanho - 1);
     if (chaves[h] == kVazia) {
       chaves[h] = c;
       donos[h] = k;
+      continue;
     }
+    // A key seen twice already, or an edge seen once the same way round, repeats an edge.
+    const Integer m = donos[h];
+    if (m < 0 || e1[m] == a) return false;
+    par[ks] = m;
+    par[static_cast<size_t>(m)] = k;
+    donos[h] = -1;
   }
   pos[0] = 0;
   nedge = CancelaComParceiros(e1, e2, ent, pos, par, nedge);
