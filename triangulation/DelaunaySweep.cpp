@@ -480,7 +480,7 @@ void VarreduraIndexada::Geometrica::Prepara(const TDelaunay& m, Integer n, bool 
   ordemCav_.reserve(ids);
   enchimentos.Faz([this, ids] { ordemCav_.resize(ids); });
   enchimentos.Enche(trianguloDe_, vertices, 0);
-  enchimentos.Enche(proxV_, vertices, 0);
+  enchimentos.Enche(proxV_, vertices, ProxV{});
   enchimentos.Enche(marcaV_, vertices, 0u);
   xy_.reserve(vertices);
   invalido_.reserve(vertices);
@@ -821,7 +821,7 @@ inline const char* VarreduraIndexada::Geometrica::FalhaDaBorda(const Selos& s) {
         return "the cavity is not a star around the point";
       if (marcaV_[static_cast<size_t>(a)] == anel) return "the cavity's border touches itself";
       marcaV_[static_cast<size_t>(a)] = anel;
-      proxV_[static_cast<size_t>(a)] = b;
+      proxV_[static_cast<size_t>(a)] = {b, static_cast<Integer>(b1_.size())};
       b1_.push_back(a);
       b2_.push_back(b);
       bFora_.push_back(nc.viz[e]);
@@ -830,7 +830,7 @@ inline const char* VarreduraIndexada::Geometrica::FalhaDaBorda(const Selos& s) {
   const Integer bordas = static_cast<Integer>(b1_.size());
   for (Integer k = 0, v = bordas > 0 ? b1_.back() : 0; k < bordas; ++k) {
     if (marcaV_[static_cast<size_t>(v)] != anel) return "the cavity's border is not closed";
-    const Integer w = proxV_[static_cast<size_t>(v)];
+    const Integer w = proxV_[static_cast<size_t>(v)].canto;
     if ((w == b1_.back()) != (k == bordas - 1)) return "the cavity's border is not one ring";
     v = w;
   }
@@ -895,14 +895,11 @@ inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
   }
 }
 
-// Each new triangle to the one outside its edge and to its two new neighbours.
+// Each new triangle to the one outside its edge and to its two new neighbours: the next
+// is the one on the border side that starts where this one's ends, as the ring check left it.
 inline bool VarreduraIndexada::Geometrica::LigaNovos() {
-  const uint32_t leque = NovoSeloV();
+  const uint32_t anel = seloV_;
   const Integer novos = static_cast<Integer>(novos_.size());
-  for (Integer k = 0; k < novos; ++k) {
-    marcaV_[static_cast<size_t>(b1_[static_cast<size_t>(k)])] = leque;
-    proxV_[static_cast<size_t>(b1_[static_cast<size_t>(k)])] = k;
-  }
   for (Integer k = 0; k < novos; ++k) {
     const size_t ks = static_cast<size_t>(k);
     const Integer id = novos_[ks];
@@ -918,8 +915,8 @@ inline bool VarreduraIndexada::Geometrica::LigaNovos() {
       no_[static_cast<size_t>(o)].viz[static_cast<size_t>(__builtin_ctz(lados))] = id;
     }
     const size_t v = static_cast<size_t>(b2_[ks]);
-    if (marcaV_[v] != leque) return motivo_ = "the new triangles do not close around the point", false;
-    const Integer outro = novos_[static_cast<size_t>(proxV_[v])];
+    if (marcaV_[v] != anel) return motivo_ = "the new triangles do not close around the point", false;
+    const Integer outro = novos_[static_cast<size_t>(proxV_[v].lado)];
     no_[static_cast<size_t>(id)].viz[1] = outro;
     no_[static_cast<size_t>(outro)].viz[2] = id;
   }

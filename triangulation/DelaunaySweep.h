@@ -49,13 +49,15 @@ struct PontoXY {
   double x, y;
 };
 
-// Which side of u -> w the point lies on (> 0: left). In double where the sign is clear,
-// otherwise in extended precision.
-inline long double Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
+// Which side of u -> w the point lies on: 1 left, -1 right, 0 on its line. In double where
+// the sign is clear, otherwise in extended precision. Only the sign is returned: an extended
+// result would cost a conversion on every side the border check looks at.
+inline int Orienta(const PontoXY& u, const PontoXY& w, double px, double py) {
   const double a = (w.x - u.x) * (py - u.y), b = (px - u.x) * (w.y - u.y);
-  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a - b;
+  if (std::fabs(a - b) > 1e-12 * (std::fabs(a) + std::fabs(b))) return a > b ? 1 : -1;
   using L = long double;
-  return (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
+  const L o = (L(w.x) - u.x) * (L(py) - u.y) - (L(px) - u.x) * (L(w.y) - u.y);
+  return (o > 0) - (o < 0);
 }
 
 // Where the point lies against the side u -> w of a clockwise triangle: 1 beyond it, or on
@@ -63,8 +65,8 @@ inline long double Orienta(const PontoXY& u, const PontoXY& w, double px, double
 // whatever its rounding says, and a fan over that side would fold or have no area); 0 on the
 // side between its ends; -1 on the triangle's side of it.
 inline int LadoDaBorda(const PontoXY& u, const PontoXY& w, double px, double py) {
-  const long double o = Orienta(u, w, px, py);
-  if (o != 0) return o > 0 ? 1 : -1;
+  const int o = Orienta(u, w, px, py);
+  if (o != 0) return o;
   using L = long double;
   const L dx = L(w.x) - u.x, dy = L(w.y) - u.y;
   const L t = (L(px) - u.x) * dx + (L(py) - u.y) * dy;
@@ -217,8 +219,12 @@ struct MemoriaVarredura {
     Pilha<Integer> b1_, b2_, bFora_;  // the cavity's border, and the neighbour outside each side
     Pilha<Integer> foraDaEstrela_;    // held the point, but it lies beyond a side of theirs
     Pilha<Integer> novos_;            // ids of the new triangles, by side
-    // Per vertex, stamped: the next corner along the cavity's ring, or the new triangle at it.
-    std::vector<Integer> proxV_;
+    // Per vertex, stamped: the next corner along the cavity's ring, and which border side
+    // starts there (the new triangle over it has the same place).
+    struct ProxV {
+      Integer canto = 0, lado = 0;
+    };
+    std::vector<ProxV> proxV_;
     std::vector<uint32_t> marcaV_;
     // The points' plane coordinates, packed: the sweep reads nothing else of a vertex.
     std::vector<PontoXY> xy_;
