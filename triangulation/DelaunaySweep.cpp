@@ -70,35 +70,6 @@ inline bool Fiel(const dCompTri& K, const PontoXY& a, const PontoXY& b, const Po
   return 400 * erro * erro * 3 * lados2 <= abc * abc * K.r2;
 }
 
-// The circle through the corners in double, as the geometry takes it where a point lies
-// clearly inside or clearly outside: far cheaper than the scan's, which is worked out later,
-// off the geometry's path, and checks every such answer. False, with K unset, where the two
-// may differ by more than the margins of those answers allow: corners nearly in line, a
-// side nearly but not quite level (the scan's circle then takes a different branch), a
-// circle small against its distance from the origin or out of range.
-inline bool CirculoEmDouble(const PontoXY& a, const PontoXY& b, const PontoXY& c, dCompTri& K) {
-  const auto nivelado = [](const PontoXY& u, const PontoXY& w) {
-    const double dy = std::fabs(w.y - u.y);
-    return dy == 0 || dy >= std::max(2e-6, 1e-3 * std::fabs(w.x - u.x));
-  };
-  if (!nivelado(a, b) || !nivelado(b, c)) return false;
-  const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
-  const double t1 = bx * cy, t2 = by * cx;
-  if (!(std::fabs(t1 - t2) > 1e-4 * (std::fabs(t1) + std::fabs(t2)))) return false;
-  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-  const double d = 2 * (t1 - t2);
-  const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-  const double r2 = ux * ux + uy * uy;
-  const double xc = a.x + ux, yc = a.y + uy;
-  if (!(r2 > 1e-200 && r2 < 1e200)) return false;
-  const double longe = std::fabs(xc) + std::fabs(yc);
-  if (!(longe * longe < 1e10 * r2)) return false;
-  K.xc = xc;
-  K.yc = yc;
-  K.r2 = r2;
-  return true;
-}
-
 // The fills of a run's arrays. In a large run each is a pass over fresh pages, which the
 // kernel clears as they are first written: they are kept and then run side by side, on
 // threads, in a fraction of the time. Elsewhere each runs at once.
@@ -869,9 +840,24 @@ inline void VarreduraIndexada::Geometrica::RetiraCavidade() {
   // as likely none as some) would, mispredicted, throw away the circles begun after it.
   // Most get a circle in double; the scan's own is worked out off this path, by the check.
   const PontoXY& p = xy_[static_cast<size_t>(i)];
-  for (size_t k = 0; k < novos; ++k) {
-    No& no = no_[static_cast<size_t>(novos_[k])];
-    no.exato = !emDouble_ || !CirculoEmDouble(xy_[static_cast<size_t>(b1_[k])], xy_[static_cast<size_t>(b2_[k])], p, no.K);
+  if (emDouble_) {
+    size_t k = 0;
+    for (; k + 1 < novos; k += 2) {
+      No& n0 = no_[static_cast<size_t>(novos_[k])];
+      No& n1 = no_[static_cast<size_t>(novos_[k + 1])];
+      const PontoXY* const a[2] = {&xy_[static_cast<size_t>(b1_[k])], &xy_[static_cast<size_t>(b1_[k + 1])]};
+      const PontoXY* const b[2] = {&xy_[static_cast<size_t>(b2_[k])], &xy_[static_cast<size_t>(b2_[k + 1])]};
+      dCompTri* const K[2] = {&n0.K, &n1.K};
+      const unsigned tidos = DoisCirculosEmDouble(a, b, p, K);
+      n0.exato = (tidos & 1u) == 0;
+      n1.exato = (tidos & 2u) == 0;
+    }
+    if (k < novos) {
+      No& no = no_[static_cast<size_t>(novos_[k])];
+      no.exato = !CirculoEmDouble(xy_[static_cast<size_t>(b1_[k])], xy_[static_cast<size_t>(b2_[k])], p, no.K);
+    }
+  } else {
+    for (size_t k = 0; k < novos; ++k) no_[static_cast<size_t>(novos_[k])].exato = 1;
   }
   for (size_t k = 0; k < novos; ++k) {
     No& no = no_[static_cast<size_t>(novos_[k])];

@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -87,6 +88,81 @@ inline bool DentroDoCirculo(const dCompTri& K, double px, double py) {
   const Extended dx = px - K.xc, dy = py - K.yc;
   const Extended d2 = dx * dx + dy * dy;
   return d2 < K.r2;
+}
+
+// The circle through the corners in double, as the geometry takes it where a point lies
+// clearly inside or clearly outside: far cheaper than the scan's, which is worked out later,
+// off the geometry's path, and checks every such answer. False, with K unset, where the two
+// may differ by more than the margins of those answers allow: corners nearly in line, a
+// side nearly but not quite level (the scan's circle then takes a different branch), a
+// circle small against its distance from the origin or out of range.
+inline bool CirculoEmDouble(const PontoXY& a, const PontoXY& b, const PontoXY& c, dCompTri& K) {
+  const auto nivelado = [](const PontoXY& u, const PontoXY& w) {
+    const double dy = std::fabs(w.y - u.y);
+    return dy == 0 || dy >= std::max(2e-6, 1e-3 * std::fabs(w.x - u.x));
+  };
+  if (!nivelado(a, b) || !nivelado(b, c)) return false;
+  const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+  const double t1 = bx * cy, t2 = by * cx;
+  if (!(std::fabs(t1 - t2) > 1e-4 * (std::fabs(t1) + std::fabs(t2)))) return false;
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const double d = 2 * (t1 - t2);
+  const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  const double r2 = ux * ux + uy * uy;
+  const double xc = a.x + ux, yc = a.y + uy;
+  if (!(r2 > 1e-200 && r2 < 1e200)) return false;
+  const double longe = std::fabs(xc) + std::fabs(yc);
+  if (!(longe * longe < 1e10 * r2)) return false;
+  K.xc = xc;
+  K.yc = yc;
+  K.r2 = r2;
+  return true;
+}
+
+// Two circles through corners a[k], b[k] and c, each as CirculoEmDouble works it out: the
+// same operations in the same order in each lane, so each lane's circle, and whether it is
+// refused, are that function's to the bit. Its divisions, the costly part, go two at a time.
+// Bit k of the result: circle k was had, and written to *K[k].
+inline unsigned DoisCirculosEmDouble(const PontoXY* const a[2], const PontoXY* const b[2], const PontoXY& c,
+                                     dCompTri* const K[2]) {
+  using V = double __attribute__((vector_size(16)));
+  using M = long __attribute__((vector_size(16)));
+  const auto abs = [](V v) {
+    const M sinal = {std::numeric_limits<long>::max(), std::numeric_limits<long>::max()};
+    return reinterpret_cast<V>(reinterpret_cast<M>(v) & sinal);
+  };
+  const V ax = {a[0]->x, a[1]->x}, ay = {a[0]->y, a[1]->y}, bxv = {b[0]->x, b[1]->x}, byv = {b[0]->y, b[1]->y};
+  const V pcx = {c.x, c.x}, pcy = {c.y, c.y};
+  const V piso = {2e-6, 2e-6}, um = {1e-3, 1e-3}, zero = {0, 0};
+  const auto nivelado = [&](V ux, V uy, V wx, V wy) {
+    const V dy = abs(wy - uy), t = um * abs(wx - ux);
+    const V limiar = piso < t ? t : piso;  // std::max(2e-6, t), NaN giving 2e-6
+    return (dy == zero) | (dy >= limiar);
+  };
+  M ok = nivelado(ax, ay, bxv, byv) & nivelado(bxv, byv, pcx, pcy);
+  const V bx = bxv - ax, by = byv - ay, cx = pcx - ax, cy = pcy - ay;
+  const V t1 = bx * cy, t2 = by * cx;
+  const V margem = {1e-4, 1e-4};
+  ok &= abs(t1 - t2) > margem * (abs(t1) + abs(t2));
+  const V b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const V dois = {2, 2};
+  const V d = dois * (t1 - t2);
+  const V ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  const V r2 = ux * ux + uy * uy;
+  const V xc = ax + ux, yc = ay + uy;
+  const V minimo = {1e-200, 1e-200}, maximo = {1e200, 1e200}, distante = {1e10, 1e10};
+  ok &= (r2 > minimo) & (r2 < maximo);
+  const V longe = abs(xc) + abs(yc);
+  ok &= longe * longe < distante * r2;
+  unsigned tidos = 0;
+  for (int k = 0; k < 2; ++k) {
+    if (ok[k] == 0) continue;
+    K[k]->xc = xc[k];
+    K[k]->yc = yc[k];
+    K[k]->r2 = r2[k];
+    tidos |= 1u << k;
+  }
+  return tidos;
 }
 
 // The circle through three corners as the sweep caches it: centre, squared radius (to the

@@ -670,7 +670,9 @@ TEST(MeshDifferential, SharedEdgesOfCavities) {
 
 // The cached circle against the one written out plainly, bit for bit, on triples drawn from
 // clouds that reach each of its branches: sides level or within a few units in the last place
-// of the level threshold, parallel sides, repeated corners, far and tiny triangles.
+// of the level threshold, parallel sides, repeated corners, far and tiny triangles. On the
+// same triples, the circles in double worked out two at a time against the same worked out
+// one by one: the same circles, and the same ones refused.
 TEST(MeshDifferential, CircleThroughThreeCorners) {
   std::mt19937 rng(2718);
   std::uniform_real_distribution<double> u(0, 1);
@@ -701,6 +703,14 @@ TEST(MeshDifferential, CircleThroughThreeCorners) {
          return PontoXY{ulps(2 * std::floor(30 * u(rng)), static_cast<int>(u(rng) * 7) - 3),
                         ulps(2 * std::floor(30 * u(rng)), static_cast<int>(u(rng) * 7) - 3)};
        }},
+      {"on the thresholds of the circles in double",
+       [&] {
+         // Sides exactly as steep as the level thresholds allow (2e-6, and 1e-3 of the run),
+         // level ones, corners in line, and triangles too tiny or too far for a circle.
+         static const PontoXY cantos[] = {{0, 0},      {1, 0.001}, {0.002, 2e-6}, {0, 2e-6},   {1, 0},
+                                          {2, 0.002}, {5, 3},     {1e-101, 0},  {0, 1e-101}, {3e5, 1e-3}};
+         return cantos[static_cast<size_t>(u(rng) * 10) % 10];
+       }},
       {"far corners and tiny triangles",
        [&] {
          const double k = u(rng);
@@ -723,6 +733,22 @@ TEST(MeshDifferential, CircleThroughThreeCorners) {
                       << "," << c.y << ")";
         break;
       }
+      const PontoXY *a2 = &pts[qual(rng)], *b2 = &pts[qual(rng)];
+      const PontoXY* const as[2] = {&a, a2};
+      const PontoXY* const bs[2] = {&b, b2};
+      dCompTri dois[2], um[2];
+      dCompTri* const destino[2] = {&dois[0], &dois[1]};
+      const unsigned tidos = DoisCirculosEmDouble(as, bs, c, destino);
+      bool iguais = true;
+      for (int lado = 0; lado < 2 && iguais; ++lado) {
+        const bool tido = CirculoEmDouble(*as[lado], *bs[lado], c, um[lado]);
+        iguais = tido == (((tidos >> lado) & 1u) != 0) && (!tido || MesmosBytes(um[lado], dois[lado]));
+        if (!iguais)
+          ADD_FAILURE() << std::hexfloat << "two at a time, lane " << lado << ": (" << as[lado]->x << ","
+                        << as[lado]->y << ") (" << bs[lado]->x << "," << bs[lado]->y << ") (" << c.x << "," << c.y
+                        << ")";
+      }
+      if (!iguais) break;
     }
   }
 }
