@@ -1,0 +1,52 @@
+// The training run the sweep is built from: the compiler lays its code out by the branches
+// these clouds take. Random points (on the threads, and on one thread as a small run is),
+// a grid, whose cocircular corners take the ties' paths, and centimetre-rounded points.
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "triangulation/Delaunay.h"
+
+namespace {
+
+struct XY {
+  double x, y;
+};
+
+void Triangula(const std::vector<XY>& pontos) {
+  TDelaunay m;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(pontos.size()) + 2)) return;
+  m.DistMaxima = 1e9;
+  for (const XY& p : pontos) m.AddPoint(p.x, p.y, 0);
+  m.Mesh();
+}
+
+std::vector<XY> Aleatorios(int n, double passo) {
+  std::mt19937_64 rng(20261214);
+  std::uniform_real_distribution<double> u(0, 5000);
+  std::vector<XY> p(static_cast<size_t>(n));
+  for (XY& q : p) {
+    q = {u(rng), u(rng)};
+    if (passo > 0) q = {std::round(q.x / passo) * passo, std::round(q.y / passo) * passo};
+  }
+  return p;
+}
+
+std::vector<XY> Grade(int lado) {
+  std::vector<XY> p;
+  for (int i = 0; i < lado; ++i)
+    for (int j = 0; j < lado; ++j) p.push_back({2.0 * i, 2.0 * j});
+  return p;
+}
+
+}  // namespace
+
+int main() {
+  Triangula(Aleatorios(200000, 0));
+  Triangula(Aleatorios(20000, 0));
+  Triangula(Grade(400));
+  Triangula(Aleatorios(100000, 0.01));
+  std::puts("sweep trained");
+  return 0;
+}
