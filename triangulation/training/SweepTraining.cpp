@@ -14,12 +14,14 @@ struct XY {
   double x, y;
 };
 
-void Triangula(const std::vector<XY>& pontos) {
+// False when the cloud was not triangulated: its paths would then be missing from the counts.
+bool Triangula(const std::vector<XY>& pontos) {
   TDelaunay m;
-  if (!m.InicializaMemoriaTodos(static_cast<Integer>(pontos.size()) + 2)) return;
+  if (!m.InicializaMemoriaTodos(static_cast<Integer>(pontos.size()) + 2)) return false;
   m.DistMaxima = 1e9;
   for (const XY& p : pontos) m.AddPoint(p.x, p.y, 0);
   m.Mesh();
+  return m.HowMany > 0;
 }
 
 std::vector<XY> Aleatorios(int n, double passo) {
@@ -43,10 +45,13 @@ std::vector<XY> Grade(int lado) {
 }  // namespace
 
 int main() {
-  Triangula(Aleatorios(200000, 0));
-  Triangula(Aleatorios(20000, 0));
-  Triangula(Grade(400));
-  Triangula(Aleatorios(100000, 0.01));
+  // A cloud left out would leave the build laid out for the others alone, silently.
+  for (const std::vector<XY>& nuvem : {Aleatorios(200000, 0), Aleatorios(20000, 0), Grade(400), Aleatorios(100000, 0.01)}) {
+    if (!Triangula(nuvem)) {
+      std::fputs("the training run could not triangulate one of its clouds\n", stderr);
+      return 1;
+    }
+  }
   std::puts("sweep trained");
   return 0;
 }
