@@ -9,5 +9,7 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAMOLT_SANITIZE=ON
 cmake --build build-test
 cd build-test
 jobs=$(nproc)
-# One CTest run for everything, under Xvfb so that the gl tests have a display.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+# One CTest run for everything, under Xvfb so that the gl tests have a display. The server
+# must not reset when its last client leaves: a gl test connecting during the reset is
+# refused ("could not connect to display") and fails.
+xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
