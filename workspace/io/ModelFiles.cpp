@@ -26,6 +26,7 @@ std::string ReadOrThrow(const std::string& path) {
 std::string TextoErroLeitura(const std::string& path) { return "Não foi possível ler o arquivo " + path; }
 std::string TextoSemPontos(const std::string& path) { return "Nenhum ponto pôde ser lido do arquivo " + path; }
 std::string TextoErroGravacao(const std::string& path) { return "Não foi possível gravar o arquivo " + path; }
+std::string TextoModeloSemTriangulos() { return "O modelo não tem triângulos: triangule-o antes de gravá-lo."; }
 
 std::optional<AberturaMdt> AbrirMdtArquivo(TDelaunay& m, const std::string& path, double factor,
                                            platform::IStatusBar* st, platform::IProgressBar* pb) {
@@ -55,6 +56,14 @@ std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path
 }
 
 bool SalvarModeloDigitalArquivo(TDelaunay& m, const std::string& path, std::string* error) {
+  // The compaction keeps only the points of the triangles: a model without one would be
+  // written empty and lose every point it holds.
+  bool triangulado = false;
+  for (Integer i = 1; i <= m.UltimoTriangulo() && !triangulado; ++i) triangulado = !m.Triangle[i].Invalido;
+  if (!triangulado) {
+    if (error) *error = TextoErroGravacao(path) + "\n" + TextoModeloSemTriangulos();
+    return false;
+  }
   std::string bytes = ModeloParaMdtV2(m);
   std::string why;
   if (platform::AtomicWriteFile(path, bytes, &why)) return true;

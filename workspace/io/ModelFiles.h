@@ -15,6 +15,8 @@ namespace io {
 // "Não foi possível ler o arquivo " / "Não foi possível gravar o arquivo " + name.
 std::string TextoErroLeitura(const std::string& path);
 std::string TextoErroGravacao(const std::string& path);
+// Why a model without a valid triangle is not written as a model file.
+std::string TextoModeloSemTriangulos();
 // "Nenhum ponto pôde ser lido do arquivo " + name: a point text file without one readable line.
 std::string TextoSemPontos(const std::string& path);
 
@@ -41,7 +43,7 @@ std::optional<AberturaTxt> AbrirTxtArquivo(TDelaunay& m, const std::string& path
                                            const TCodCor& codCor, const std::function<void()>& onStep = {});
 
 // Compacts and sorts m and writes its model file; false with the message in `error`, the old
-// file kept.
+// file kept. A model without a valid triangle is refused and left as it was.
 bool SalvarModeloDigitalArquivo(TDelaunay& m, const std::string& path, std::string* error);
 
 }  // namespace io

@@ -119,6 +119,29 @@ TEST(ModelFiles, SaveAndReadBack) {
   EXPECT_EQ(r.Vizinhos[1].Vizinho_2_0, -1);
 }
 
+// A model without a valid triangle would be written empty, and the compaction before the
+// write would take every point out of the open model: it is refused, model and file kept.
+TEST(ModelFiles, ModelWithoutTrianglesIsNotWritten) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    bool triangles;
+  } cases[] = {{"point cloud", false}, {"every triangle deleted", true}};
+  for (const auto& c : cases) {
+    TDelaunay m;
+    BuildSmallModel(m);
+    if (c.triangles) m.Triangle[1].Invalido = true;
+    else m.HowMany = 0;
+    const Snapshot before(m);
+    WriteFile(dir.file("a.mdt"), "old");
+    std::string error;
+    EXPECT_FALSE(SalvarModeloDigitalArquivo(m, dir.file("a.mdt"), &error)) << c.what;
+    EXPECT_EQ(error, TextoErroGravacao(dir.file("a.mdt")) + "\n" + TextoModeloSemTriangulos()) << c.what;
+    EXPECT_TRUE(Snapshot(m) == before) << c.what;
+    EXPECT_EQ(ReadFile(dir.file("a.mdt")), "old") << c.what;
+  }
+}
+
 TEST(ModelFiles, BadModelFileLeavesTheModelAsItWas) {
   TempDir dir;
   std::string g = Golden();
