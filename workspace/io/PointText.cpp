@@ -268,6 +268,8 @@ void EachLine(std::string_view bytes, F f) {
 }  // namespace
 
 TxtLoad parseTxtFile(std::string_view bytes, TextKey key, const TCodCor& codCor, const std::function<void()>& onStep) {
+  // Editors save UTF-8 text with a byte order mark: it belongs to no field of the first line.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   TxtLoad out;
   const Previa previa = Examina(bytes);
   const char sep = previa.sep;

@@ -45,6 +45,7 @@ TEST(PointText, SeparatorAndLines) {
       {"skipped lines", "1 2 3 4 5 6\r\n$Tipo 1000.5 2000.25 30.125\r\n*1000.5 2000.25 30.125\r\n1000.5 2000.25 30.125\r\n",
        ' ', 1},
       {"600-byte line", "1000.5 2000.25 30.125" + std::string(579, ' ') + "junk\r\n", ' ', 1},
+      {"UTF-8 byte order mark", "\xEF\xBB\xBF" "1000.5 2000.25 30.125\r\n1001.5 2001.25 31.125\r\n", ' ', 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(chooseSeparator(c.text), c.sep) << c.what;
