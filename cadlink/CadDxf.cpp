@@ -34,11 +34,17 @@ int ByteAnsi(uint32_t cp) {
   return -1;
 }
 
-// UTF-8 to Windows-1252 bytes; other characters as \U+XXXX.
+// UTF-8 to Windows-1252 bytes; other characters as \U+XXXX. A value is one line of the
+// file: a line break in it (a pasted text brings one) is written as a blank.
 std::string ParaAnsi(const std::string& s) {
   std::string r;
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r' || c == '\n') {
+      r += ' ';
+      ++i;
+      continue;
+    }
     uint32_t cp = c;
     size_t n = 1;
     if (c >= 0xF0 && i + 3 < s.size() + 0) {

@@ -174,6 +174,31 @@ TEST(CadDrawingFile, SourceDrawingIsNeverOverwritten) {
   EXPECT_EQ(s3.Desenho()->Entities().size(), 2u);
 }
 
+// A value is one line of the file: a line break in a text (a value pasted from a spreadsheet
+// ends in one) must not cut the file into pairs that no reader can take.
+TEST(CadDrawingFile, LineBreaksInTextsKeepTheFileReadable) {
+  testsupport::TempDir dir;
+  const struct {
+    std::string texto, lido;
+  } casos[] = {{"1.25\n", "1.25"}, {"a\r\nb", "a  b"}, {"\n0\nEOF", "0 EOF"}};
+  const std::string arq = dir.path() + "/quebras.dxf";
+  {
+    cad::CadSession s{"Teste.Application"};
+    s.NovoDesenho(arq);
+    s.Desenho()->Layers().Add("camada\n1");
+    for (const auto& c : casos) s.Desenho()->AddText(c.texto, {1, 2, 0}, 1.0);
+    std::string erro;
+    ASSERT_TRUE(s.Gravar(&erro)) << erro;
+  }
+  cad::CadSession s2{"Teste.Application"};
+  std::string erro;
+  ASSERT_TRUE(s2.AbrirDesenho(arq, &erro)) << erro;
+  EXPECT_NE(s2.Desenho()->Layers().Find("camada 1"), nullptr);
+  const auto& es = s2.Desenho()->Entities();
+  ASSERT_EQ(es.size(), std::size(casos));
+  for (size_t i = 0; i < es.size(); ++i) EXPECT_EQ(es[i]->text, casos[i].lido) << i;
+}
+
 TEST(CadDrawingFile, UnreadableFilesLeaveTheDrawing) {
   testsupport::TempDir dir;
   Sessao x;
