@@ -255,9 +255,13 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void btnInvClick();
   void Button1Click();
  private:
-  // A calculation cut these models in place; the next one starts from the surfaces as opened.
+  // A calculation cut these models in place; the next one starts from the surfaces as they
+  // were before the cut (MaterialInicial, PlanoRefInicial).
   bool materialRecortado_ = false;
   bool planoRefRecortado_ = false;
+  // The measured surface as the last calculation left it, to tell whether the user has changed
+  // it since; none while a calculation runs (one stopped by an error leaves it to be restored).
+  std::optional<uint64_t> assinaturaRecorte_;
   // ---- end simple volume ----
 
   // ---- view ----

@@ -203,17 +203,41 @@ void TfrmVisualizaGL::Abrir_Mdt(TDelaunay& model, const std::string& name, doubl
 
 // ---- one translation for both models ----
 
+namespace {
+
+// Moves the copy kept of a model, and its outline in plan, by what its model was moved: the
+// copy is restored into the model later, in the model's frame of that time.
+void MoveCopia(TDelaunay& copia, UVolume::Tpontos& contorno, int eixo, double d) {
+  if (copia.Vertex.Assigned())
+    for (Integer i = 1, last = copia.UltimoVertice(); i <= last; ++i)
+      (eixo == 0 ? copia.Vertex[i].x : eixo == 1 ? copia.Vertex[i].y : copia.Vertex[i].z) += d;
+  if (eixo == 2) {
+    copia.trizmin += d;
+    copia.trizmax += d;
+    return;  // outlines keep their elevations, as the models' own do
+  }
+  for (UVolume::TPonto& p : contorno) (eixo == 0 ? p.x : p.y) += d;
+}
+
+}  // namespace
+
 void TfrmVisualizaGL::EqualizarTriangulacoes() {
   if (!(doc.Material->tPoints > 2 && doc.PlanoRef->tPoints > 2)) return;
+  const auto iguala = [this](int eixo, Extended dif) {
+    const double d = static_cast<double>(dif < 0 ? -dif : dif);
+    TDelaunay& m = dif < 0 ? *doc.PlanoRef : *doc.Material;
+    if (eixo == 0) m.TransladaX(d);
+    else if (eixo == 1) m.TransladaY(d);
+    else m.TransladaZ(d);
+    if (dif < 0) MoveCopia(*doc.PlanoRefInicial, doc.AreaPlanoRefInicial, eixo, d);
+    else MoveCopia(*doc.MaterialInicial, doc.AreaMaterialInicial, eixo, d);
+  };
   const Extended dx = doc.Material->TranslacaoX - doc.PlanoRef->TranslacaoX;
-  if (dx < 0) doc.PlanoRef->TransladaX(static_cast<double>(-dx));
-  else if (dx > 0) doc.Material->TransladaX(static_cast<double>(dx));
+  if (dx != 0) iguala(0, dx);
   const Extended dy = doc.Material->TranslacaoY - doc.PlanoRef->TranslacaoY;
-  if (dy < 0) doc.PlanoRef->TransladaY(static_cast<double>(-dy));
-  else if (dy > 0) doc.Material->TransladaY(static_cast<double>(dy));
+  if (dy != 0) iguala(1, dy);
   const Extended dz = doc.Material->TranslacaoZ - doc.PlanoRef->TranslacaoZ;
-  if (dz < 0) doc.PlanoRef->TransladaZ(static_cast<double>(-dz));
-  else if (dz > 0) doc.Material->TransladaZ(static_cast<double>(dz));
+  if (dz != 0) iguala(2, dz);
 
   if (dx > 0 || dy > 0) {
     UVolume::DeterminarBordaTriangulacao(*doc.Material, doc.areaMaterial);

@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
@@ -147,6 +151,45 @@ void Colorir(TDelaunay& m, int32_t filtro, uint8_t r, uint8_t g, uint8_t b) {
   if (pintar) m.ColorirTriangulacao(r, g, b);
 }
 
+uint64_t Mistura(uint64_t h, uint64_t v) {
+  uint64_t z = h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// What a calculation reads of a surface: its valid triangles, each with the world position
+// (to the micrometre) and the deletion mark of its corners. Neither the triangles' order, the
+// vertices' numbering, the corners' order nor a change of the model's frame alters it.
+uint64_t AssinaturaSuperficie(const TDelaunay& m) {
+  if (!m.Vertex.Assigned() || !m.Triangle.Assigned()) return 0;
+  const auto mundo = [](double v, Extended t) {
+    const double q = static_cast<double>(std::nearbyint((static_cast<Extended>(v) + t) * 1e6L));
+    uint64_t b = 0;
+    std::memcpy(&b, &q, sizeof b);
+    return b;
+  };
+  const Integer nv = m.Vertex.Count();
+  uint64_t soma = 0, n = 0;
+  for (Integer t = 1, last = m.UltimoTriangulo(); t <= last; ++t) {
+    const dTriangle& tr = m.Triangle[t];
+    if (tr.Invalido) continue;
+    std::array<uint64_t, 3> cantos{};
+    const Integer vs[3] = {tr.vv0, tr.vv1, tr.vv2};
+    for (size_t k = 0; k < 3; ++k) {
+      if (vs[k] < 0 || vs[k] >= nv) continue;
+      const dVertex& p = m.Vertex[vs[k]];
+      uint64_t h = Mistura(mundo(p.x, m.TranslacaoX), mundo(p.y, m.TranslacaoY));
+      h = Mistura(h, mundo(p.z, m.TranslacaoZ));
+      cantos[k] = Mistura(h, p.invalido ? 1 : 0);
+    }
+    std::sort(cantos.begin(), cantos.end());
+    soma += Mistura(Mistura(cantos[0], cantos[1]), cantos[2]);
+    ++n;
+  }
+  return Mistura(soma, n);
+}
+
 // Triangles sorted with their neighbours, then sorted again with their corners turned: both
 // sorts in one, each triangle's corners read once.
 void Ordenar(TDelaunay& m) { m.OrdenarTrianguloseVizinhosNormal(1, m.UltimoTriangulo()); }
@@ -229,6 +272,7 @@ void TfrmVisualizaGL::Button6Click() {
   const int32_t filtro = AbrirSuperficie(*this, *doc.Material, 999.0);
   if (filtro == 0) return;
   materialRecortado_ = false;
+  assinaturaRecorte_.reset();
 
   Ocupado ocupado(GLSceneViewer, false);
   edCotaPlano2->setEnabled(false);
@@ -375,19 +419,37 @@ void TfrmVisualizaGL::Button5Click() {
   edVCorte->setText(QString());
   edVAterro->setText(QString());
 
-  // Start again from the surfaces as opened: an earlier calculation cut them to its area.
+  // An earlier calculation cut the surfaces to its area: start again from them as they were
+  // before that cut. A measured surface the user has edited since is the one to measure, and
+  // so is one edited before the first calculation: it is kept before this one cuts it.
   const bool simples = PageControl1->currentWidget() == tbVolSimples;
-  if (simples && materialRecortado_ && doc.MaterialInicial->HowMany > 0)
-    doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);
+  const bool recortadoAntes = materialRecortado_;
+  const std::optional<uint64_t> assinaturaAntes = assinaturaRecorte_;
+  if (simples) {
+    if (materialRecortado_ && doc.MaterialInicial->HowMany > 0 &&
+        (!assinaturaRecorte_ || *assinaturaRecorte_ == AssinaturaSuperficie(*doc.Material)))
+      doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);
+    else if (doc.Material->Vertex.Assigned())
+      doc.Material->CopiaConteudoDelaunayPara(*doc.MaterialInicial);
+    materialRecortado_ = true;
+    assinaturaRecorte_.reset();
+  }
   if (simples && planoRefRecortado_ && rgRef->ItemIndex() == 3 && doc.PlanoRefInicial->HowMany > 0)
     doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
 
   HostJanela host(*this);
   const UVolume::TResultadoPipeline r =
       UVolume::ImportarDados(host, Entrada(*this), *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
-  if (r == UVolume::TResultadoPipeline::Executado) materialRecortado_ = planoRefRecortado_ = true;
+  const bool executado = r == UVolume::TResultadoPipeline::Executado;
+  if (executado) {
+    materialRecortado_ = planoRefRecortado_ = true;
+  } else if (simples) {  // refused before anything was cut
+    materialRecortado_ = recortadoAntes;
+    assinaturaRecorte_ = assinaturaAntes;
+  }
 
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
+  if (simples && executado) assinaturaRecorte_ = AssinaturaSuperficie(*doc.Material);
   doc.PlanoRef->QuickSortTrianguloNormal(doc.PlanoRef->Triangle, doc.PlanoRef->Vertex, 1, doc.PlanoRef->UltimoTriangulo());
   // The normals: InicializaDesenho computes them below, and colours do not change them.
   doc.PlanoRef->ColorirTriangulacao(0, 255, 0);

@@ -198,6 +198,20 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
   EXPECT_EQ(w->doc.Material->HowMany, antes);
 }
 
+TEST_F(Platform, PlatformFileBeforeATerrainInAFrameFurtherWest) {
+  // The terrain's first point lies west of the platform's frame: opening it moves the
+  // platform, and a level change restores the platform in that same frame.
+  AbrirPlato(Grade(2, 10, 510090, 90, [](double, double) { return 3.0; }));
+  AbrirTerreno(Grade(20, 10, 509999, 0, [](double, double) { return 1.0; }));
+  Nivel("3");
+  Calcular();
+  EXPECT_EQ(Txt(w->edVAterro), "970.667");
+  Nivel("4");
+  Calcular();
+  EXPECT_EQ(Txt(w->edVCorte), "0.000");
+  EXPECT_EQ(Txt(w->edVAterro), "1596.000");
+}
+
 TEST_F(Platform, ElevarERecalcular) {
   AbrirTerreno(TerrenoPlano());
   AbrirPlato(PlatoEm3());

@@ -16,10 +16,12 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 #include "volume/UVolume.h"
 #include "workspace/URelatorio.h"
 #include "workspace/UVisualizaGL.h"
@@ -275,6 +277,65 @@ TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
     EXPECT_EQ(Txt(w->edVCorte), "0.000");
     EXPECT_EQ(Txt(w->edVAterro), k.aterro);
     EXPECT_EQ(w->lbArea->text().toStdString(), k.lbArea);
+  }
+}
+
+TEST_F(SimpleVolume, RecalculationMeasuresTheSurfaceAsTheUserLeftIt) {
+  // "Calcular Volume" pressed twice: each calculation measures the surfaces as the user left
+  // them, whatever the calculation before cut away.
+  const Deslocamento d{512000, 7450000, 800};
+  // A flat reference at 800 whose first point lies west of the measured surface's frame:
+  // opening it moves the measured surface into the reference's frame.
+  std::vector<io::WorldPoint> pts = {{509999, 7449999, 800},
+                                     {512020, 7449999, 800},
+                                     {512020, 7450020, 800},
+                                     {509999, 7450020, 800},
+                                     {511000, 7450010, 800}};
+  std::vector<io::LoadedTriangle> tris(4);
+  for (int32_t i = 0; i < 4; ++i) tris[size_t(i)].vv = {i + 1, i % 4 + 2, 5};
+  const std::string referenciaAOeste = io::buildMdtV2(pts, tris);
+  enum Passo { ApagaMetadeOeste, AbreReferencia, PlanoEm800, ReferenciaAberta };
+  struct Case {
+    const char* name;
+    std::vector<Passo> antes, entre;  // before the first calculation, between the two
+    Passo primeira, segunda;          // the reference of each calculation
+    const char *aterro1, *aterro2;
+  } cases[] = {
+      {"triangles deleted before the first calculation", {ApagaMetadeOeste}, {}, PlanoEm800, PlanoEm800, "337.500",
+       "337.500"},
+      {"triangles deleted from the cut surface", {}, {ApagaMetadeOeste}, PlanoEm800, PlanoEm800, "650.000", "337.500"},
+      {"reference in a frame further west", {AbreReferencia}, {}, ReferenciaAberta, ReferenciaAberta, "650.000",
+       "650.000"},
+      {"reference further west opened after a calculation", {}, {AbreReferencia}, PlanoEm800, ReferenciaAberta,
+       "650.000", "650.000"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    w.reset();
+    w = std::make_unique<TfrmVisualizaGL>();
+    AbrirMedido(Grade(10, Plano, d));
+    auto passos = [&](const std::vector<Passo>& ps) {
+      for (Passo p : ps) {
+        if (p == AbreReferencia) AbrirReferencia(referenciaAOeste);
+        if (p != ApagaMetadeOeste) continue;
+        TDelaunay& m = *w->doc.Material;
+        const double meio = 512005 - static_cast<double>(m.TranslacaoX);
+        for (Integer t = 1; t <= m.HowMany; ++t) {
+          const dTriangle& tr = m.Triangle[t];
+          if (!tr.Invalido && m.Vertex[tr.vv0].x + m.Vertex[tr.vv1].x + m.Vertex[tr.vv2].x < 3 * meio)
+            SetBit(m.Triangle[t].Diversos, kBitSelecionado);
+        }
+        w->ApagarSelecionados(m, false, true);  // as the Delete key does
+      }
+    };
+    passos(k.antes);
+    Calcular(k.primeira == PlanoEm800 ? 2 : 3, "800");
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), k.aterro1);
+    passos(k.entre);
+    Calcular(k.segunda == PlanoEm800 ? 2 : 3, "800");
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), k.aterro2);
   }
 }
 
