@@ -204,7 +204,11 @@ void CriaModeloPlato(TDelaunay& Material, const TDelaunay& PlanoRef, const Tpont
   Material.TranslacaoX = PlanoRef.TranslacaoX;
   Material.TranslacaoY = PlanoRef.TranslacaoY;
   Material.TranslacaoZ = PlanoRef.TranslacaoZ;
+  // An Esc pressed before this triangulation began is no abort of it: a platform cut short
+  // would have no triangles and its volume would be that of the slopes alone.
+  Material.Parar = false;
   Material.Mesh();
+  Material.Parar = false;
   Material.DistMaxima = distAnterior;
   const Extended dx = Material.TranslacaoX - PlanoRef.TranslacaoX;
   const Extended dy = Material.TranslacaoY - PlanoRef.TranslacaoY;

@@ -319,7 +319,10 @@ void TfrmVisualizaGL::edTamTriChange() {
     if (!refiltra(m)) continue;
     m->DistMaxima = maximo;
     m->ValidarTriangulos();
+    // An Esc pressed before is no abort of this filter, which would leave the long sides in.
+    m->Parar = false;
     m->AplicarDistanciaMaximaeEliminarBordas(m->HowMany);
+    m->Parar = false;
   }
   pb1->SetPosition(0);
   GLSceneViewer->update();
@@ -381,6 +384,7 @@ void TfrmVisualizaGL::Button40Click() {
 }
 
 void TfrmVisualizaGL::Button41Click() {
+  doc.Material->Parar = false;
   doc.Material->MeshTriangleDll();
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   CalculaNormaisTriangulos();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +251,9 @@ TEST_F(OpenFiles, MaximumSideBox) {
   w->Button2->click();
   EXPECT_EQ(w->doc.Material->DistMaxima, 20.0);
   EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
+  // An Esc pressed in the window before is no abort of the filter.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &esc);
   w->edTamTri->setText("11");  // the diagonals (14.1 m) go
   EXPECT_EQ(ValidTriangles(*w->doc.Material), 0);
   w->edTamTri->setText("15");

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,6 +211,19 @@ TEST_F(Platform, PlatformFileBeforeATerrainInAFrameFurtherWest) {
   Calcular();
   EXPECT_EQ(Txt(w->edVCorte), "0.000");
   EXPECT_EQ(Txt(w->edVAterro), "1596.000");
+}
+
+TEST_F(Platform, EscPressedBeforeThePickLeavesAWholePlatform) {
+  // Esc in the window (an entry box undoing its typing, say) before the outline is picked.
+  AbrirTerreno(TerrenoPlano());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &esc);
+  w->AreaSelecionada(Polilinha({{90, 90}, {110, 90}, {110, 110}, {90, 110}, {90, 90}}));
+  w->edCotaPlano2->setText("3");
+  w->edCotaPlano2Exit();
+  Calcular();
+  EXPECT_EQ(Txt(w->edVCorte), "0.000");
+  EXPECT_EQ(Txt(w->edVAterro), "970.667");
 }
 
 TEST_F(Platform, ElevarERecalcular) {
