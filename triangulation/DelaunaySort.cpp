@@ -282,12 +282,23 @@ void TDelaunay::QuickSortPontoseTriangulos() {
     QuickSortPontos(Vertex, 1, n);
     return;
   }
-  for (Integer i = 1; i <= n; ++i) Vertex[i].cod = i;
+  // The sort carries each point's former number in cod for the renumbering; the point's own
+  // code (a feature code read from a survey file and written back by the point writers) is
+  // kept aside and given back afterwards.
+  std::vector<Integer> codigo(static_cast<size_t>(n) + 1);
+  for (Integer i = 1; i <= n; ++i) {
+    codigo[static_cast<size_t>(i)] = Vertex[i].cod;
+    Vertex[i].cod = i;
+  }
   QuickSortPontos(Vertex, 1, n);
   // Slots after the points (enclosing vertices of a switched-off triangle) keep their number.
   std::vector<Integer> novo(static_cast<size_t>(Vertex.Count()));
   for (Integer i = 0; i < Vertex.Count(); ++i) novo[static_cast<size_t>(i)] = i;
-  for (Integer i = 1; i <= n; ++i) novo[static_cast<size_t>(Vertex[i].cod)] = i;
+  for (Integer i = 1; i <= n; ++i) {
+    const Integer antigo = Vertex[i].cod;
+    novo[static_cast<size_t>(antigo)] = i;
+    Vertex[i].cod = codigo[static_cast<size_t>(antigo)];
+  }
   const auto map = [&](Integer k) {
     return (k >= 0 && k < Vertex.Count()) ? novo[static_cast<size_t>(k)] : k;
   };

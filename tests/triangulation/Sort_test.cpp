@@ -215,11 +215,13 @@ TEST(Sort, NeighbourTableMatchesBruteForce) {
 }
 
 TEST(Sort, PointsAndTrianglesKeepTheirWorldPoints) {
-  // Renumbering applies to every model with triangles, the smallest ones included.
+  // Renumbering applies to every model with triangles, the smallest ones included; each
+  // point keeps its own code.
   for (int n : {3, 4, 5, 40}) {
     SCOPED_TRACE(n);
     auto m = Modelo(Aleatorios(n, 40 + n));
     m->Mesh();
+    for (Integer i = 1; i < m->tPoints; ++i) m->Vertex[i].cod = 700 + i;
     // Shuffle the points (and triangles with them) so that the sort has work to do.
     std::vector<Integer> perm(size_t(m->tPoints - 1));
     for (size_t i = 0; i < perm.size(); ++i) perm[i] = Integer(i) + 1;
@@ -239,19 +241,19 @@ TEST(Sort, PointsAndTrianglesKeepTheirWorldPoints) {
       tr.vv1 = novo[size_t(tr.vv1)];
       tr.vv2 = novo[size_t(tr.vv2)];
     }
-    std::vector<std::array<double, 6>> antes;
+    const auto canto = [&m](Integer v) {
+      return std::array<double, 3>{m->Vertex[v].x, m->Vertex[v].y, double(m->Vertex[v].cod)};
+    };
+    std::vector<std::array<std::array<double, 3>, 3>> antes;
     for (Integer t = 1; t <= m->HowMany; ++t) {
       const dTriangle& tr = m->Triangle[t];
-      antes.push_back({m->Vertex[tr.vv0].x, m->Vertex[tr.vv0].y, m->Vertex[tr.vv1].x,
-                       m->Vertex[tr.vv1].y, m->Vertex[tr.vv2].x, m->Vertex[tr.vv2].y});
+      antes.push_back({canto(tr.vv0), canto(tr.vv1), canto(tr.vv2)});
     }
     m->QuickSortPontoseTriangulos();
     for (Integer i = 2; i < m->tPoints; ++i) EXPECT_LE(m->Vertex[i - 1].x, m->Vertex[i].x);
     for (Integer t = 1; t <= m->HowMany; ++t) {
       const dTriangle& tr = m->Triangle[t];
-      const std::array<double, 6> agora = {m->Vertex[tr.vv0].x, m->Vertex[tr.vv0].y,
-                                           m->Vertex[tr.vv1].x, m->Vertex[tr.vv1].y,
-                                           m->Vertex[tr.vv2].x, m->Vertex[tr.vv2].y};
+      const std::array<std::array<double, 3>, 3> agora = {canto(tr.vv0), canto(tr.vv1), canto(tr.vv2)};
       EXPECT_EQ(agora, antes[size_t(t - 1)]) << "triangle " << t;
     }
   }
