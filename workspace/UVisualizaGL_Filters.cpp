@@ -15,6 +15,7 @@
 #include "workspace/UVisualizaGL.h"
 #include "workspace/filters/PointFilters.h"
 #include "workspace/view/PickingEdicao.h"
+#include "workspace/view/Texturas.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ class Execucao {
  private:
   TfrmVisualizaGL& w_;
 };
+
+// The cone, isolated and grid filters sort the vertices: their texture coordinates, kept by
+// vertex number, are found again for the new order (the triangles keep theirs).
+void TexturasAposOrdenar(TfrmVisualizaGL& w) {
+  if (!w.doc.ImTextura.empty()) texturas::CalculaLocalDasTexturas(*w.doc.Material, w.doc.imags, w.doc.ImTextura);
+}
 
 // The ground commands delete what each step marked; triangles go only when the user's
 // choice is on (the commands switch it off for their run).
@@ -96,6 +103,7 @@ void TfrmVisualizaGL::filtrardtm(double raio, double rampa) {
   cbApagaT->setChecked(false);
   Execucao e(*this, "Filtrando Cone . . . " + Num(raio) + " -> " + Num(rampa));
   filtros::filtrardtm(*doc.Material, raio, rampa, pb1);
+  TexturasAposOrdenar(*this);
 }
 
 void TfrmVisualizaGL::FiltrarPtIsolado(double horizontal, double vertical) {
@@ -103,6 +111,7 @@ void TfrmVisualizaGL::FiltrarPtIsolado(double horizontal, double vertical) {
   cbApagaT->setChecked(false);
   Execucao e(*this, "Filtrando Isolados . . . " + Num(horizontal) + " -> " + Num(vertical));
   filtros::FiltrarPtIsolado(*doc.Material, horizontal, vertical, pb1);
+  TexturasAposOrdenar(*this);
 }
 
 void TfrmVisualizaGL::FiltraPontosAnguloLado(double angulo, double quant, double lado, double desnivel) {
@@ -122,6 +131,7 @@ void TfrmVisualizaGL::filtrarmalharegular(double tamanho) {
   cbApagaT->setChecked(false);
   Execucao e(*this, "Filtrando Malha . . . " + Num(tamanho));
   filtros::filtrarmalharegular(*doc.Material, tamanho, pb1);
+  TexturasAposOrdenar(*this);
 }
 
 // ---- the buttons: every box is read before the model changes ----

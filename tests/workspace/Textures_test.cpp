@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -459,6 +460,23 @@ TEST_F(TexturesWindow, PngImportDrapesTheModelAndPaintsItWhite) {
     EXPECT_NEAR(w->doc.ImTextura[size_t(i)].u, v.x / 100, 1e-6) << i;
     EXPECT_NEAR(w->doc.ImTextura[size_t(i)].v, (50 - v.y) / 50, 1e-6) << i;
     EXPECT_EQ(v.r + v.g + v.b, 3 * 255) << i;
+  }
+}
+
+TEST_F(TexturesWindow, PointFiltersThatSortTheVerticesKeepTheDrapeOnThem) {
+  for (QPushButton* TfrmVisualizaGL::*filtro :
+       {&TfrmVisualizaGL::Button23, &TfrmVisualizaGL::Button29, &TfrmVisualizaGL::Button31}) {
+    SCOPED_TRACE((w.get()->*filtro)->objectName().toStdString());
+    Grade();
+    dialogs.QueueOpen({Ortofoto("ortofoto.png", "ortofoto.pgw")});
+    w->Button26->click();
+    (w.get()->*filtro)->click();
+    ASSERT_GE(w->doc.ImTextura.size(), size_t(w->doc.Material->tPoints));
+    for (int i = 1; i < w->doc.Material->tPoints; ++i) {
+      const dVertex& v = w->doc.Material->Vertex[i];
+      EXPECT_NEAR(w->doc.ImTextura[size_t(i)].u, v.x / 100, 1e-6) << i;
+      EXPECT_NEAR(w->doc.ImTextura[size_t(i)].v, (50 - v.y) / 50, 1e-6) << i;
+    }
   }
 }
 
