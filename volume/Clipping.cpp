@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/Runtime.h"
 #include "volume/ElevationIndex.h"
@@ -323,9 +324,69 @@ tVia AchaCaminho(const TDelaunay& model, int32_t& hint, const tptLinha& a0, cons
   return result;
 }
 
+namespace {
+
+// Whether the segment a-b runs through the inside of triangle t, farther than `folga` from
+// each of its sides somewhere along its length. A segment along a side, or one that only
+// touches a corner, does not.
+bool AtravessaTriangulo(const TDelaunay& model, int32_t t, const tptLinha& a, const tptLinha& b, Extended folga) {
+  const dTriangle& tri = model.Triangle[t];
+  const Extended x[3] = {model.Vertex[tri.vv0].x, model.Vertex[tri.vv1].x, model.Vertex[tri.vv2].x};
+  const Extended y[3] = {model.Vertex[tri.vv0].y, model.Vertex[tri.vv1].y, model.Vertex[tri.vv2].y};
+  const Extended dobro = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  if (!(std::fabs(dobro) > 0)) return false;
+  const Extended sinal = dobro > 0 ? 1 : -1;
+  Extended t0 = 0, t1 = 1;
+  for (int k = 0; k < 3; ++k) {
+    const int j = (k + 1) % 3;
+    const Extended dx = x[j] - x[k], dy = y[j] - y[k];
+    const Extended len = std::hypot(dx, dy);
+    // Distance inside the side's line, at a and at b.
+    const Extended fa = sinal * (dx * (a.n - y[k]) - dy * (a.e - x[k])) / len - folga;
+    const Extended fb = sinal * (dx * (b.n - y[k]) - dy * (b.e - x[k])) / len - folga;
+    if (!(fa > 0) && !(fb > 0)) return false;
+    if (!(fa > 0)) t0 = std::max(t0, fa / (fa - fb));
+    else if (!(fb > 0)) t1 = std::min(t1, fa / (fa - fb));
+  }
+  return t1 > t0;
+}
+
+}  // namespace
+
 tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
   tVia r;
   const int32_t n = polygon.Length();
+  // The walk stops where an edge passes exactly through a vertex of the surface, so every
+  // triangle an edge runs through is looked for as well; a triangle left out would be kept or
+  // dropped whole.
+  const int32_t ultimo = UltimoTriangulo(model);
+  std::vector<int32_t> validos;
+  std::vector<TCaixa> caixas;
+  Extended maior = 0;
+  for (int32_t t = 1; t <= ultimo; ++t) {
+    if (!Valido(model, t)) continue;
+    validos.push_back(t);
+    caixas.push_back(CaixaDoTriangulo(model, t, 0));
+    const TCaixa& c = caixas.back();
+    maior = std::max({maior, std::fabs(c.xmin), std::fabs(c.xmax), std::fabs(c.ymin), std::fabs(c.ymax)});
+  }
+  for (int32_t t = 0; t < n; ++t) maior = std::max({maior, std::fabs(polygon[t].x), std::fabs(polygon[t].y)});
+  const Extended folga = MargemDe(maior);
+  std::unique_ptr<TGradeCaixas> grade;
+  if (IndiceCaixasEmUso() && std::isfinite(folga)) {
+    grade = std::make_unique<TGradeCaixas>(caixas);
+    if (!grade->Serve()) grade.reset();
+  }
+  std::vector<char> listado(static_cast<size_t>(std::max(ultimo, 0)) + 1, 0);
+  const auto acrescenta = [&](int32_t tri) {
+    if (tri >= 1 && tri <= ultimo) {
+      if (listado[static_cast<size_t>(tri)]) return;
+      listado[static_cast<size_t>(tri)] = 1;
+    } else if (ValorNaLista(r, tri)) {
+      return;
+    }
+    Acrescenta(r, tri);
+  };
   for (int32_t t = 1; t < n; ++t) {
     const tptLinha a = Linha(polygon[t - 1].x, polygon[t - 1].y);
     const tptLinha b = Linha(polygon[t].x, polygon[t].y);
@@ -336,13 +397,21 @@ tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
     // midpoint: an edge whose ends lie on the sides of the one triangle it crosses (a slope
     // line's points are crossings of the terrain's edges, so all of its edges do) is not seen
     // by the walk, and a triangle left out would be kept or dropped whole.
-    for (int32_t i = 0; i < path.count; ++i) {
-      const int32_t tri = path.via[static_cast<size_t>(i)];
-      if (!ValorNaLista(r, tri)) Acrescenta(r, tri);
-    }
+    for (int32_t i = 0; i < path.count; ++i) acrescenta(path.via[static_cast<size_t>(i)]);
     if (!EmAlgumTriangulo(model, path, m)) {
       const int32_t meio = IndiceTriangulo(m, model, 1, model.HowMany);
-      if (meio != -1 && !ValorNaLista(r, meio)) Acrescenta(r, meio);
+      if (meio != -1) acrescenta(meio);
+    }
+    const auto cruzado = [&](size_t k) {
+      const int32_t tri = validos[k];
+      if (!listado[static_cast<size_t>(tri)] && AtravessaTriangulo(model, tri, a, b, folga)) acrescenta(tri);
+    };
+    if (grade) {
+      const TCaixa lado{std::min(a.e, b.e) - folga, std::max(a.e, b.e) + folga, std::min(a.n, b.n) - folga,
+                        std::max(a.n, b.n) + folga};
+      for (int32_t k : grade->Candidatos(lado)) cruzado(static_cast<size_t>(k));
+    } else {
+      for (size_t k = 0; k < validos.size(); ++k) cruzado(k);
     }
   }
   // An area lying wholly inside one triangle crosses no edge; that triangle still has to be

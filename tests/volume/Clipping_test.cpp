@@ -75,6 +75,19 @@ Extended AreaValida(const TDelaunay& m) {
   return s;
 }
 
+// The volume of the plane above the level 5 over the polygon: its area times the plane's
+// height above 5 at its centroid.
+Extended VolumeSobre5(const Tpontos& pol) {
+  Extended a = 0, sx = 0, sy = 0;
+  for (int32_t i = 0; i + 1 < pol.Length(); ++i) {
+    const Extended c = pol[i].x * pol[i + 1].y - pol[i + 1].x * pol[i].y;
+    a += c;
+    sx += (pol[i].x + pol[i + 1].x) * c;
+    sy += (pol[i].y + pol[i + 1].y) * c;
+  }
+  return std::fabs(a / 2) * (Plano(sx / (3 * a), sy / (3 * a)) - 5);
+}
+
 void Recortar(TDelaunay& m, const Tpontos& pol) {
   tVia lista;
   m.DistMaxima = 1000;
@@ -111,6 +124,9 @@ TEST(Clipping, ClippedAreaEqualsThePolygonInAnyOrientation) {
       {"L shape", Poligono({{1.2, 1.3}, {8.6, 1.3}, {8.6, 4.4}, {4.7, 4.4}, {4.7, 8.9}, {1.2, 8.9}})},
       {"rotated square", Poligono({rodado(-3, -3), rodado(3, -3), rodado(3, 3), rodado(-3, 3)})},
       {"through grid vertices", Poligono({{2, 2}, {8, 2}, {8, 8}, {2, 8}})},
+      // Edges across the cells' diagonals, through the surface's vertices.
+      {"edge through surface vertices", Poligono({{2, 2}, {8, 2}, {2, 8}})},
+      {"diamond through surface vertices", Poligono({{5, 1}, {9, 5}, {5, 9}, {1, 5}})},
       {"inside one cell", Poligono({{3.2, 3.1}, {3.9, 3.4}, {3.3, 3.8}})},
       {"every vertex on an edge of the surface", NasArestas(5.1, 4.9, 3.3)},
   };
@@ -123,6 +139,8 @@ TEST(Clipping, ClippedAreaEqualsThePolygonInAnyOrientation) {
         auto m = Grade(10, 10, 1, Plano);
         Recortar(*m, pol);
         EXPECT_NEAR(AreaValida(*m), Calcula_Area(pol), 1e-9);
+        // The triangles left lie where the polygon is, not merely cover as much.
+        EXPECT_NEAR(CalculaPrismas(*m, *m, true, 5).aterro, VolumeSobre5(pol), 1e-9);
         ElevacoesNoPlano(*m);
       }
     }
