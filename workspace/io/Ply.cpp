@@ -261,6 +261,9 @@ PlyLoad parsePly(std::string_view bytes, const std::function<void()>& onStep) {
   for (LoadedTriangle& t : out.load.triangles) {
     if (size - at < 13) Invalido();
     const int64_t k = p[at];
+    // A face of fewer than three corners is no triangle: taking three numbers would read the
+    // next face (or the translation) out of step and load wrong triangles and a wrong position.
+    if (k < 3) Invalido();
     for (int j = 0; j < 3; ++j) {
       const int64_t vv = static_cast<int64_t>(static_cast<int32_t>(word(at + 1 + 4 * j))) + 1;
       // A number outside the file's vertices would be read later by the drawing and normals.

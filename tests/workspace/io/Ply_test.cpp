@@ -309,6 +309,7 @@ TEST(PlyReader, MalformedFilesLeaveTheModelAsItWas) {
       {"face index past N", std::string(kHeader4x1) + goodBody + face(0, 1, 4), false},
       {"negative face index", std::string(kHeader4x1) + goodBody + face(-1, 1, 2), false},
       {"long face cut short", std::string(kHeader4x1) + goodBody + "\x09" + face(0, 1, 2).substr(1), false},
+      {"face of two corners", std::string(kHeader4x1) + goodBody + "\x02" + face(0, 1, 2).substr(1), false},
       {"text data", "ply\nformat ascii 1.0\nelement vertex 1\nelement face 0\nend_header\n1 2 3 4 5 6 7 8 9 0 1 2 3\n",
        false, kTextoPlyFormato},
   };
