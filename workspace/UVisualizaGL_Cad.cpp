@@ -261,10 +261,17 @@ void TfrmVisualizaGL::BitBtn4Click() {
     ~Grava() { w.GravaDesenhoCad(); }
   } grava{*this};
   const auto formatado = [](const QLineEdit* e) { return ::arruma(Texto(e), 15, 0, 2); };
+  // A failed calculation leaves "ERRO" in the volume fields; formatting would make it 0.00.
+  const auto volume = [&](const QLineEdit* e) {
+    const std::string t = e->text().trimmed().toStdString();
+    platform::Extended valor = 0;
+    if (!t.empty() && t[0] != '*' && !platform::TryStrToFloat(t, valor)) return t;
+    return formatado(e);
+  };
   ValoresTabela v;
-  v.corte = formatado(edVCorte) + " m3";
-  v.aterro = formatado(edVAterroEmp) + " m3";
-  v.diferenca = formatado(edDifCorteAterro) + " m3 " + lbperc->text().toStdString();
+  v.corte = volume(edVCorte) + " m3";
+  v.aterro = volume(edVAterroEmp) + " m3";
+  v.diferenca = volume(edDifCorteAterro) + " m3 " + lbperc->text().toStdString();
   v.fator = Texto(edFator);
   v.area = lbArea3->text().toStdString();
   v.cota = formatado(edCotaPlano2);

@@ -293,6 +293,22 @@ TEST_F(CadCommands, VolumeTableFromTheResultFields) {
   ponto.reset();
   w->BitBtn4->click();
   EXPECT_EQ(DoTipo(Relido(), "TEXT").size(), 15u + 11u);
+
+  // A calculation that failed leaves "ERRO" in the volume fields: the table says so, never
+  // a volume of 0.00.
+  {
+    const QSignalBlocker a(w->edVCorte), b(w->edVAterroEmp), c(w->edDifCorteAterro);
+    w->edVCorte->setText("ERRO");
+    w->edVAterroEmp->setText(" ERRO ");
+    w->edDifCorteAterro->setText("");
+    w->lbperc->setText("");
+  }
+  ponto = cad::Pt{0, 100, 0};
+  w->BitBtn4->click();
+  const auto todos = DoTipo(Relido(), "TEXT");
+  ASSERT_EQ(todos.size(), 15u + 11u + 11u);
+  EXPECT_EQ(todos[26 + 6]->text, "ERRO m3");
+  EXPECT_EQ(todos[26 + 7]->text, "ERRO m3");
 }
 
 TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
