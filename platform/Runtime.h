@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// Lets pending window messages run, never user input (no handler can re-enter a model
-// that is being changed). A no-op until the application installs its pump.
+// Lets pending window messages run. User input is dropped, but for Esc (no handler can
+// re-enter a model that is being changed). A no-op until the application installs its pump.
 void ProcessMessages();
 void SetProcessMessagesHook(std::function<void()> f);
 

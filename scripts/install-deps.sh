@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6openglwidgets6 libgl-dev libglu1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev libqt6openglwidgets6 libgl-dev libglu1-mesa-dev
   qt6-image-formats-plugins fonts-liberation2
   libopenjp2-7-dev libdxflib-dev libcgal-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -237,7 +237,8 @@ bool TfrmVisualizaGL::eventFilter(QObject* watched, QEvent* e) {
 bool TfrmVisualizaGL::FormKeyPress(QKeyEvent* e) {
   const int key = e->key();
   if (key == Qt::Key_Escape) {
-    if (doc.Material) doc.Material->Parar = true;
+    // Outside a triangulation the flag would only cut the next one short.
+    if (triangulando) triangulando->Parar = true;
     return false;
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {

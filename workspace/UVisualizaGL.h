@@ -193,6 +193,8 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   // normais false: the caller re-sorts the model and computes the normals itself afterwards,
   // and nothing is drawn in between.
   void TriangularModelo(TDelaunay& model, bool rotate, bool normais = true);
+  // The measured model while the main window triangulates it: the one thing Esc stops.
+  TDelaunay* triangulando = nullptr;
   // False (after its message) when the file could not be written.
   bool SalvarModeloDigital(TDelaunay& model, const std::string& name);
   bool GravarTXTVertex(TDelaunay& model, const std::string& name);

@@ -288,7 +288,14 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate, bool norma
   model.DistMaxima = maximo;
   const auto inicio = Relogio::now();
   if (model.UsarDll) rotate = false;
-  TriangularRotacionado(model, rotate);
+  {
+    struct Esc {
+      TDelaunay*& triangulando;
+      ~Esc() { triangulando = nullptr; }
+    } esc{triangulando};
+    if (&model == doc.Material) triangulando = &model;
+    TriangularRotacionado(model, rotate);
+  }
   const std::string tempo = io::TempoDecorrido(Decorrido(inicio));
   st1->SetPanelText(0, st1->PanelText(0) + " > " + tempo);
   Label58->setText(QString::fromStdString(std::to_string(model.HowMany / 2) + " > " + tempo));

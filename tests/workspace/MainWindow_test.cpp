@@ -190,7 +190,7 @@ TEST_F(MainWindow, DoubleClickOnLabel46ShowsTheToolTabs) {
   }
 }
 
-TEST_F(MainWindow, EnterMovesTheFocusOnceAndEscStopsTheModel) {
+TEST_F(MainWindow, EnterMovesTheFocusOnceAndEscWithNothingRunningStopsNothing) {
   auto w = Open();
   // Where Tab goes from edDen is where Enter must go.
   w->edDen->setFocus(Qt::TabFocusReason);
@@ -204,9 +204,9 @@ TEST_F(MainWindow, EnterMovesTheFocusOnceAndEscStopsTheModel) {
   EXPECT_EQ(QApplication::focusWidget(), next);
   EXPECT_EQ(w->edDen->text(), "1.08");
 
-  ASSERT_FALSE(w->doc.Material->Parar);
+  // A flag left set would cut the next triangulation short.
   Key(Qt::Key_Escape);
-  EXPECT_TRUE(w->doc.Material->Parar);
+  EXPECT_FALSE(w->doc.Material->Parar);
 }
 
 TEST_F(MainWindow, SobreMenu) {

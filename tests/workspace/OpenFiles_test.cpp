@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -18,6 +20,9 @@
 #include "workspace/UVisualizaGL.h"
 #include "workspace/io/MdtFile.h"
 #include "workspace/io/ModelFiles.h"
+
+// Keys as the window system delivers them: queued, as a real keyboard's are.
+#include <qpa/qwindowsysteminterface.h>
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -258,6 +263,49 @@ TEST_F(OpenFiles, MaximumSideBox) {
   EXPECT_EQ(ValidTriangles(*w->doc.Material), 0);
   w->edTamTri->setText("15");
   EXPECT_EQ(ValidTriangles(*w->doc.Material), 32);
+}
+
+TEST_F(OpenFiles, KeysDuringATriangulation) {
+  // 3000 points: the triangulation lets the window run every 100 of them.
+  std::string s;
+  for (int i = 0; i < 60; ++i)
+    for (int j = 0; j < 50; ++j)
+      s += std::to_string(512000 + 2 * i) + " " + std::to_string(7456000 + 2 * j + (i % 2)) + " " +
+           std::to_string(800 + (i * j) % 7) + "\n";
+  WriteFile(dir.file("cloud.txt"), s);
+  dialogs.QueueOpen({dir.file("cloud.txt")});
+  w->Button35->click();
+  w->show();
+  QWindow* janela = w->windowHandle();
+  ASSERT_NE(janela, nullptr);
+  const auto tecla = [janela](int key, const QString& text) {
+    for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(janela, t, key,
+                                                                                             Qt::NoModifier, text);
+  };
+  struct Caso {
+    const char* nome;
+    int key;
+    QString text;
+    bool interrompe;
+  } casos[] = {
+      {"Esc stops it where it is", Qt::Key_Escape, QString(), true},
+      {"a digit is not typed afterwards", Qt::Key_7, QStringLiteral("7"), false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    w->edDen->setFocus();
+    const QString densidade = w->edDen->text();
+    // Pressed while the first points go in.
+    QTimer::singleShot(0, janela, [&] { tecla(c.key, c.text); });
+    w->Button2->click();
+    QApplication::processEvents();
+    const int validos = ValidTriangles(*w->doc.Material);
+    if (c.interrompe) EXPECT_LT(validos, 1000);
+    else EXPECT_GT(validos, 5000);
+    EXPECT_EQ(w->edDen->text(), densidade);
+    EXPECT_FALSE(w->doc.Material->Parar);
+  }
 }
 
 TEST_F(OpenFiles, PointWritersRoundTrip) {
