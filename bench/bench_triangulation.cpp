@@ -2,7 +2,8 @@
 // Delaunay_triangulation_2 on the same points. Every run happens in a child process, so each
 // one's peak memory is its own; the table at the end gives the ratios to CGAL and the growth
 // exponent of the time between the random sizes. Times are wall-clock, since ours works on three
-// threads; the processor time of the whole process is given beside them as cpu_s.
+// threads; the processor time of the whole process is given beside them as cpu_s, and the
+// processors the rest of the machine kept busy meanwhile as others_cpus.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -74,8 +76,22 @@ struct Medida {
   double mb = 0;      // peak resident memory of the run over what the points took before it
   double modelo = 0;  // MB of the model's own arrays (vertices, triangles, circles, neighbours)
   double triangulos = 0;
+  double outros = 0;  // processors the rest of the machine kept busy meanwhile, on average
   std::string nota;
 };
+
+// Processor ticks the whole machine has spent busy since boot.
+double TicksOcupados() {
+  unsigned long long v[8] = {};
+  if (FILE* f = std::fopen("/proc/stat", "r")) {
+    if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &v[6], &v[7]) != 8)
+      v[0] = 0;
+    std::fclose(f);
+  }
+  // user, nice, system, irq, softirq and steal: not idle and not waiting on the disk.
+  return double(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]);
+}
 
 long RssKb() {
   long paginas = 0, residentes = 0;
@@ -91,6 +107,8 @@ template <class F>
 Medida EmFilho(F trabalho) {
   int canal[2];
   if (pipe(canal) != 0) return {};
+  const double ticksAntes = TicksOcupados();
+  const auto inicio = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     close(canal[0]);
@@ -110,7 +128,14 @@ Medida EmFilho(F trabalho) {
   int status = 0;
   rusage uso{};
   wait4(pid, &status, 0, &uso);
+  const double parede = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  const double ticks = TicksOcupados() - ticksAntes;
+  const double filho = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+                       double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) * 1e-6;
   Medida m;
+  // Our threads stall one another when the machine has no free processor for one of them,
+  // CGAL's single one far less: this says how loaded the machine was.
+  if (parede > 0) m.outros = std::max(0.0, (ticks / double(sysconf(_SC_CLK_TCK)) - filho) / parede);
   char nota[200] = {};
   std::sscanf(buf, "%lf %lf %lf %lf %199[^\n]", &m.segundos, &m.cpu, &m.triangulos, &m.modelo, nota);
   m.nota = nota;
@@ -185,6 +210,7 @@ void Roda(benchmark::State& state, const char* impl, int k) {
   state.counters["triangles"] = m.triangulos;
   state.counters["peak_MB"] = m.mb;
   state.counters["cpu_s"] = m.cpu;
+  state.counters["others_cpus"] = m.outros;
   if (m.modelo > 0) state.counters["model_MB"] = m.modelo;
   state.SetLabel(m.nota);
   // With --benchmark_repetitions the table keeps each run's fastest: the machine is shared.
@@ -213,8 +239,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   // Memory: the peak of each run; "ours-model" is ours less the model's own arrays, to be set
   // against what CGAL needs.
-  std::printf("\n%-16s %9s %9s %9s %7s %7s %9s %11s %9s %9s\n", "case", "ours s", "lib s", "CGAL s",
-              "ours/C", "lib/C", "ours MB", "ours-model", "lib MB", "CGAL MB");
+  std::printf("\n%-16s %9s %9s %9s %7s %7s %9s %11s %9s %9s %7s\n", "case", "ours s", "lib s", "CGAL s",
+              "ours/C", "lib/C", "ours MB", "ours-model", "lib MB", "CGAL MB", "others");
   const auto pega = [](int k, const char* impl) {
     const auto it = g_medidas.find(std::string(kNomes[k]) + "/" + impl);
     return it == g_medidas.end() ? Medida{} : it->second;
@@ -222,9 +248,9 @@ int main(int argc, char** argv) {
   for (int k = 0; k < kCasos; ++k) {
     const Medida o = pega(k, "ours"), l = pega(k, "library"), c = pega(k, "cgal");
     if (c.segundos <= 0) continue;
-    std::printf("%-16s %9.3f %9.3f %9.3f %7.2f %7.2f %9.0f %11.0f %9.0f %9.0f\n", kNomes[k],
+    std::printf("%-16s %9.3f %9.3f %9.3f %7.2f %7.2f %9.0f %11.0f %9.0f %9.0f %7.1f\n", kNomes[k],
                 o.segundos, l.segundos, c.segundos, o.segundos / c.segundos, l.segundos / c.segundos,
-                o.mb, o.mb - o.modelo, l.mb, c.mb);
+                o.mb, o.mb - o.modelo, l.mb, c.mb, o.outros);
   }
   // Growth of the time with the point count, between the random sizes: t ~ n^e.
   const auto expoente = [&](int a, int b, const char* impl) {
