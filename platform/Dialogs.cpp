@@ -1,7 +1,9 @@
 #include "platform/Dialogs.h"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform {
@@ -19,11 +21,40 @@ void SetDialogs(IDialogs* d) { g_dialogs = d; }
 void ShowMessage(const std::string& text) { Dialogs().MessageBox(text, "", MsgIcon::None, MsgButtons::Ok); }
 
 namespace {
-std::string WithDefaultExt(const std::string& name, const std::string& ext) {
+// The extension of a "*.ext" pattern; empty for any other pattern.
+std::string PatternExt(const std::string& pattern) {
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
+  const std::string ext = pattern.substr(2);
+  return ext.find_first_of("*?[") == std::string::npos ? ext : std::string();
+}
+
+// The name as it is saved. With a default extension, a name gets one when it has none, or
+// when its last dot begins no type of the dialog ("terreno 12.05.2024" is no file of type
+// "2024"): the extension of the selected type ("*.mdt"), otherwise the default one.
+std::string WithDefaultExt(const std::string& name, const FileDialogRequest& req, int filterIndex) {
+  if (req.defaultExt.empty()) return name;
   const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return ext.empty() || hasExt ? name : name + "." + ext;
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const auto filters = ParseFilter(req.filter);
+  if (base.find('.') != std::string::npos) {
+    for (const auto& f : filters) {
+      size_t from = 0;
+      while (from <= f.second.size()) {
+        const size_t end = std::min(f.second.find(';', from), f.second.size());
+        const std::string pattern = f.second.substr(from, end - from);
+        if (!pattern.empty() && ::fnmatch(pattern.c_str(), base.c_str(), FNM_CASEFOLD) == 0) return name;
+        from = end + 1;
+      }
+    }
+    if (filters.empty()) return name;
+  }
+  std::string ext = req.defaultExt;
+  if (filterIndex >= 1 && static_cast<size_t>(filterIndex) <= filters.size()) {
+    const std::string& patterns = filters[static_cast<size_t>(filterIndex) - 1].second;
+    const std::string first = PatternExt(patterns.substr(0, patterns.find(';')));
+    if (!first.empty()) ext = first;
+  }
+  return name + (!name.empty() && name.back() == '.' ? "" : ".") + ext;
 }
 }  // namespace
 
@@ -31,7 +62,7 @@ std::string AskSaveFileName(FileDialogRequest req, int* filterIndex) {
   for (;;) {
     const FileDialogResult r = Dialogs().SaveFile(req);
     if (!r.accepted || r.files.empty()) return {};
-    const std::string name = WithDefaultExt(r.files.front(), req.defaultExt);
+    const std::string name = WithDefaultExt(r.files.front(), req, r.filterIndex);
     struct stat st {};
     const bool exists = ::stat(name.c_str(), &st) == 0;
     if (!exists || Dialogs().MessageBox(name + " já existe.\nDeseja substituí-lo?", "Confirmar Salvar como",

@@ -50,9 +50,10 @@ class IDialogs {
 IDialogs& Dialogs();
 void SetDialogs(IDialogs* d);
 
-// A save dialog with the platform's usual confirmation: the chosen name gets the default
-// extension when it has none, an existing file is replaced only when the user says Yes, and
-// No opens the dialog again. The name to write, or "" when the user cancelled.
+// A save dialog with the platform's usual confirmation: the chosen name gets an extension
+// when it has none or has one of no type the dialog offers (the selected type's, otherwise
+// the default one; none without a default), an existing file is replaced only when the user
+// says Yes, and No opens the dialog again. The name to write, or "" when the user cancelled.
 std::string AskSaveFileName(FileDialogRequest req, int* filterIndex = nullptr);
 
 // The plain message box of the original (no title, OK button).

@@ -70,7 +70,8 @@ FileDialogResult QtDialogs::Run(const FileDialogRequest& req, bool save) {
   }
   // The confirmation before replacing a file is asked by AskSaveFileName, through the dialogs.
   if (save) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!req.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(req.defaultExt));
+  // A saved name gets its extension from AskSaveFileName, which knows the type selected.
+  if (!save && !req.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(req.defaultExt));
   if (!req.fileName.empty()) dlg.selectFile(FromBytes(req.fileName));
   FileDialogResult res;
   res.filterIndex = req.filterIndex;

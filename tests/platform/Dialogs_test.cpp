@@ -134,3 +134,42 @@ TEST(ScriptedDialogs, SaveAsksBeforeReplacingAFile) {
   EXPECT_EQ(dlg.fileRequests()[1].fileName, dir.file("a.txt"));
   EXPECT_EQ(dlg.pending(), 0u);
 }
+
+// The extension a saved name gets: the selected type's when the name has none, or when its
+// last dot begins no type of the dialog (a date in the name); a typed type is kept.
+TEST(ScriptedDialogs, SaveNameGetsTheSelectedTypesExtension) {
+  struct Case {
+    const char* filter;
+    const char* defaultExt;
+    const char* typed;
+    int filterIndex;
+    const char* saved;
+  } cases[] = {
+      {"Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply", "ply", "terreno", 1, "terreno.mdt"},
+      {"Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply", "ply", "terreno", 2, "terreno.ply"},
+      {"Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply", "ply", "terreno 12.05.2024", 1, "terreno 12.05.2024.mdt"},
+      {"Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply", "ply", "terreno.PLY", 1, "terreno.PLY"},
+      {"Arquivos MDT *.mdt|*.mdt|Arquivos PLY *.ply|*.ply", "ply", "a.b.mdt", 2, "a.b.mdt"},
+      {"Arquivo PDF (*.pdf)|*.pdf", "pdf", "relatório v1.2", 1, "relatório v1.2.pdf"},
+      {"Desenho DXF|*.dxf", "dxf", "planta.DXF", 1, "planta.DXF"},
+      {"Imagens|*.jpg;*.tif|Todos|*.*", "jpg", "foto.2024", 1, "foto.2024"},
+      {"Pontos|*.txt", "", "pontos 12.05", 1, "pontos 12.05"},
+      {"Desenho DXF|*.dxf", "dxf", "planta.", 1, "planta.dxf"},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    ScopedScriptedDialogs dlg;
+    FileDialogRequest req;
+    req.filter = c.filter;
+    req.defaultExt = c.defaultExt;
+    dlg.QueueSave(dir.file(c.typed), c.filterIndex);
+    EXPECT_EQ(AskSaveFileName(req), dir.file(c.saved)) << c.typed;
+  }
+  // A folder with a dot gives the name no extension.
+  ScopedScriptedDialogs dlg;
+  FileDialogRequest req;
+  req.filter = "Desenho DXF|*.dxf";
+  req.defaultExt = "dxf";
+  dlg.QueueSave("/tmp/Área Norte.v2/planta");
+  EXPECT_EQ(AskSaveFileName(req), "/tmp/Área Norte.v2/planta.dxf");
+}

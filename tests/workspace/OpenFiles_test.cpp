@@ -105,7 +105,7 @@ TEST_F(OpenFiles, TextFileTriangulatedAndModelFileSavedAgain) {
   EXPECT_EQ(w->doc.Material->HowMany, 32);
   EXPECT_EQ(w->doc.Material->tPoints, 26);
   EXPECT_NE(w->st1->PanelText(0).find(">t=32"), std::string::npos) << w->st1->PanelText(0);
-  dialogs.QueueSave(dir.file("again"));  // no extension: the default one is PLY, not written yet
+  dialogs.QueueSave(dir.file("again"), 2);  // no extension, PLY type: "again.ply", no model file yet
   w->Button34->click();
   dialogs.QueueSave(dir.file("again.mdt"));
   w->Button34->click();
