@@ -42,6 +42,12 @@ TEST(WorldFile, NameFromTheImageExtensionWithTfwFallback) {
       {"a.png", {"a.pgw"}, "a.pgw"},
       {"a.b.jpg", {"a.b.jgw"}, "a.b.jgw"},
       {"a.tf", {"a.tfw"}, "a.tfw"},  // a short extension has no fourth character
+      // Names that differ only in letter case, as files from systems that ignore case come.
+      {"ORTOFOTO.JPG", {"ORTOFOTO.JGW"}, "ORTOFOTO.JGW"},
+      {"ORTOFOTO.TIF", {"ORTOFOTO.TFW"}, "ORTOFOTO.TFW"},
+      {"Foto Área.JPG", {"Foto Área.TFW"}, "Foto Área.TFW"},
+      {"foto.jpg", {"FOTO.JGW", "foto.tfw"}, "FOTO.JGW"},
+      {"foto.jpg", {"foto.jgw", "FOTO.JGW"}, "foto.jgw"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -1,6 +1,7 @@
 // World files and the texture coordinates of the model's vertices.
 #include "workspace/view/Texturas.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/DelphiNum.h"
@@ -23,6 +24,30 @@ bool Existe(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+bool IguaisSemCaixa(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The file of that name, or else the one in its folder whose name differs only in the case of
+// its letters ("ORTOFOTO.JGW" for "ORTOFOTO.JGw"): world files come from systems that ignore
+// case. Empty when there is none.
+std::string AchaSemCaixa(const std::string& nome) {
+  if (Existe(nome)) return nome;
+  const std::filesystem::path p(nome);
+  const std::string procurado = p.filename().string();
+  std::error_code ec;
+  std::filesystem::directory_iterator it(p.has_parent_path() ? p.parent_path() : std::filesystem::path("."), ec);
+  std::string achado;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (IguaisSemCaixa(n, procurado) && Existe(it->path().string()) && (achado.empty() || n < achado)) achado = n;
+  }
+  return achado.empty() ? std::string() : (p.parent_path() / achado).string();
+}
+
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -40,10 +65,10 @@ std::string NomeArquivoMundo(const std::string& imagem) {
 }
 
 std::string AchaArquivoMundo(const std::string& imagem) {
-  const std::string proprio = NomeArquivoMundo(imagem);
-  if (Existe(proprio)) return proprio;
-  const std::string tfw = Base(imagem) + ".tfw";
-  if (Existe(tfw)) return tfw;
+  for (const std::string& nome : {NomeArquivoMundo(imagem), Base(imagem) + ".tfw"}) {
+    const std::string achado = AchaSemCaixa(nome);
+    if (!achado.empty()) return achado;
+  }
   return {};
 }
 

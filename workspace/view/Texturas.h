@@ -24,8 +24,8 @@ struct T2f {
 std::string Base(const std::string& imagem);
 // The world file named after the image's extension (.jpg -> .jgw, .tif -> .tfw, .jp2 -> .j2w).
 std::string NomeArquivoMundo(const std::string& imagem);
-// The world file of an image: the one named after its extension, else base + ".tfw"; empty
-// when neither exists.
+// The world file of an image: the one named after its extension, else base + ".tfw", each
+// also in another letter case ("FOTO.JGW" for "FOTO.JPG"); empty when neither exists.
 std::string AchaArquivoMundo(const std::string& imagem);
 // The six numbers of a world file, in the order A, D, B, E, C, F, separated by any blanks and
 // line breaks. False (the record untouched) when there are fewer than six or one is not a
