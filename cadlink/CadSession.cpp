@@ -53,20 +53,20 @@ bool CadSession::AbrirDesenho(const std::string& path, std::string* erro) {
     if (novo) app_->Close(d);  // a refused file leaves no drawing behind where there was none
     return false;
   }
-  const std::string fim = "_bramolt.dxf";
-  if (TerminaEm(path, fim)) {
-    saida_ = path;
-  } else {
-    const size_t ponto = path.rfind('.');
-    const size_t barra = path.rfind('/');
-    const std::string base = (ponto != std::string::npos && (barra == std::string::npos || ponto > barra))
-                                 ? path.substr(0, ponto)
-                                 : path;
-    saida_ = base + fim;
-  }
+  saida_ = SaidaPara(path);
   RegisterActiveObject(classe_, app_);
   registrado_ = true;
   return true;
+}
+
+std::string CadSession::SaidaPara(const std::string& path) {
+  const std::string fim = "_bramolt.dxf";
+  if (TerminaEm(path, fim)) return path;
+  const size_t ponto = path.rfind('.');
+  const size_t barra = path.rfind('/');
+  const std::string base =
+      (ponto != std::string::npos && (barra == std::string::npos || ponto > barra)) ? path.substr(0, ponto) : path;
+  return base + fim;
 }
 
 bool CadSession::NovoDesenho(const std::string& path, std::string* erro) {

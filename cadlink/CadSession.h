@@ -22,6 +22,8 @@ class CadSession {
   // Both this and NovoDesenho first store the drawing in hand; when that fails they change
   // nothing, so the unsaved drawing stays, and `erro` says why.
   bool AbrirDesenho(const std::string& path, std::string* erro);
+  // The file a drawing opened from `path` is written to.
+  static std::string SaidaPara(const std::string& path);
   // An empty drawing stored at `path`.
   bool NovoDesenho(const std::string& path, std::string* erro = nullptr);
   // Writes the drawing when it changed, through a uniquely named file beside it; true when

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
+#include <filesystem>
 
 #include "cadlink/CadCommands.h"
 #include "cadlink/CadSession.h"
@@ -125,6 +126,16 @@ void TfrmVisualizaGL::AbrirDesenhoCad() {
   r.defaultExt = "dxf";
   const auto res = platform::Dialogs().OpenFile(r);
   if (res.files.empty()) return;
+  // What is drawn goes to a file beside the one opened; one written there before (by an
+  // earlier session, from the same drawing) is replaced only when the user says so.
+  const std::string saida = cad::CadSession::SaidaPara(res.files[0]);
+  std::error_code ec;
+  if (saida != res.files[0] && std::filesystem::exists(saida, ec) &&
+      platform::Dialogs().MessageBox("O desenho será gravado em " + saida +
+                                         ", que já existe.\nDeseja substituí-lo?",
+                                     "Desenho CAD", platform::MsgIcon::Warning,
+                                     platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+    return;
   // The session stores the drawing in hand first and keeps it when that fails.
   std::string erro;
   if (!SessaoCad().AbrirDesenho(res.files[0], &erro))

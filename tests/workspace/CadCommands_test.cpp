@@ -217,6 +217,46 @@ TEST_F(CadCommands, UnsoundDrawingFileIsRefusedWithItsReason) {
   EXPECT_EQ(D().Entities()[0]->Coordinates(), (std::vector<double>{0, 0, 5, 5}));
 }
 
+// Opening a drawing whose file of our drawings exists already (an earlier session's work)
+// asks before that file can be replaced: No opens nothing, Yes opens the drawing.
+TEST_F(CadCommands, EarlierWorkBesideTheDrawingIsReplacedOnlyOnYes) {
+  AreaTriangular();
+  w->BitBtn1->click();
+  const std::string anterior = testsupport::ReadFile(dir.file("d.dxf"));
+  WriteFile(dir.file("Planta Área.v2.DXF"), anterior);
+  WriteFile(dir.file("Planta Área.v2_bramolt.dxf"), anterior);
+  dialogs.clear();
+
+  dialogs.QueueOpen({dir.file("Planta Área.v2.DXF")});
+  dialogs.QueueAnswer(platform::MsgResult::No);
+  w->AbrirDesenhoCad();
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.texts()[0], "O desenho será gravado em " + dir.file("Planta Área.v2_bramolt.dxf") +
+                                    ", que já existe.\nDeseja substituí-lo?");
+  EXPECT_EQ(dialogs.messages()[0].buttons, platform::MsgButtons::YesNo);
+  EXPECT_EQ(w->SessaoCad().ArquivoSaida(), dir.file("d.dxf"));
+  D().AddLightweightPolyline({0, 0, 5, 5});
+  ASSERT_TRUE(w->SessaoCad().Gravar(nullptr));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("Planta Área.v2_bramolt.dxf")), anterior);
+
+  dialogs.clear();
+  dialogs.QueueOpen({dir.file("Planta Área.v2.DXF")});
+  dialogs.QueueAnswer(platform::MsgResult::Yes);
+  w->AbrirDesenhoCad();
+  EXPECT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(w->SessaoCad().ArquivoSaida(), dir.file("Planta Área.v2_bramolt.dxf"));
+
+  // Our own file opened, or a drawing with none beside it, is opened without a question.
+  for (const char* nome : {"Planta Área.v2_bramolt.dxf", "novo.dxf"}) {
+    WriteFile(dir.file(nome), anterior);
+    dialogs.clear();
+    dialogs.QueueOpen({dir.file(nome)});
+    w->AbrirDesenhoCad();
+    EXPECT_TRUE(dialogs.messages().empty()) << nome;
+  }
+  EXPECT_EQ(w->SessaoCad().ArquivoSaida(), dir.file("novo_bramolt.dxf"));
+}
+
 TEST_F(CadCommands, ContourScaleQuestion) {
   {
     const QSignalBlocker b(w->cbCombinado);
