@@ -1,5 +1,6 @@
 #include "cadlink/CadSession.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -54,6 +55,7 @@ bool CadSession::AbrirDesenho(const std::string& path, std::string* erro) {
     return false;
   }
   saida_ = SaidaPara(path);
+  marca_ = MarcaDe(saida_);
   RegisterActiveObject(classe_, app_);
   registrado_ = true;
   return true;
@@ -74,6 +76,7 @@ bool CadSession::NovoDesenho(const std::string& path, std::string* erro) {
   Document& d = app_->Active() ? *app_->Active() : app_->DocumentsAdd();
   d.ClearDrawing();
   saida_ = path;
+  marca_ = MarcaDe(saida_);
   RegisterActiveObject(classe_, app_);
   registrado_ = true;
   return true;
@@ -90,6 +93,29 @@ bool CadSession::Gravar(std::string* erro) {
   };
   if (!platform::AtomicWriteWith(saida_, escreve, erro)) return false;
   d->dirty = false;
+  marca_ = MarcaDe(saida_);
+  return true;
+}
+
+CadSession::Marca CadSession::MarcaDe(const std::string& path) {
+  Marca m;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return m;
+  m.existe = true;
+  m.inode = st.st_ino;
+  m.tamanho = st.st_size;
+  m.segundos = st.st_mtim.tv_sec;
+  m.nanos = st.st_mtim.tv_nsec;
+  return m;
+}
+
+bool CadSession::Recarregar(std::string* erro) {
+  Document* d = Desenho();
+  if (!d || d->dirty || saida_.empty()) return true;
+  const Marca agora = MarcaDe(saida_);
+  if (!agora.existe || agora == marca_) return true;
+  if (!LeDxf(*d, saida_, erro)) return false;  // a refused file leaves the drawing as it was
+  marca_ = agora;
   return true;
 }
 

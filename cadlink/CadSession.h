@@ -29,6 +29,11 @@ class CadSession {
   // Writes the drawing when it changed, through a uniquely named file beside it; true when
   // nothing needed writing or it was written. On failure the old file is kept.
   bool Gravar(std::string* erro);
+  // Reads the drawing's file again when another program (or another window) changed it
+  // since this session last read or wrote it and nothing drawn here waits to be written, so
+  // that the next command draws onto that version instead of writing over it. False, with
+  // the reason, when the changed file cannot be read: the drawing in hand stays.
+  bool Recarregar(std::string* erro);
   // Stops answering; the drawing is written first when it changed.
   bool Fechar(std::string* erro);
 
@@ -38,7 +43,16 @@ class CadSession {
   const std::string& ArquivoSaida() const { return saida_; }
 
  private:
+  // What identifies one version of the output file: gone, or inode, size and change time.
+  struct Marca {
+    bool existe = false;
+    unsigned long long inode = 0;
+    long long tamanho = 0, segundos = 0, nanos = 0;
+    bool operator==(const Marca&) const = default;
+  };
+  static Marca MarcaDe(const std::string& path);
   bool GuardaAtual(std::string* erro);
+  Marca marca_;
   std::string classe_;
   std::shared_ptr<Application> app_;
   std::string saida_;

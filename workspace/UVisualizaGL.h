@@ -401,6 +401,9 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
  private:
   // Stores the drawing after a command; a failed write is shown.
   void GravaDesenhoCad();
+  // Before a command: the drawing's file as another program left it; false, shown, when
+  // that file cannot be read.
+  bool RecarregaDesenhoCad();
   // On closing: stores the drawing; when that fails, asks before its changes are lost.
   bool PodeFecharDesenhoCad();
   std::shared_ptr<cad::CadSession> sessaoCad_;

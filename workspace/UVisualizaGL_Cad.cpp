@@ -119,6 +119,15 @@ void TfrmVisualizaGL::GravaDesenhoCad() {
                                    platform::MsgIcon::Error, platform::MsgButtons::Ok);
 }
 
+bool TfrmVisualizaGL::RecarregaDesenhoCad() {
+  if (!sessaoCad_) return true;
+  std::string erro;
+  if (sessaoCad_->Recarregar(&erro)) return true;
+  platform::Dialogs().MessageBox("O desenho foi alterado fora do programa e não pôde ser lido de novo.\r" + erro,
+                                 "Desenho CAD", platform::MsgIcon::Error, platform::MsgButtons::Ok);
+  return false;
+}
+
 void TfrmVisualizaGL::AbrirDesenhoCad() {
   platform::FileDialogRequest r;
   r.title = "Abrir desenho";
@@ -173,6 +182,7 @@ bool TfrmVisualizaGL::PodeFecharDesenhoCad() {
 // ---- models and area ----
 
 void TfrmVisualizaGL::BitBtn1Click() {
+  if (!RecarregaDesenhoCad()) return;
   struct Grava {
     TfrmVisualizaGL& w;
     ~Grava() { w.GravaDesenhoCad(); }
@@ -184,6 +194,7 @@ void TfrmVisualizaGL::BitBtn1Click() {
 
 void TfrmVisualizaGL::BitBtn2Click() {
   using namespace UVolume;
+  if (!RecarregaDesenhoCad()) return;
   if (!abrecad()) return;
   BitBtn2->setEnabled(false);
   const QCursor cursorVista = GLSceneViewer->cursor();
@@ -266,6 +277,7 @@ void TfrmVisualizaGL::BitBtn2Click() {
 // ---- volume table ----
 
 void TfrmVisualizaGL::BitBtn4Click() {
+  if (!RecarregaDesenhoCad()) return;
   if (!abrecad()) return;
   struct Grava {
     TfrmVisualizaGL& w;
@@ -294,6 +306,7 @@ void TfrmVisualizaGL::BitBtn4Click() {
 // ---- picked polyline and cloud outline ----
 
 void TfrmVisualizaGL::Button36Click() {
+  if (!RecarregaDesenhoCad()) return;
   using namespace UVolume;
   doc.Area = SelecionaLinhanoAutoCAD();
   if (doc.Area.Length() <= 2) return;
@@ -307,6 +320,7 @@ void TfrmVisualizaGL::Button36Click() {
 }
 
 void TfrmVisualizaGL::Button15Click() {
+  if (!RecarregaDesenhoCad()) return;
   struct Grava {
     TfrmVisualizaGL& w;
     ~Grava() { w.GravaDesenhoCad(); }

@@ -155,6 +155,35 @@ TEST_F(CadCommands, ModelsAndOutlineDrawnAndStored) {
   EXPECT_EQ(w->doc.Material->Vertex[2].x, 1);  // vertices not reordered
 }
 
+// The drawing's file changed by another program between two commands: the next command
+// draws onto that version instead of writing over it; a changed file that cannot be read
+// stops the command and stays as it is.
+TEST_F(CadCommands, DrawingChangedOutsideIsReadBeforeTheNextCommand) {
+  AreaTriangular();
+  w->BitBtn1->click();
+  {
+    cad::Document& fora = Relido();
+    fora.AddLightweightPolyline({1, 2, 3, 4});
+    std::string erro;
+    ASSERT_TRUE(cad::EscreveDxf(fora, dir.file("d.dxf"), &erro)) << erro;
+  }
+  w->BitBtn1->click();
+  cad::Document& d = Relido();
+  EXPECT_EQ(DoTipo(d, "3DFACE").size(), 80u);
+  const auto linhas = DoTipo(d, "LWPOLYLINE");
+  ASSERT_EQ(linhas.size(), 3u);
+  EXPECT_EQ(linhas[1]->Coordinates(), (std::vector<double>{1, 2, 3, 4}));
+
+  WriteFile(dir.file("d.dxf"), "0\nSECTION\n");
+  dialogs.clear();
+  w->BitBtn1->click();
+  ASSERT_EQ(dialogs.texts().size(), 1u);
+  EXPECT_EQ(dialogs.texts()[0].rfind("O desenho foi alterado fora do programa e não pôde ser lido de novo.\r", 0), 0u)
+      << dialogs.texts()[0];
+  EXPECT_EQ(testsupport::ReadFile(dir.file("d.dxf")), "0\nSECTION\n");
+  EXPECT_EQ(D().Entities().size(), 80u + 3u);
+}
+
 TEST_F(CadCommands, ContourExchangeFileAndCommand) {
   {
     const QSignalBlocker b(w->cbCombinado);
