@@ -143,12 +143,18 @@ bool CheckTarget(const std::string& path, WriteTarget& t, std::string* error) {
   return true;
 }
 
+constexpr size_t kTempNameKept = 200;
+
 // A new, uniquely named file beside the target; its descriptor, or -1.
 int CreateTemp(const WriteTarget& t, std::string& tmpName, std::string* error) {
   fs::path target(t.real);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  // The target's name, shortened where a long one would make the temporary name (and a
+  // writer's own ".tmp" beside it) longer than a name may be.
+  std::string nome = target.filename().string();
+  if (nome.size() > kTempNameKept) nome.resize(kTempNameKept);
+  std::string tmpl = (dir / ("." + nome + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());

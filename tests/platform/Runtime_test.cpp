@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +52,25 @@ TEST(Runtime, AtomicWriteReplacesOrKeepsTheOldFile) {
   }
   EXPECT_FALSE(AtomicWriteFile(dir.file("missing/b.txt"), "x", &err));
   EXPECT_EQ(testsupport::ReadFile(f), "new\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+}
+
+// A name near the longest a file may have (254 bytes, accents taking two) is written, by
+// bytes and by a writer that adds its own ".tmp", with no temporary file left.
+TEST(Runtime, AtomicWriteTakesTheLongestNames) {
+  testsupport::TempDir dir;
+  std::string nome;
+  for (int i = 0; i < 125; ++i) nome += "Á";
+  const std::string f = dir.file(nome + ".dxf");
+  std::string err;
+  ASSERT_TRUE(AtomicWriteFile(f, "new\r\n", &err)) << err;
+  EXPECT_EQ(testsupport::ReadFile(f), "new\r\n");
+  const auto escreve = [](const std::string& t, std::string*) {
+    testsupport::WriteFile(t + ".tmp", "by name");
+    return std::rename((t + ".tmp").c_str(), t.c_str()) == 0;
+  };
+  ASSERT_TRUE(AtomicWriteWith(f, escreve, &err)) << err;
+  EXPECT_EQ(testsupport::ReadFile(f), "by name");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
 }
 
