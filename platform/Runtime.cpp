@@ -233,6 +233,12 @@ bool AtomicWriteWith(const std::string& path, const std::function<bool(const std
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  // A folder opens as a stream too, and announces a size no memory holds.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // One read of the size the file announces: no growing buffer, no second copy.

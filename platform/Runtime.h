@@ -54,7 +54,7 @@ bool AtomicWriteFile(const std::string& path, const std::string& bytes, std::str
 bool AtomicWriteWith(const std::string& path, const std::function<bool(const std::string&, std::string*)>& write,
                      std::string* error = nullptr);
 
-// Whole file as bytes; false when it cannot be read.
+// Whole file as bytes; false when it cannot be read (a folder included).
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 }  // namespace platform

@@ -146,6 +146,14 @@ TEST_F(MainWindow, SettingsFileVariants) {
     EXPECT_EQ(Boxes(*w), c.boxes);
     EXPECT_EQ(w->ColorDialogColor, c.color);
   }
+
+  // A folder under the settings file's name is no settings file: the defaults stay.
+  dialogs.clear();
+  fs::remove_all(platform::FixedFolder());
+  fs::create_directories(IniPath());
+  auto w = Open();
+  EXPECT_TRUE(dialogs.unhandled().empty());
+  EXPECT_EQ(Boxes(*w), kLayoutTexts);
 }
 
 TEST_F(MainWindow, UnwritableSettingsAreReportedAndTheWindowStillCloses) {
