@@ -166,10 +166,25 @@ int CreateTemp(const WriteTarget& t, std::string& tmpName, std::string* error) {
   return fd;
 }
 
+// The permissions a new file gets: read and write as the user's file mask allows.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    const mode_t mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 0666 & ~mask;
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 // Gives the written temporary file the mode (and, for root, the owner) of the file it
-// replaces and renames it over the target; on failure the temporary file goes.
+// replaces, or that of a new file, and renames it over the target; on failure the temporary
+// file goes.
 bool CommitTemp(const WriteTarget& t, const std::string& tmpName, std::string* error) {
-  ::chmod(tmpName.c_str(), t.exists ? (t.st.st_mode & 07777) : 0644);
+  ::chmod(tmpName.c_str(), t.exists ? (t.st.st_mode & 07777) : NewFileMode());
   if (t.exists && ::geteuid() == 0 && ::chown(tmpName.c_str(), t.st.st_uid, t.st.st_gid) != 0) {
     // the new file stays root's; the content is what matters
   }

@@ -55,6 +55,23 @@ TEST(Runtime, AtomicWriteReplacesOrKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
 }
 
+// A new file gets the permissions the user's file mask allows, as any other program's: a
+// private mask keeps a survey private, a shared one lets the group replace it.
+TEST(Runtime, AtomicWriteGivesANewFileTheUsersMask) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  const mode_t antes = umask(022);
+  for (auto [mask, mode] : {std::pair{mode_t(077), fs::perms(0600)}, {mode_t(002), fs::perms(0664)},
+                            {mode_t(022), fs::perms(0644)}}) {
+    umask(mask);
+    const std::string f = dir.file("novo" + std::to_string(mask) + ".mdt");
+    std::string err;
+    EXPECT_TRUE(AtomicWriteFile(f, "x", &err)) << err;
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, mode) << mask;
+  }
+  umask(antes);
+}
+
 // A name near the longest a file may have (254 bytes, accents taking two) is written, by
 // bytes and by a writer that adds its own ".tmp", with no temporary file left.
 TEST(Runtime, AtomicWriteTakesTheLongestNames) {
