@@ -110,6 +110,12 @@ TfrmVisualizaGL::TResultadoAbertura TfrmVisualizaGL::AbrirArquivo(TDelaunay& mod
     const std::string key = io::ChaveArquivo(file);
     const io::Leitor leitor = io::LeitorDaChave(key);
     if (leitor == io::Leitor::Nenhum) continue;
+    // A file gone since the dialog (a share that dropped, a file moved meanwhile) is no file
+    // loaded: the caption and the callers must not name it as the open one.
+    if (!Existe(file)) {
+      platform::ShowMessage(io::TextoErroLeitura(file));
+      return TResultadoAbertura::Falhou;
+    }
     try {
       switch (leitor) {
         case io::Leitor::Txt: Abrir_Txt(model, file, key, factor, io::NomeSemPasta(file)); break;

@@ -170,6 +170,23 @@ TEST_F(OpenFiles, RefusedFileLeavesModelCaptionAndTranslation) {
     EXPECT_EQ(ReadFile(dir.file("bad.mdt")), text);
   }
 
+  // A file gone between the dialog and the reading is said so, and named nowhere as open.
+  for (const char* nome : {"sumiu.txt", "Sumiu Área.PLY", "sumiu.mdt", "sumiu.las", "sumiu.pf"}) {
+    SCOPED_TRACE(nome);
+    dialogs.clear();
+    dialogs.QueueOpen({dir.file(nome)});
+    EXPECT_EQ(w->AbrirArquivo(*w->doc.Material, 0.0), TfrmVisualizaGL::TResultadoAbertura::Falhou);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Não foi possível ler o arquivo " + dir.file(nome)});
+    EXPECT_EQ(w->doc.Material->tPoints, 26);
+    EXPECT_EQ(w->windowTitle(), caption);
+  }
+  dialogs.clear();
+  dialogs.QueueOpen({dir.file("sumiu.txt")}, 2);
+  w->Button6->click();
+  EXPECT_TRUE(w->Edit1->text().isEmpty());
+  EXPECT_EQ(w->windowTitle(), caption);
+
+  dialogs.clear();
   dialogs.QueueCancel();
   EXPECT_FALSE(w->Abrir_Arquivo(*w->doc.Material, 0.0));
   dialogs.QueueOpen({dir.file("x.asc")});
