@@ -222,8 +222,10 @@ bool TfrmVisualizaGL::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;
-  // A key that a control passes on reaches its parents too; preview it once.
-  if (w != QApplication::focusWidget() && w != this) return false;
+  // A key goes to the focus widget (the window when none has it) and, when not taken there,
+  // on up its parents to the window; preview it once, at its first receiver.
+  QWidget* primeiro = QApplication::focusWidget();
+  if (w != (primeiro ? primeiro : this)) return false;
   auto* k = static_cast<QKeyEvent*>(e);
   if (e->type() == QEvent::KeyRelease) {
     platform::Guard("FormKeyUp", [&] { FormKeyUp(k); });

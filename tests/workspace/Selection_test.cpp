@@ -270,6 +270,35 @@ TEST_F(SelectionWindow, ShortcutsActOnTheMeasuredModel) {
   }
 }
 
+// Released over the view, a key goes to the view first and then up to the window: each
+// shortcut still acts once, so the toggling ones change what they toggle.
+TEST_F(SelectionWindow, ShortcutReleasedOverTheViewActsOnce) {
+  w->show();
+  w->activateWindow();
+  QApplication::setActiveWindow(w.get());
+  w->GLSceneViewer->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), w->GLSceneViewer);
+  w->doc.editandoDesenho = true;
+  struct Caso {
+    const char* nome;
+    Tecla tecla;
+    std::string depois;
+    bool selecionar;
+  } casos[] = {
+      {"invert", {Qt::Key_I, kCtrl}, ".ssss|.s", false},
+      {"space", {Qt::Key_Space, kNada}, "s....|s.", true},
+  };
+  for (const Caso& c : casos) {
+    Reinicia();
+    Marca(*w->doc.Material, "s....|s.");
+    QKeyEvent e(QEvent::KeyRelease, c.tecla.key, c.tecla.mods);
+    QApplication::sendEvent(w->GLSceneViewer, &e);
+    EXPECT_EQ(Estado(*w->doc.Material), c.depois) << c.nome;
+    EXPECT_EQ(w->doc.selecionar, c.selecionar) << c.nome;
+  }
+}
+
 TEST_F(SelectionWindow, KeysDoNothingOutsideTheView) {
   Marca(*w->doc.Material, ".s...|..");
   w->doc.editandoDesenho = false;
