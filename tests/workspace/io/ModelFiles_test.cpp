@@ -10,9 +10,11 @@
 #include <type_traits>
 
 #include "platform/Dialogs.h"
+#include "platform/Formatacao.h"
 #include "platform/Runtime.h"
 #include "support/TestFiles.h"
 #include "tests/triangulation/Oraculos.h"
+#include "triangulation/Flags.h"
 #include "workspace/io/MdtFile.h"
 #include "workspace/io/ModelCommit.h"
 #include "workspace/io/ModelFiles.h"
@@ -89,6 +91,38 @@ TEST(ModelFiles, WriterCompactsAndGivesExactBytes) {
   EXPECT_EQ(m.tPoints, 4);
   std::string txt = ModeloParaTxt(m, false);
   EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), 3);
+}
+
+// The point exports write every point of the surface: after the volume calculation's
+// compaction too, which leaves the last vertex in slot tPoints; deleted points are left out,
+// hidden ones kept.
+TEST(ModelFiles, PointExportsWriteEveryPointOfTheSurface) {
+  const struct {
+    const char* what;
+    bool compactar;
+    int apagado, escondido;  // vertex numbers, 0 none
+    int linhas;
+  } cases[] = {
+      {"as triangulated", false, 0, 0, 4},
+      {"compacted", true, 0, 0, 3},
+      {"compacted, last point hidden", true, 0, 3, 3},
+      {"compacted, last point deleted", true, 3, 0, 2},
+      {"compacted, first point deleted", true, 1, 0, 2},
+  };
+  for (const auto& c : cases) {
+    TDelaunay m;
+    BuildSmallModel(m);
+    if (c.compactar) {
+      m.ReduzTriangulosEVertices();
+      ASSERT_EQ(m.tPoints, 3) << c.what;
+    }
+    if (c.apagado) m.Vertex[c.apagado].invalido = true;
+    if (c.escondido) SetBit(m.Vertex[c.escondido].Diversos, kBitEscondido);
+    const std::string txt = ModeloParaTxt(m, false), pls = ModeloParaPls(m);
+    EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), c.linhas) << c.what;
+    EXPECT_EQ(std::count(pls.begin(), pls.end(), '\n'), c.linhas) << c.what;
+    EXPECT_EQ(txt.find("510000.000 7450010.000") == std::string::npos, c.apagado == 3) << c.what;
+  }
 }
 
 TEST(ModelFiles, SaveAndReadBack) {
