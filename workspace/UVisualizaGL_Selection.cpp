@@ -180,8 +180,9 @@ void TfrmVisualizaGL::MedicaoNaPressao() {
 bool TfrmVisualizaGL::GestoComFaixa() const { return selecionando || Medindo_Distancia || Medir_Perfil2; }
 
 bool TfrmVisualizaGL::ConcluiSelecaoRetangulo() {
-  if (!doc.selecionar) return false;
+  // The release ends the rubber band, also that of a rectangle whose tool a key turned off.
   selecionando = false;
+  if (!doc.selecionar) return false;
   if (MouseRect.Left == MouseRect.Right && MouseRect.Top == MouseRect.Bottom) return true;
   view::TSceneViewer* v = Viewer();
   if (!v || !TemDados(doc.Material)) return false;

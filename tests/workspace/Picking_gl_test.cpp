@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <filesystem>
 #include <memory>
@@ -87,6 +88,21 @@ TEST_F(PickingGL, CtrlDragSelectsTheVertexUnderTheRectangleAndTurnsTheToolOff) {
   w->sbSel->click();
   Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton);
   Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton);
+  EXPECT_FALSE(view::ExisteSelecionado(*w->doc.Material, true, true));
+}
+
+// A key that turns the tool off while the rectangle is drawn: the release selects nothing and
+// ends the rubber band, which no longer follows the mouse.
+TEST_F(PickingGL, ToolTurnedOffMidDragLeavesNoBand) {
+  const QPoint c = Pixel(Canto() + QVector3D(20, 20, 0));
+  Mouse(QEvent::MouseButtonPress, c - QPoint(4, 4), Qt::LeftButton, Qt::ControlModifier);
+  Mouse(QEvent::MouseMove, c + QPoint(4, 4), Qt::LeftButton);
+  QKeyEvent espaco(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+  w->FormKeyUp(&espaco);
+  ASSERT_FALSE(w->doc.selecionar);
+  Mouse(QEvent::MouseButtonRelease, c + QPoint(4, 4), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, c + QPoint(40, 40), Qt::NoButton);
+  EXPECT_FALSE(w->GestoComFaixa());
   EXPECT_FALSE(view::ExisteSelecionado(*w->doc.Material, true, true));
 }
 
