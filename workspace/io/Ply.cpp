@@ -160,16 +160,6 @@ std::string buildPly(const TDelaunay& m) {
   for (Integer i = 1; i <= lastTri; ++i)
     if (!m.Triangle[i].Invalido) ++f;
 
-  std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(n) +
-                       "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
-                       "property uchar green\nproperty uchar blue\nelement face " +
-                       std::to_string(f) + "\nproperty list uchar int vertex_indices\nend_header\n";
-  const int64_t need = 15 * n + 13 * f + 286;
-  const int64_t length = (need + 1023) / 1024 * 1024;
-  std::string out(static_cast<size_t>(length), '\0');
-  std::memcpy(out.data(), header.data(), header.size());
-  size_t at = header.size();
-
   // The last slot is the model's unused one: after a triangulation it holds an enclosing
   // vertex some 100 km away, which a reader would take for a point (and the window re-base
   // by it). It is written as zeros unless a face uses it (a file from elsewhere).
@@ -179,7 +169,45 @@ std::string buildPly(const TDelaunay& m) {
     ultimoUsado = !t.Invalido && (t.vv0 == n || t.vv1 == n || t.vv2 == n);
   }
   const int64_t escritos = ultimoUsado ? n : n - 1;
+  const int64_t slots = std::min<int64_t>(escritos, std::max<Integer>(m.Vertex.Count() - 1, 0));
+
+  // A deleted point stays out of the file unless a face written keeps it; the others move up
+  // and the faces follow them. Without deleted points every slot keeps its number.
+  std::vector<int32_t> numero;
+  int64_t registros = n;
+  bool algumApagado = false;
+  for (int64_t i = 1; i <= slots && !algumApagado; ++i) algumApagado = m.Vertex[static_cast<Integer>(i)].invalido;
+  if (algumApagado) {
+    numero.assign(static_cast<size_t>(n) + 1, 0);
+    for (Integer i = 1; i <= lastTri; ++i) {
+      const dTriangle& t = m.Triangle[i];
+      if (t.Invalido) continue;
+      for (Integer v : {t.vv0, t.vv1, t.vv2})
+        if (v >= 1 && v <= n) numero[static_cast<size_t>(v)] = 1;
+    }
+    int32_t k = 0;
+    for (int64_t i = 1; i <= escritos; ++i) {
+      const bool apagado = i <= slots && m.Vertex[static_cast<Integer>(i)].invalido;
+      numero[static_cast<size_t>(i)] = (!apagado || numero[static_cast<size_t>(i)]) ? ++k : 0;
+    }
+    registros = k + (n - escritos);
+  }
+  auto Numero = [&](Integer v) -> int64_t {
+    return numero.empty() || v < 1 || v > n ? v : numero[static_cast<size_t>(v)];
+  };
+
+  std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(registros) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+                       "property uchar green\nproperty uchar blue\nelement face " +
+                       std::to_string(f) + "\nproperty list uchar int vertex_indices\nend_header\n";
+  const int64_t need = 15 * registros + 13 * f + 286;
+  const int64_t length = (need + 1023) / 1024 * 1024;
+  std::string out(static_cast<size_t>(length), '\0');
+  std::memcpy(out.data(), header.data(), header.size());
+  size_t at = header.size();
+
   for (int64_t i = 1; i <= n; ++i) {
+    if (i <= escritos && !numero.empty() && numero[static_cast<size_t>(i)] == 0) continue;
     // A slot the arrays do not hold is written as zeros.
     if (i <= escritos && i < m.Vertex.Count()) {
       const dVertex& v = m.Vertex[static_cast<Integer>(i)];
@@ -196,9 +224,9 @@ std::string buildPly(const TDelaunay& m) {
     const dTriangle& t = m.Triangle[i];
     if (t.Invalido) continue;
     out[at] = 3;
-    PutU32LE(out, at + 1, static_cast<uint32_t>(t.vv0 - 1));
-    PutU32LE(out, at + 5, static_cast<uint32_t>(t.vv1 - 1));
-    PutU32LE(out, at + 9, static_cast<uint32_t>(t.vv2 - 1));
+    PutU32LE(out, at + 1, static_cast<uint32_t>(Numero(t.vv0) - 1));
+    PutU32LE(out, at + 5, static_cast<uint32_t>(Numero(t.vv1) - 1));
+    PutU32LE(out, at + 9, static_cast<uint32_t>(Numero(t.vv2) - 1));
     at += 13;
   }
   for (long double v : {m.TranslacaoX, m.TranslacaoY, m.TranslacaoZ}) {

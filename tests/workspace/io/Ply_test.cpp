@@ -209,6 +209,45 @@ TEST(PlyWriter, UnusedSlotKeptWhenAFaceUsesIt) {
   EXPECT_EQ(p.load.points[3].y, static_cast<float>(m.Vertex[4].y));
 }
 
+// A deleted point that no written face uses is left out of the file, the faces renumbered;
+// one a face still uses stays, and hidden points stay.
+TEST(PlyWriter, DeletedPointsLeftOut) {
+  const struct {
+    const char* what;
+    int faceCorner;  // third corner of the valid face
+    bool apagado3;   // vertex 3 deleted as well as vertex 2
+    int pontos;      // records, the unused slot included
+    std::vector<float> xs;
+  } cases[] = {
+      {"deleted but used by the face", 3, false, 4, {1.1f, 11.5f, 1.75f, 0}},
+      {"a cloud point deleted", 1, true, 3, {1.1f, 11.5f, 0}},
+  };
+  for (const auto& c : cases) {
+    TDelaunay m;
+    SmallModel(m);
+    m.Triangle[2].vv2 = c.faceCorner;  // with 1 this face keeps vertices 1 and 2 only
+    m.Vertex[3].invalido = c.apagado3;
+    m.Vertex[1].Diversos = 4;  // hidden
+    const PlyLoad p = parsePly(buildPly(m));
+    ASSERT_EQ(p.load.points.size(), size_t(c.pontos)) << c.what;
+    for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ(p.load.points[i].x, c.xs[i]) << c.what << " " << i;
+    ASSERT_EQ(p.load.triangles.size(), 1u) << c.what;
+    EXPECT_EQ(p.load.triangles[0].vv, (std::array<int32_t, 3>{1, 2, c.faceCorner})) << c.what;
+  }
+  // Renumbered: the first point deleted, the face on the others.
+  TDelaunay m;
+  SmallModel(m);
+  m.Vertex[2].invalido = false;
+  m.Vertex[1].invalido = true;
+  m.Triangle[2] = dTriangle{2, 3, 2, 0, false, 0};
+  const PlyLoad p = parsePly(buildPly(m));
+  ASSERT_EQ(p.load.points.size(), 3u);
+  EXPECT_EQ(p.load.points[0].x, 11.5f);
+  EXPECT_EQ(p.load.points[1].x, 1.75f);
+  ASSERT_EQ(p.load.triangles.size(), 1u);
+  EXPECT_EQ(p.load.triangles[0].vv, (std::array<int32_t, 3>{1, 2, 1}));
+}
+
 TEST(PlyReader, BigEndianColourAndLongFace) {
   std::string f =
       "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
