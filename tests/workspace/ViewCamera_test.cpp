@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "triangulation/Flags.h"
 #include "workspace/ViewFixture.h"
 #include "workspace/view/Camera.h"
 #include "workspace/view/Navegacao.h"
@@ -220,6 +221,13 @@ TEST(ViewCamera, NearestVertexToThePickRay) {
   auto ref = Modelo({{7, 7, 0}, {1, 1, 1}});
   const QVector3D perto(5, 5, 100), longe(5, 5, -100);
   ExpectVec(view::PontoMaisProximo2D(*mat, *ref, perto, longe), QVector3D(5, 5, 0), 0, "measured");
+  // A point deleted or hidden is not on the screen: the pick passes over it.
+  for (const char* como : {"deleted", "hidden"}) {
+    auto m = Modelo({{0, 0, 0}, {5, 5, 0}, {5.2, 4.9, 3}, {9, 9, 9}});
+    if (como[0] == 'd') m->Vertex[2].invalido = true;
+    else m->Vertex[2].Diversos = kDiversosEscondido;
+    ExpectVec(view::PontoMaisProximo2D(*m, *ref, perto, longe), QVector3D(5.2f, 4.9f, 3), 0, como);
+  }
   mat->tPoints = 3;  // exactly 3 slots: nothing chosen
   ExpectVec(view::PontoMaisProximo2D(*mat, *ref, perto, longe), longe, 0, "far point");
   mat->tPoints = 2;  // fewer: the reference model's slots

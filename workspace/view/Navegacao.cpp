@@ -5,6 +5,7 @@
 
 #include "platform/DelphiNum.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/Flags.h"
 
 namespace view {
 
@@ -104,6 +105,8 @@ QVector3D PontoMaisProximo2D(const TDelaunay& m, const TDelaunay& r, const QVect
     const int32_t last = d.UltimoVertice();
     for (int32_t i = 1; i <= last; ++i) {
       const dVertex& v = d.Vertex[i];
+      // A point deleted or hidden is not on the screen: a pick must not land on it.
+      if (v.invalido || (v.Diversos & kDiversosEscondido)) continue;
       const QVector3D p(float(v.x), float(v.y), float(v.z));
       const double dist = p.distanceToLine(perto, dir);
       if (dist < melhor) {

@@ -38,7 +38,8 @@ std::optional<TJanelaCota> JanelaCota(const TDelaunay& material, bool materialVi
 // background) and the point's elevation lies in the window.
 bool DentroJanela(const std::optional<TJanelaCota>& j, float profundidade, float z);
 
-// Vertex nearest to the line through perto and longe; longe when none is chosen.
+// Vertex nearest to the line through perto and longe, deleted and hidden ones passed over;
+// longe when none is chosen.
 QVector3D PontoMaisProximo2D(const TDelaunay& material, const TDelaunay& planoRef, const QVector3D& perto,
                              const QVector3D& longe);
 
