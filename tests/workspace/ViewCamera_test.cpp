@@ -179,6 +179,10 @@ TEST(ViewCamera, ElevationWindowOfAPick) {
   muitos->HowMany = 100;
   muitos->trizmin = 100;
   muitos->trizmax = 110;
+  auto baixo = std::make_unique<TDelaunay>();
+  baixo->HowMany = 100;
+  baixo->trizmin = 0;
+  baixo->trizmax = 10;
   auto nenhum = std::make_unique<TDelaunay>();
   const struct {
     const char* caso;
@@ -188,7 +192,9 @@ TEST(ViewCamera, ElevationWindowOfAPick) {
     double zmin, zmax;
   } casos[] = {
       {"few measured, many reference: the reference's", vinte.get(), muitos.get(), true, true, true, 100, 110},
-      {"both many: the mean", muitos.get(), muitos.get(), true, true, true, 100, 110},
+      {"both many, one level", muitos.get(), muitos.get(), true, true, true, 100, 110},
+      // A reference plane 90 below the terrain: a pick on either surface stands.
+      {"both many, apart: both ranges", muitos.get(), baixo.get(), true, true, true, 0, 110},
       {"measured alone", vinte.get(), nenhum.get(), true, true, true, 0, 10},
       {"reference hidden", muitos.get(), vinte.get(), true, false, true, 100, 110},
       {"no triangles: no window", nenhum.get(), nenhum.get(), true, true, false, 0, 0},

@@ -81,8 +81,10 @@ int32_t StepViewParcial(int32_t valStepView) {
 
 std::optional<TJanelaCota> JanelaCota(const TDelaunay& m, bool mv, const TDelaunay& r, bool rv) {
   std::optional<TJanelaCota> j;
+  // Both surfaces shown: a pick on either stands. The mean of their ranges would turn down
+  // every pick when they lie apart (a reference plane some metres below the terrain).
   if (mv && m.HowMany > 1 && rv && r.HowMany > 1)
-    j = TJanelaCota{(m.trizmin + r.trizmin) / 2, (m.trizmax + r.trizmax) / 2};
+    j = TJanelaCota{std::min(m.trizmin, r.trizmin), std::max(m.trizmax, r.trizmax)};
   if (mv && m.HowMany > 1 && (!rv || r.HowMany < 3)) j = TJanelaCota{m.trizmin, m.trizmax};
   if ((!mv || m.HowMany < 31) && rv && r.HowMany > 1) j = TJanelaCota{r.trizmin, r.trizmax};
   return j;
