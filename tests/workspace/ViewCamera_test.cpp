@@ -53,6 +53,24 @@ TEST(ViewCamera, ResetFitsTheModelsExtents) {
   }
 }
 
+// Zoomed out notch by notch, the model stays before the far end of the view; zooming in
+// leaves that end where the reset put it.
+TEST(ViewCamera, ZoomingOutKeepsTheModelInView) {
+  auto mat = Caixa(100, 200, 50, 40, 30, 10);
+  TDelaunay ref;
+  view::TViewCamera cam;
+  ASSERT_TRUE(view::ResetCamera(cam, *mat, ref).caixa);
+  const float profundidade = cam.profundidade;
+  cam.AjustaDistanciaAlvo(480);
+  EXPECT_EQ(cam.profundidade, profundidade);
+  cam.AjustaDistanciaAlvo(-480);
+  for (int notch = 1; notch <= 4; ++notch) {
+    cam.AjustaDistanciaAlvo(-480);
+    for (const QVector3D& p : {QVector3D(120, 215, 55), QVector3D(100, 200, 50), QVector3D(140, 230, 60)})
+      EXPECT_LT(cam.WorldToScreen(p, 800, 600).z(), 1.0f) << notch << " notches out";
+  }
+}
+
 TEST(ViewCamera, ResetTakesTheUnionOfBothModels) {
   auto mat = Caixa(0, 0, 0, 10, 10, 2);
   auto ref = Caixa(20, -10, 5, 10, 10, 10);

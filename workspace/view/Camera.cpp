@@ -119,6 +119,9 @@ QVector3D Rotaciona(const QVector3D& v, const QVector3D& axis, float angle) {
 void TViewCamera::AjustaDistanciaAlvo(double d) {
   const float f = static_cast<float>(std::pow(1.2, -d / 120.0));
   posicao = alvo + (posicao - alvo) * f;
+  // Moving out, the far end of the view goes out with the eye: the model would otherwise
+  // fall behind it after a couple of notches and vanish.
+  if (f > 1) profundidade *= f;
   if (ortogonal) {
     // Far enough out the factor would reach zero or flip the picture; a tenth is the limit.
     const double k = std::max(0.1, (d + 1200.0) / 1200.0);
