@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/DelphiNum.h"
@@ -354,6 +355,10 @@ void TfrmVisualizaGL::Button28Click() {
   v->camera.focal = 100;
   v->camera.posicao = QVector3D(e, n, z + 100);
   v->camera.alvo = QVector3D(e, n, z);
+  // The far end of the view reaches past the point looked at, as the reset has it for its own
+  // distance: set for a small survey seen from close by, it would cut the survey away.
+  const float tam = std::max({tamanho.x(), tamanho.y(), tamanho.z(), 1.0f});
+  v->camera.profundidade = std::max(v->camera.profundidade, 1.5f * 100 + 2 * tam);
   SomaUndo();
   v->update();
 }

@@ -220,6 +220,26 @@ TEST_F(ViewGL, MouseZoomOrbitAndWheelThroughTheWindow) {
   EXPECT_FALSE(w->doc.editandoDesenho);
 }
 
+// Centred on a typed point of a survey only 8 m across, the eye stands 100 above it: the
+// survey is still drawn, not cut away by the far end of the view.
+TEST_F(ViewGL, CentringOnASmallSurveyShowsIt) {
+  std::string s;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      s += std::to_string(512000 + 2 * i) + " " + std::to_string(7456000 + 2 * j) + " 800\r\n";
+  WriteFile(dir.file("small.txt"), s);
+  dialogs.QueueOpen({dir.file("small.txt")});
+  w->Button35->click();
+  w->Button2->click();
+  ASSERT_GT(w->doc.Material->HowMany, 1);
+  w->Edit11->setText("512004");
+  w->Edit12->setText("7456004");
+  w->Edit13->setText("800");
+  w->Button28->click();
+  const QImage img = Quadro();
+  EXPECT_NE(img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFF, 0u) << "model pixel at the centre";
+}
+
 TEST_F(ViewGL, ReadOutAndCentringOnTypedOrPastedCoordinates) {
   Quadro();  // the read-out takes the depth of the last frame
   w->GLSceneViewerMouseEnter();
