@@ -640,11 +640,31 @@ void EscreveEntidade(DL_Dxf& dxf, DL_WriterA& dw, const Entity& e) {
   EscreveXData(dw, e);
 }
 
+// A real in the fewest digits that read back to the same value, with a point in its
+// mantissa ("500.0", "1.5E-20").
+std::string TextoReal(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  const size_t e = s.find('e');
+  const std::string mantissa = s.substr(0, e);
+  const std::string expoente = e == std::string::npos ? std::string() : "E" + s.substr(e + 1);
+  return mantissa.find('.') == std::string::npos ? mantissa + ".0" + expoente : mantissa + expoente;
+}
+
+// The library writes reals with sixteen fixed decimals: a coordinate below 1e-16 would come
+// out as 0, smaller ones lose their digits, and a very large one overruns its buffer.
+class Escritor : public DL_WriterA {
+ public:
+  using DL_WriterA::DL_WriterA;
+  void dxfReal(int gc, double value) const override { dxfString(gc, TextoReal(value)); }
+};
+
 // Writes the whole drawing to `tmp`; false when the file cannot be created.
 bool EscreveDesenho(const Document& d, const std::string& tmp) {
-  DL_Dxf dxf;
-  std::unique_ptr<DL_WriterA> dw(dxf.out(tmp.c_str(), DL_Codes::AC1015));
-  if (!dw) return false;
+  DL_Dxf dxf;  // writes release 2000 groups, the release of the writer below
+  auto dw = std::make_unique<Escritor>(tmp.c_str(), DL_Codes::AC1015);
+  if (dw->openFailed()) return false;
   EscreveCabecalho(dxf, *dw, d);
   EscreveTabelas(dxf, *dw, d);
   EscreveBlocos(dxf, *dw);

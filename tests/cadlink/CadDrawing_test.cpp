@@ -337,6 +337,30 @@ TEST(CadDrawingFile, PolylineHeightsSurviveTheFile) {
   EXPECT_EQ(z.d.Entities()[1]->elevation, 105.5);
 }
 
+// Coordinates are written to the digit, whatever their size: tiny ones once came back as 0
+// and very large ones crashed the writer.
+TEST(CadDrawingFile, CoordinatesSurviveTheFileToTheDigit) {
+  testsupport::TempDir dir;
+  const double casos[] = {7400000.123456789, 500000.1, -0.001, 1.2345678901234567e-7, 1e-20, -3.3e-300, 5e-324,
+                          1e15 + 0.5, 1.5e17, 1e300, -1.7976931348623157e308};
+  for (const double v : casos) {
+    const std::string arq = dir.file("d.dxf");
+    const auto r = testsupport::RunInChild([&] {
+      Sessao x;
+      cad::Entity linha;
+      linha.type = "LINE";
+      linha.pts = {Pt{v, v / 3, -v}, Pt{0, 1, 2}};
+      x.d.Append(linha);
+      if (!cad::EscreveDxf(x.d, arq, nullptr)) return 1;
+      Sessao y;
+      if (!cad::LeDxf(y.d, arq, nullptr) || y.d.Entities().size() != 1) return 2;
+      return y.d.Entities()[0]->pts == x.d.Entities()[0]->pts ? 0 : 3;
+    });
+    EXPECT_TRUE(r.exited) << v;
+    EXPECT_EQ(r.code, 0) << v;
+  }
+}
+
 // The dimension style's text style (group 340) is the handle of a STYLE record in the same
 // file: Standard, matched in any case, or the first style when the drawing has none. The same
 // drawing written twice is the same bytes.
