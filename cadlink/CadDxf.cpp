@@ -376,8 +376,7 @@ class Leitor : public DL_CreationAdapter {
     Entity e = Nova((d.flags & 8) ? "POLYLINE" : "LWPOLYLINE");
     e.closed = (d.flags & 1) != 0;
     e.elevation = d.elevation;
-    Fecha(std::move(e));
-    emPolilinha_ = true;
+    emPolilinha_ = Fecha(std::move(e));
   }
   void addVertex(const DL_VertexData& d) override {
     if (!emPolilinha_ || entidades.empty()) return;
@@ -385,6 +384,11 @@ class Leitor : public DL_CreationAdapter {
     e.pts.push_back({d.x, d.y, e.type == "LWPOLYLINE" ? e.elevation : d.z});
   }
   void endSequence() override { emPolilinha_ = false; }
+  void addBlock(const DL_BlockData&) override {
+    emBloco_ = true;
+    emPolilinha_ = false;
+  }
+  void endBlock() override { emBloco_ = false; }
   void addText(const DL_TextData& d) override {
     Entity e = Nova("TEXT");
     e.text = d.text;
@@ -422,13 +426,18 @@ class Leitor : public DL_CreationAdapter {
     e.color = (c == 256 || c < 0) ? 256 : c;
     return e;
   }
-  void Fecha(Entity e) {
+  // Keeps a model-space entity; one of a block definition or of paper space is not part of
+  // the drawing the commands work on (false).
+  bool Fecha(Entity e) {
     e.xdata = xdata_;
     xdata_.clear();
+    if (emBloco_ || attributes.isInPaperSpace()) return false;
     entidades.push_back(std::move(e));
+    return true;
   }
   std::vector<XData> xdata_;
   bool emPolilinha_ = false;
+  bool emBloco_ = false;
 };
 
 void EscreveXData(DL_WriterA& dw, const Entity& e) {

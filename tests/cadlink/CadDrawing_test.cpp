@@ -293,6 +293,33 @@ TEST(CadDrawingFile, PolylineWithoutCountHasNoVertices) {
   EXPECT_TRUE(x.d.Entities()[1]->pts.empty());
 }
 
+// Only model space is the drawing: the lines of a block definition (a north arrow) and of paper
+// space (a title frame) once came in as model-space lines at their own coordinates.
+TEST(CadDrawingFile, BlocksAndPaperSpaceAreNotModelSpace) {
+  const std::string linha = "0\nLINE\n8\n0\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n";
+  const std::string poli3d = "0\nPOLYLINE\n8\n0\n66\n1\n70\n8\n0\nVERTEX\n8\n0\n10\n7\n20\n7\n30\n7\n70\n32\n"
+                             "0\nSEQEND\n8\n0\n";
+  const std::string papel = "0\nLINE\n8\n0\n67\n1\n10\n5\n20\n5\n11\n6\n21\n6\n"
+                            "0\nPOLYLINE\n8\n0\n67\n1\n66\n1\n70\n8\n0\nVERTEX\n8\n0\n67\n1\n10\n8\n20\n8\n30\n8\n"
+                            "0\nSEQEND\n8\n0\n67\n1\n";
+  const std::string bloco = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nNORTE\n70\n0\n10\n0\n20\n0\n30\n0\n" + linha +
+                            poli3d + "0\nENDBLK\n8\n0\n0\nENDSEC\n";
+  const std::string modelo = "0\nLINE\n8\nEIXO\n10\n500000.5\n20\n7400000.25\n11\n500010\n21\n7400010\n"
+                             "0\nLWPOLYLINE\n8\nEIXO\n90\n2\n10\n1\n20\n2\n10\n3\n20\n4\n";
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("d.dxf"), bloco + "0\nSECTION\n2\nENTITIES\n" + papel + modelo + papel +
+                                                "0\nINSERT\n8\n0\n2\nNORTE\n10\n9\n20\n9\n0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  const auto& es = x.d.Entities();
+  ASSERT_EQ(es.size(), 2u);
+  EXPECT_EQ(es[0]->type, "LINE");
+  EXPECT_EQ(es[0]->pts, (std::vector<Pt>{{500000.5, 7400000.25, 0}, {500010, 7400010, 0}}));
+  EXPECT_EQ(es[1]->type, "LWPOLYLINE");
+  EXPECT_EQ(es[1]->Coordinates(), (std::vector<double>{1, 2, 3, 4}));
+}
+
 // Contour lines keep their height and 3D polylines the height of every vertex, through a
 // write and a read, and a 3D polyline from another program's drawing is written back whole.
 TEST(CadDrawingFile, PolylineHeightsSurviveTheFile) {
