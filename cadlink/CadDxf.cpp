@@ -294,6 +294,13 @@ void PoePar(std::string& saida, long long c, std::string_view val, std::string_v
   // dxflib keeps the vertices of the last light polyline and gives them to one that has no
   // count of its own: every one starts with a count of 0.
   if (c == 0 && tipo == "LWPOLYLINE") saida += "90\n0\n";
+  // A 2D polyline of the older form holds its elevation in the z of its own point; dxflib
+  // takes a polyline's elevation from group 38 alone.
+  if (c == 30 && tipo == "POLYLINE") {
+    saida += "38\n";
+    saida += val;
+    saida += '\n';
+  }
 }
 
 // Checks the pairs of `bytes` up to the end marker and writes the kept ones to `saida`;
@@ -373,6 +380,12 @@ class Leitor : public DL_CreationAdapter {
     Fecha(std::move(e));
   }
   void addPolyline(const DL_PolylineData& d) override {
+    // A polygon or polyface mesh is a surface, not a line through its vertices.
+    if (d.flags & (16 | 64)) {
+      emPolilinha_ = false;
+      xdata_.clear();
+      return;
+    }
     Entity e = Nova((d.flags & 8) ? "POLYLINE" : "LWPOLYLINE");
     e.closed = (d.flags & 1) != 0;
     e.elevation = d.elevation;

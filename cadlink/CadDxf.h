@@ -10,8 +10,8 @@ namespace cad {
 // stays and `erro` says why.
 bool EscreveDxf(const Document& d, const std::string& path, std::string* erro);
 // Reads layers, text styles, the header variables in use and the entities 3DFACE,
-// LWPOLYLINE, POLYLINE, LINE and TEXT of model space with their extended data; other entities,
-// and those of block definitions and of paper space, are skipped.
+// LWPOLYLINE, POLYLINE (not meshes), LINE and TEXT of model space with their extended data;
+// other entities, and those of block definitions and of paper space, are skipped.
 // The drawing changes only when the whole file was read.
 bool LeDxf(Document& d, const std::string& path, std::string* erro);
 

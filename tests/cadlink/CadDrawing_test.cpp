@@ -388,6 +388,48 @@ TEST(CadDrawingFile, CoordinatesSurviveTheFileToTheDigit) {
   }
 }
 
+// The older polyline forms of other programs: a 2D polyline keeps the elevation its own point
+// holds (contour lines once came back at 0), and a mesh is not read as a line through its
+// vertices.
+TEST(CadDrawingFile, OlderPolylineFormsKeepTheirElevation) {
+  const auto polilinha = [](const std::string& cabeca, const std::string& zVertice) {
+    std::string r = "0\nPOLYLINE\n8\nCURVAS\n66\n1\n10\n0\n20\n0\n" + cabeca;
+    for (const char* xy : {"10\n500001.5\n20\n7400002.5\n", "10\n500003.5\n20\n7400004.5\n"})
+      r += "0\nVERTEX\n8\nCURVAS\n" + std::string(xy) + "30\n" + zVertice + "\n";
+    return r + "0\nSEQEND\n";
+  };
+  const std::string malha = "0\nPOLYLINE\n66\n1\n70\n64\n71\n3\n72\n1\n"
+                            "0\nVERTEX\n10\n1\n20\n1\n30\n5\n70\n192\n0\nVERTEX\n10\n2\n20\n1\n30\n6\n70\n192\n"
+                            "0\nVERTEX\n10\n1\n20\n2\n30\n7\n70\n192\n0\nVERTEX\n10\n0\n20\n0\n30\n0\n70\n128\n"
+                            "71\n1\n72\n2\n73\n3\n0\nSEQEND\n"
+                            "0\nPOLYLINE\n66\n1\n70\n16\n71\n2\n72\n1\n0\nVERTEX\n10\n1\n20\n1\n30\n5\n70\n64\n"
+                            "0\nVERTEX\n10\n2\n20\n2\n30\n6\n70\n64\n0\nSEQEND\n";
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("r12.dxf"), "0\nSECTION\n2\nENTITIES\n" + polilinha("30\n105\n70\n0\n", "105") +
+                                                  malha + polilinha("30\n110.25\n70\n1\n", "0") + "0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("r12.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao y;
+  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  for (const cad::Document* d : {&x.d, &y.d}) {
+    const auto& es = d->Entities();
+    ASSERT_EQ(es.size(), 2u);
+    const struct {
+      double cota;
+      bool fechada;
+    } esperado[] = {{105, false}, {110.25, true}};
+    for (size_t i = 0; i < es.size(); ++i) {
+      EXPECT_EQ(es[i]->type, "LWPOLYLINE") << i;
+      EXPECT_EQ(es[i]->elevation, esperado[i].cota) << i;
+      EXPECT_EQ(es[i]->closed, esperado[i].fechada) << i;
+      EXPECT_EQ(es[i]->pts, (std::vector<Pt>{{500001.5, 7400002.5, esperado[i].cota}, {500003.5, 7400004.5, esperado[i].cota}}))
+          << i;
+    }
+  }
+}
+
 // The dimension style's text style (group 340) is the handle of a STYLE record in the same
 // file: Standard, matched in any case, or the first style when the drawing has none. The same
 // drawing written twice is the same bytes.
