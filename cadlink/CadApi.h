@@ -47,6 +47,7 @@ struct Entity {
   std::vector<Pt> pts;  // 3DFACE: 4 corners; polylines: vertices; LINE: 2 ends; TEXT: insertion
   bool closed = false;
   double elevation = 0;  // LWPOLYLINE
+  std::vector<double> bulge;  // LWPOLYLINE from a file: the arc of the segment after each vertex (0: straight)
   // TEXT
   std::string text, styleName = "STANDARD";
   double height = 0;

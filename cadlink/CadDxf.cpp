@@ -395,6 +395,7 @@ class Leitor : public DL_CreationAdapter {
     if (!emPolilinha_ || entidades.empty()) return;
     Entity& e = entidades.back();
     e.pts.push_back({d.x, d.y, e.type == "LWPOLYLINE" ? e.elevation : d.z});
+    if (e.type == "LWPOLYLINE") e.bulge.push_back(d.bulge);
   }
   void endSequence() override { emPolilinha_ = false; }
   void addBlock(const DL_BlockData&) override {
@@ -642,7 +643,8 @@ void EscreveEntidade(DL_Dxf& dxf, DL_WriterA& dw, const Entity& e) {
   } else if (e.type == "LWPOLYLINE" && !e.pts.empty()) {
     dxf.writePolyline(dw, DL_PolylineData(static_cast<int>(e.pts.size()), 0, 0, e.closed ? 1 : 0), at);
     dw.dxfReal(38, e.elevation);
-    for (const Pt& p : e.pts) dxf.writeVertex(dw, DL_VertexData(p[0], p[1], 0.0, 0.0));
+    for (size_t i = 0; i < e.pts.size(); ++i)
+      dxf.writeVertex(dw, DL_VertexData(e.pts[i][0], e.pts[i][1], 0.0, i < e.bulge.size() ? e.bulge[i] : 0.0));
     dxf.writePolylineEnd(dw);
   } else if (e.type == "POLYLINE" && !e.pts.empty()) {
     EscrevePolilinha3d(dw, e, at);  // its extended data goes before the vertices

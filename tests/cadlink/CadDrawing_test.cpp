@@ -430,6 +430,28 @@ TEST(CadDrawingFile, OlderPolylineFormsKeepTheirElevation) {
   }
 }
 
+// The arc segments of a polyline (a lot boundary along a curved road) are stored as arcs, not
+// as the chords between the vertices.
+TEST(CadDrawingFile, PolylineArcsSurviveTheFile) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("lote.dxf"),
+                         "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nLOTE\n90\n3\n70\n1\n10\n0\n20\n0\n42\n1\n"
+                         "10\n10\n20\n0\n10\n10\n20\n10\n42\n-0.4142135623730951\n"
+                         "0\nPOLYLINE\n8\nLOTE\n66\n1\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n42\n0.5\n0\nVERTEX\n10\n5\n20\n0\n"
+                         "0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("lote.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao y;
+  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  const auto& es = y.d.Entities();
+  ASSERT_EQ(es.size(), 2u);
+  EXPECT_EQ(es[0]->bulge, (std::vector<double>{1, 0, -0.4142135623730951}));
+  EXPECT_EQ(es[1]->bulge, (std::vector<double>{0.5, 0}));
+  EXPECT_EQ(es[0]->Coordinates(), (std::vector<double>{0, 0, 10, 0, 10, 10}));
+}
+
 // The dimension style's text style (group 340) is the handle of a STYLE record in the same
 // file: Standard, matched in any case, or the first style when the drawing has none. The same
 // drawing written twice is the same bytes.
