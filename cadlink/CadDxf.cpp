@@ -579,7 +579,8 @@ void EscreveTabelas(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
   const auto& camadas = d.LayerTable().All();
   dw.tableLayers(static_cast<int>(camadas.size()));
   for (const auto& l : camadas)
-    dxf.writeLayer(dw, DL_LayerData(ParaAnsi(l->name), 0), DL_Attributes("", l->color, 100, "CONTINUOUS", 1.0));
+    // Line weight -3: the default one, as the CAD program gives a new layer.
+    dxf.writeLayer(dw, DL_LayerData(ParaAnsi(l->name), 0), DL_Attributes("", l->color, -3, "CONTINUOUS", 1.0));
   dw.tableEnd();
 
   const unsigned long estiloDeTexto = EscreveEstilos(dw, d);

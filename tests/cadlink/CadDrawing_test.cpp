@@ -452,6 +452,25 @@ TEST(CadDrawingFile, PolylineArcsSurviveTheFile) {
   EXPECT_EQ(es[0]->Coordinates(), (std::vector<double>{0, 0, 10, 0, 10, 10}));
 }
 
+// The layers are stored with the default line weight: every line of a plotted drawing once
+// came out 1 mm thick.
+TEST(CadDrawingFile, LayersHaveTheDefaultLineWeight) {
+  testsupport::TempDir dir;
+  Sessao x;
+  x.d.Layers().Add("Triangulação_Medicão").SetColor(1);
+  x.d.AddLightweightPolyline({0, 0, 1, 1});
+  std::string erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  std::istringstream in(testsupport::ReadFile(dir.file("d.dxf")));
+  std::string registro;
+  std::vector<std::string> pesos;
+  for (std::string cod, val; std::getline(in, cod) && std::getline(in, val);) {
+    if (std::stoi(cod) == 0) registro = val;
+    if (registro == "LAYER" && std::stoi(cod) == 370) pesos.push_back(val);
+  }
+  EXPECT_EQ(pesos, std::vector<std::string>(x.d.LayerTable().All().size(), "-3"));
+}
+
 // The dimension style's text style (group 340) is the handle of a STYLE record in the same
 // file: Standard, matched in any case, or the first style when the drawing has none. The same
 // drawing written twice is the same bytes.
