@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
@@ -107,8 +109,11 @@ bool ExecutaComandoCad(Document& d, const std::string& linha, const std::string&
     for (int h : velhas) d.Erase(h);
   }
 
-  // Segments per level: a vertex counts as above the level when strictly higher.
+  // Segments per level: a vertex counts as above the level when strictly higher. An edge lying
+  // on the level is given by each triangle above it: at the bottom of a valley by both sides,
+  // and is kept once.
   std::map<long long, std::vector<std::pair<Pt, Pt>>> segmentos;
+  std::set<std::tuple<long long, Chave, Chave>> vistos;
   for (const Tri& t : tris) {
     double zmin = t.p[0][2], zmax = zmin;
     for (const Pt& p : t.p) {
@@ -126,8 +131,12 @@ bool ExecutaComandoCad(Document& d, const std::string& linha, const std::string&
         const double f = (nivel - p[2]) / (q[2] - p[2]);
         corte.push_back({p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1]), nivel});
       }
-      if (corte.size() == 2 && ChaveDe(corte[0][0], corte[0][1]) != ChaveDe(corte[1][0], corte[1][1]))
-        segmentos[k].push_back({corte[0], corte[1]});
+      if (corte.size() != 2) continue;
+      const Chave a = ChaveDe(corte[0][0], corte[0][1]), b = ChaveDe(corte[1][0], corte[1][1]);
+      if (a == b) continue;
+      const int naCota = (t.p[0][2] == nivel) + (t.p[1][2] == nivel) + (t.p[2][2] == nivel);
+      if (naCota == 2 && !vistos.insert({k, std::min(a, b), std::max(a, b)}).second) continue;
+      segmentos[k].push_back({corte[0], corte[1]});
     }
   }
 

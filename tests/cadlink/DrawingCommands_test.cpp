@@ -476,3 +476,30 @@ TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
   EXPECT_FALSE(cad::ExecutaComandoCad(D(), "_curvas V", dir.file("nada.tri"), &erro));
   EXPECT_TRUE(cad::ExecutaComandoCad(D(), "_outro", dir.file("nada.tri"), &erro));
 }
+
+// A valley whose bottom lies on a level: both sides give the bottom edge, which is drawn once,
+// not as a line that runs to the end and back.
+TEST_F(Comandos, ContourAlongAValleyBottomIsDrawnOnce) {
+  TDelaunay vale, vazio;
+  std::vector<std::array<double, 3>> v;
+  std::vector<std::array<Integer, 3>> t;
+  const auto id = [](int i, int j) { return j * 3 + i + 1; };
+  for (int j = 0; j <= 2; ++j)
+    for (int i = 0; i <= 2; ++i) v.push_back({500000.0 + i, 7400000.0 + j, 10.0 + std::abs(i - 1)});
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  Modelo(vale, v, t);
+  const std::string arquivo = dir.file("dtm.tri");
+  testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, vale, vazio, 0, 0, 0));
+  std::string erro;
+  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
+  const auto curvas = DoTipo(D(), "LWPOLYLINE");
+  ASSERT_EQ(curvas.size(), 1u);
+  EXPECT_EQ(curvas[0]->elevation, 10);
+  std::vector<cad::Pt> pts = curvas[0]->pts;
+  if (pts.front()[1] > pts.back()[1]) std::reverse(pts.begin(), pts.end());
+  EXPECT_EQ(pts, (std::vector<cad::Pt>{{500001, 7400000, 0}, {500001, 7400001, 0}, {500001, 7400002, 0}}));
+}
