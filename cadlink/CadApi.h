@@ -71,7 +71,8 @@ struct Entity {
 
 struct Layer {
   std::string name;
-  int color = 7;
+  int color = 7;  // negative: the layer is off
+  int flags = 0;  // as the drawing file holds them: 1 frozen, 4 locked
   void SetColor(int c) { color = c; }
 };
 

@@ -357,7 +357,7 @@ class Leitor : public DL_CreationAdapter {
  public:
   struct Camada {
     std::string nome;
-    int cor;
+    int cor, flags;
   };
   std::vector<Camada> camadas;
   std::vector<std::pair<std::string, std::string>> estilos;
@@ -366,7 +366,8 @@ class Leitor : public DL_CreationAdapter {
   std::string versao;
 
   void addLayer(const DL_LayerData& d) override {
-    camadas.push_back({d.name, std::abs(attributes.getColor())});
+    // A layer that is off has its colour negative; frozen and locked are flags.
+    camadas.push_back({d.name, attributes.getColor(), d.flags & (1 | 4)});
   }
   void addTextStyle(const DL_StyleData& d) override { estilos.push_back({d.name, d.primaryFontFile}); }
   void add3dFace(const DL_3dFaceData& d) override {
@@ -580,7 +581,7 @@ void EscreveTabelas(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
   dw.tableLayers(static_cast<int>(camadas.size()));
   for (const auto& l : camadas)
     // Line weight -3: the default one, as the CAD program gives a new layer.
-    dxf.writeLayer(dw, DL_LayerData(ParaAnsi(l->name), 0), DL_Attributes("", l->color, -3, "CONTINUOUS", 1.0));
+    dxf.writeLayer(dw, DL_LayerData(ParaAnsi(l->name), l->flags), DL_Attributes("", l->color, -3, "CONTINUOUS", 1.0));
   dw.tableEnd();
 
   const unsigned long estiloDeTexto = EscreveEstilos(dw, d);
@@ -767,7 +768,9 @@ bool LeDxf(Document& d, const std::string& path, std::string* erro) {
 
   d.ClearDrawing();
   for (const auto& c : l.camadas) {
-    d.LayerTable().Insert(txt(c.nome)).color = c.cor;
+    Layer& camada = d.LayerTable().Insert(txt(c.nome));
+    camada.color = c.cor;
+    camada.flags = c.flags;
   }
   for (const auto& [nome, fonte] : l.estilos) {
     d.StyleTable().Insert(txt(nome)).fontFile = txt(fonte);

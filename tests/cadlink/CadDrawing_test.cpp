@@ -471,6 +471,33 @@ TEST(CadDrawingFile, LayersHaveTheDefaultLineWeight) {
   EXPECT_EQ(pesos, std::vector<std::string>(x.d.LayerTable().All().size(), "-3"));
 }
 
+// A layer keeps its state through a read and a write: layers switched off, frozen or locked
+// once all came back on, thawed and unlocked.
+TEST(CadDrawingFile, LayerStatesSurviveTheFile) {
+  const struct {
+    const char* nome;
+    int cor, flags;
+  } casos[] = {{"LIGADA", 3, 0}, {"DESLIGADA", -5, 0}, {"CONGELADA", 2, 1}, {"TRAVADA", 4, 4}, {"DESLIGADA_TRAVADA", -1, 5}};
+  std::string tabela = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+  for (const auto& c : casos)
+    tabela += "0\nLAYER\n2\n" + std::string(c.nome) + "\n70\n" + std::to_string(c.flags) + "\n62\n" + std::to_string(c.cor) +
+              "\n6\nCONTINUOUS\n";
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("c.dxf"), tabela + "0\nENDTAB\n0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("c.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao y;
+  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  for (const auto& c : casos) {
+    const cad::Layer* l = y.d.LayerTable().Find(c.nome);
+    ASSERT_NE(l, nullptr) << c.nome;
+    EXPECT_EQ(l->color, c.cor) << c.nome;
+    EXPECT_EQ(l->flags, c.flags) << c.nome;
+  }
+}
+
 // The dimension style's text style (group 340) is the handle of a STYLE record in the same
 // file: Standard, matched in any case, or the first style when the drawing has none. The same
 // drawing written twice is the same bytes.
