@@ -54,6 +54,8 @@ struct Entity {
   double rotation = 0;  // radians
   int alignment = 0;
   Pt alignmentPoint{0, 0, 0};
+  double widthFactor = 1;  // from a file: the text's width factor and its mirroring flags
+  int generationFlags = 0;
   std::vector<XData> xdata;
 
   // `Coordinates`: LWPOLYLINE x, y per vertex; POLYLINE and 3DFACE x, y, z per vertex.

@@ -413,6 +413,8 @@ class Leitor : public DL_CreationAdapter {
     e.height = d.height;
     e.rotation = d.angle;
     e.alignment = DeAlinhamento(d.hJustification, d.vJustification);
+    e.widthFactor = d.xScaleFactor;
+    e.generationFlags = d.textGenerationFlags;
     Fecha(std::move(e));
   }
   void addXDataApp(const std::string& app) override { xdata_.push_back({app, {}}); }
@@ -657,7 +659,8 @@ void EscreveEntidade(DL_Dxf& dxf, DL_WriterA& dw, const Entity& e) {
     int h = 0, v = 0;
     Alinhamento(e.alignment, h, v);
     const Pt& ap = e.alignment == 0 ? e.pts[0] : e.alignmentPoint;
-    dxf.writeText(dw, DL_TextData(e.pts[0][0], e.pts[0][1], e.pts[0][2], ap[0], ap[1], ap[2], e.height, 1.0, 0, h, v,
+    dxf.writeText(dw, DL_TextData(e.pts[0][0], e.pts[0][1], e.pts[0][2], ap[0], ap[1], ap[2], e.height, e.widthFactor,
+                                  e.generationFlags, h, v,
                                   ParaAnsi(e.text), ParaAnsi(e.styleName), e.rotation),
                   at);
   } else {

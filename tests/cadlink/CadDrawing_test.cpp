@@ -498,6 +498,30 @@ TEST(CadDrawingFile, LayerStatesSurviveTheFile) {
   }
 }
 
+// A text keeps its width factor and its mirroring through a read and a write.
+TEST(CadDrawingFile, TextWidthAndMirroringSurviveTheFile) {
+  const struct {
+    std::string grupos;
+    double largura;
+    int flags;
+  } casos[] = {{"", 1, 0}, {"41\n0.8\n", 0.8, 0}, {"41\n1.25\n71\n2\n", 1.25, 2}, {"71\n4\n", 1, 4}};
+  std::string ents = "0\nSECTION\n2\nENTITIES\n";
+  for (const auto& c : casos) ents += "0\nTEXT\n8\n0\n10\n1\n20\n2\n40\n2.5\n1\nLote 12\n" + c.grupos;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("t.dxf"), ents + "0\nENDSEC\n0\nEOF\n");
+  Sessao x;
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("t.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao y;
+  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  ASSERT_EQ(y.d.Entities().size(), std::size(casos));
+  for (size_t i = 0; i < std::size(casos); ++i) {
+    EXPECT_EQ(y.d.Entities()[i]->widthFactor, casos[i].largura) << i;
+    EXPECT_EQ(y.d.Entities()[i]->generationFlags, casos[i].flags) << i;
+  }
+}
+
 // The dimension style's text style (group 340) is the handle of a STYLE record in the same
 // file: Standard, matched in any case, or the first style when the drawing has none. The same
 // drawing written twice is the same bytes.
