@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "cadlink/uOLEMessageFilter.h"
 #include "platform/Runtime.h"
@@ -198,9 +199,11 @@ void SelectionSet::Select(int mode, const Pt&, const Pt&, const std::vector<int1
   if (mode != 5) throw CadError("select: only mode 5 (all) is available");
   if (codes.size() != values.size()) throw CadError("select: codes and values differ in length");
   Filtro f(codes, values);
+  // The handles already in the set, looked up by hashing: a drawing of the models holds
+  // hundreds of thousands of faces, and a search of the list for each took minutes.
+  std::unordered_set<int> presentes(handles_.begin(), handles_.end());
   for (const auto& e : doc_->Entities())
-    if (f.Aceita(*e) && std::find(handles_.begin(), handles_.end(), e->handle) == handles_.end())
-      handles_.push_back(e->handle);
+    if (f.Aceita(*e) && presentes.insert(e->handle).second) handles_.push_back(e->handle);
 }
 
 Entity& SelectionSet::Item(int i) {
@@ -437,9 +440,12 @@ Entity& Document::Append(Entity e) {
   return *entities_.back();
 }
 
-void Document::Erase(int handle) {
+void Document::Erase(int handle) { Erase(std::vector<int>{handle}); }
+
+void Document::Erase(const std::vector<int>& handles) {
+  const std::unordered_set<int> apagar(handles.begin(), handles.end());
   entities_.erase(std::remove_if(entities_.begin(), entities_.end(),
-                                 [&](const auto& e) { return e->handle == handle; }),
+                                 [&](const auto& e) { return apagar.count(e->handle) != 0; }),
                   entities_.end());
   dirty = true;
 }

@@ -183,6 +183,8 @@ class Document {
   Entity* Find(int handle);
   Entity& Append(Entity e);  // takes a new handle
   void Erase(int handle);
+  // Erases every entity of `handles` in one pass.
+  void Erase(const std::vector<int>& handles);
   // Empties the drawing: entities, layers, styles, groups, sets; variables to their defaults.
   void ClearDrawing();
   std::map<std::string, Var>& Variables() { return vars_; }

@@ -106,7 +106,7 @@ bool ExecutaComandoCad(Document& d, const std::string& linha, const std::string&
     std::vector<int> velhas;
     for (const auto& e : d.Entities())
       if (EhCurva(*e)) velhas.push_back(e->handle);
-    for (int h : velhas) d.Erase(h);
+    d.Erase(velhas);
   }
 
   // Segments per level: a vertex counts as above the level when strictly higher. An edge lying

@@ -477,6 +477,27 @@ TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
   EXPECT_TRUE(cad::ExecutaComandoCad(D(), "_outro", dir.file("nada.tri"), &erro));
 }
 
+// A drawing that holds the drawn models (one face per triangle): the old contours and faces
+// are selected once each and all erased. Selection and erasure are one pass each; a search of
+// the list per face took minutes on a drawing of the models.
+TEST_F(Comandos, ContourCommandOnADrawingOfManyFaces) {
+  constexpr int kFaces = 3000;
+  for (int i = 0; i < kFaces; ++i) {
+    const double x = 500000 + i % 200, y = 7400000 + i / 200;
+    D().Add3DFace({x, y, 100}, {x + 1, y, 100}, {x, y + 1, 101}, {x, y + 1, 101});
+  }
+  TDelaunay plano, vazio;
+  Modelo(plano, {{0, 0, 0}, {2, 0, 2}, {0, 2, 0}}, {{1, 2, 3}});
+  const std::string arquivo = dir.file("dtm.tri");
+  testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, plano, vazio, 0, 0, 0));
+  ASSERT_TRUE(abrecad());
+  EXPECT_EQ(Cad_SelecionaCurvas().Count(), kFaces);
+  std::string erro;
+  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas S V\r", arquivo, &erro)) << erro;
+  EXPECT_EQ(DoTipo(D(), "3DFACE").size(), 0u);
+  EXPECT_EQ(DoTipo(D(), "LWPOLYLINE").size(), 2u);  // the levels 0 and 1
+}
+
 // A valley whose bottom lies on a level: both sides give the bottom edge, which is drawn once,
 // not as a line that runs to the end and back.
 TEST_F(Comandos, ContourAlongAValleyBottomIsDrawnOnce) {
