@@ -32,6 +32,16 @@ struct Sessao {
   }
 };
 
+// The drawing `dxf` read (into x), written and read again (into y).
+void IdaEVolta(const std::string& dxf, Sessao& x, Sessao& y) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("a.dxf"), dxf);
+  std::string erro;
+  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("a.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("b.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("b.dxf"), &erro)) << erro;
+}
+
 }  // namespace
 
 TEST(CadObjectModel, FailingMembers) {
@@ -404,15 +414,10 @@ TEST(CadDrawingFile, OlderPolylineFormsKeepTheirElevation) {
                             "71\n1\n72\n2\n73\n3\n0\nSEQEND\n"
                             "0\nPOLYLINE\n66\n1\n70\n16\n71\n2\n72\n1\n0\nVERTEX\n10\n1\n20\n1\n30\n5\n70\n64\n"
                             "0\nVERTEX\n10\n2\n20\n2\n30\n6\n70\n64\n0\nSEQEND\n";
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir.file("r12.dxf"), "0\nSECTION\n2\nENTITIES\n" + polilinha("30\n105\n70\n0\n", "105") +
-                                                  malha + polilinha("30\n110.25\n70\n1\n", "0") + "0\nENDSEC\n0\nEOF\n");
-  Sessao x;
-  std::string erro;
-  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("r12.dxf"), &erro)) << erro;
-  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
-  Sessao y;
-  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao x, y;
+  ASSERT_NO_FATAL_FAILURE(IdaEVolta("0\nSECTION\n2\nENTITIES\n" + polilinha("30\n105\n70\n0\n", "105") + malha +
+                                        polilinha("30\n110.25\n70\n1\n", "0") + "0\nENDSEC\n0\nEOF\n",
+                                    x, y));
   for (const cad::Document* d : {&x.d, &y.d}) {
     const auto& es = d->Entities();
     ASSERT_EQ(es.size(), 2u);
@@ -433,18 +438,13 @@ TEST(CadDrawingFile, OlderPolylineFormsKeepTheirElevation) {
 // The arc segments of a polyline (a lot boundary along a curved road) are stored as arcs, not
 // as the chords between the vertices.
 TEST(CadDrawingFile, PolylineArcsSurviveTheFile) {
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir.file("lote.dxf"),
-                         "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nLOTE\n90\n3\n70\n1\n10\n0\n20\n0\n42\n1\n"
-                         "10\n10\n20\n0\n10\n10\n20\n10\n42\n-0.4142135623730951\n"
-                         "0\nPOLYLINE\n8\nLOTE\n66\n1\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n42\n0.5\n0\nVERTEX\n10\n5\n20\n0\n"
-                         "0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
-  Sessao x;
-  std::string erro;
-  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("lote.dxf"), &erro)) << erro;
-  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
-  Sessao y;
-  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao x, y;
+  ASSERT_NO_FATAL_FAILURE(
+      IdaEVolta("0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nLOTE\n90\n3\n70\n1\n10\n0\n20\n0\n42\n1\n"
+                "10\n10\n20\n0\n10\n10\n20\n10\n42\n-0.4142135623730951\n"
+                "0\nPOLYLINE\n8\nLOTE\n66\n1\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n42\n0.5\n0\nVERTEX\n10\n5\n20\n0\n"
+                "0\nSEQEND\n0\nENDSEC\n0\nEOF\n",
+                x, y));
   const auto& es = y.d.Entities();
   ASSERT_EQ(es.size(), 2u);
   EXPECT_EQ(es[0]->bulge, (std::vector<double>{1, 0, -0.4142135623730951}));
@@ -482,14 +482,8 @@ TEST(CadDrawingFile, LayerStatesSurviveTheFile) {
   for (const auto& c : casos)
     tabela += "0\nLAYER\n2\n" + std::string(c.nome) + "\n70\n" + std::to_string(c.flags) + "\n62\n" + std::to_string(c.cor) +
               "\n6\nCONTINUOUS\n";
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir.file("c.dxf"), tabela + "0\nENDTAB\n0\nENDSEC\n0\nEOF\n");
-  Sessao x;
-  std::string erro;
-  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("c.dxf"), &erro)) << erro;
-  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
-  Sessao y;
-  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao x, y;
+  ASSERT_NO_FATAL_FAILURE(IdaEVolta(tabela + "0\nENDTAB\n0\nENDSEC\n0\nEOF\n", x, y));
   for (const auto& c : casos) {
     const cad::Layer* l = y.d.LayerTable().Find(c.nome);
     ASSERT_NE(l, nullptr) << c.nome;
@@ -507,14 +501,8 @@ TEST(CadDrawingFile, TextWidthAndMirroringSurviveTheFile) {
   } casos[] = {{"", 1, 0}, {"41\n0.8\n", 0.8, 0}, {"41\n1.25\n71\n2\n", 1.25, 2}, {"71\n4\n", 1, 4}};
   std::string ents = "0\nSECTION\n2\nENTITIES\n";
   for (const auto& c : casos) ents += "0\nTEXT\n8\n0\n10\n1\n20\n2\n40\n2.5\n1\nLote 12\n" + c.grupos;
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir.file("t.dxf"), ents + "0\nENDSEC\n0\nEOF\n");
-  Sessao x;
-  std::string erro;
-  ASSERT_TRUE(cad::LeDxf(x.d, dir.file("t.dxf"), &erro)) << erro;
-  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("d.dxf"), &erro)) << erro;
-  Sessao y;
-  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("d.dxf"), &erro)) << erro;
+  Sessao x, y;
+  ASSERT_NO_FATAL_FAILURE(IdaEVolta(ents + "0\nENDSEC\n0\nEOF\n", x, y));
   ASSERT_EQ(y.d.Entities().size(), std::size(casos));
   for (size_t i = 0; i < std::size(casos); ++i) {
     EXPECT_EQ(y.d.Entities()[i]->widthFactor, casos[i].largura) << i;
