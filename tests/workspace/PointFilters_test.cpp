@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -234,6 +236,144 @@ TEST(PointFilters, HighestAndLowestCornerWithTheirSides) {
   EXPECT_EQ(filtros::PontoMaisBaixoTriangulo(*m, 1, lado, desnivel), 3);
   EXPECT_EQ(lado, 5);
   EXPECT_EQ(desnivel, 3);
+}
+
+// The window search as the filters first walked it: every vertex from the start index up to
+// the first one right of the window. The oracle of the two window filters.
+namespace oraculo {
+
+bool Usavel(const dVertex& v) {
+  return !v.invalido && !GetBit(v.Diversos, kBitEscondido) && !GetBit(v.Diversos, kBitSelecionado);
+}
+
+template <class Visita, class Fim>
+void Janela(TDelaunay& m, double r, Visita visita, Fim fim) {
+  const Integer n = m.UltimoVertice();
+  Integer j = 1;
+  for (Integer k = 1; k <= n; ++k) {
+    if (!Usavel(m.Vertex[k])) continue;
+    const double xk = m.Vertex[k].x, yk = m.Vertex[k].y;
+    while (j <= n && m.Vertex[j].x < xk - r) ++j;
+    bool parou = false;
+    for (Integer i = j; i <= n; ++i) {
+      const dVertex& vi = m.Vertex[i];
+      if (xk + r < vi.x) break;
+      if (i == k || !Usavel(vi) || vi.y < yk - r || vi.y > yk + r) continue;
+      if (!visita(k, i)) {
+        parou = true;
+        break;
+      }
+    }
+    fim(k, parou);
+  }
+}
+
+void Cone(TDelaunay& m, double raio, double rampa) {
+  if (m.UltimoVertice() < 1) return;
+  double px = 0, py = 0;
+  Extended a = 0;
+  m.RotacionaPontosInicio(px, py, a);
+  m.QuickSortPontoseTriangulos();
+  Janela(
+      m, raio,
+      [&](Integer k, Integer i) {
+        dVertex& vi = m.Vertex[i];
+        const dVertex& vk = m.Vertex[k];
+        const double dz = vi.z - vk.z;
+        const Extended d = filtros::distance(vi.x, vi.y, vk.x, vk.y);
+        const double s = d == 0 ? (dz > 0 ? std::numeric_limits<double>::infinity()
+                                          : dz < 0 ? -std::numeric_limits<double>::infinity()
+                                                   : std::numeric_limits<double>::quiet_NaN())
+                                : static_cast<double>(dz / d * 100);
+        if (s >= rampa) SetBit(vi.Diversos, kBitSelecionado);
+        return true;
+      },
+      [](Integer, bool) {});
+  m.RotacionaPontos(px, py, a);
+}
+
+void Isolado(TDelaunay& m, double h, double v) {
+  if (m.UltimoVertice() < 1) return;
+  m.QuickSortPontoseTriangulos();
+  Janela(
+      m, h, [&](Integer k, Integer i) { return !(std::fabs(m.Vertex[i].z - m.Vertex[k].z) <= v); },
+      [&](Integer k, bool acompanhado) {
+        if (!acompanhado) SetBit(m.Vertex[k].Diversos, kBitSelecionado);
+      });
+}
+
+}  // namespace oraculo
+
+TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto terreno = [&](int n, double w, double h, double x0, double y0) {
+    std::vector<P> p;
+    for (int i = 0; i < n; ++i) {
+      const double x = x0 + std::round(u(rng) * w * 100) / 100, y = y0 + std::round(u(rng) * h * 100) / 100;
+      // Ground with a few trees and spikes.
+      const double z = 100 + 0.05 * x + std::sin(y / 7) + (u(rng) < 0.05 ? 1 + 4 * u(rng) : 0.1 * u(rng));
+      p.push_back({x, y, std::round(z * 100) / 100});
+    }
+    return p;
+  };
+  std::vector<P> lattice;  // columns of equal x, repeated points
+  for (int j = 0; j < 30; ++j)
+    for (int i = 0; i < 30; ++i) lattice.push_back({0.5 * i, 0.5 * j, (i * 7 + j * 3) % 5 * 0.3});
+  for (int i = 0; i < 40; ++i) lattice.push_back(lattice[static_cast<size_t>(i * 13)]);
+  std::vector<P> linha;  // one north-south line
+  for (int i = 0; i < 400; ++i) linha.push_back({3, 0.1 * i, (i % 7) * 0.05});
+  const std::vector<P> ponto(50, P{1, 1, 1});
+
+  struct Nuvem_ {
+    const char* nome;
+    std::vector<P> pts;
+  };
+  const std::vector<Nuvem_> nuvens{
+      {"terrain far from the origin", terreno(800, 40, 25, 512000, 7450000)},
+      // The free slot after the points (0, 0, 0) lies inside the cloud, out of the sorted order.
+      {"terrain around the origin", terreno(500, 25, 25, -12, -12)},
+      {"lattice with repeated points", lattice},
+      {"one north-south line", linha},
+      {"one plan position", ponto},
+  };
+  struct Filtro {
+    const char* nome;
+    bool cone;
+    double a, b;
+  };
+  const std::vector<Filtro> filtros_{
+      {"cone 1.5 / 50", true, 1.5, 50},   {"cone 0.5 / 20", true, 0.5, 20},    {"cone 5 / 100", true, 5, 100},
+      {"cone 0 / 50", true, 0, 50},       {"cone -1 / 50", true, -1, 50},      {"cone 1e6 / 1e4", true, 1e6, 1e4},
+      {"isolated 10 / 10", false, 10, 10}, {"isolated 1 / 0.05", false, 1, 0.05}, {"isolated 0.3 / 0.2", false, 0.3, 0.2},
+      {"isolated 0 / 1", false, 0, 1},
+  };
+  for (const Nuvem_& c : nuvens)
+    for (const Filtro& f : filtros_)
+      for (int marcas = 0; marcas < 2; ++marcas) {
+        SCOPED_TRACE(std::string(c.nome) + ", " + f.nome + (marcas ? ", some points hidden or off" : ""));
+        auto a = Nuvem(c.pts), b = Nuvem(c.pts);
+        if (marcas)
+          for (Integer i = 1; i < a->tPoints; i += 5)
+            for (TDelaunay* m : {a.get(), b.get()}) {
+              if (i % 3 == 0) SetBit(m->Vertex[i].Diversos, kBitEscondido);
+              if (i % 3 == 1) SetBit(m->Vertex[i].Diversos, kBitSelecionado);
+              if (i % 3 == 2) m->Vertex[i].invalido = true;
+            }
+        if (f.cone) {
+          filtros::filtrardtm(*a, f.a, f.b);
+          oraculo::Cone(*b, f.a, f.b);
+        } else {
+          filtros::FiltrarPtIsolado(*a, f.a, f.b);
+          oraculo::Isolado(*b, f.a, f.b);
+        }
+        for (Integer i = 0; i < a->Vertex.Count(); ++i) {
+          ASSERT_EQ(a->Vertex[i].alt, b->Vertex[i].alt) << i;
+          ASSERT_EQ(a->Vertex[i].Diversos, b->Vertex[i].Diversos) << i;
+          ASSERT_EQ(a->Vertex[i].x, b->Vertex[i].x) << i;
+          ASSERT_EQ(a->Vertex[i].y, b->Vertex[i].y) << i;
+        }
+      }
 }
 
 }  // namespace

@@ -25,12 +25,84 @@ void Avanca(platform::IProgressBar* pb, Integer k, Integer n) {
   if (pb && n > 0) pb->SetPosition(static_cast<int>(static_cast<int64_t>(k) * 30 / n));
 }
 
+// Cells over the x-sorted vertices 1 .. s, for the window search: a band as wide as the window
+// across a wide cloud holds far more points than the window itself.
+class GradeJanela {
+ public:
+  // False (no grid) when the window or the cloud gives no usable cell size.
+  bool Monta(const TDelaunay& m, Integer s, double r) {
+    if (s < 2 || !(r > 0) || !std::isfinite(r)) return false;
+    x0_ = m.Vertex[1].x;
+    const double w = m.Vertex[s].x - x0_;
+    double y1 = m.Vertex[1].y;
+    y0_ = y1;
+    for (Integer i = 2; i <= s; ++i) {
+      y0_ = std::min(y0_, m.Vertex[i].y);
+      y1 = std::max(y1, m.Vertex[i].y);
+    }
+    const double h = y1 - y0_;
+    // At least the window, and few enough cells: about one per point.
+    c_ = std::max({r, std::sqrt(w / s * h), w / s, h / s});
+    if (!std::isfinite(c_) || !(c_ > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
+    nx_ = static_cast<int64_t>(std::floor(w / c_)) + 1;
+    ny_ = static_cast<int64_t>(std::floor(h / c_)) + 1;
+    if (nx_ * ny_ > 4 * static_cast<int64_t>(s) + 16) return false;
+    inicio_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
+    for (Integer i = 1; i <= s; ++i) ++inicio_[Celula(m.Vertex[i]) + 1];
+    for (size_t k = 1; k < inicio_.size(); ++k) inicio_[k] += inicio_[k - 1];
+    itens_.resize(static_cast<size_t>(s));
+    std::vector<Integer> livre(inicio_.begin(), inicio_.end() - 1);
+    // Each cell lists its vertices in ascending order.
+    for (Integer i = 1; i <= s; ++i) itens_[static_cast<size_t>(livre[Celula(m.Vertex[i])]++)] = i;
+    return true;
+  }
+  // Calls f(i) for every vertex i of a .. b - 1 whose y may lie in [ya, yb], until f returns
+  // false; false then.
+  template <class F>
+  bool Percorre(const TDelaunay& m, Integer a, Integer b, double ya, double yb, F f) const {
+    const int64_t cx0 = Coluna(m.Vertex[a].x, x0_, nx_), cx1 = Coluna(m.Vertex[b - 1].x, x0_, nx_);
+    const int64_t cy0 = Coluna(ya, y0_, ny_), cy1 = Coluna(yb, y0_, ny_);
+    for (int64_t cx = cx0; cx <= cx1; ++cx)
+      for (int64_t cy = cy0; cy <= cy1; ++cy) {
+        const size_t c = static_cast<size_t>(cx * ny_ + cy);
+        const auto fim = itens_.begin() + inicio_[c + 1];
+        for (auto it = std::lower_bound(itens_.begin() + inicio_[c], fim, a); it != fim && *it < b; ++it)
+          if (!f(*it)) return false;
+      }
+    return true;
+  }
+
+ private:
+  // Monotone in v, so the cells of a range of values are a range of cells.
+  int64_t Coluna(double v, double v0, int64_t n) const {
+    const double t = std::floor((v - v0) / c_);
+    if (!(t > 0)) return 0;
+    return t >= static_cast<double>(n - 1) ? n - 1 : static_cast<int64_t>(t);
+  }
+  size_t Celula(const dVertex& v) const { return static_cast<size_t>(Coluna(v.x, x0_, nx_) * ny_ + Coluna(v.y, y0_, ny_)); }
+
+  double x0_ = 0, y0_ = 0, c_ = 0;
+  int64_t nx_ = 0, ny_ = 0;
+  std::vector<Integer> inicio_, itens_;
+};
+
 // The square window of radius r around every usable vertex of an x-sorted model; `visita`
 // sees (k, i) for each usable neighbour i and returns false to stop the search of k.
 // `fim` runs after the search of each k with whether it was stopped.
+// The search of k runs from a start index j, which only moves forward past the vertices left
+// of the window, up to the first vertex right of it. Where that run lies in the sorted part of
+// the array its vertices are found through the grid rather than walked one by one; a search
+// sees the same neighbours either way, in another order, and no visit depends on the order
+// (a visit marks i at most).
 template <class Visita, class Fim>
 void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita visita, Fim fim) {
   const Integer n = m.UltimoVertice();
+  const auto finito = [](const dVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); };
+  // The sorted part 1 .. s with finite coordinates (the slot after the points is not sorted).
+  Integer s = n >= 1 && finito(m.Vertex[1]) ? 1 : 0;
+  while (s >= 1 && s < n && m.Vertex[s + 1].x >= m.Vertex[s].x && finito(m.Vertex[s + 1])) ++s;
+  GradeJanela grade;
+  const bool comGrade = grade.Monta(m, s, r);
   Integer j = 1;
   for (Integer k = 1; k <= n; ++k) {
     Avanca(pb, k, n);
@@ -38,14 +110,24 @@ void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita v
     const double xk = m.Vertex[k].x, yk = m.Vertex[k].y;
     while (j <= n && m.Vertex[j].x < xk - r) ++j;
     bool parou = false;
-    for (Integer i = j; i <= n; ++i) {
+    const auto vizinho = [&](Integer i) {
       const dVertex& vi = m.Vertex[i];
-      if (xk + r < vi.x) break;
-      if (i == k || !Usavel(vi) || vi.y < yk - r || vi.y > yk + r) continue;
-      if (!visita(k, i)) {
-        parou = true;
-        break;
-      }
+      if (i == k || !Usavel(vi) || vi.y < yk - r || vi.y > yk + r) return true;
+      return visita(k, i);
+    };
+    Integer i = j;
+    if (comGrade && j <= s && std::isfinite(xk) && std::isfinite(yk)) {
+      // The run's share of the sorted part: j .. e - 1, up to the first vertex right of the window.
+      const dVertex* base = m.Vertex.data();
+      const Integer e = static_cast<Integer>(
+          std::partition_point(base + j, base + s + 1, [&](const dVertex& v) { return !(xk + r < v.x); }) - base);
+      if (e > j) parou = !grade.Percorre(m, j, e, yk - r, yk + r, vizinho);
+      // Walking on stops at a vertex right of the window; past the sorted part it goes on.
+      i = e <= s ? n + 1 : s + 1;
+    }
+    for (; !parou && i <= n; ++i) {
+      if (xk + r < m.Vertex[i].x) break;
+      parou = !vizinho(i);
     }
     fim(k, parou);
   }
