@@ -315,4 +315,17 @@ int64_t Round(Extended v) { return static_cast<int64_t>(std::nearbyintl(v)); }
 
 Extended Int(Extended v) { return std::truncl(v); }
 
+Extended RoundToEven(Extended v) {
+  if (!(std::fabs(v) < 0x1p62L)) return std::nearbyint(v);  // no fraction left, or not finite
+  // The whole part and the fraction are both exact below 2^62.
+  const int64_t i = static_cast<int64_t>(v);
+  const Extended f = v - static_cast<Extended>(i);
+  int64_t r = i;
+  if (f > 0.5L || (f == 0.5L && (i & 1)))
+    ++r;
+  else if (f < -0.5L || (f == -0.5L && (i & 1)))
+    --r;
+  return r == 0 ? std::copysign(0.0L, v) : static_cast<Extended>(r);
+}
+
 }  // namespace platform

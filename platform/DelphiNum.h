@@ -66,5 +66,9 @@ std::string FloatToStrF(Extended v, int precision, int digits);
 // Round halves to even; Int truncates toward zero.
 int64_t Round(Extended v);
 Extended Int(Extended v);
+// The nearest whole number, halves to even, as std::nearbyint gives it under the default
+// rounding mode (a zero keeps the sign of v); without the library call, which saves and
+// restores the floating-point environment on every call.
+Extended RoundToEven(Extended v);
 
 }  // namespace platform

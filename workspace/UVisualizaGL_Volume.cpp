@@ -164,7 +164,7 @@ uint64_t Mistura(uint64_t h, uint64_t v) {
 uint64_t AssinaturaSuperficie(const TDelaunay& m) {
   if (!m.Vertex.Assigned() || !m.Triangle.Assigned()) return 0;
   const auto mundo = [](double v, Extended t) {
-    const double q = static_cast<double>(std::nearbyint((static_cast<Extended>(v) + t) * 1e6L));
+    const double q = static_cast<double>(platform::RoundToEven((static_cast<Extended>(v) + t) * 1e6L));
     uint64_t b = 0;
     std::memcpy(&b, &q, sizeof b);
     return b;

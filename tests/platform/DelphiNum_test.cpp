@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <regex>
+#include <vector>
 
 using namespace platform;
 
@@ -100,6 +102,29 @@ TEST(DelphiNum, RoundHalfToEvenAndIntTruncates) {
     EXPECT_EQ(Round(c.v), c.round) << (double)c.v;
     EXPECT_EQ(Int(c.v), c.trunc) << (double)c.v;
   }
+}
+
+TEST(DelphiNum, RoundToEvenIsTheLibraryRounding) {
+  std::vector<long double> vs = {0.0L, -0.0L, 0.4L, -0.4L, 0.5L, -0.5L, 1.5L, -1.5L, 2.5L, -2.5L, 0.6L, -0.6L,
+                                 4503599627370495.5L, -4503599627370496.5L, 0x1p62L - 0.5L, -(0x1p62L - 1.5L),
+                                 0x1p62L, -0x1p62L, 0x1p63L + 2048, 1e30L, -1e300L,
+                                 std::numeric_limits<long double>::infinity(),
+                                 -std::numeric_limits<long double>::infinity(),
+                                 std::numeric_limits<long double>::denorm_min(),
+                                 // world coordinates to the micrometre, as the volume tab hashes them
+                                 (7456789.0123455L + 0.0L) * 1e6L, (-512345.0000005L) * 1e6L};
+  std::mt19937_64 rng(3);
+  for (int k = 0; k < 20000; ++k) {
+    const long double base = std::ldexp(static_cast<long double>(rng() >> 11), static_cast<int>(rng() % 80) - 60);
+    vs.push_back(rng() & 1 ? -base : base);
+    vs.push_back(std::floor(base) + 0.5L);  // ties
+  }
+  for (long double v : vs) {
+    const long double a = RoundToEven(v), b = std::nearbyint(v);
+    ASSERT_EQ(a, b) << (double)v;
+    ASSERT_EQ(std::signbit(a), std::signbit(b)) << (double)v;
+  }
+  EXPECT_TRUE(std::isnan(RoundToEven(std::numeric_limits<long double>::quiet_NaN())));
 }
 
 namespace {
