@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +14,8 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+
+#include "platform/DelphiNum.h"
 
 namespace cad {
 
@@ -488,13 +489,6 @@ void EscreveCabecalho(DL_Dxf& dxf, DL_WriterA& dw, const Document& d) {
   dw.sectionEnd();
 }
 
-// Readers match table names without regard to case.
-bool MesmoNome(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // Returns the handle of the Standard text style, which the dimension style refers to; when the
 // drawing has none, the first style's, so that the reference always names a written record
 // (0, no record, when the table is empty).
@@ -508,7 +502,7 @@ unsigned long EscreveEstilos(DL_WriterA& dw, const Document& d) {
     dw.dxfString(0, "STYLE");
     const unsigned long h = dw.handle();
     if (s == estilos.front()) primeiro = h;
-    if (!temPadrao && MesmoNome(s->name, "Standard")) {
+    if (!temPadrao && platform::SameText(s->name, "Standard")) {
       padrao = h;
       temPadrao = true;
     }

@@ -1,5 +1,7 @@
 #include "platform/DelphiNum.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -314,6 +316,12 @@ std::string FloatToStrF(Extended v, int precision, int digits) {
 int64_t Round(Extended v) { return static_cast<int64_t>(std::nearbyintl(v)); }
 
 Extended Int(Extended v) { return std::truncl(v); }
+
+bool SameText(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
 
 Extended RoundToEven(Extended v) {
   if (!(std::fabs(v) < 0x1p62L)) return std::nearbyint(v);  // no fraction left, or not finite

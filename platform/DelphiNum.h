@@ -63,6 +63,9 @@ std::string FloatToStr(Extended v);
 // part needs more than `precision` digits the exponent form "1.00000000000000E+20" is used.
 std::string FloatToStrF(Extended v, int precision, int digits);
 
+// Two texts equal but for the case of their ASCII letters.
+bool SameText(std::string_view a, std::string_view b);
+
 // Round halves to even; Int truncates toward zero.
 int64_t Round(Extended v);
 Extended Int(Extended v);

@@ -1,7 +1,6 @@
 // World files and the texture coordinates of the model's vertices.
 #include "workspace/view/Texturas.h"
 
-#include <cctype>
 #include <filesystem>
 
 #include "platform/DelphiNum.h"
@@ -24,13 +23,6 @@ bool Existe(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-bool IguaisSemCaixa(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The file of that name, or else the one in its folder whose name differs only in the case of
 // its letters ("ORTOFOTO.JGW" for "ORTOFOTO.JGw"): world files come from systems that ignore
 // case. Empty when there is none.
@@ -43,7 +35,7 @@ std::string AchaSemCaixa(const std::string& nome) {
   std::string achado;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (IguaisSemCaixa(n, procurado) && Existe(it->path().string()) && (achado.empty() || n < achado)) achado = n;
+    if (platform::SameText(n, procurado) && Existe(it->path().string()) && (achado.empty() || n < achado)) achado = n;
   }
   return achado.empty() ? std::string() : (p.parent_path() / achado).string();
 }
