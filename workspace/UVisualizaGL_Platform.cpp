@@ -217,17 +217,21 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
   using namespace UVolume;
   Button12->setEnabled(false);
   bool ocupado = false;
+  bool recusada = false;
   const bool tinhaCursor = testAttribute(Qt::WA_SetCursor);
   const QCursor cursorJanela = cursor();
   // Runs on every way out, an error included; the error then goes on to the caller.
   struct Final {
     TfrmVisualizaGL& w;
     const bool& ocupado;
+    const bool& recusada;
     bool tinhaCursor;
     QCursor cursor;
     ~Final() {
       w.edUltCota->setText(w.edCotaPlano2->text());
       w.HabilitarBotaoCalcularVolume();
+      // A level that could not be read leaves nothing to calculate.
+      if (recusada) w.Button12->setEnabled(false);
       if (ocupado) {
         if (tinhaCursor) w.setCursor(cursor);
         else w.unsetCursor();
@@ -236,12 +240,18 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
       w.doc.calculandoVolume = false;
       Estado(w, "");
     }
-  } final{*this, ocupado, tinhaCursor, cursorJanela};
+  } final{*this, ocupado, recusada, tinhaCursor, cursorJanela};
 
   const std::string texto = Texto(edCotaPlano2);
   if (texto.empty()) return;
   Extended c = 0;
-  if (!platform::TryStrToFloat(texto, c)) c = 0;
+  // A level typed with a decimal comma or thousands separators is no level 0: the platform
+  // stays where it was.
+  if (!platform::TryStrToFloat(texto, c)) {
+    recusada = true;
+    platform::ShowMessage("Cota do platô inválida: informe um número com ponto decimal (ex.: 512.30).");
+    return;
+  }
 
   platform::SetBusy(true);
   setCursor(Qt::WaitCursor);

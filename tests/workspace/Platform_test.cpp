@@ -170,8 +170,7 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
       {"3.000", "2", "1", "0.000", "1162.667", "784.00"},
       {"3.000", "1", "1", "0.000", "970.667", "576.00"},
       {"0", "1", "1", "441.333", "0.000", "484.00"},      // below the terrain: cut
-      {"abc", "1", "1", "441.333", "0.000", "484.00"},    // not a number: level 0, no message
-      {"   ", "1", "1", "441.333", "0.000", "484.00"},    // blanks likewise
+      {"4", "1", "1", "0.000", "1596.000", "676.00"},
   };
   for (const Passo& p : passos) {
     SCOPED_TRACE(std::string(p.nivel) + " " + p.talx + ":" + p.taly);
@@ -191,6 +190,28 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
     EXPECT_EQ(w->lbArea2->text().toStdString(), p.area);
   }
   EXPECT_TRUE(dialogs.messages().empty());
+
+  // A level that is not a number (a decimal comma, thousands separators, blanks) is refused:
+  // the platform stays at 4 and there is nothing to calculate until a number is typed.
+  const auto alturas = [&] {
+    std::vector<double> z;
+    for (int32_t v = 1; v < w->doc.Material->tPoints; ++v) z.push_back(w->doc.Material->Vertex[v].z);
+    return z;
+  };
+  const std::vector<double> em4 = alturas();
+  for (const char* texto : {"4,5", "1.234,56", "   ", "abc"}) {
+    SCOPED_TRACE(texto);
+    dialogs.clear();
+    Nivel(texto);
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, "Cota do platô inválida: informe um número com ponto decimal (ex.: 512.30).");
+    EXPECT_EQ(alturas(), em4);
+    EXPECT_FALSE(w->Button12->isEnabled());
+    EXPECT_FALSE(w->doc.calculandoVolume);
+  }
+  Nivel("4");
+  Calcular();
+  EXPECT_EQ(Txt(w->edVAterro), "1596.000");
 
   // An empty box changes nothing but the last level shown.
   const int32_t antes = w->doc.Material->HowMany;
