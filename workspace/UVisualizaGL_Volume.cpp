@@ -39,12 +39,14 @@ std::string Aparado(const std::string& s) {
 
 bool Numero(const std::string& s, Extended& v) { return platform::TryStrToFloat(Aparado(s), v); }
 
-// A negative swell factor or density makes no volume: refused with a message. A text that is
-// not a number stays as the calculation treats it.
+// A negative swell factor or density makes no volume: refused with a message. So is a text
+// that is not a number ("1,15" with a decimal comma, or nothing), which the calculation would
+// otherwise take as a swell of 1 or leave the last weight beside the new volumes.
 bool FatorValido(const QLineEdit* e, const std::string& nome, const std::string& fim = "") {
   Extended v;
-  if (!Numero(e->text().toStdString(), v) || v >= 0) return true;
-  platform::ShowMessage(nome + " inválido: informe um valor maior ou igual a zero." + fim);
+  if (Numero(e->text().toStdString(), v) && v >= 0) return true;
+  platform::ShowMessage(nome + " inválido: informe um número maior ou igual a zero, com ponto decimal (ex.: 1.25)." +
+                        fim);
   return false;
 }
 

@@ -209,8 +209,8 @@ TEST_F(SimpleVolume, DerivedFieldsFollowFactorAndDensity) {
   EXPECT_EQ(w->lbperc->text().toStdString(), "ATERRO -> 0.0 %");
 }
 
-// What a calculation writes into the result fields: the counts, a swell factor or density that
-// is not a number, and a surface partly beyond its reference, which leaves no earlier result.
+// What a calculation writes into the result fields: the counts, and a surface partly beyond
+// its reference, which leaves no earlier result.
 TEST_F(SimpleVolume, ResultFieldsOfACalculation) {
   const auto contagens = [&] {
     const int32_t r = UVolume::ContaTriangulos(*w->doc.PlanoRef), m = UVolume::ContaTriangulos(*w->doc.Material);
@@ -221,13 +221,8 @@ TEST_F(SimpleVolume, ResultFieldsOfACalculation) {
     EXPECT_GT(m, 0);
   };
   AbrirMedido(Grade(10, Plano, {}));
-  w->edFator->setText("x");
-  w->edDen->setText("abc");
-  w->edTon->setText("7.00");
   Calcular(2, "6.5");
   EXPECT_EQ(Txt(w->edVAterro), "27.083");
-  EXPECT_EQ(Txt(w->edVAterroEmp), "27.083");  // swell 1
-  EXPECT_EQ(Txt(w->edTon), "7.00");           // no density, no new weight
   contagens();
 
   // The reference covers x >= 5 only: 5 columns of 11 measured points have no elevation on it.
@@ -355,19 +350,28 @@ TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
   }
 }
 
-// A negative swell factor or density makes no volume: refused before anything is cut, and
-// typed after a calculation it leaves the derived field as it was.
-TEST_F(SimpleVolume, NegativeFactorOrDensityIsRefused) {
+// A swell factor or density that is negative or not a number (a decimal comma, nothing) makes
+// no volume: refused before anything is cut. Typed after a calculation it leaves the derived
+// field as it was, with a message for a negative number.
+TEST_F(SimpleVolume, FactorOrDensityThatIsNoValueIsRefused) {
   AbrirMedido(Grade(10, Plano, {}));
   const int32_t triangulos = UVolume::ContaTriangulos(*w->doc.Material);
+  const char* const fator =
+      "Fator de Empolamento inválido: informe um número maior ou igual a zero, com ponto decimal (ex.: 1.25).";
+  const char* const densidade =
+      "Fator da Densidade inválido: informe um número maior ou igual a zero, com ponto decimal (ex.: 1.25).";
   struct Case {
     const char *fator, *densidade, *mensagem;
     TAlignEdit* campo;
     TAlignEdit* derivado;
+    bool negativo;
   } cases[] = {
-      {"-1", "1.08", "Fator de Empolamento inválido: informe um valor maior ou igual a zero.", w->edFator,
-       w->edVAterroEmp},
-      {"1.00", "-0.5", "Fator da Densidade inválido: informe um valor maior ou igual a zero.", w->edDen, w->edTon},
+      {"-1", "1.08", fator, w->edFator, w->edVAterroEmp, true},
+      {"1.00", "-0.5", densidade, w->edDen, w->edTon, true},
+      {"1,15", "1.08", fator, w->edFator, w->edVAterroEmp, false},
+      {"", "1.08", fator, w->edFator, w->edVAterroEmp, false},
+      {"1.00", "1,8", densidade, w->edDen, w->edTon, false},
+      {"1.00", "1.234,5", densidade, w->edDen, w->edTon, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mensagem);
@@ -387,7 +391,7 @@ TEST_F(SimpleVolume, NegativeFactorOrDensityIsRefused) {
     const std::string antes = Txt(k.derivado);
     dialogs.clear();
     k.campo->setText(k.campo == w->edFator ? k.fator : k.densidade);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{k.mensagem});
+    EXPECT_EQ(dialogs.texts(), k.negativo ? std::vector<std::string>{k.mensagem} : std::vector<std::string>{});
     EXPECT_EQ(Txt(k.derivado), antes);
   }
 }
