@@ -318,6 +318,13 @@ void TfrmVisualizaGL::Button12Click() {
 }
 
 void TfrmVisualizaGL::Button8Click() {
+  // A step typed with a decimal comma ("0,10") must not be dropped without a word: the user
+  // would take the unchanged volumes for those of the new level.
+  Extended numero;
+  if (!platform::TryStrToFloat(Texto(edCotaPlano2), numero) || !platform::TryStrToFloat(Texto(edElevar), numero)) {
+    platform::ShowMessage("Cota do platô ou valor a elevar inválido: informe números com ponto decimal (ex.: 0.10).");
+    return;
+  }
   pb1->SetVisible(true);
   Button8->setEnabled(false);
   try {

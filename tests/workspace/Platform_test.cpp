@@ -256,18 +256,25 @@ TEST_F(Platform, ElevarERecalcular) {
   struct Passo {
     const char *cota, *elevar;
     const char *cotaDepois, *corte, *aterro;
+    bool recusado;
   } passos[] = {
-      {"3.000", "0.10", "3.100", "0.000", "1028.748"},
-      {"3.100", "-0.10", "3.000", "0.000", "970.667"},
-      // A step that cannot be made changes nothing and shows nothing.
-      {"3.000", "abc", "3.000", "0.000", "970.667"},
-      {"abc", "0.10", "abc", "0.000", "970.667"},
+      {"3.000", "0.10", "3.100", "0.000", "1028.748", false},
+      {"3.100", "-0.10", "3.000", "0.000", "970.667", false},
+      // A step that cannot be made (a decimal comma, say) changes nothing and says so.
+      {"3.000", "0,10", "3.000", "0.000", "970.667", true},
+      {"3.000", "abc", "3.000", "0.000", "970.667", true},
+      {"abc", "0.10", "abc", "0.000", "970.667", true},
   };
   for (const Passo& p : passos) {
     SCOPED_TRACE(std::string(p.cota) + " + " + p.elevar);
     w->edCotaPlano2->setText(p.cota);
     w->edElevar->setText(p.elevar);
+    dialogs.clear();
     w->Button8->click();
+    EXPECT_EQ(dialogs.texts(),
+              p.recusado ? std::vector<std::string>{"Cota do platô ou valor a elevar inválido: informe números com ponto "
+                                                    "decimal (ex.: 0.10)."}
+                         : std::vector<std::string>{});
     EXPECT_EQ(Txt(w->edCotaPlano2), p.cotaDepois);
     EXPECT_EQ(Txt(w->edVCorte), p.corte);
     EXPECT_EQ(Txt(w->edVAterro), p.aterro);
@@ -275,7 +282,6 @@ TEST_F(Platform, ElevarERecalcular) {
     EXPECT_TRUE(w->Button8->isEnabled());
     EXPECT_FALSE(w->pb1->Visible());
   }
-  EXPECT_TRUE(dialogs.messages().empty());
 }
 
 TEST_F(Platform, CombinedViewTogglesBackToTheSameTerrain) {
