@@ -228,9 +228,9 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
     bool tinhaCursor;
     QCursor cursor;
     ~Final() {
-      w.edUltCota->setText(w.edCotaPlano2->text());
+      // A level that could not be read was not used, and leaves nothing to calculate.
+      if (!recusada) w.edUltCota->setText(w.edCotaPlano2->text());
       w.HabilitarBotaoCalcularVolume();
-      // A level that could not be read leaves nothing to calculate.
       if (recusada) w.Button12->setEnabled(false);
       if (ocupado) {
         if (tinhaCursor) w.setCursor(cursor);

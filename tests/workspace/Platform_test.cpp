@@ -206,6 +206,7 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].text, "Cota do platô inválida: informe um número com ponto decimal (ex.: 512.30).");
     EXPECT_EQ(alturas(), em4);
+    EXPECT_EQ(Txt(w->edUltCota), "4");  // the last level used
     EXPECT_FALSE(w->Button12->isEnabled());
     EXPECT_FALSE(w->doc.calculandoVolume);
   }
