@@ -244,12 +244,15 @@ class TfrmVisualizaGL : public QMainWindow, public TfrmVisualizaGLLayout {
   void ConectarVolumeSimples();
   void AlternaAtivacaoTela();
   void HabilitarBotaoCalcularVolume();
+  // Empties the figures of the last calculation once what it measured has changed.
+  void LimparResultados();
  public slots:
   void Button6Click();
   void Button7Click();
   void Button5Click();
   void rgRefClick();
   void Edit3Change();
+  void edCotaPlanoChange();
   void btAreaComumClick();
   void edFatorChange();
   void edDenChange();

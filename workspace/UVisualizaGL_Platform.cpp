@@ -121,6 +121,7 @@ void TfrmVisualizaGL::AreaSelecionada(UVolume::Tpontos P) {
   doc.calculandoVolume = true;
   platform::SetBusy(true);
   doc.Area = P;
+  LimparResultados();
 
   if (PageControl1->currentWidget() == tbVolSimples) {
     ContornoNoModelo(*this, *doc.Material, doc.Area);
@@ -176,6 +177,7 @@ void TfrmVisualizaGL::rgRef2Click() {
     rgRef2->SetItemIndex(2);
     return;
   }
+  LimparResultados();
   if (k != 2) Edit6->setText(QString());
   Edit6->setEnabled(k == 2);
   Button20->setEnabled(k == 2);
@@ -406,6 +408,9 @@ void TfrmVisualizaGL::ConectarPlato() {
   ligar(Button8, "Button8Click", &TfrmVisualizaGL::Button8Click);
   platform::ConnectGuarded(rgRef2, &TRadioGroup::ItemIndexChanged, this, "rgRef2Click", &TfrmVisualizaGL::rgRef2Click);
   platform::ConnectGuarded(edCotaPlano2, &QLineEdit::textChanged, this, "edCotaPlano2Change", &TfrmVisualizaGL::edCotaPlano2Change);
+  // Another slope makes other slope faces: the volumes shown were measured on the old ones.
+  for (QLineEdit* e : {edTalx, edTaly})
+    platform::ConnectGuarded(e, &QLineEdit::textChanged, this, "LimparResultados", &TfrmVisualizaGL::LimparResultados);
   platform::ConnectGuarded(cbCombinado, &QCheckBox::toggled, this, "cbCombinadoClick", &TfrmVisualizaGL::cbCombinadoClick);
   // Focus moves while the window is torn down too; only the living main window handles it.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {

@@ -236,6 +236,16 @@ void TfrmVisualizaGL::HabilitarBotaoCalcularVolume() {
   }
 }
 
+void TfrmVisualizaGL::LimparResultados() {
+  // The report and the drawing's volume table print these beside the files, the reference and
+  // the area now shown: figures of another calculation must not stand there as if they fitted.
+  for (QLineEdit* e : {edVCorte, edVAterro, edVAterroEmp, edTon, edDifCorteAterro}) Escreve(e, "");
+  lbperc->setText(QString());
+  Label10->setText(QStringLiteral("NTriRef:"));
+  Label11->setText(QStringLiteral("NTriSuperf"));
+  Label12->setText(QStringLiteral("NTriTotal"));
+}
+
 void TfrmVisualizaGL::rgRefClick() {
   doc.editandoDesenho = false;
   const int32_t k = rgRef->ItemIndex();
@@ -243,6 +253,7 @@ void TfrmVisualizaGL::rgRefClick() {
     rgRef->SetItemIndex(3);  // runs this handler again
     return;
   }
+  LimparResultados();
   if (PageControl1->currentWidget() == tbVolSimples && k < 3) Edit3->setText(QString());
   if (k == 0 || k == 3) edCotaPlano->setText(QString());
   Edit3->setEnabled(k == 3);
@@ -251,7 +262,12 @@ void TfrmVisualizaGL::rgRefClick() {
 
 void TfrmVisualizaGL::Edit3Change() { Button6->setEnabled(Aparado(Texto(Edit1)).empty()); }
 
-void TfrmVisualizaGL::btAreaComumClick() { HabilitarBotaoCalcularVolume(); }
+void TfrmVisualizaGL::edCotaPlanoChange() { LimparResultados(); }
+
+void TfrmVisualizaGL::btAreaComumClick() {
+  LimparResultados();
+  HabilitarBotaoCalcularVolume();
+}
 
 // ---- opening the surfaces ----
 
@@ -275,6 +291,7 @@ void TfrmVisualizaGL::Button6Click() {
   if (filtro == 0) return;
   materialRecortado_ = false;
   assinaturaRecorte_.reset();
+  LimparResultados();
 
   Ocupado ocupado(GLSceneViewer, false);
   edCotaPlano2->setEnabled(false);
@@ -350,6 +367,7 @@ void TfrmVisualizaGL::Button7Click() {
   const int32_t filtro = AbrirSuperficie(*this, *doc.PlanoRef, 2.0);
   if (filtro == 0) return;
   planoRefRecortado_ = false;
+  LimparResultados();
 
   AlternaAtivacaoTela();
   const QString nome = QString::fromStdString(od1.fileName);
@@ -539,6 +557,7 @@ void TfrmVisualizaGL::ConectarVolumeSimples() {
   ligar(btnInv, "btnInvClick", &TfrmVisualizaGL::btnInvClick);
   ligar(Button1, "Button1Click", &TfrmVisualizaGL::Button1Click);
   mudanca(Edit3, "Edit3Change", &TfrmVisualizaGL::Edit3Change);
+  mudanca(edCotaPlano, "edCotaPlanoChange", &TfrmVisualizaGL::edCotaPlanoChange);
   mudanca(edFator, "edFatorChange", &TfrmVisualizaGL::edFatorChange);
   mudanca(edDen, "edDenChange", &TfrmVisualizaGL::edDenChange);
   mudanca(edVCorte, "edVAterroEmpChange", &TfrmVisualizaGL::edVAterroEmpChange);

@@ -332,6 +332,10 @@ TEST_F(CadCommands, ContourScaleQuestion) {
 
 TEST_F(CadCommands, VolumeTableFromTheResultFields) {
   {
+    // The level and the slope first: changing them empties the result fields.
+    w->edCotaPlano2->setText("101");
+    w->edTalx->setText("1");
+    w->edTaly->setText("2");
     const QSignalBlocker a(w->edVCorte), b(w->edVAterroEmp), c(w->edDifCorteAterro), e(w->edFator);
     w->edVCorte->setText("12.5");
     w->edVAterroEmp->setText("23");
@@ -339,9 +343,6 @@ TEST_F(CadCommands, VolumeTableFromTheResultFields) {
     w->edFator->setText("1.0");
     w->lbperc->setText("ATERRO -> 45 %");
     w->lbArea3->setText("300.00");
-    w->edCotaPlano2->setText("101");
-    w->edTalx->setText("1");
-    w->edTaly->setText("2");
   }
   ponto = cad::Pt{1000, 500, 0};
   w->BitBtn4->click();

@@ -221,6 +221,28 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
   EXPECT_EQ(w->doc.Material->HowMany, antes);
 }
 
+// A new level or slope makes another platform: the volumes of the old one leave the window
+// rather than stand beside the new level and slope in the drawing's volume table.
+TEST_F(Platform, NewLevelOrSlopeEmptiesTheResults) {
+  AbrirTerreno(TerrenoPlano());
+  AbrirPlato(PlatoEm3());
+  struct Case {
+    QLineEdit* campo;
+    const char* texto;
+  } cases[] = {{w->edCotaPlano2, "4"}, {w->edTalx, "2"}, {w->edTaly, "2"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.campo->objectName().toStdString());
+    const QString antes = k.campo->text();
+    Calcular();
+    ASSERT_EQ(Txt(w->edVAterro), "970.667");
+    k.campo->setText(k.texto);
+    for (QLineEdit* e : {w->edVCorte, w->edVAterro, w->edVAterroEmp, w->edTon, w->edDifCorteAterro})
+      EXPECT_EQ(Txt(e), "") << e->objectName().toStdString();
+    k.campo->setText(antes);
+    w->AtualizaCotaMaterial();  // as leaving the box does
+  }
+}
+
 TEST_F(Platform, PlatformFileBeforeATerrainInAFrameFurtherWest) {
   // The terrain's first point lies west of the platform's frame: opening it moves the
   // platform, and a level change restores the platform in that same frame.
@@ -264,7 +286,8 @@ TEST_F(Platform, ElevarERecalcular) {
       // A step that cannot be made (a decimal comma, say) changes nothing and says so.
       {"3.000", "0,10", "3.000", "0.000", "970.667", true},
       {"3.000", "abc", "3.000", "0.000", "970.667", true},
-      {"abc", "0.10", "abc", "0.000", "970.667", true},
+      // The volumes of level 3 do not stand beside a level that is not one.
+      {"abc", "0.10", "abc", "", "", true},
   };
   for (const Passo& p : passos) {
     SCOPED_TRACE(std::string(p.cota) + " + " + p.elevar);

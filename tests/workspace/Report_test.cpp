@@ -57,6 +57,8 @@ class Report : public ::testing::Test {
     w->edEstado->setText(QStringLiteral("MG"));
     w->edLocal->setText(QStringLiteral("Mina Norte"));
     w->Edit1->setText(QStringLiteral("levantamento.mdt"));
+    w->rgRef->SetItemIndex(2);
+    w->edCotaPlano->setText(QStringLiteral("512.30"));
     w->lbArea->setText(QStringLiteral("2500.000"));
     w->Label10->setText(QStringLiteral("NTriRef:1523"));
     w->Label11->setText(QStringLiteral("NTriSuperf:4096"));
@@ -65,8 +67,6 @@ class Report : public ::testing::Test {
     w->edVAterro->setText(QStringLiteral("89.012"));
     w->edDen->setText(QStringLiteral("1.8"));
     w->edTon->setText(QStringLiteral("7.6"));
-    w->rgRef->SetItemIndex(2);
-    w->edCotaPlano->setText(QStringLiteral("512.30"));
   }
   void TearDown() override {
     TfrmRelatorio::Previa() = nullptr;
@@ -137,6 +137,11 @@ TEST_F(Report, WeightThatIsNotANumberAndAFailedWrite) {
 TEST_F(Report, HeaderFields) {
   TfrmRelatorio r(*w);
   auto campo = [&](const char* n) { return r.CabecalhoGetFieldValue(QString::fromUtf8(n)).toStdString(); };
+  EXPECT_EQ(campo("$NtriRef"), "1523");
+  EXPECT_EQ(campo("$NTriSuperf"), "4096");
+  EXPECT_EQ(campo("$NTriTotal"), "5619");
+  EXPECT_EQ(campo("$Empresa"), "Empresa Teste Ltda");
+  EXPECT_EQ(campo("$TotalVolumeAterro"), "89.012");
   struct Caso {
     int rgRef;
     const char* referencia;
@@ -150,11 +155,6 @@ TEST_F(Report, HeaderFields) {
     w->Edit3->setText(QStringLiteral("ref.mdt"));
     EXPECT_EQ(campo("$Referencia"), c.referencia);
   }
-  EXPECT_EQ(campo("$NtriRef"), "1523");
-  EXPECT_EQ(campo("$NTriSuperf"), "4096");
-  EXPECT_EQ(campo("$NTriTotal"), "5619");
-  EXPECT_EQ(campo("$Empresa"), "Empresa Teste Ltda");
-  EXPECT_EQ(campo("$TotalVolumeAterro"), "89.012");
   for (auto [ton, peso] : {std::pair{"7.6", "8"}, {"7.4", "7"}, {"1234.0", "1234"}}) {
     w->edTon->setText(QString::fromUtf8(ton));
     EXPECT_EQ(campo("$Peso"), peso) << ton;

@@ -221,19 +221,21 @@ TEST_F(SimpleVolume, ResultFieldsOfACalculation) {
     EXPECT_GT(m, 0);
   };
   AbrirMedido(Grade(10, Plano, {}));
+  w->rgRef->SetItemIndex(2);
+  w->edCotaPlano->setText("6.5");
   Calcular(2, "6.5");
   EXPECT_EQ(Txt(w->edVAterro), "27.083");
   contagens();
 
   // The reference covers x >= 5 only: 5 columns of 11 measured points have no elevation on it.
+  w->btSelecionaAutoCAD->setChecked(true);  // the area stays the measured border
+  AbrirReferencia(Grade(10, Plano, {5, 0, 0}));
   w->edFator->setText("1.25");
   w->edDen->setText("1.5");
   w->edVAterroEmp->setText("2.500");
   w->edTon->setText("3.00");
   w->edDifCorteAterro->setText("1.500");
   w->lbperc->setText("ATERRO -> 60.0 %");
-  w->btSelecionaAutoCAD->setChecked(true);  // the area stays the measured border
-  AbrirReferencia(Grade(10, Plano, {5, 0, 0}));
   Calcular(3, "");
   EXPECT_EQ(Txt(w->edVCorte), "ERRO");
   EXPECT_EQ(Txt(w->edVAterro), "ERRO");
@@ -244,6 +246,60 @@ TEST_F(SimpleVolume, ResultFieldsOfACalculation) {
             "Não foi possível encontrar a altitude de 55 pontos da superfície sobre a referência.");
   EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
   contagens();
+}
+
+// Once what a calculation measured changes, its figures leave the window: the report and the
+// drawing's volume table would print them beside the new files, reference or area.
+TEST_F(SimpleVolume, ChangedInputsEmptyTheResults) {
+  const std::string plano5 = Grade(5, [](double, double) { return 5.0; }, {});
+  const std::string plano4 = Grade(5, [](double, double) { return 4.0; }, {});
+  struct Case {
+    const char* name;
+    int rgRef;  // 2: typed 5, 3: the reference file at 5
+    std::function<void()> mudanca;
+  } cases[] = {
+      {"another typed level", 2, [&] { w->edCotaPlano->setText("4"); }},
+      {"another kind of reference", 2, [&] { w->rgRef->SetItemIndex(0); }},
+      {"another reference file", 3,
+       [&] {
+         WriteFile(dir.file("ref4.mdt"), plano4);
+         dialogs.QueueOpen({dir.file("ref4.mdt")});
+         w->Button7Click();
+       }},
+      {"another measured file", 2,
+       [&] {
+         WriteFile(dir.file("outro.mdt"), Grade(10, [](double, double) { return 7.0; }, {}));
+         dialogs.QueueOpen({dir.file("outro.mdt")});
+         w->Button6Click();
+       }},
+      {"a picked area", 2, [&] { w->AreaSelecionada(Poligono({{2, 2}, {8, 2}, {8, 8}, {2, 8}})); }},
+      {"\"Área Comum\" pressed", 2, [&] { w->btAreaComum->click(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    w.reset();
+    w = std::make_unique<TfrmVisualizaGL>();
+    AbrirMedido(Grade(10, Plano, {}));
+    if (k.rgRef == 3) AbrirReferencia(plano5);
+    Calcular(k.rgRef, "5");
+    ASSERT_EQ(Txt(w->edVAterro), "150.000");  // mean height 6.5 over 100 m2, 1.5 above 5
+    ASSERT_EQ(Txt(w->edTon), "162.00");
+    k.mudanca();
+    for (QLineEdit* e : {w->edVCorte, w->edVAterro, w->edVAterroEmp, w->edTon, w->edDifCorteAterro})
+      EXPECT_EQ(Txt(e), "") << e->objectName().toStdString();
+    EXPECT_EQ(w->lbperc->text().toStdString(), "");
+    EXPECT_EQ(w->Label11->text().toStdString(), "NTriSuperf");
+  }
+
+  // The factor and the density are not what was measured: the derived figures follow them.
+  w = std::make_unique<TfrmVisualizaGL>();
+  AbrirMedido(Grade(10, Plano, {}));
+  Calcular(2, "4");
+  EXPECT_EQ(Txt(w->edVAterro), "250.000");
+  w->edFator->setText("1.2");
+  w->edDen->setText("2");
+  EXPECT_EQ(Txt(w->edVAterroEmp), "300.000");
+  EXPECT_EQ(Txt(w->edTon), "500.00");
 }
 
 TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
