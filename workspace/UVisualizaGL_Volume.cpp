@@ -83,8 +83,16 @@ void Escreve(QLineEdit* e, const std::string& t) {
   if (e->text() != q) e->setText(q);
 }
 
+// "Inverter Corte/Aterro" down says the fields show cut and fill swapped; figures written anew
+// are not swapped, so the button comes up.
+void DesfazInversao(TfrmVisualizaGL& w) {
+  w.btnInv->setChecked(false);
+  CorDoTexto(w.btnInv, QColor(0, 0, 0));
+}
+
 // The result fields of the tab "Resultados " for a finished calculation.
 void MostrarVolume(TfrmVisualizaGL& w, const UVolume::ResultadoVolume& r) {
+  DesfazInversao(w);
   const UVolume::TextosVolume t = UVolume::Textos(r);
   Escreve(w.edVCorte, t.corte);
   Escreve(w.edVAterro, t.aterro);
@@ -244,6 +252,7 @@ void TfrmVisualizaGL::LimparResultados() {
   Label10->setText(QStringLiteral("NTriRef:"));
   Label11->setText(QStringLiteral("NTriSuperf"));
   Label12->setText(QStringLiteral("NTriTotal"));
+  DesfazInversao(*this);
 }
 
 void TfrmVisualizaGL::rgRefClick() {

@@ -302,6 +302,26 @@ TEST_F(SimpleVolume, ChangedInputsEmptyTheResults) {
   EXPECT_EQ(Txt(w->edTon), "500.00");
 }
 
+// A new calculation writes cut and fill unswapped: "Inverter Corte/Aterro" must not stay down
+// and red as if they were swapped, nor swap the new figures when pressed to undo the old swap.
+TEST_F(SimpleVolume, NewCalculationRaisesTheSwap) {
+  AbrirMedido(Grade(10, Plano, {}));
+  for (bool mudaCota : {false, true}) {
+    SCOPED_TRACE(mudaCota ? "after another level" : "the same level again");
+    Calcular(2, "5");
+    w->btnInv->click();
+    ASSERT_TRUE(w->btnInv->isChecked());
+    ASSERT_EQ(Txt(w->edVCorte), "150.000");
+    if (mudaCota) w->edCotaPlano->setText("4");
+    w->btAreaComum->click();
+    Calcular(2, "5");
+    EXPECT_FALSE(w->btnInv->isChecked());
+    EXPECT_EQ(w->btnInv->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), "150.000");
+  }
+}
+
 TEST_F(SimpleVolume, PickedAreasAndRepeatedCalculations) {
   const Deslocamento d{512000, 7450000, 800};
   AbrirMedido(Grade(10, Plano, d));
