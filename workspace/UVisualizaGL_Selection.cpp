@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <cmath>
+#include <utility>
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
@@ -60,13 +61,32 @@ void TfrmVisualizaGL::InverterSelecao(TDelaunay& m, bool v, bool t) {
   DefinirCores();
 }
 
+namespace {
+
+// How many triangles and vertices of the model are deleted.
+std::pair<Integer, Integer> Apagados(const TDelaunay& m) {
+  std::pair<Integer, Integer> n{0, 0};
+  if (m.Triangle.Assigned())
+    for (Integer t = 1, last = m.UltimoTriangulo(); t <= last; ++t) n.first += m.Triangle[t].Invalido ? 1 : 0;
+  if (m.Vertex.Assigned())
+    for (Integer i = 1, last = m.UltimoVertice(); i <= last; ++i) n.second += m.Vertex[i].invalido ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
 void TfrmVisualizaGL::ApagarSelecionados(TDelaunay& m, bool v, bool t) {
+  const auto antes = Apagados(m);
   view::ApagarSelecionados(m, v, t, cbApagaT->isChecked());
+  // The volumes shown were measured with what is now gone.
+  if ((&m == doc.Material || &m == doc.PlanoRef) && Apagados(m) != antes) LimparResultados();
   DefinirCores();
 }
 
 void TfrmVisualizaGL::RecuperarApagados(TDelaunay& m, bool v, bool t) {
+  const auto antes = Apagados(m);
   view::RecuperarApagados(m, v, t);
+  if ((&m == doc.Material || &m == doc.PlanoRef) && Apagados(m) != antes) LimparResultados();
   DefinirCores();
 }
 

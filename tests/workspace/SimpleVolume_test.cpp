@@ -274,6 +274,16 @@ TEST_F(SimpleVolume, ChangedInputsEmptyTheResults) {
        }},
       {"a picked area", 2, [&] { w->AreaSelecionada(Poligono({{2, 2}, {8, 2}, {8, 8}, {2, 8}})); }},
       {"\"Área Comum\" pressed", 2, [&] { w->btAreaComum->click(); }},
+      {"a measured triangle deleted", 2,
+       [&] {
+         SetBit(w->doc.Material->Triangle[1].Diversos, kBitSelecionado);
+         w->ApagarSelecionados(*w->doc.Material, false, true);  // as the Delete key does
+       }},
+      {"deleted triangles brought back", 2,
+       [&] {
+         w->doc.Material->Triangle[1].Invalido = true;  // deleted before, measured without it
+         w->RecuperarApagados(*w->doc.Material, true, true);
+       }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -291,10 +301,15 @@ TEST_F(SimpleVolume, ChangedInputsEmptyTheResults) {
     EXPECT_EQ(w->Label11->text().toStdString(), "NTriSuperf");
   }
 
-  // The factor and the density are not what was measured: the derived figures follow them.
+  // The factor and the density are not what was measured: the derived figures follow them,
+  // and a command that changes nothing leaves the figures.
   w = std::make_unique<TfrmVisualizaGL>();
   AbrirMedido(Grade(10, Plano, {}));
   Calcular(2, "4");
+  EXPECT_EQ(Txt(w->edVAterro), "250.000");
+  // The Delete key with nothing selected deletes nothing: the figures stay.
+  w->ApagarSelecionados(*w->doc.Material, true, true);
+  w->RecuperarApagados(*w->doc.Material, true, true);
   EXPECT_EQ(Txt(w->edVAterro), "250.000");
   w->edFator->setText("1.2");
   w->edDen->setText("2");
