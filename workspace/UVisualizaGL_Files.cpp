@@ -302,6 +302,8 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate, bool norma
     if (&model == doc.Material) triangulando = &model;
     TriangularRotacionado(model, rotate);
   }
+  // The volumes shown were measured on the triangles this one replaced.
+  if (&model == doc.Material || &model == doc.PlanoRef) LimparResultados();
   const std::string tempo = io::TempoDecorrido(Decorrido(inicio));
   st1->SetPanelText(0, st1->PanelText(0) + " > " + tempo);
   Label58->setText(QString::fromStdString(std::to_string(model.HowMany / 2) + " > " + tempo));

@@ -32,6 +32,8 @@ void TfrmVisualizaGL::SuavizarModelo(TDelaunay& model) {
   platform::SetBusy(true);
 
   filters::SuavizarVertices(model, pb1);
+  // The volumes shown were measured on the surface before it was smoothed.
+  if (&model == doc.Material || &model == doc.PlanoRef) LimparResultados();
 
   if (model.HowMany >= 1 && model.Triangle.Count() > model.HowMany)
     model.QuickSortTrianguloNormal(model.Triangle, model.Vertex, 1, model.UltimoTriangulo());

@@ -284,6 +284,8 @@ TEST_F(SimpleVolume, ChangedInputsEmptyTheResults) {
          w->doc.Material->Triangle[1].Invalido = true;  // deleted before, measured without it
          w->RecuperarApagados(*w->doc.Material, true, true);
        }},
+      {"the surface triangulated again", 2, [&] { w->Button2->click(); }},
+      {"the surface smoothed", 2, [&] { w->SuavizarModelo(*w->doc.Material); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
