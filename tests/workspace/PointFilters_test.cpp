@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Formatacao.h"
+#include "tests/workspace/fixtures/BandWalkFilters.h"
 #include "triangulation/Flags.h"
 #include "workspace/view/Cores.h"
 
@@ -237,72 +238,6 @@ TEST(PointFilters, HighestAndLowestCornerWithTheirSides) {
   EXPECT_EQ(lado, 5);
   EXPECT_EQ(desnivel, 3);
 }
-
-// The window search as the filters first walked it: every vertex from the start index up to
-// the first one right of the window. The oracle of the two window filters.
-namespace oraculo {
-
-bool Usavel(const dVertex& v) {
-  return !v.invalido && !GetBit(v.Diversos, kBitEscondido) && !GetBit(v.Diversos, kBitSelecionado);
-}
-
-template <class Visita, class Fim>
-void Janela(TDelaunay& m, double r, Visita visita, Fim fim) {
-  const Integer n = m.UltimoVertice();
-  Integer j = 1;
-  for (Integer k = 1; k <= n; ++k) {
-    if (!Usavel(m.Vertex[k])) continue;
-    const double xk = m.Vertex[k].x, yk = m.Vertex[k].y;
-    while (j <= n && m.Vertex[j].x < xk - r) ++j;
-    bool parou = false;
-    for (Integer i = j; i <= n; ++i) {
-      const dVertex& vi = m.Vertex[i];
-      if (xk + r < vi.x) break;
-      if (i == k || !Usavel(vi) || vi.y < yk - r || vi.y > yk + r) continue;
-      if (!visita(k, i)) {
-        parou = true;
-        break;
-      }
-    }
-    fim(k, parou);
-  }
-}
-
-void Cone(TDelaunay& m, double raio, double rampa) {
-  if (m.UltimoVertice() < 1) return;
-  double px = 0, py = 0;
-  Extended a = 0;
-  m.RotacionaPontosInicio(px, py, a);
-  m.QuickSortPontoseTriangulos();
-  Janela(
-      m, raio,
-      [&](Integer k, Integer i) {
-        dVertex& vi = m.Vertex[i];
-        const dVertex& vk = m.Vertex[k];
-        const double dz = vi.z - vk.z;
-        const Extended d = filtros::distance(vi.x, vi.y, vk.x, vk.y);
-        const double s = d == 0 ? (dz > 0 ? std::numeric_limits<double>::infinity()
-                                          : dz < 0 ? -std::numeric_limits<double>::infinity()
-                                                   : std::numeric_limits<double>::quiet_NaN())
-                                : static_cast<double>(dz / d * 100);
-        if (s >= rampa) SetBit(vi.Diversos, kBitSelecionado);
-        return true;
-      },
-      [](Integer, bool) {});
-  m.RotacionaPontos(px, py, a);
-}
-
-void Isolado(TDelaunay& m, double h, double v) {
-  if (m.UltimoVertice() < 1) return;
-  m.QuickSortPontoseTriangulos();
-  Janela(
-      m, h, [&](Integer k, Integer i) { return !(std::fabs(m.Vertex[i].z - m.Vertex[k].z) <= v); },
-      [&](Integer k, bool acompanhado) {
-        if (!acompanhado) SetBit(m.Vertex[k].Diversos, kBitSelecionado);
-      });
-}
-
-}  // namespace oraculo
 
 TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
   std::mt19937 rng(7);
