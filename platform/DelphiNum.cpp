@@ -323,6 +323,12 @@ bool SameText(std::string_view a, std::string_view b) {
   });
 }
 
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
 Extended RoundToEven(Extended v) {
   if (!(std::fabs(v) < 0x1p62L)) return std::nearbyint(v);  // no fraction left, or not finite
   // The whole part and the fraction are both exact below 2^62.

@@ -65,6 +65,8 @@ std::string FloatToStrF(Extended v, int precision, int digits);
 
 // Two texts equal but for the case of their ASCII letters.
 bool SameText(std::string_view a, std::string_view b);
+// The text with its ASCII letters in capitals.
+std::string UpperCase(std::string_view s);
 
 // Round halves to even; Int truncates toward zero.
 int64_t Round(Extended v);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -47,17 +46,12 @@ bool Existe(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-std::string Maiusculas(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // ".LAS" from "/a/b.las"; empty when the name has no extension.
 std::string Extensao(const std::string& name) {
   size_t slash = name.find_last_of("/\\");
   size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return Maiusculas(name.substr(dot));
+  return platform::UpperCase(name.substr(dot));
 }
 
 // A name typed without an extension gets the dialog's default one.

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QPushButton>
 #include <QToolButton>
-#include <cctype>
 #include <filesystem>
 
+#include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtGuard.h"
@@ -15,16 +15,11 @@
 
 namespace {
 
-std::string Maiusculas(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string ExtensaoMaiuscula(const std::string& name) {
   const size_t barra = name.find_last_of("/\\");
   const size_t ponto = name.find_last_of('.');
   if (ponto == std::string::npos || (barra != std::string::npos && ponto < barra)) return {};
-  return Maiusculas(name.substr(ponto));
+  return platform::UpperCase(name.substr(ponto));
 }
 
 bool Existe(const std::string& path) {

@@ -1,14 +1,12 @@
 #include "workspace/io/OpenDispatch.h"
 
-#include <cctype>
+#include "platform/DelphiNum.h"
 
 namespace io {
 
 std::string ChaveArquivo(std::string_view fullName) {
   std::string_view tail = fullName.size() > 3 ? fullName.substr(fullName.size() - 3) : fullName;
-  std::string key(tail);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
+  return platform::UpperCase(tail);
 }
 
 Leitor LeitorDaChave(std::string_view key) {

@@ -1,7 +1,6 @@
 #include "workspace/io/PointText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -77,8 +76,7 @@ Columns ColumnsOf(TextKey key) {
 }  // namespace
 
 std::optional<TextKey> TextKeyOf(std::string_view key) {
-  std::string k(key);
-  for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string k = platform::UpperCase(key);
   if (k == "TXT") return TextKey::TXT;
   if (k == "XYZ") return TextKey::XYZ;
   if (k == "PLS") return TextKey::PLS;
