@@ -1,7 +1,8 @@
 // The point readers against reading and decoding the same bytes, in the same run:
 //  - LAS format 3: our reader (header, records, filters, the model's arrays) against reading the
 //    file in the same chunks and decoding every record into x, y, z and a colour;
-//  - point text "x y z": our reader against reading the file and from_chars on every value.
+//  - point text "x y z": our reader against reading the file and from_chars on every value;
+//    the writer's lines against to_chars on the same values.
 // Each case prints the best time of each over its iterations and ours / bound (the machine is
 // shared: the best of several runs is the least disturbed); LAS also the peak memory per point
 // of a load into a new model, measured in a child process.
@@ -255,6 +256,48 @@ void BM_TextParse(benchmark::State& state) {
   best.Report(state);
 }
 BENCHMARK(BM_TextParse)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The text writer's lines "x y z" for survey coordinates, against to_chars writing the same
+// values with three decimals into the same kind of buffer.
+void BM_TextLines(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::mt19937 rng(13);
+  std::vector<io::TextPointOut> points(static_cast<size_t>(n));
+  for (io::TextPointOut& p : points) {
+    p.x = 512000 + (rng() % 100000000) / 10000.0L;
+    p.y = 7456000 + (rng() % 100000000) / 10000.0L;
+    p.z = 800 + (rng() % 500000) / 10000.0L;
+  }
+  Best best;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      std::string text;
+      for (const io::TextPointOut& p : points) text += io::formatTxtLine(p, false);
+      benchmark::DoNotOptimize(text.data());
+    }
+    best.ours = std::min(best.ours, Seconds(t0));
+    t0 = Clock::now();
+    {
+      std::string text;
+      char line[96];
+      for (const io::TextPointOut& p : points) {
+        char* q = line;
+        for (long double v : {p.x, p.y, p.z}) {
+          q = std::to_chars(q, line + sizeof line, static_cast<double>(v), std::chars_format::fixed, 3).ptr;
+          *q++ = ' ';
+        }
+        q[-1] = '\r';
+        *q++ = '\n';
+        text.append(line, q);
+      }
+      benchmark::DoNotOptimize(text.data());
+    }
+    best.bound = std::min(best.bound, Seconds(t0));
+  }
+  best.Report(state);
+}
+BENCHMARK(BM_TextLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

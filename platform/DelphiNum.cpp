@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -49,6 +50,7 @@ DecimalDigits Decompose(Extended v, int sig) {
   d.negative = std::signbit(v);
   v = std::fabs(v);
   if (v == 0) return d;
+  if (ExactDecimalDigits(v, sig, d.digits, d.exp10)) return d;
   char buf[128];
   std::snprintf(buf, sizeof buf, "%.*Le", sig - 1, v);
   // buf is "d.ddddde[+-]xx"
@@ -167,6 +169,55 @@ bool WrittenForm(const char* p, const char* end, uint64_t& m, int& k) {
 }
 
 }  // namespace
+
+bool ExactDecimalDigits(Extended v, int count, std::string& digits, int& exp10) {
+  static_assert(std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) >= 10);
+  const Extended a = std::fabs(v);
+  if (!(a >= 0x1p-61L && a < 0x1p63L) || count < 20 || count > 40) return false;
+  // a = s x 2^-shift, s the 64 bits of the significand (its leading one stored).
+  uint64_t s;
+  uint16_t sinalEExpoente;
+  std::memcpy(&s, &a, sizeof s);
+  std::memcpy(&sinalEExpoente, reinterpret_cast<const char*>(&a) + 8, sizeof sinalEExpoente);
+  const int shift = 63 - ((sinalEExpoente & 0x7fff) - 16383);  // 1 .. 124
+  using U128 = unsigned __int128;
+  const U128 mask = (U128{1} << shift) - 1;
+  const uint64_t inteiro = shift >= 64 ? 0 : s >> shift;
+  U128 fracao = shift >= 64 ? U128{s} : U128{s & static_cast<uint64_t>(mask)};
+  // count digits and the one after them; the whole part has at most 19.
+  char buf[64];
+  int n = 0, e = 0;
+  if (inteiro != 0) {
+    n = static_cast<int>(std::to_chars(buf, buf + 20, inteiro).ptr - buf);
+    e = n;
+  }
+  while (n <= count) {
+    // fracao < 2^shift <= 2^124, so ten times it stays within 128 bits.
+    fracao *= 10;
+    const int digito = static_cast<int>(fracao >> shift);
+    fracao &= mask;
+    if (n == 0 && digito == 0) {
+      --e;  // a zero before the first significant digit
+      continue;
+    }
+    buf[n++] = static_cast<char>('0' + digito);
+  }
+  const int seguinte = buf[count] - '0';
+  const bool sobe = seguinte > 5 || (seguinte == 5 && (fracao != 0 || (buf[count - 1] - '0') % 2 == 1));
+  if (sobe) {
+    int i = count - 1;
+    while (i >= 0 && buf[i] == '9') buf[i--] = '0';
+    if (i >= 0) {
+      ++buf[i];
+    } else {
+      buf[0] = '1';  // 99..9 became 100..0
+      ++e;
+    }
+  }
+  digits.assign(buf, static_cast<size_t>(count));
+  exp10 = e;
+  return true;
+}
 
 // At most 19 digits make an exact 64-bit integer m, and for a decimal exponent k with
 // |k| <= 27, 10^|k| is exact too, so the one correctly rounded product m * 10^k or quotient

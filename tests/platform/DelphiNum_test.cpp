@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -125,6 +127,48 @@ TEST(DelphiNum, RoundToEvenIsTheLibraryRounding) {
     ASSERT_EQ(std::signbit(a), std::signbit(b)) << (double)v;
   }
   EXPECT_TRUE(std::isnan(RoundToEven(std::numeric_limits<long double>::quiet_NaN())));
+}
+
+// The digits as the C library prints them, which the integer digits must equal.
+TEST(DelphiNum, ExactDigitsAreThoseThePrintfGives) {
+  std::vector<long double> vs = {0x1p-61L, 0x1p63L - 1, 0x1p62L, 0.5L, 1, 9.5L, 0.001L, 1e-18L, 999999.9999995L,
+                                 9.99999999999999999e18L, 0.1L, 7456123.4565L, 1234.565L, 0.3L};
+  std::mt19937_64 rng(5);
+  for (int k = 0; k < 20000; ++k) {
+    // every significand over the whole range the integers cover
+    vs.push_back(std::ldexp(static_cast<long double>(rng() | (uint64_t{1} << 63)), static_cast<int>(rng() % 186) - 124));
+    // coordinates read from centimetre and millimetre texts, as long doubles and as doubles
+    const long double cm = static_cast<long double>(rng() % 1000000000) / 100;
+    vs.push_back(cm);
+    vs.push_back(static_cast<double>(static_cast<long double>(rng() % 10000000000) / 1000));
+    // exact ties of the 30th and 36th digits: eight whole digits and 22 or 28 halvings
+    const long double inteiro = static_cast<long double>(10000000 + rng() % 90000000);
+    vs.push_back(inteiro + std::ldexp(static_cast<long double>((rng() % (1u << 22)) | 1), -22));
+    vs.push_back(inteiro + std::ldexp(static_cast<long double>((rng() % (1u << 28)) | 1), -28));
+    // runs of nines that carry into a new digit
+    vs.push_back(std::nextafter(std::pow(10.0L, static_cast<int>(rng() % 36) - 18), 0.0L));
+  }
+  for (int count : {20, 30, 36, 40}) {
+    for (long double v : vs) {
+      std::string digits;
+      int exp10 = 0;
+      const bool integers = ExactDecimalDigits(v, count, digits, exp10);
+      ASSERT_EQ(integers, v >= 0x1p-61L && v < 0x1p63L) << (double)v;
+      if (!integers) continue;
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%.*Le", count - 1, v);
+      std::string printed(buf);
+      const size_t e = printed.find('e');
+      ASSERT_EQ(digits, printed.substr(0, 1) + printed.substr(2, e - 2)) << buf;
+      ASSERT_EQ(exp10, std::atoi(buf + e + 1) + 1) << buf;
+    }
+  }
+  std::string digits;
+  int exp10 = 0;
+  for (long double v : {0.0L, 0x1p63L, 0x1p-62L, std::numeric_limits<long double>::infinity()})
+    EXPECT_FALSE(ExactDecimalDigits(v, 30, digits, exp10)) << (double)v;
+  EXPECT_FALSE(ExactDecimalDigits(1.5L, 19, digits, exp10));
+  EXPECT_FALSE(ExactDecimalDigits(1.5L, 41, digits, exp10));
 }
 
 namespace {
