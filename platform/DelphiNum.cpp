@@ -173,7 +173,7 @@ bool WrittenForm(const char* p, const char* end, uint64_t& m, int& k) {
 bool ExactDecimalDigits(Extended v, int count, std::string& digits, int& exp10) {
   static_assert(std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) >= 10);
   const Extended a = std::fabs(v);
-  if (!(a >= 0x1p-61L && a < 0x1p63L) || count < 20 || count > 40) return false;
+  if (!(a >= 0x1p-61L && a < 0x1p63L) || count < 1 || count > 40) return false;
   // a = s x 2^-shift, s the 64 bits of the significand (its leading one stored).
   uint64_t s;
   uint16_t sinalEExpoente;
@@ -184,7 +184,7 @@ bool ExactDecimalDigits(Extended v, int count, std::string& digits, int& exp10) 
   const U128 mask = (U128{1} << shift) - 1;
   const uint64_t inteiro = shift >= 64 ? 0 : s >> shift;
   U128 fracao = shift >= 64 ? U128{s} : U128{s & static_cast<uint64_t>(mask)};
-  // count digits and the one after them; the whole part has at most 19.
+  // count digits and the one after them, or the whole part's 19 at most where it has more.
   char buf[64];
   int n = 0, e = 0;
   if (inteiro != 0) {
@@ -202,8 +202,11 @@ bool ExactDecimalDigits(Extended v, int count, std::string& digits, int& exp10) 
     }
     buf[n++] = static_cast<char>('0' + digito);
   }
+  // Past the digit after the kept ones, only whether anything is left counts.
+  bool resto = fracao != 0;
+  for (int k = count + 1; k < n; ++k) resto = resto || buf[k] != '0';
   const int seguinte = buf[count] - '0';
-  const bool sobe = seguinte > 5 || (seguinte == 5 && (fracao != 0 || (buf[count - 1] - '0') % 2 == 1));
+  const bool sobe = seguinte > 5 || (seguinte == 5 && (resto || (buf[count - 1] - '0') % 2 == 1));
   if (sobe) {
     int i = count - 1;
     while (i >= 0 && buf[i] == '9') buf[i--] = '0';

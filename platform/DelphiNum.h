@@ -57,7 +57,7 @@ bool TryStrToInt(std::string_view s, int32_t& out);
 
 // The first `count` significant decimal digits of |v|, rounded to nearest with exact ties to
 // even (as the C library prints them), and exp10 with |v| about 0.d1d2... x 10^exp10. Worked
-// out in integers where every bit of |v| lies between 2^-124 and 2^62, for 20 to 40 digits;
+// out in integers where every bit of |v| lies between 2^-124 and 2^62, for 1 to 40 digits;
 // false, nothing set, elsewhere.
 bool ExactDecimalDigits(Extended v, int count, std::string& digits, int& exp10);
 

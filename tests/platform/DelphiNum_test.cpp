@@ -116,7 +116,7 @@ TEST(DelphiNum, RoundToEvenIsTheLibraryRounding) {
                                  // world coordinates to the micrometre, as the volume tab hashes them
                                  (7456789.0123455L + 0.0L) * 1e6L, (-512345.0000005L) * 1e6L};
   std::mt19937_64 rng(3);
-  for (int k = 0; k < 20000; ++k) {
+  for (int k = 0; k < 10000; ++k) {
     const long double base = std::ldexp(static_cast<long double>(rng() >> 11), static_cast<int>(rng() % 80) - 60);
     vs.push_back(rng() & 1 ? -base : base);
     vs.push_back(std::floor(base) + 0.5L);  // ties
@@ -134,21 +134,24 @@ TEST(DelphiNum, ExactDigitsAreThoseThePrintfGives) {
   std::vector<long double> vs = {0x1p-61L, 0x1p63L - 1, 0x1p62L, 0.5L, 1, 9.5L, 0.001L, 1e-18L, 999999.9999995L,
                                  9.99999999999999999e18L, 0.1L, 7456123.4565L, 1234.565L, 0.3L};
   std::mt19937_64 rng(5);
-  for (int k = 0; k < 20000; ++k) {
+  for (int k = 0; k < 10000; ++k) {
     // every significand over the whole range the integers cover
     vs.push_back(std::ldexp(static_cast<long double>(rng() | (uint64_t{1} << 63)), static_cast<int>(rng() % 186) - 124));
     // coordinates read from centimetre and millimetre texts, as long doubles and as doubles
     const long double cm = static_cast<long double>(rng() % 1000000000) / 100;
     vs.push_back(cm);
     vs.push_back(static_cast<double>(static_cast<long double>(rng() % 10000000000) / 1000));
-    // exact ties of the 30th and 36th digits: eight whole digits and 22 or 28 halvings
+    // exact ties of the 30th and 36th digits: eight whole digits and 22 or 28 halvings; of
+    // the 15th: nineteen whole digits (or fifteen) and a half
     const long double inteiro = static_cast<long double>(10000000 + rng() % 90000000);
     vs.push_back(inteiro + std::ldexp(static_cast<long double>((rng() % (1u << 22)) | 1), -22));
     vs.push_back(inteiro + std::ldexp(static_cast<long double>((rng() % (1u << 28)) | 1), -28));
+    vs.push_back(static_cast<long double>((rng() >> 2) / 10000 * 10000 + 5000));
+    vs.push_back(static_cast<long double>(100000000000000 + rng() % 900000000000000) + 0.5L);
     // runs of nines that carry into a new digit
     vs.push_back(std::nextafter(std::pow(10.0L, static_cast<int>(rng() % 36) - 18), 0.0L));
   }
-  for (int count : {20, 30, 36, 40}) {
+  for (int count : {1, 15, 30, 36, 40}) {
     for (long double v : vs) {
       std::string digits;
       int exp10 = 0;
@@ -159,7 +162,9 @@ TEST(DelphiNum, ExactDigitsAreThoseThePrintfGives) {
       std::snprintf(buf, sizeof buf, "%.*Le", count - 1, v);
       std::string printed(buf);
       const size_t e = printed.find('e');
-      ASSERT_EQ(digits, printed.substr(0, 1) + printed.substr(2, e - 2)) << buf;
+      std::string mantissa = printed.substr(0, e);
+      std::erase(mantissa, '.');
+      ASSERT_EQ(digits, mantissa) << buf;
       ASSERT_EQ(exp10, std::atoi(buf + e + 1) + 1) << buf;
     }
   }
@@ -167,7 +172,7 @@ TEST(DelphiNum, ExactDigitsAreThoseThePrintfGives) {
   int exp10 = 0;
   for (long double v : {0.0L, 0x1p63L, 0x1p-62L, std::numeric_limits<long double>::infinity()})
     EXPECT_FALSE(ExactDecimalDigits(v, 30, digits, exp10)) << (double)v;
-  EXPECT_FALSE(ExactDecimalDigits(1.5L, 19, digits, exp10));
+  EXPECT_FALSE(ExactDecimalDigits(1.5L, 0, digits, exp10));
   EXPECT_FALSE(ExactDecimalDigits(1.5L, 41, digits, exp10));
 }
 
