@@ -40,6 +40,20 @@ std::string MdtErrorText(int64_t line) {
 
 std::string formatMdtReal(long double v) {
   if (v == 0) v = 0;  // -0 is written as 0
+  std::string digits;
+  int exp10 = 0;
+  if (platform::ExactDecimalDigits(v, 15, digits, exp10)) {
+    // The library's digits without the library: the exponent lies within 19 of 0 here.
+    std::string out = std::signbit(v) ? "-" : " ";
+    out += digits[0];
+    out += '.';
+    out.append(digits, 1, 14);
+    const int e = exp10 - 1;
+    out += e < 0 ? "E-00" : "E+00";
+    out += static_cast<char>('0' + std::abs(e) / 10);
+    out += static_cast<char>('0' + std::abs(e) % 10);
+    return out;
+  }
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   std::string s(buf, r.ptr);
@@ -49,9 +63,9 @@ std::string formatMdtReal(long double v) {
   out += s.substr(0, e);
   out += 'E';
   out += s[e + 1];
-  std::string digits = s.substr(e + 2);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  out += digits;
+  std::string expoente = s.substr(e + 2);
+  if (expoente.size() < 4) expoente.insert(0, 4 - expoente.size(), '0');
+  out += expoente;
   return out;
 }
 

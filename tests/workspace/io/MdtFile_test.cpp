@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,31 @@ TEST(MdtReal, Format) {
   for (const Case& c : cases) {
     EXPECT_EQ(formatMdtReal(c.v), c.text) << static_cast<double>(c.v);
     EXPECT_EQ(formatMdtReal(c.v).size(), 23u);
+  }
+}
+
+// The reals as the library's scientific form writes them, which the writer must equal.
+std::string LibraryMdtReal(long double v) {
+  if (v == 0) v = 0;
+  char buf[64];
+  const std::string s(buf, std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14).ptr);
+  const size_t e = s.find('e');
+  std::string exponent = s.substr(e + 2);
+  exponent.insert(0, 4 - exponent.size(), '0');
+  return (std::signbit(v) ? "-" : " ") + s.substr(0, e) + "E" + s[e + 1] + exponent;
+}
+
+TEST(MdtV2, RealsAreTheLibrarysDigits) {
+  std::mt19937_64 rng(17);
+  std::vector<long double> vs = {0x1p-61L, 0x1p63L - 1, 999999999999999.5L, 0.5L, 1e18L, 1e-18L, 9.999999999999995L};
+  for (int k = 0; k < 20000; ++k) {
+    vs.push_back(std::ldexp(static_cast<long double>(rng()), static_cast<int>(rng() % 200) - 140));
+    vs.push_back(static_cast<long double>(rng() % 100000000000) / 1000);  // survey coordinates
+    vs.push_back(static_cast<double>(static_cast<long double>(rng() % 100000000000) / 10000));
+    vs.push_back(static_cast<long double>(100000000000000 + rng() % 900000000000000) + 0.5L);  // ties
+  }
+  for (long double v : vs) {
+    for (long double w : {v, -v}) ASSERT_EQ(formatMdtReal(w), LibraryMdtReal(w)) << static_cast<double>(w);
   }
 }
 
