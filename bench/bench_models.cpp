@@ -3,6 +3,7 @@
 // The load is the parser and the commit (dedup, sorts, neighbour table) as opening a file runs them.
 // The sorts and the neighbour table run parts on other threads: the load is timed by the
 // calling thread's processor time and by the wall clock (which a busy machine stretches).
+// Saving the model is timed against writing its values with to_chars.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -108,6 +109,48 @@ void Carregar(benchmark::State& state) {
   state.counters["razao_parede"] = tParede / tValores;  // the bound is one thread either way
 }
 
+// The same model saved: its file's bytes as the program makes them, against to_chars writing
+// the same reals (fifteen digits) and whole numbers, one a line. Fastest of seven each.
+void Salvar(benchmark::State& state) {
+  TDelaunay m;
+  io::CommitMdtV2(m, Arquivo(static_cast<int>(state.range(0))), 1.0);
+  std::vector<double> reais;
+  std::vector<int32_t> inteiros;
+  const std::string salvo = io::ModeloParaMdtV2(m);
+  io::LeituraMdtV2 leitura(salvo);
+  leitura.LePontos([&](double x, double y, double z) { reais.insert(reais.end(), {x, y, z}); });
+  leitura.LeTriangulos([&](const io::LoadedTriangle& t) {
+    inteiros.insert(inteiros.end(), t.vv.begin(), t.vv.end());
+    inteiros.insert(inteiros.end(), t.viz.begin(), t.viz.end());
+  });
+  double tSalvar = 1e30, tLimite = 1e30;
+  for (auto _ : state) {
+    for (int vez = 0; vez < 7; ++vez) {
+      tSalvar = std::min(tSalvar, Tempo([&] { benchmark::DoNotOptimize(io::ModeloParaMdtV2(m).size()); }));
+      tLimite = std::min(tLimite, Tempo([&] {
+                           std::string out;
+                           char linha[64];
+                           for (double v : reais) {
+                             char* q = std::to_chars(linha, linha + 60, v, std::chars_format::scientific, 14).ptr;
+                             *q++ = '\r';
+                             *q++ = '\n';
+                             out.append(linha, q);
+                           }
+                           for (int32_t v : inteiros) {
+                             char* q = std::to_chars(linha, linha + 60, v).ptr;
+                             *q++ = '\r';
+                             *q++ = '\n';
+                             out.append(linha, q);
+                           }
+                           benchmark::DoNotOptimize(out.size());
+                         }));
+    }
+  }
+  state.counters["salvar_s"] = tSalvar;
+  state.counters["limite_s"] = tLimite;
+  state.counters["razao"] = tSalvar / tLimite;
+}
+
 }  // namespace
 
 // 316 and 1000 cells a side: 2x10^5 and 2x10^6 triangles; written elsewhere (0) or saved here
@@ -117,5 +160,6 @@ BENCHMARK(Carregar)
     ->ArgNames({"lado", "salvo", "linhas"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(Salvar)->Arg(316)->Arg(1000)->ArgName("lado")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
