@@ -54,7 +54,10 @@ LasHeader ReadHeader(std::istream& in, int64_t size) {
   hd.xo = DoubleLE(h + 155), hd.yo = DoubleLE(h + 163), hd.zo = DoubleLE(h + 171);
 
   if (hd.format > 3) throw IoError(TextoFormatoLas(hd.format));
-  if (hd.offset < kHeader || hd.offset > size) Invalido();
+  // The points follow the header: a version 1.3 or 1.4 header is longer than the 227 bytes
+  // read here, and an offset inside it would read header fields as points.
+  const int64_t headerSize = U16LE(h + 94);
+  if (hd.offset < std::max(kHeader, headerSize) || hd.offset > size) Invalido();
   for (double scale : {hd.xs, hd.ys, hd.zs})
     if (!Usable(scale) || scale == 0) Invalido();
   if (!Usable(hd.xo) || !Usable(hd.yo) || !Usable(hd.zo)) Invalido();

@@ -216,6 +216,11 @@ TEST(LasReader, MalformedFilesLeaveTheModelAsItWas) {
   Put<double>(nanOffset, 163, std::numeric_limits<double>::quiet_NaN());
   std::string lowOffset = LasFile({1, one});
   Put<uint32_t>(lowOffset, 96, 100);
+  // A version 1.4 header is 375 bytes long: an offset of 300 falls inside it.
+  std::string insideLongHeader = LasFile({1, one, -1, 0, 375 - 227});
+  insideLongHeader[25] = 4;
+  Put<uint16_t>(insideLongHeader, 94, 375);
+  Put<uint32_t>(insideLongHeader, 96, 300);
   std::string farOffset = LasFile({1, one});
   Put<uint32_t>(farOffset, 96, 100000);
   LasConteudo huge{1, {{400000000, 8, 12, 7}}};
@@ -235,6 +240,7 @@ TEST(LasReader, MalformedFilesLeaveTheModelAsItWas) {
       {"offset not a number", nanOffset, kTextoLasInvalido},
       {"scale 1e300, infinite coordinates", LasFile(huge), kTextoLasInvalido},
       {"points inside the header", lowOffset, kTextoLasInvalido},
+      {"points inside a version 1.4 header", insideLongHeader, kTextoLasInvalido},
       {"points past the end", farOffset, kTextoLasInvalido},
       {"format 6", LasFile({6, one}), TextoFormatoLas(6)},
       {"compressed format 1", compressed, TextoFormatoLas(129)},
