@@ -304,9 +304,25 @@ void PoePar(std::string& saida, long long c, std::string_view val, std::string_v
   }
 }
 
-// Checks the pairs of `bytes` up to the end marker and writes the kept ones to `saida`;
-// false with the reason in `motivo` when the file is not a sound drawing.
-bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& motivo) {
+// dxflib reads each line into a buffer of DL_DXF_MAXLINE bytes (a longer one stalls the
+// stream) and copies header values into buffers of that size. A longer text (a note typed or
+// pasted into the drawing) is kept aside and dxflib is given a stand-in: this byte and the
+// text's number among those kept aside. A value of the file that begins with this byte goes
+// aside as well, so that no text of the file is taken for a stand-in.
+constexpr char kAparte = '\x1A';
+
+// The value a stand-in stands for; any other value as it is.
+std::string Restaura(const std::string& s, const std::vector<std::string>& aparte) {
+  if (s.empty() || s[0] != kAparte) return s;
+  size_t k = 0;
+  const auto [fim, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), k);
+  return ec == std::errc() && fim == s.data() + s.size() && k < aparte.size() ? aparte[k] : s;
+}
+
+// Checks the pairs of `bytes` up to the end marker and writes the kept ones to `saida`, the
+// long texts to `aparte`; false with the reason in `motivo` when the file is not a sound drawing.
+bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::vector<std::string>& aparte,
+                    std::string& motivo) {
   constexpr size_t kMaiorLinha = DL_DXF_MAXLINE - 2;
   Linhas linhas(bytes);
   ContagensDoObjeto contagens;
@@ -325,7 +341,6 @@ bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& m
       return NaLinha(motivo, linhaCodigo, "código de grupo inválido");
     }
     if (!linhas.Proxima(val)) break;
-    if (val.size() > kMaiorLinha) return NaLinha(motivo, linhas.Numero(), "linha longa demais");
     if (c == 999) continue;  // comments are not kept
     if (inicio && (c != 0 || val != "SECTION")) {
       motivo = kNaoEDesenho;
@@ -347,7 +362,14 @@ bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::string& m
     };
     if (!contagens.Conta(c, val)) return valorInvalido();
     if (!manter) continue;
-    if (!ValorValido(TipoDoGrupo(static_cast<int>(c)), val)) return valorInvalido();
+    const TipoValor tipoValor = TipoDoGrupo(static_cast<int>(c));
+    if (tipoValor == TipoValor::Texto && (val.size() > kMaiorLinha || (!val.empty() && val[0] == kAparte))) {
+      aparte.emplace_back(val);
+      PoePar(saida, c, kAparte + std::to_string(aparte.size() - 1), tipo);
+      continue;
+    }
+    if (val.size() > kMaiorLinha) return NaLinha(motivo, linhas.Numero(), "linha longa demais");
+    if (!ValorValido(tipoValor, val)) return valorInvalido();
     PoePar(saida, c, val, tipo);
   }
   motivo = inicio ? kNaoEDesenho : "o arquivo termina antes do fim do desenho";
@@ -742,7 +764,8 @@ bool LeDxf(Document& d, const std::string& path, std::string* erro) {
     return false;
   }
   std::string pares, motivo;
-  const bool sao = ParesDoDesenho(bytes, pares, motivo);
+  std::vector<std::string> aparte;
+  const bool sao = ParesDoDesenho(bytes, pares, aparte, motivo);
   bytes = std::string();
   if (!sao) {
     if (erro) *erro = motivo + ": " + path;
@@ -760,8 +783,9 @@ bool LeDxf(Document& d, const std::string& path, std::string* erro) {
     if (erro) *erro = std::string("arquivo DXF inválido (") + e.what() + "): " + path;
     return false;
   }
-  const bool utf8 = !l.versao.empty() && l.versao >= "AC1021";
-  const auto txt = [&](const std::string& s) { return DeArquivo(s, utf8); };
+  const std::string versao = Restaura(l.versao, aparte);
+  const bool utf8 = !versao.empty() && versao >= "AC1021";
+  const auto txt = [&](const std::string& s) { return DeArquivo(Restaura(s, aparte), utf8); };
 
   d.ClearDrawing();
   for (const auto& c : l.camadas) {

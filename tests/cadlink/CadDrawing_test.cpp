@@ -264,7 +264,7 @@ TEST(CadDrawingFile, MalformedDrawingsAreRefusedWithTheReason) {
       {"infinite coordinate", ent + "0\nLINE\n20\n1e400\n" + fim, "valor inválido no grupo 20"},
       {"NaN coordinate", ent + "0\nLINE\n30\nnan\n" + fim, "valor inválido no grupo 30"},
       {"colour past the integers", ent + "0\nLINE\n62\n99999999999\n" + fim, "valor inválido no grupo 62"},
-      {"line longer than the reader's buffer", ent + "0\nTEXT\n1\n" + std::string(5000, 'a') + "\n" + fim,
+      {"coordinate longer than the reader's buffer", ent + "0\nLINE\n10\n" + std::string(5000, '1') + "\n" + fim,
        "linha longa demais"},
       {"cut before its end marker", ent + lw2, "termina antes do fim"},
       {"last group without its value", ent + lw2 + "0\n", "termina antes do fim"},
@@ -287,6 +287,32 @@ TEST(CadDrawingFile, MalformedDrawingsAreRefusedWithTheReason) {
     EXPECT_TRUE(r.exited) << c.nome;
     EXPECT_EQ(r.code, 0) << c.nome;
     EXPECT_LT(r.peakBytes, 64u << 20) << c.nome;
+  }
+}
+
+// Texts longer than a line of the reader's buffer (a note pasted into the drawing, or one in a
+// script the file holds as \U+XXXX) are written, so they must be read back: a drawing that
+// cannot be opened again is lost work.
+TEST(CadDrawingFile, LongTextsSurviveTheFile) {
+  std::string ideogramas;
+  for (int i = 0; i < 200; ++i) ideogramas += "字";  // 7 bytes each in the file
+  const std::string textos[] = {std::string(1023, 'a'), std::string(5000, 'b') + " fim", ideogramas,
+                                "\x1A" "0", "\x1A", "\x1A" "99"};
+  const std::string camada(2000, 'c');
+  Sessao x, y;
+  x.d.SetActiveLayer(x.d.Layers().Add(camada));
+  for (const auto& t : textos) x.d.AddText(t, {1, 2, 0}, 1.0);
+  testsupport::TempDir dir;
+  std::string erro;
+  ASSERT_TRUE(cad::EscreveDxf(x.d, dir.file("a.dxf"), &erro)) << erro;
+  ASSERT_TRUE(cad::LeDxf(y.d, dir.file("a.dxf"), &erro)) << erro;
+  EXPECT_NE(y.d.Layers().Find(camada), nullptr);
+  EXPECT_EQ(std::get<std::string>(y.d.Variables().at("CLAYER")), camada);
+  const auto& es = y.d.Entities();
+  ASSERT_EQ(es.size(), std::size(textos));
+  for (size_t i = 0; i < es.size(); ++i) {
+    EXPECT_EQ(es[i]->text, textos[i]) << i;
+    EXPECT_EQ(es[i]->layer, camada) << i;
   }
 }
 
