@@ -327,6 +327,9 @@ bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::vector<st
   Linhas linhas(bytes);
   ContagensDoObjeto contagens;
   bool inicio = true, manter = false;
+  // Line of the block definition that is open: dxflib takes everything up to its end marker
+  // for the block, so one without that marker would swallow the rest of the drawing.
+  size_t bloco = 0;
   std::string_view tipo;
   std::string_view cod, val;
   while (linhas.Proxima(cod)) {
@@ -349,6 +352,10 @@ bool ParesDoDesenho(const std::string& bytes, std::string& saida, std::vector<st
     inicio = false;
     if (c == 0) {
       if (!contagens.Fecha(motivo)) return false;
+      if (bloco != 0 && (val == "BLOCK" || val == "ENDSEC" || val == "EOF"))
+        return NaLinha(motivo, bloco, "BLOCK sem ENDBLK");
+      if (val == "BLOCK") bloco = linhaCodigo;
+      if (val == "ENDBLK") bloco = 0;
       if (val == "EOF") {
         saida += "0\nEOF\n";
         return true;

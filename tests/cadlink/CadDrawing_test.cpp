@@ -266,6 +266,10 @@ TEST(CadDrawingFile, MalformedDrawingsAreRefusedWithTheReason) {
       {"colour past the integers", ent + "0\nLINE\n62\n99999999999\n" + fim, "valor inválido no grupo 62"},
       {"coordinate longer than the reader's buffer", ent + "0\nLINE\n10\n" + std::string(5000, '1') + "\n" + fim,
        "linha longa demais"},
+      {"block without its end marker", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nENDSEC\n" + ent + lw2 + fim,
+       "linha 5: BLOCK sem ENDBLK"},
+      {"block inside a block", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nBLOCK\n2\nC\n0\nENDBLK\n" + fim,
+       "linha 5: BLOCK sem ENDBLK"},
       {"cut before its end marker", ent + lw2, "termina antes do fim"},
       {"last group without its value", ent + lw2 + "0\n", "termina antes do fim"},
   };
