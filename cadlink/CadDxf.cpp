@@ -88,7 +88,26 @@ void PoeUtf8(std::string& r, uint32_t cp) {
   }
 }
 
+// Length of the well-formed UTF-8 character at s[i]; 0 when the bytes there are not one.
+size_t CaractereUtf8(const std::string& s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char menor = 0x80, maior = 0xBF;  // range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, menor = c == 0xE0 ? 0xA0 : 0x80, maior = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, menor = c == 0xF0 ? 0x90 : 0x80, maior = c == 0xF4 ? 0x8F : 0xBF;
+  if (n == 0 || i + n > s.size() || b(i + 1) < menor || b(i + 1) > maior) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
 // File text to UTF-8: bytes as Windows-1252 unless the file is UTF-8 already; \U+XXXX decoded.
+// A byte of a UTF-8 file that does not begin a well-formed character (a text written in
+// Windows-1252 under a newer version number) is read as Windows-1252, so that the drawing
+// never holds text the writer would misread.
 std::string DeArquivo(const std::string& s, bool utf8) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -110,9 +129,10 @@ std::string DeArquivo(const std::string& s, bool utf8) {
       }
     }
     const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (utf8)
-      r += s[i];
-    else if (b >= 0x80 && b <= 0x9F && kCp1252[b - 0x80] != 0)
+    if (const size_t n = utf8 ? CaractereUtf8(s, i) : 0; n > 0) {
+      r.append(s, i, n);
+      i += n - 1;
+    } else if (b >= 0x80 && b <= 0x9F && kCp1252[b - 0x80] != 0)
       PoeUtf8(r, kCp1252[b - 0x80]);
     else
       PoeUtf8(r, b);

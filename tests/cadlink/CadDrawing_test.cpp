@@ -320,6 +320,31 @@ TEST(CadDrawingFile, LongTextsSurviveTheFile) {
   }
 }
 
+// Texts come in by the code page the file's version implies; a UTF-8 file that holds
+// Windows-1252 bytes all the same (other programs write such) keeps its accents and every
+// character after them, through a read, a write and a read.
+TEST(CadDrawingFile, TextCodePages) {
+  const struct {
+    const char *versao, *bytes, *texto;
+  } casos[] = {
+      {"AC1015", "\xC1rea \x96 ok", "Área – ok"},
+      {"AC1021", "\xC3\x81rea \xE2\x80\x93 ok", "Área – ok"},
+      {"AC1021", "Caf\xE9 da obra", "Café da obra"},
+      {"AC1027", "\xC1rea \xF0\x9F ok \xED\xA0\x80", "Área ðŸ ok í\u00A0€"},
+  };
+  for (const auto& c : casos) {
+    const std::string dxf = std::string("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n") + c.versao +
+                            "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + c.bytes +
+                            "\n0\nENDSEC\n0\nEOF\n";
+    Sessao x, y;
+    IdaEVolta(dxf, x, y);
+    for (const Sessao* s : {&x, &y}) {
+      ASSERT_EQ(s->d.Entities().size(), 1u) << c.bytes;
+      EXPECT_EQ(s->d.Entities()[0]->text, c.texto) << c.bytes;
+    }
+  }
+}
+
 // A light polyline without a vertex count does not take the vertices of the one before it.
 TEST(CadDrawingFile, PolylineWithoutCountHasNoVertices) {
   testsupport::TempDir dir;
