@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
   d.Add3DFace({0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {0, 1, 4});
   d.AddLightweightPolyline({0, 0, 10, 0, 10, 5});
   d.AddText("Volume", {2, 3, 0}, 1.5);
+  d.AddText(std::string(1100, 'n') + " \xC3\x81rea", {2, 5, 0}, 1.5);  // longer than a line of the parser
   const fs::path dxf = root / "dxf.tmp";
   cad::EscreveDxf(d, dxf.string(), nullptr);
   std::ifstream in(dxf, std::ios::binary);
