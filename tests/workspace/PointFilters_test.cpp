@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -263,8 +265,9 @@ TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
   struct Nuvem_ {
     const char* nome;
     std::vector<P> pts;
+    bool triangulada = false;
   };
-  const std::vector<Nuvem_> nuvens{
+  std::vector<Nuvem_> nuvens{
       {"terrain far from the origin", terreno(800, 40, 25, 512000, 7450000)},
       // The free slot after the points (0, 0, 0) lies inside the cloud, out of the sorted order.
       {"terrain around the origin", terreno(500, 25, 25, -12, -12)},
@@ -272,6 +275,22 @@ TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
       {"one north-south line", linha},
       {"one plan position", ponto},
   };
+  // Points far from the rest stretch neither the search nor its reach.
+  std::vector<P> desgarrados = terreno(600, 30, 20, 512000, 7450000);
+  desgarrados.push_back({512010, 7450000 + 1e7, 101});
+  desgarrados.push_back({512000 + 1e6, 7450010, 101});
+  desgarrados.push_back({512000 + 1e6, 7450010.5, 101.4});
+  std::vector<P> dois = terreno(300, 15, 15, 512000, 7450000);
+  for (const P& p : terreno(300, 15, 15, 519000, 7456000)) dois.push_back(p);
+  std::vector<P> semCoordenadas = terreno(300, 15, 15, 512000, 7450000);
+  semCoordenadas.insert(semCoordenadas.begin() + 100, {std::numeric_limits<double>::quiet_NaN(), 7450005, 100});
+  semCoordenadas.push_back({512005, std::numeric_limits<double>::infinity(), 100});
+  nuvens.push_back({"stray points far north and east", desgarrados});
+  nuvens.push_back({"two surveys 9 km apart", dois});
+  nuvens.push_back({"points without finite coordinates", semCoordenadas});
+  // After a triangulation the slots after the points hold its enclosing vertices.
+  nuvens.push_back({"triangulated terrain", terreno(400, 20, 20, 512000, 7450000), true});
+
   struct Filtro {
     const char* nome;
     bool cone;
@@ -287,7 +306,12 @@ TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
     for (const Filtro& f : filtros_)
       for (int marcas = 0; marcas < 2; ++marcas) {
         SCOPED_TRACE(std::string(c.nome) + ", " + f.nome + (marcas ? ", some points hidden or off" : ""));
-        auto a = Nuvem(c.pts), b = Nuvem(c.pts);
+        auto a = Nuvem(c.pts), b = std::make_unique<TDelaunay>();
+        if (c.triangulada) {
+          a->DistMaxima = 1000;
+          a->Mesh();
+        }
+        a->CopiaConteudoDelaunayPara(*b);
         if (marcas)
           for (Integer i = 1; i < a->tPoints; i += 5)
             for (TDelaunay* m : {a.get(), b.get()}) {
@@ -305,8 +329,9 @@ TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
         for (Integer i = 0; i < a->Vertex.Count(); ++i) {
           ASSERT_EQ(a->Vertex[i].alt, b->Vertex[i].alt) << i;
           ASSERT_EQ(a->Vertex[i].Diversos, b->Vertex[i].Diversos) << i;
-          ASSERT_EQ(a->Vertex[i].x, b->Vertex[i].x) << i;
-          ASSERT_EQ(a->Vertex[i].y, b->Vertex[i].y) << i;
+          // Bit for bit, so that points without coordinates compare too.
+          ASSERT_EQ(std::bit_cast<uint64_t>(a->Vertex[i].x), std::bit_cast<uint64_t>(b->Vertex[i].x)) << i;
+          ASSERT_EQ(std::bit_cast<uint64_t>(a->Vertex[i].y), std::bit_cast<uint64_t>(b->Vertex[i].y)) << i;
         }
       }
 }

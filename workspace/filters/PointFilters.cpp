@@ -25,65 +25,107 @@ void Avanca(platform::IProgressBar* pb, Integer k, Integer n) {
   if (pb && n > 0) pb->SetPosition(static_cast<int>(static_cast<int64_t>(k) * 30 / n));
 }
 
-// Cells over the x-sorted vertices 1 .. s, for the window search: a band as wide as the window
-// across a wide cloud holds far more points than the window itself.
-class GradeJanela {
+// Columns over the x-sorted vertices 1 .. s, for the window search: a band as wide as the
+// window across a wide cloud holds far more points than the window itself. Each column is a run
+// of the sorted vertices, starting a new one once x has moved the window's radius past the
+// run's first vertex, and lists its vertices again by y, in slices of equal height between the
+// column's lowest and highest y that say where each slice starts. Built from the order of the
+// vertices alone, so one far from the others (a stray survey point, the free slot after the
+// points once rotated, the enclosing vertices of a triangulation) neither widens nor empties any
+// column: at worst it thickens the slices of its own.
+class ColunasJanela {
  public:
-  // False (no grid) when the window or the cloud gives no usable cell size.
+  // False (no columns) when the window gives no usable width.
   bool Monta(const TDelaunay& m, Integer s, double r) {
     if (s < 2 || !(r > 0) || !std::isfinite(r)) return false;
-    x0_ = m.Vertex[1].x;
-    const double w = m.Vertex[s].x - x0_;
-    double y1 = m.Vertex[1].y;
-    y0_ = y1;
-    for (Integer i = 2; i <= s; ++i) {
-      y0_ = std::min(y0_, m.Vertex[i].y);
-      y1 = std::max(y1, m.Vertex[i].y);
-    }
-    const double h = y1 - y0_;
-    // At least the window, and few enough cells: about one per point.
-    c_ = std::max({r, std::sqrt(w / s * h), w / s, h / s});
-    if (!std::isfinite(c_) || !(c_ > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
-    nx_ = static_cast<int64_t>(std::floor(w / c_)) + 1;
-    ny_ = static_cast<int64_t>(std::floor(h / c_)) + 1;
-    if (nx_ * ny_ > 4 * static_cast<int64_t>(s) + 16) return false;
-    inicio_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
-    for (Integer i = 1; i <= s; ++i) ++inicio_[Celula(m.Vertex[i]) + 1];
-    for (size_t k = 1; k < inicio_.size(); ++k) inicio_[k] += inicio_[k - 1];
+    inicio_.clear();
+    inicio_.push_back(1);
+    double x0 = m.Vertex[1].x;
+    for (Integer i = 2; i <= s; ++i)
+      if (!(m.Vertex[i].x - x0 < r)) {
+        inicio_.push_back(i);
+        x0 = m.Vertex[i].x;
+      }
+    inicio_.push_back(s + 1);
     itens_.resize(static_cast<size_t>(s));
-    std::vector<Integer> livre(inicio_.begin(), inicio_.end() - 1);
-    // Each cell lists its vertices in ascending order.
-    for (Integer i = 1; i <= s; ++i) itens_[static_cast<size_t>(livre[Celula(m.Vertex[i])]++)] = i;
+    colunas_.assign(inicio_.size() - 1, {});
+    fatias_.clear();
+    fatias_.reserve(static_cast<size_t>(s) + 2 * colunas_.size());
+    std::vector<Integer> livre;
+    const auto porY = [](const Item& p, const Item& q) { return p.y < q.y || (p.y == q.y && p.i < q.i); };
+    for (size_t c = 0; c + 1 < inicio_.size(); ++c) {
+      const Integer p = inicio_[c], q = inicio_[c + 1];
+      double y0 = m.Vertex[p].y, y1 = y0;
+      for (Integer i = p + 1; i < q; ++i) {
+        y0 = std::min(y0, m.Vertex[i].y);
+        y1 = std::max(y1, m.Vertex[i].y);
+      }
+      // About one vertex to a slice; one slice when the column has no height to divide.
+      Coluna& col = colunas_[c];
+      col.y0 = y0;
+      col.n = q - p;
+      const double escala = static_cast<double>(col.n) / (y1 - y0);
+      if (col.n > 1 && escala > 0 && std::isfinite(escala)) col.escala = escala;
+      else col.n = 1;
+      // The column's vertices dealt into their slices, then each slice put in order.
+      col.fatias = fatias_.size();
+      fatias_.resize(col.fatias + static_cast<size_t>(col.n) + 1, 0);
+      Integer* inicioFatia = fatias_.data() + col.fatias;
+      for (Integer i = p; i < q; ++i) ++inicioFatia[Fatia(col, m.Vertex[i].y) + 1];
+      inicioFatia[0] = p - 1;
+      for (int64_t f = 1; f <= col.n; ++f) inicioFatia[f] += inicioFatia[f - 1];
+      livre.assign(inicioFatia, inicioFatia + col.n);
+      for (Integer i = p; i < q; ++i)
+        itens_[static_cast<size_t>(livre[static_cast<size_t>(Fatia(col, m.Vertex[i].y))]++)] = {m.Vertex[i].y, i};
+      for (int64_t f = 0; f < col.n; ++f)
+        std::sort(itens_.begin() + inicioFatia[f], itens_.begin() + inicioFatia[f + 1], porY);
+    }
+    coluna_ = 0;
     return true;
   }
-  // Calls f(i) for every vertex i of a .. b - 1 whose y may lie in [ya, yb], until f returns
-  // false; false then.
+  // Calls f(i) for every vertex i of a .. b - 1 (within 1 .. s) whose y lies in [ya, yb],
+  // until f returns false; false then. Cheapest when a never decreases from one call to the next.
   template <class F>
-  bool Percorre(const TDelaunay& m, Integer a, Integer b, double ya, double yb, F f) const {
-    const int64_t cx0 = Coluna(m.Vertex[a].x, x0_, nx_), cx1 = Coluna(m.Vertex[b - 1].x, x0_, nx_);
-    const int64_t cy0 = Coluna(ya, y0_, ny_), cy1 = Coluna(yb, y0_, ny_);
-    for (int64_t cx = cx0; cx <= cx1; ++cx)
-      for (int64_t cy = cy0; cy <= cy1; ++cy) {
-        const size_t c = static_cast<size_t>(cx * ny_ + cy);
-        const auto fim = itens_.begin() + inicio_[c + 1];
-        for (auto it = std::lower_bound(itens_.begin() + inicio_[c], fim, a); it != fim && *it < b; ++it)
-          if (!f(*it)) return false;
-      }
+  bool Percorre(Integer a, Integer b, double ya, double yb, F f) {
+    // The column holding a, then on up to the one holding b - 1.
+    if (a < inicio_[coluna_])
+      coluna_ = static_cast<size_t>(std::upper_bound(inicio_.begin(), inicio_.end(), a) - inicio_.begin()) - 1;
+    while (inicio_[coluna_ + 1] <= a) ++coluna_;
+    for (size_t c = coluna_; c + 1 < inicio_.size() && inicio_[c] < b; ++c) {
+      // The first vertex of the column with y >= ya lies in ya's slice, or starts the next one.
+      const Coluna& col = colunas_[c];
+      const size_t fa = col.fatias + static_cast<size_t>(Fatia(col, ya));
+      const auto fim = itens_.begin() + (inicio_[c + 1] - 1);
+      auto it = std::partition_point(itens_.begin() + fatias_[fa], itens_.begin() + fatias_[fa + 1],
+                                     [ya](const Item& p) { return p.y < ya; });
+      for (; it != fim && !(it->y > yb); ++it)
+        if (it->i >= a && it->i < b && !f(it->i)) return false;
+    }
     return true;
   }
 
  private:
-  // Monotone in v, so the cells of a range of values are a range of cells.
-  int64_t Coluna(double v, double v0, int64_t n) const {
-    const double t = std::floor((v - v0) / c_);
+  struct Item {
+    double y;
+    Integer i;
+  };
+  struct Coluna {
+    double y0 = 0, escala = 0;  // slice k holds the y with floor((y - y0) * escala) = k
+    int64_t n = 1;              // slices
+    size_t fatias = 0;          // where the column's n + 1 slice starts begin in fatias_
+  };
+  // Never decreasing in y, so the slices of the sorted column are runs in its order.
+  static int64_t Fatia(const Coluna& c, double y) {
+    const double t = std::floor((y - c.y0) * c.escala);
     if (!(t > 0)) return 0;
-    return t >= static_cast<double>(n - 1) ? n - 1 : static_cast<int64_t>(t);
+    return t >= static_cast<double>(c.n - 1) ? c.n - 1 : static_cast<int64_t>(t);
   }
-  size_t Celula(const dVertex& v) const { return static_cast<size_t>(Coluna(v.x, x0_, nx_) * ny_ + Coluna(v.y, y0_, ny_)); }
 
-  double x0_ = 0, y0_ = 0, c_ = 0;
-  int64_t nx_ = 0, ny_ = 0;
-  std::vector<Integer> inicio_, itens_;
+  std::vector<Integer> inicio_;  // first vertex of each column, then s + 1
+  std::vector<Item> itens_;      // vertex i of the sorted part at i - 1, each column's run by y
+  std::vector<Coluna> colunas_;
+  std::vector<Integer> fatias_;  // per column, where in itens_ each slice starts, then its end
+  size_t coluna_ = 0;            // the column of the last call's a
 };
 
 // The square window of radius r around every usable vertex of an x-sorted model; `visita`
@@ -91,7 +133,7 @@ class GradeJanela {
 // `fim` runs after the search of each k with whether it was stopped.
 // The search of k runs from a start index j, which only moves forward past the vertices left
 // of the window, up to the first vertex right of it. Where that run lies in the sorted part of
-// the array its vertices are found through the grid rather than walked one by one; a search
+// the array its vertices are found through the columns rather than walked one by one; a search
 // sees the same neighbours either way, in another order, and no visit depends on the order
 // (a visit marks i at most).
 template <class Visita, class Fim>
@@ -101,8 +143,8 @@ void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita v
   // The sorted part 1 .. s with finite coordinates (the slot after the points is not sorted).
   Integer s = n >= 1 && finito(m.Vertex[1]) ? 1 : 0;
   while (s >= 1 && s < n && m.Vertex[s + 1].x >= m.Vertex[s].x && finito(m.Vertex[s + 1])) ++s;
-  GradeJanela grade;
-  const bool comGrade = grade.Monta(m, s, r);
+  ColunasJanela colunas;
+  const bool comColunas = colunas.Monta(m, s, r);
   Integer j = 1;
   for (Integer k = 1; k <= n; ++k) {
     Avanca(pb, k, n);
@@ -116,12 +158,12 @@ void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita v
       return visita(k, i);
     };
     Integer i = j;
-    if (comGrade && j <= s && std::isfinite(xk) && std::isfinite(yk)) {
+    if (comColunas && j <= s && std::isfinite(xk) && std::isfinite(yk)) {
       // The run's share of the sorted part: j .. e - 1, up to the first vertex right of the window.
       const dVertex* base = m.Vertex.data();
       const Integer e = static_cast<Integer>(
           std::partition_point(base + j, base + s + 1, [&](const dVertex& v) { return !(xk + r < v.x); }) - base);
-      if (e > j) parou = !grade.Percorre(m, j, e, yk - r, yk + r, vizinho);
+      if (e > j) parou = !colunas.Percorre(j, e, yk - r, yk + r, vizinho);
       // Walking on stops at a vertex right of the window; past the sorted part it goes on.
       i = e <= s ? n + 1 : s + 1;
     }
