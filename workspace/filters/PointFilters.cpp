@@ -146,6 +146,9 @@ void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita v
   ColunasJanela colunas;
   const bool comColunas = colunas.Monta(m, s, r);
   Integer j = 1;
+  // Along the sorted part xk only grows, and with it the end of the window's run: it is
+  // carried from one k to the next instead of searched for again.
+  Integer fimOrdenado = 1;
   for (Integer k = 1; k <= n; ++k) {
     Avanca(pb, k, n);
     if (!Usavel(m.Vertex[k])) continue;
@@ -160,9 +163,16 @@ void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita v
     Integer i = j;
     if (comColunas && j <= s && std::isfinite(xk) && std::isfinite(yk)) {
       // The run's share of the sorted part: j .. e - 1, up to the first vertex right of the window.
-      const dVertex* base = m.Vertex.data();
-      const Integer e = static_cast<Integer>(
-          std::partition_point(base + j, base + s + 1, [&](const dVertex& v) { return !(xk + r < v.x); }) - base);
+      const auto dentro = [&](const dVertex& v) { return !(xk + r < v.x); };
+      Integer e = 0;
+      if (k <= s) {
+        fimOrdenado = std::max(fimOrdenado, j);
+        while (fimOrdenado <= s && dentro(m.Vertex[fimOrdenado])) ++fimOrdenado;
+        e = fimOrdenado;
+      } else {
+        const dVertex* base = m.Vertex.data();
+        e = static_cast<Integer>(std::partition_point(base + j, base + s + 1, dentro) - base);
+      }
       if (e > j) parou = !colunas.Percorre(j, e, yk - r, yk + r, vizinho);
       // Walking on stops at a vertex right of the window; past the sorted part it goes on.
       i = e <= s ? n + 1 : s + 1;
