@@ -299,6 +299,7 @@ TEST(PointFilters, WindowFiltersMarkWhatTheWalkThroughTheBandMarks) {
   const std::vector<Filtro> filtros_{
       {"cone 1.5 / 50", true, 1.5, 50},   {"cone 0.5 / 20", true, 0.5, 20},    {"cone 5 / 100", true, 5, 100},
       {"cone 0 / 50", true, 0, 50},       {"cone -1 / 50", true, -1, 50},      {"cone 1e6 / 1e4", true, 1e6, 1e4},
+      {"cone 1.5 / 0", true, 1.5, 0},     {"cone 1.5 / -30", true, 1.5, -30},
       {"isolated 10 / 10", false, 10, 10}, {"isolated 1 / 0.05", false, 1, 0.05}, {"isolated 0.3 / 0.2", false, 0.3, 0.2},
       {"isolated 0 / 1", false, 0, 1},
   };

@@ -270,7 +270,10 @@ void filtrardtm(TDelaunay& m, double raio, double rampa, platform::IProgressBar*
       [&](Integer k, Integer i) {
         dVertex& vi = m.Vertex[i];
         const dVertex& vk = m.Vertex[k];
-        const double s = Rampa(vi.z - vk.z, distance(vi.x, vi.y, vk.x, vk.y));
+        const double dz = vi.z - vk.z;
+        // The rise takes the sign of dz: a point no higher than k never reaches a positive one.
+        if (!(dz > 0) && rampa > 0) return true;
+        const double s = Rampa(dz, distance(vi.x, vi.y, vk.x, vk.y));
         if (s >= rampa) SetBit(vi.Diversos, kBitSelecionado);
         return true;
       },
