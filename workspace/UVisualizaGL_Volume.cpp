@@ -130,8 +130,13 @@ class HostJanela : public UVolume::IPipelineHost {
   platform::IProgressBar& pb1() override { return *w_.pb1; }
   platform::IStatusBar& st1() override { return *w_.st1; }
   void CotaReferencia(Extended cota) override { Escreve(w_.edCotaPlano, Formata(cota, 3)); }
-  void Volumes(const UVolume::ResultadoVolume& r) override { MostrarVolume(w_, r); }
+  void Volumes(const UVolume::ResultadoVolume& r) override {
+    MostrarVolume(w_, r);
+    mostrado = true;
+  }
   void MostrarResultados() override { w_.PageControl1->setCurrentWidget(w_.TabSheet3); }
+
+  bool mostrado = false;  // the calculation ran to its end and its figures are in the fields
 
  private:
   TfrmVisualizaGL& w_;
@@ -470,6 +475,18 @@ void TfrmVisualizaGL::Button5Click() {
   const UVolume::TResultadoPipeline r =
       UVolume::ImportarDados(host, Entrada(*this), *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
   const bool executado = r == UVolume::TResultadoPipeline::Executado;
+  std::string aviso;
+  if (executado && !host.mostrado) {
+    // The calculation stopped (memory ran out): no figure may stand in the fields, and the
+    // surfaces go back to what they were before it.
+    aviso = "Memória insuficiente para calcular o volume." + abortado;
+    LimparResultados();
+    if (simples) {
+      if (doc.MaterialInicial->HowMany > 0) doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);
+      if (rgRef->ItemIndex() == 3 && doc.PlanoRefInicial->HowMany > 0)
+        doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
+    }
+  }
   if (executado) {
     materialRecortado_ = planoRefRecortado_ = true;
   } else if (simples) {  // refused before anything was cut
@@ -492,6 +509,7 @@ void TfrmVisualizaGL::Button5Click() {
   cbCombinado->setChecked(plato);
 
   Areas(*this);
+  if (!aviso.empty()) platform::ShowMessage(aviso);
 }
 
 // ---- result fields ----

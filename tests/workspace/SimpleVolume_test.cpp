@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Formatacao.h"
 #include "platform/Runtime.h"
+#include "platform/qt/QtRuntime.h"
 #include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
@@ -649,5 +650,54 @@ TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
     Calcular(3, "");
     EXPECT_EQ(Txt(w->edVCorte), "0.000");
     EXPECT_EQ(Txt(w->edVAterro), k.aterro);
+  }
+}
+
+// A calculation that measures nothing (memory ran out) says so: no figure of it or of the
+// calculation before stands in the fields, and the surfaces are as they were, ready for the
+// next one.
+TEST_F(SimpleVolume, CalculationThatMeasuresNothingSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void()> antes;
+    const char* mensagem;
+  } cases[] = {
+      {"memory runs out",
+       [&] {
+         platform::SetProcessMessagesHook([this] {
+           if (w->st1->PanelText(0) == "Calculando Volume . . .") throw std::bad_alloc();
+         });
+       },
+       "Memória insuficiente para calcular o volume. Cálculo do volume abortado"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    w.reset();
+    w = std::make_unique<TfrmVisualizaGL>();
+    AbrirMedido(Grade(10, Plano, {}));
+    w->PageControl1->setCurrentWidget(w->tbVolSimples);
+    w->AreaSelecionada(Poligono({{2, 2}, {8, 2}, {8, 8}, {2, 8}}));
+    w->edDen->setText("1.08");
+    Calcular(2, "5");
+    ASSERT_EQ(Txt(w->edVAterro), "54.000");  // 36 m2, 1.5 above 5 on average
+    ASSERT_EQ(Txt(w->edTon), "58.32");
+    k.antes();
+    dialogs.clear();
+    Calcular(2, "5");
+    platform::InstallQtRuntime(*qApp);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{k.mensagem});
+    for (QLineEdit* e : {w->edVCorte, w->edVAterro, w->edVAterroEmp, w->edTon, w->edDifCorteAterro})
+      EXPECT_EQ(Txt(e), "") << e->objectName().toStdString();
+    EXPECT_EQ(w->lbperc->text().toStdString(), "");
+    EXPECT_EQ(w->Label11->text().toStdString(), "NTriSuperf");
+    EXPECT_EQ(w->doc.Material->tPoints, 122);  // the whole survey, not the last area's cut
+    EXPECT_EQ(UVolume::ContaTriangulos(*w->doc.Material), 200);
+    EXPECT_FALSE(w->doc.calculandoVolume);
+    EXPECT_FALSE(platform::IsBusy());
+
+    // Nothing is left cut: the whole surface measures again.
+    w->doc.Area = UVolume::copiaArea(w->doc.AreaMaterialInicial);
+    Calcular(2, "5");
+    EXPECT_EQ(Txt(w->edVAterro), "150.000");
   }
 }
