@@ -131,12 +131,16 @@ class HostJanela : public UVolume::IPipelineHost {
   platform::IStatusBar& st1() override { return *w_.st1; }
   void CotaReferencia(Extended cota) override { Escreve(w_.edCotaPlano, Formata(cota, 3)); }
   void Volumes(const UVolume::ResultadoVolume& r) override {
+    recebido = true;
+    // No measured triangle inside the area: nothing was measured, which is no volume of 0.
+    if (r.semReferencia == 0 && r.nTriSuperf == 0) return;
     MostrarVolume(w_, r);
     mostrado = true;
   }
   void MostrarResultados() override { w_.PageControl1->setCurrentWidget(w_.TabSheet3); }
 
-  bool mostrado = false;  // the calculation ran to its end and its figures are in the fields
+  bool recebido = false;  // the calculation ran to its end
+  bool mostrado = false;  // and its figures are in the result fields
 
  private:
   TfrmVisualizaGL& w_;
@@ -477,9 +481,11 @@ void TfrmVisualizaGL::Button5Click() {
   const bool executado = r == UVolume::TResultadoPipeline::Executado;
   std::string aviso;
   if (executado && !host.mostrado) {
-    // The calculation stopped (memory ran out): no figure may stand in the fields, and the
-    // surfaces go back to what they were before it.
-    aviso = "Memória insuficiente para calcular o volume." + abortado;
+    // The calculation stopped (memory ran out) or found no survey inside the area: no figure
+    // may stand in the fields, and the surfaces go back to what they were before it.
+    aviso = host.recebido ? "Não há triângulos da superfície medida dentro da área de cálculo."
+                          : "Memória insuficiente para calcular o volume.";
+    aviso += abortado;
     LimparResultados();
     if (simples) {
       if (doc.MaterialInicial->HowMany > 0) doc.MaterialInicial->CopiaConteudoDelaunayPara(*doc.Material);

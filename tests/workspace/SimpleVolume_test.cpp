@@ -653,9 +653,9 @@ TEST_F(SimpleVolume, CommonAreaOfBothBorders) {
   }
 }
 
-// A calculation that measures nothing (memory ran out) says so: no figure of it or of the
-// calculation before stands in the fields, and the surfaces are as they were, ready for the
-// next one.
+// A calculation that measures nothing (memory ran out, or no survey lies inside the area) says
+// so: no figure of it or of the calculation before stands in the fields, and the surfaces are
+// as they were, ready for the next one.
 TEST_F(SimpleVolume, CalculationThatMeasuresNothingSaysSo) {
   struct Case {
     const char* name;
@@ -669,6 +669,12 @@ TEST_F(SimpleVolume, CalculationThatMeasuresNothingSaysSo) {
          });
        },
        "Memória insuficiente para calcular o volume. Cálculo do volume abortado"},
+      {"an area beside the survey",
+       [&] {
+         w->PageControl1->setCurrentWidget(w->tbVolSimples);  // where its button is
+         w->AreaSelecionada(Poligono({{20, 20}, {30, 20}, {30, 30}, {20, 30}}));
+       },
+       "Não há triângulos da superfície medida dentro da área de cálculo. Cálculo do volume abortado"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
