@@ -432,13 +432,19 @@ void TfrmVisualizaGL::Button7Click() {
 // ---- calculation ----
 
 void TfrmVisualizaGL::Button5Click() {
-  // An elevation that is not a number is refused here too, before any model is cut.
+  // An elevation that is not a number is refused here too, before any model is cut; so is one
+  // the calculation cannot take: below -100000 it reads as no elevation found, and the plane
+  // is not triangulated above 200000.
+  const std::string abortado = " Cálculo do volume abortado";
   Extended cota;
-  if (rgRef->ItemIndex() == 2 && !Numero(Texto(edCotaPlano), cota)) {
-    platform::ShowMessage("A cota de referência não foi informada! Cálculo do volume abortado");
+  if (rgRef->ItemIndex() == 2 && Aparado(Texto(edCotaPlano)).empty()) {
+    platform::ShowMessage("A cota de referência não foi informada!" + abortado);
     return;
   }
-  const std::string abortado = " Cálculo do volume abortado";
+  if (rgRef->ItemIndex() == 2 && (!Numero(Texto(edCotaPlano), cota) || cota < -100000 || cota > 200000)) {
+    platform::ShowMessage("Cota de referência inválida: informe um número com ponto decimal (ex.: 512.30)." + abortado);
+    return;
+  }
   if (!FatorValido(edFator, "Fator de Empolamento", abortado) || !FatorValido(edDen, "Fator da Densidade", abortado))
     return;
   Ocupado ocupado(GLSceneViewer, true);

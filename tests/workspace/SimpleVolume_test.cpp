@@ -428,14 +428,24 @@ TEST_F(SimpleVolume, RecalculationMeasuresTheSurfaceAsTheUserLeftIt) {
   }
 }
 
+// A typed elevation that is missing, not a number, or one the calculation cannot take (below
+// its mark of an elevation not found, above what it triangulates) is refused with a message,
+// and no figure follows it.
 TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
   AbrirMedido(Grade(10, Plano, {}));
   const int32_t triangulos = UVolume::ContaTriangulos(*w->doc.Material);
-  for (const char* cota : {"   ", "abc", "5,5"}) {
+  const char* const faltando = "A cota de referência não foi informada! Cálculo do volume abortado";
+  const char* const invalida =
+      "Cota de referência inválida: informe um número com ponto decimal (ex.: 512.30). Cálculo do volume abortado";
+  const std::pair<const char*, const char*> cases[] = {{"   ", faltando},     {"abc", invalida},
+                                                       {"5,5", invalida},     {"1e20", invalida},
+                                                       {"-1e20", invalida},   {"300000", invalida},
+                                                       {"-100001", invalida}};
+  for (const auto& [cota, mensagem] : cases) {
     SCOPED_TRACE(cota);
+    dialogs.clear();
     Calcular(2, cota);
-    ASSERT_FALSE(dialogs.texts().empty());
-    EXPECT_EQ(dialogs.texts().back(), "A cota de referência não foi informada! Cálculo do volume abortado");
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{mensagem});
     EXPECT_FALSE(w->doc.calculandoVolume);
     EXPECT_FALSE(platform::IsBusy());
     EXPECT_EQ(UVolume::ContaTriangulos(*w->doc.Material), triangulos);
