@@ -309,7 +309,16 @@ void TfrmVisualizaGL::Button36Click() {
   if (!RecarregaDesenhoCad()) return;
   using namespace UVolume;
   doc.Area = SelecionaLinhanoAutoCAD();
-  if (doc.Area.Length() <= 2) return;
+  // Figures measured over the area replaced no longer fit it, and the labels show the new one.
+  LimparResultados();
+  const QString area = QString::fromStdString(::arruma(platform::FloatToStr(Calcula_Area(doc.Area)), 15, 0, 2));
+  lbArea->setText(area);
+  lbArea2->setText(area);
+  lbArea3->setText(area);
+  if (doc.Area.Length() <= 2) {
+    Button5->setEnabled(false);  // no area to calculate over
+    return;
+  }
   ReduzTranslacao(*doc.Material, doc.Area);
   st1->SetPanelText(0, "Ordenando triangulação...");
   st1->repaint();

@@ -130,6 +130,38 @@ TEST_F(CadCommands, PickedPolylineBecomesTheAreaInLocalCoordinates) {
   EXPECT_TRUE(w->doc.Area.empty());
 }
 
+// "Selecionar Polilinha no AutoCAD" replaces the calculation area: the figures measured over
+// the old one leave the window, the area labels show the new one, and a cancelled pick leaves
+// nothing to calculate.
+TEST_F(CadCommands, PolylinePickReplacesTheAreaAndItsFigures) {
+  const auto figuras = [&] {
+    for (QLineEdit* e : {w->edVCorte, w->edVAterro, w->edVAterroEmp, w->edTon, w->edDifCorteAterro}) e->setText("150.000");
+    w->lbperc->setText("ATERRO -> 10.0 %");
+    w->Label11->setText("NTriSuperf:200");
+    for (QLabel* l : {w->lbArea, w->lbArea2, w->lbArea3}) l->setText("100.00");
+    w->Button5->setEnabled(true);
+  };
+  struct Case {
+    const char* name;
+    bool cancela;
+    const char* area;
+  } cases[] = {{"a 2 m by 3 m rectangle", false, "6.00"}, {"the pick cancelled", true, "0.00"}};
+  const int retangulo =
+      D().AddLightweightPolyline({500001, 7400001, 500003, 7400001, 500003, 7400004, 500001, 7400004}).handle;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    figuras();
+    escolha = k.cancela ? std::vector<int>{} : std::vector<int>{retangulo};
+    w->Button36->click();
+    for (QLineEdit* e : {w->edVCorte, w->edVAterro, w->edVAterroEmp, w->edTon, w->edDifCorteAterro})
+      EXPECT_EQ(e->text().toStdString(), "") << e->objectName().toStdString();
+    EXPECT_EQ(w->lbperc->text().toStdString(), "");
+    EXPECT_EQ(w->Label11->text().toStdString(), "NTriSuperf");
+    for (QLabel* l : {w->lbArea, w->lbArea2, w->lbArea3}) EXPECT_EQ(l->text().toStdString(), k.area);
+    EXPECT_EQ(w->Button5->isEnabled(), !k.cancela);
+  }
+}
+
 TEST_F(CadCommands, ModelsAndOutlineDrawnAndStored) {
   AreaTriangular();
   w->BitBtn1->click();
