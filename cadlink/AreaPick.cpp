@@ -41,12 +41,15 @@ UVolume::Tpontos SelecionaLinhanoAutoCAD() {
         break;
       }
     }
-    const int n = static_cast<int>(std::nearbyint(static_cast<double>(v.size()) / 2));
+    // A lightweight polyline gives x, y per vertex; a 3D polyline (or a face) x, y, z, whose
+    // values read as pairs would make a polygon of elevations and coordinates mixed.
+    const size_t k = e.type == "POLYLINE" || e.type == "3DFACE" ? 3 : 2;
+    const int n = static_cast<int>(std::nearbyint(static_cast<double>(v.size()) / static_cast<double>(k)));
     const auto valor = [&](size_t i) { return i < v.size() ? v[i] : 0.0; };
     for (int j = 0; j < n; ++j) {
       UVolume::TPonto p;
-      p.x = valor(2 * static_cast<size_t>(j));
-      p.y = valor(2 * static_cast<size_t>(j) + 1);
+      p.x = valor(k * static_cast<size_t>(j));
+      p.y = valor(k * static_cast<size_t>(j) + 1);
       pts.Append(p);
     }
     if (pts.Length() > 0) {

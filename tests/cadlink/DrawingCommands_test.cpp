@@ -104,8 +104,8 @@ TEST_F(Comandos, AreaPick) {
       {"open polyline is closed", {aberta}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
       {"closed within 0.001 stays", {fechada}, {{0, 0}, {10, 0}, {10, 10}, {0.0005, -0.0005}}},
       {"three vertices give four points", {tres}, {{1, 2}, {3, 4}, {5, 6}, {1, 2}}},
-      // x, y, z triples read as pairs; 9 values give 4 pairs (halves to even).
-      {"3D polyline read as pairs", {poli3d}, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 2}}},
+      // x, y, z per vertex: the elevations are not read as coordinates.
+      {"3D polyline read by vertex", {poli3d}, {{1, 2}, {4, 5}, {7, 8}, {1, 2}}},
       {"text has no coordinates", {texto}, {}},
       {"pick cancelled", {}, {}},
   };
@@ -115,16 +115,16 @@ TEST_F(Comandos, AreaPick) {
   }
   EXPECT_TRUE(dialogs.messages().empty());
 
-  // With 15 values the eighth point's missing y counts as 0.
+  // 15 values of a 3D polyline are its 5 vertices, closed by a sixth point.
   cad::Entity p15;
   p15.type = "POLYLINE";
   p15.pts = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}};
   const int h15 = d.Append(p15).handle;
   cad::SetPickProvider([&](cad::Document&) { return std::vector<int>{h15}; });
   const UVolume::Tpontos r = SelecionaLinhanoAutoCAD();
-  ASSERT_EQ(r.Length(), 9);
-  EXPECT_EQ(r[7].x, 5);
-  EXPECT_EQ(r[7].y, 0);
+  ASSERT_EQ(r.Length(), 6);
+  EXPECT_EQ(r[4].x, 5);
+  EXPECT_EQ(r[4].y, 5);
 
   s.Fechar(nullptr);
   EXPECT_TRUE(SelecionaLinhanoAutoCAD().empty());
