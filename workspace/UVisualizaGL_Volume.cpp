@@ -526,19 +526,30 @@ void TfrmVisualizaGL::Button5Click() {
 
 // ---- result fields ----
 
+// A factor or density that is no value (a decimal comma, nothing, a negative number) takes the
+// figure derived with the one before out of the window: the report and the drawing's table
+// would print it beside this one. A negative number is also told.
 void TfrmVisualizaGL::edFatorChange() {
-  if (edFator->text().isEmpty() || edVAterro->text().isEmpty()) return;
   Extended f, a;
-  if (!Numero(Texto(edFator), f) || !Numero(Texto(edVAterro), a)) return;
-  if (!FatorValido(edFator, "Fator de Empolamento")) return;
+  if (edVAterro->text().isEmpty() || !Numero(Texto(edVAterro), a)) return;
+  if (!Numero(Texto(edFator), f) || f < 0) {
+    Escreve(edVAterroEmp, "");
+    Escreve(edDifCorteAterro, "");
+    lbperc->setText(QString());
+    if (Numero(Texto(edFator), f)) FatorValido(edFator, "Fator de Empolamento");
+    return;
+  }
   edVAterroEmp->setText(QString::fromStdString(Formata(f * a, 3)));
 }
 
 void TfrmVisualizaGL::edDenChange() {
-  if (edDen->text().isEmpty() || edVAterro->text().isEmpty()) return;
   Extended d, a;
-  if (!Numero(Texto(edDen), d) || !Numero(Texto(edVAterro), a)) return;
-  if (!FatorValido(edDen, "Fator da Densidade")) return;
+  if (edVAterro->text().isEmpty() || !Numero(Texto(edVAterro), a)) return;
+  if (!Numero(Texto(edDen), d) || d < 0) {
+    Escreve(edTon, "");
+    if (Numero(Texto(edDen), d)) FatorValido(edDen, "Fator da Densidade");
+    return;
+  }
   edTon->setText(QString::fromStdString(Formata(d * a, 2)));
 }
 

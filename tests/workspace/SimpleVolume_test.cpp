@@ -182,8 +182,9 @@ TEST_F(SimpleVolume, DerivedFieldsFollowFactorAndDensity) {
   EXPECT_EQ(w->edDifCorteAterro->palette().color(QPalette::Text), QColor(255, 0, 0));
   w->edDen->setText("2");
   EXPECT_EQ(Txt(w->edTon), "54.17");  // fill without swell
-  w->edDen->setText("2,5");           // not a number: the weight stays
-  EXPECT_EQ(Txt(w->edTon), "54.17");
+  w->edDen->setText("2,5");           // not a number: no weight stands beside it
+  EXPECT_EQ(Txt(w->edTon), "");
+  w->edDen->setText("2");
 
   // Swapping cut and fill twice gives everything back.
   w->edFator->setText("1");
@@ -455,8 +456,8 @@ TEST_F(SimpleVolume, TypedElevationMissingOrNotANumberChangesNothing) {
 }
 
 // A swell factor or density that is negative or not a number (a decimal comma, nothing) makes
-// no volume: refused before anything is cut. Typed after a calculation it leaves the derived
-// field as it was, with a message for a negative number.
+// no volume: refused before anything is cut. Typed after a calculation it empties the figures
+// derived with the one before, with a message for a negative number, until a number is typed.
 TEST_F(SimpleVolume, FactorOrDensityThatIsNoValueIsRefused) {
   AbrirMedido(Grade(10, Plano, {}));
   const int32_t triangulos = UVolume::ContaTriangulos(*w->doc.Material);
@@ -496,6 +497,12 @@ TEST_F(SimpleVolume, FactorOrDensityThatIsNoValueIsRefused) {
     dialogs.clear();
     k.campo->setText(k.campo == w->edFator ? k.fator : k.densidade);
     EXPECT_EQ(dialogs.texts(), k.negativo ? std::vector<std::string>{k.mensagem} : std::vector<std::string>{});
+    EXPECT_EQ(Txt(k.derivado), "");
+    if (k.campo == w->edFator) {
+      EXPECT_EQ(Txt(w->edDifCorteAterro), "");
+      EXPECT_EQ(w->lbperc->text().toStdString(), "");
+    }
+    k.campo->setText(k.campo == w->edFator ? "1.00" : "1.08");
     EXPECT_EQ(Txt(k.derivado), antes);
   }
 }
