@@ -129,7 +129,9 @@ class HostJanela : public UVolume::IPipelineHost {
   explicit HostJanela(TfrmVisualizaGL& w) : w_(w) {}
   platform::IProgressBar& pb1() override { return *w_.pb1; }
   platform::IStatusBar& st1() override { return *w_.st1; }
-  void CotaReferencia(Extended cota) override { Escreve(w_.edCotaPlano, Formata(cota, 3)); }
+  // A border point without elevation (the mark below -100000) gives no level to show; the
+  // calculation then reports the points it found no reference for.
+  void CotaReferencia(Extended cota) override { Escreve(w_.edCotaPlano, cota < -100000 ? "" : Formata(cota, 3)); }
   void Volumes(const UVolume::ResultadoVolume& r) override {
     recebido = true;
     // No measured triangle inside the area: nothing was measured, which is no volume of 0.

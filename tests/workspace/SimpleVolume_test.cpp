@@ -724,3 +724,16 @@ TEST_F(SimpleVolume, CalculationThatMeasuresNothingSaysSo) {
     EXPECT_EQ(Txt(w->edVAterro), "150.000");
   }
 }
+
+// The lowest border point of an area reaching beyond the survey has no elevation: no level is
+// shown for it (nor printed in the report), and the calculation says what it could not find.
+TEST_F(SimpleVolume, LowestBorderPointWithoutElevationShowsNoLevel) {
+  AbrirMedido(Grade(10, Plano, {}));
+  w->PageControl1->setCurrentWidget(w->tbVolSimples);
+  w->AreaSelecionada(Poligono({{5, 2}, {15, 2}, {15, 8}, {5, 8}}));
+  Calcular(1, "");
+  EXPECT_EQ(Txt(w->edCotaPlano), "");
+  EXPECT_EQ(Txt(w->edVCorte), "ERRO");
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].title, "Erro na Interpolação");
+}
