@@ -484,8 +484,17 @@ void TfrmVisualizaGL::Button5Click() {
     doc.PlanoRefInicial->CopiaConteudoDelaunayPara(*doc.PlanoRef);
 
   HostJanela host(*this);
-  const UVolume::TResultadoPipeline r =
-      UVolume::ImportarDados(host, Entrada(*this), *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
+  UVolume::TResultadoPipeline r;
+  try {
+    r = UVolume::ImportarDados(host, Entrada(*this), *doc.Material, *doc.PlanoRef, *doc.MaterialAux, doc);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while the surfaces were cut or merged: aborted as below.
+    r = UVolume::TResultadoPipeline::Executado;
+    st1->SetPanelText(0, "");
+  } catch (...) {
+    LimparResultados();  // no figure of the calculation before stays beside the error
+    throw;
+  }
   const bool executado = r == UVolume::TResultadoPipeline::Executado;
   std::string aviso;
   if (executado && !host.mostrado) {

@@ -686,6 +686,13 @@ TEST_F(SimpleVolume, CalculationThatMeasuresNothingSaysSo) {
          });
        },
        "Memória insuficiente para calcular o volume. Cálculo do volume abortado"},
+      {"memory runs out while the surface is cut",
+       [&] {
+         platform::SetProcessMessagesHook([this] {
+           if (w->st1->PanelText(0) == "Simplificando Modelo Digital 2 ...") throw std::bad_alloc();
+         });
+       },
+       "Memória insuficiente para calcular o volume. Cálculo do volume abortado"},
       {"an area beside the survey",
        [&] {
          w->PageControl1->setCurrentWidget(w->tbVolSimples);  // where its button is
@@ -717,6 +724,7 @@ TEST_F(SimpleVolume, CalculationThatMeasuresNothingSaysSo) {
     EXPECT_EQ(UVolume::ContaTriangulos(*w->doc.Material), 200);
     EXPECT_FALSE(w->doc.calculandoVolume);
     EXPECT_FALSE(platform::IsBusy());
+    EXPECT_EQ(w->st1->PanelText(0), "");
 
     // Nothing is left cut: the whole surface measures again.
     w->doc.Area = UVolume::copiaArea(w->doc.AreaMaterialInicial);
