@@ -319,6 +319,9 @@ void TfrmVisualizaGL::Button36Click() {
     Button5->setEnabled(false);  // no area to calculate over
     return;
   }
+  // The area is a picked one now, not the common area: so the report says, and opening a
+  // reference keeps it.
+  btSelecionaAutoCAD->setChecked(true);
   ReduzTranslacao(*doc.Material, doc.Area);
   st1->SetPanelText(0, "Ordenando triangulação...");
   st1->repaint();

@@ -131,8 +131,8 @@ TEST_F(CadCommands, PickedPolylineBecomesTheAreaInLocalCoordinates) {
 }
 
 // "Selecionar Polilinha no AutoCAD" replaces the calculation area: the figures measured over
-// the old one leave the window, the area labels show the new one, and a cancelled pick leaves
-// nothing to calculate.
+// the old one leave the window, the area labels show the new one and the area counts as a
+// picked one; a cancelled pick leaves nothing to calculate.
 TEST_F(CadCommands, PolylinePickReplacesTheAreaAndItsFigures) {
   const auto figuras = [&] {
     for (QLineEdit* e : {w->edVCorte, w->edVAterro, w->edVAterroEmp, w->edTon, w->edDifCorteAterro}) e->setText("150.000");
@@ -140,6 +140,7 @@ TEST_F(CadCommands, PolylinePickReplacesTheAreaAndItsFigures) {
     w->Label11->setText("NTriSuperf:200");
     for (QLabel* l : {w->lbArea, w->lbArea2, w->lbArea3}) l->setText("100.00");
     w->Button5->setEnabled(true);
+    w->btAreaComum->setChecked(true);
   };
   struct Case {
     const char* name;
@@ -159,6 +160,7 @@ TEST_F(CadCommands, PolylinePickReplacesTheAreaAndItsFigures) {
     EXPECT_EQ(w->Label11->text().toStdString(), "NTriSuperf");
     for (QLabel* l : {w->lbArea, w->lbArea2, w->lbArea3}) EXPECT_EQ(l->text().toStdString(), k.area);
     EXPECT_EQ(w->Button5->isEnabled(), !k.cancela);
+    EXPECT_EQ(w->btSelecionaAutoCAD->isChecked(), !k.cancela);  // the report names the picked area
   }
 }
 
