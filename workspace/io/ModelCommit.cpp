@@ -263,13 +263,17 @@ std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatu
 }
 
 std::string ModeloParaMdtV2(TDelaunay& m) {
+  const Integer antes = m.UltimoVertice();
   m.ReduzTriangulosEVertices();
   const Integer n = m.tPoints, t = m.HowMany;
   m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, t);
   m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, t);
   std::string bytes = MdtBytes(m, n, t);
-  // Back to the next-free meaning, so later exports see every point.
+  // Back to the next-free meaning, so later exports see every point. The slots the compaction
+  // left behind still hold vertices it dropped or moved; the view draws slot tPoints, so they
+  // are emptied as a freshly read model has them.
   m.tPoints = n + 1;
+  for (Integer i = n + 1; i <= antes; ++i) m.Vertex[i] = dVertex{};
   return bytes;
 }
 

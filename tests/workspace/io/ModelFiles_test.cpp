@@ -93,6 +93,29 @@ TEST(ModelFiles, WriterCompactsAndGivesExactBytes) {
   EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), 3);
 }
 
+// The slots the compaction vacates hold no vertex afterwards: the view draws slot tPoints, and
+// a dropped or moved vertex left there came back as a point of its own.
+TEST(ModelFiles, WriterLeavesNoVertexBehindTheLastPoint) {
+  const struct {
+    const char* what;
+    int apagado;  // the valid triangle's corners; the deleted one uses the fourth point
+    std::array<Integer, 3> valido;
+  } cases[] = {{"dropped point last", 4, {1, 2, 3}}, {"dropped point first", 1, {2, 3, 4}}};
+  for (const auto& c : cases) {
+    TDelaunay m;
+    BuildSmallModel(m);
+    m.Triangle[1] = dTriangle{c.valido[0], c.valido[1], c.valido[2]};
+    m.Triangle[2] = dTriangle{c.apagado, c.valido[0], c.valido[1]};
+    m.Triangle[2].Invalido = true;
+    SetBit(m.Vertex[c.apagado].Diversos, kBitSelecionado);
+    ModeloParaMdtV2(m);
+    ASSERT_EQ(m.tPoints, 4) << c.what;
+    const dVertex& v = m.Vertex[m.tPoints];
+    EXPECT_TRUE(v.x == 0 && v.y == 0 && v.z == 0 && v.r + v.g + v.b == 0 && v.Diversos == 0 && !v.invalido)
+        << c.what << ": " << v.x << " " << v.y << " " << v.z;
+  }
+}
+
 // The point exports write every point of the surface: after the volume calculation's
 // compaction too, which leaves the last vertex in slot tPoints; deleted points are left out,
 // hidden ones kept.
