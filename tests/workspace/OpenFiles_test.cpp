@@ -8,12 +8,14 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
 #include "platform/qt/QtProgress.h"
+#include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
@@ -119,6 +121,57 @@ TEST_F(OpenFiles, TextFileTriangulatedAndModelFileSavedAgain) {
     return p;
   };
   EXPECT_EQ(sorted(again), sorted(saved));
+  EXPECT_TRUE(dialogs.unhandled().empty());
+}
+
+// "Salvar Modelos Individuais" after a calculation over a picked area: the surface the
+// clipping cut reopens with the area it had, its cut triangles joined to the rest.
+TEST_F(OpenFiles, ModelSavedAfterACalculationReopensWithItsArea) {
+  const testsupport::CellGrid g{10, 10, 1.0, 512000, 7450000};
+  std::vector<io::WorldPoint> pts;
+  std::vector<io::LoadedTriangle> tris;
+  for (const auto& c : g.Corners()) pts.push_back({c.x, c.y, 800 + 0.1 * c.dx + 0.2 * c.dy});
+  for (const auto& t : g.Triangles()) tris.push_back({t, {-1, -1, -1}});
+  WriteFile(dir.file("medido.mdt"), io::buildMdtV2(pts, tris));
+  dialogs.QueueOpen({dir.file("medido.mdt")});
+  w->Button6->click();
+
+  // A square of 6 m turned by half a radian about the middle, as a pick in the CAD program.
+  const double cx = 512005 - static_cast<double>(w->doc.Material->TranslacaoX);
+  const double cy = 7450005 - static_cast<double>(w->doc.Material->TranslacaoY);
+  const double c = std::cos(0.5), s = std::sin(0.5);
+  UVolume::Tpontos area;
+  for (auto [u, v] : {std::pair{-3, -3}, {3, -3}, {3, 3}, {-3, 3}, {-3, -3}}) {
+    UVolume::TPonto p;
+    p.x = cx + u * c - v * s;
+    p.y = cy + u * s + v * c;
+    area.Append(p);
+  }
+  w->doc.Area = area;
+  w->PageControl1->setCurrentWidget(w->tbVolSimples);
+  w->rgRef->SetItemIndex(2);
+  w->edCotaPlano->setText("805");
+  w->HabilitarBotaoCalcularVolume();
+  w->Button5->click();
+  ASSERT_EQ(w->lbArea->text().toStdString(), "36.00");
+  const std::string corte = w->edVCorte->text().toStdString();
+
+  dialogs.QueueSave(dir.file("cortado.mdt"));
+  if (w->doc.PlanoRef->HowMany > 3) dialogs.QueueCancel();
+  w->BitBtn3->click();
+  EXPECT_EQ(dialogs.texts().back(), "Arquivos gravados.");
+
+  w = std::make_unique<TfrmVisualizaGL>();
+  dialogs.QueueOpen({dir.file("cortado.mdt")});
+  w->Button6->click();
+  EXPECT_EQ(w->lbArea->text().toStdString(), "36.00");
+  // The same volume over the whole of the surface reopened.
+  w->PageControl1->setCurrentWidget(w->tbVolSimples);
+  w->rgRef->SetItemIndex(2);
+  w->edCotaPlano->setText("805");
+  w->HabilitarBotaoCalcularVolume();
+  w->Button5->click();
+  EXPECT_EQ(w->edVCorte->text().toStdString(), corte);
   EXPECT_TRUE(dialogs.unhandled().empty());
 }
 

@@ -262,13 +262,98 @@ std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatu
   return MdtBytes(work, work.tPoints - 1, work.HowMany);
 }
 
+namespace {
+
+void OrdenaComVizinhos(TDelaunay& m) {
+  m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
+  m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
+}
+
+// Points at one place (within 1e-6 on every axis, as the older format's corners are merged)
+// on sides without a neighbour are one point in the file: the clipping of a volume
+// calculation gives every triangle it makes points of its own, and a file that kept them
+// apart would reopen as loose triangles, whose border leaves them out. Only such sides can
+// meet another triangle this way, and a surface has few of them. For each vertex, the one it
+// is written as; empty when every point stands alone. Expects the model compacted, sorted and
+// with its neighbours.
+std::vector<Integer> PontosCoincidentes(const TDelaunay& m) {
+  const Integer n = m.tPoints;
+  if (m.HowMany < 1 || m.Vizinhos.Count() <= m.HowMany) return {};  // no table to go by
+  std::vector<char> naBorda(static_cast<size_t>(std::max(n, 0)) + 1, 0);
+  const auto marca = [&](Integer v) {
+    if (v >= 1 && v <= n) naBorda[static_cast<size_t>(v)] = 1;
+  };
+  for (Integer i = 1; i <= m.HowMany; ++i) {
+    const dTriangle& t = m.Triangle[i];
+    const dVizinhos& z = m.Vizinhos[i];
+    if (z.Vizinho_0_1 == -1) marca(t.vv0), marca(t.vv1);
+    if (z.Vizinho_1_2 == -1) marca(t.vv1), marca(t.vv2);
+    if (z.Vizinho_2_0 == -1) marca(t.vv2), marca(t.vv0);
+  }
+  std::vector<Integer> vertice;
+  std::vector<WorldPoint> pontos;
+  for (Integer v = 1; v <= n; ++v) {
+    if (!naBorda[static_cast<size_t>(v)]) continue;
+    const dVertex& p = m.Vertex[v];
+    vertice.push_back(v);
+    pontos.push_back(WorldPoint{p.x, p.y, p.z});
+  }
+  const std::vector<int32_t> primeiro = IndiceCantosGrade(pontos);
+  std::vector<Integer> para;
+  for (size_t k = 0; k < primeiro.size(); ++k) {
+    if (primeiro[k] == static_cast<int32_t>(k)) continue;
+    if (para.empty()) {
+      para.resize(static_cast<size_t>(n) + 1);
+      for (Integer v = 0; v <= n; ++v) para[static_cast<size_t>(v)] = v;
+    }
+    para[static_cast<size_t>(vertice[k])] = vertice[static_cast<size_t>(primeiro[k])];
+  }
+  return para;
+}
+
+// The file of a model whose points `para` joins, from a copy: the model itself stays as the
+// compaction left it. A triangle two of whose corners become one is left out. Empty when
+// memory for the copy was short (the model showed its message).
+std::string MdtJuntando(const TDelaunay& m, const std::vector<Integer>& para) {
+  const Integer n = m.tPoints, t = m.HowMany;
+  TDelaunay w;
+  w.UsarMemoriaSomenteparaPontos = false;
+  if (!w.InicializaMemoriaTodos(std::max(n, t) + 10)) return {};
+  w.InicializarTriangulos();
+  w.TranslacaoX = m.TranslacaoX;
+  w.TranslacaoY = m.TranslacaoY;
+  w.TranslacaoZ = m.TranslacaoZ;
+  for (Integer i = 1; i <= n; ++i) {
+    const dVertex& v = m.Vertex[i];
+    dVertex& c = w.Vertex[i];
+    c.x = v.x;
+    c.y = v.y;
+    c.z = v.z;
+  }
+  const auto ponto = [&](Integer v) { return v >= 1 && v <= n ? para[static_cast<size_t>(v)] : v; };
+  for (Integer i = 1; i <= t; ++i) {
+    const dTriangle& o = m.Triangle[i];
+    dTriangle& c = w.Triangle[i];
+    c = dTriangle{ponto(o.vv0), ponto(o.vv1), ponto(o.vv2)};
+    c.Invalido = c.vv0 == c.vv1 || c.vv1 == c.vv2 || c.vv2 == c.vv0;
+  }
+  w.tPoints = n;
+  w.HowMany = t;
+  w.ReduzTriangulosEVertices();
+  OrdenaComVizinhos(w);
+  return MdtBytes(w, w.tPoints, w.HowMany);
+}
+
+}  // namespace
+
 std::string ModeloParaMdtV2(TDelaunay& m) {
   const Integer antes = m.UltimoVertice();
   m.ReduzTriangulosEVertices();
+  OrdenaComVizinhos(m);
   const Integer n = m.tPoints, t = m.HowMany;
-  m.QuickSortTriangulo(m.Triangle, m.Vizinhos, m.Vertex, 1, t);
-  m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, t);
-  std::string bytes = MdtBytes(m, n, t);
+  std::string bytes;
+  if (const std::vector<Integer> para = PontosCoincidentes(m); !para.empty()) bytes = MdtJuntando(m, para);
+  if (bytes.empty()) bytes = MdtBytes(m, n, t);
   // Back to the next-free meaning, so later exports see every point. The slots the compaction
   // left behind still hold vertices it dropped or moved; the view draws slot tPoints, so they
   // are emptied as a freshly read model has them.

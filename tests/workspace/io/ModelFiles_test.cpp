@@ -15,6 +15,7 @@
 #include "support/TestFiles.h"
 #include "tests/triangulation/Oraculos.h"
 #include "triangulation/Flags.h"
+#include "volume/UVolume.h"
 #include "workspace/io/MdtFile.h"
 #include "workspace/io/ModelCommit.h"
 #include "workspace/io/ModelFiles.h"
@@ -113,6 +114,61 @@ TEST(ModelFiles, WriterLeavesNoVertexBehindTheLastPoint) {
     const dVertex& v = m.Vertex[m.tPoints];
     EXPECT_TRUE(v.x == 0 && v.y == 0 && v.z == 0 && v.r + v.g + v.b == 0 && v.Diversos == 0 && !v.invalido)
         << c.what << ": " << v.x << " " << v.y << " " << v.z;
+  }
+}
+
+// Triangles that meet in space meet in the file: a calculation's clipping gives each triangle
+// it makes corners of its own, and kept apart they reopened as loose triangles, which the
+// border leaves out (the area of the surface read 0). A square of two such triangles.
+TEST(ModelFiles, WriterJoinsPointsAtOnePlace) {
+  const struct {
+    const char* what;
+    double dx, dz;  // moves the second triangle's corners
+    bool sliver;    // a third triangle, two of whose corners are 1e-7 apart
+    int pontos, triangulos;
+    const char* area;
+  } cases[] = {
+      {"corners of their own", 0, 0, false, 4, 2, "100.00"},
+      {"corners apart by rounding", 2e-9, 3e-12, false, 4, 2, "100.00"},
+      {"a sliver whose corners become one", 0, 0, true, 4, 2, "100.00"},
+      {"corners 1e-5 apart stay apart", 1e-5, 0, false, 6, 2, "0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDelaunay m;
+    m.InicializaMemoriaTodos(30);
+    m.InicializarTriangulos();
+    m.TranslacaoX = 510000;
+    m.TranslacaoY = 7450000;
+    m.AddPoint(0, 0, 800);
+    m.AddPoint(10, 0, 801);
+    m.AddPoint(10, 10, 802);
+    m.AddPoint(c.dx, 0, 800 + c.dz);
+    m.AddPoint(10 + c.dx, 10, 802 + c.dz);
+    m.AddPoint(c.dx, 10, 801);
+    m.Triangle[1] = dTriangle{1, 2, 3};
+    m.Triangle[2] = dTriangle{4, 5, 6};
+    m.HowMany = 2;
+    if (c.sliver) {
+      m.AddPoint(10, 1e-7, 801);
+      m.Triangle[++m.HowMany] = dTriangle{1, 2, 7};
+    }
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(SalvarModeloDigitalArquivo(m, dir.file("a.mdt"), &error)) << error;
+    // The open model is only compacted: a calculation after the save measures what it did.
+    EXPECT_EQ(m.HowMany, c.sliver ? 3 : 2);
+    EXPECT_EQ(m.tPoints, c.sliver ? 8 : 7);
+    const ModelLoad saved = parseMdtV2(ReadFile(dir.file("a.mdt")));
+    EXPECT_EQ(saved.points.size(), static_cast<size_t>(c.pontos));
+    ASSERT_EQ(saved.triangles.size(), static_cast<size_t>(c.triangulos));
+    EXPECT_EQ(saved.triangles[0].viz == (std::array<int32_t, 3>{-1, -1, -1}), c.pontos == 6);
+
+    TDelaunay r;
+    ASSERT_TRUE(AbrirMdtArquivo(r, dir.file("a.mdt"), 0.0, nullptr, nullptr));
+    UVolume::Tpontos borda;
+    UVolume::DeterminarBordaTriangulacao(r, borda);
+    EXPECT_EQ(::arruma(platform::FloatToStr(UVolume::Calcula_Area(borda)), 15, 0, 2), c.area);
   }
 }
 
