@@ -183,11 +183,15 @@ OldMdt parseOldMdt(std::string_view bytes) {
   std::vector<WorldPoint> corners;
   // A corner takes at least three values; "FIM" may end the list before 3t corners.
   corners.reserve(static_cast<size_t>(std::min<uint64_t>(3 * static_cast<uint64_t>(t), bytes.size() / 6 + 1)));
+  bool fim = false;
   for (int64_t k = 0; k < 3 * t; ++k) {
     int64_t line = c.Line();
     auto text = c.ReadLine();
     if (!text) throw IoError(MdtErrorText(line));
-    if (TrimBlanks(*text) == "FIM") break;
+    if (TrimBlanks(*text) == "FIM") {
+      fim = true;
+      break;
+    }
     WorldPoint p;
     platform::Extended x;
     if (!platform::TryStrToFloat(*text, x) || !std::isfinite(static_cast<double>(x))) throw IoError(MdtErrorText(line));
@@ -195,6 +199,26 @@ OldMdt parseOldMdt(std::string_view bytes) {
     if (!ReadModelReal(c, p.y, line)) throw IoError(MdtErrorText(line));
     c.SkipLine();
     if (!ReadModelReal(c, p.z, line)) throw IoError(MdtErrorText(line));
+    c.SkipLine();
+    corners.push_back(p);
+  }
+  // A count below the corners present (0 where it was not known): the corners that follow are
+  // read too, up to "FIM", the end or a line that is no corner. The conversion replaces the
+  // file, and would otherwise leave only the triangles counted, or none.
+  while (!fim) {
+    auto text = c.ReadLine();
+    if (!text) break;
+    const std::string_view s = TrimBlanks(*text);
+    if (s.empty()) continue;
+    platform::Extended x;
+    if (s == "FIM" || !platform::TryStrToFloat(s, x) || !std::isfinite(static_cast<double>(x))) break;
+    int64_t line = c.Line();
+    if (corners.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max() - 2)) throw IoError(MdtErrorText(line));
+    WorldPoint p;
+    p.x = x;
+    if (!ReadModelReal(c, p.y, line)) break;
+    c.SkipLine();
+    if (!ReadModelReal(c, p.z, line)) break;
     c.SkipLine();
     corners.push_back(p);
   }

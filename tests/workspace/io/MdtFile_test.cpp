@@ -190,6 +190,33 @@ TEST(MdtOld, EarlyEndAndErrors) {
   for (const char* text : bad) EXPECT_THROW(parseOldMdt(text), IoError) << text;
 }
 
+// The count may be below the corners present (0 where it was not known): those that follow
+// are read up to "FIM", the end or a line that is no corner, whole triangles kept. Files
+// whose count is right read as before.
+TEST(MdtOld, CornersPastTheCount) {
+  const std::string t1 = Lines({"0", "0", "1", "10", "0", "2", "0", "10", "3"});
+  const std::string t2 = Lines({"10", "0", "2", "10", "10", "4", "0", "10", "3"});
+  const struct {
+    std::string text;
+    size_t pontos, triangulos;
+  } cases[] = {
+      {"0\r\n" + t1 + t2 + "FIM\r\n", 4, 2},
+      {"0\r\n" + t1 + t2, 4, 2},
+      {"1\r\n" + t1 + t2 + "\r\n  \r\n", 4, 2},
+      {"0.4\r\n" + t1 + t2.substr(0, t2.size() - 3), 4, 1},  // the last corner without its z
+      {"0\r\n" + t1 + "10\r\n0\r\n2\r\n", 3, 1},       // a triangle of one corner
+      {"0\r\n", 0, 0},
+      {"2\r\n" + t1 + t2 + "FIM\r\n" + t1, 4, 2},
+      {"2\r\n" + t1 + t2 + "fim de arquivo\r\n" + t1, 4, 2},
+      {"1\r\n" + t1 + "FIM\r\n" + t2, 3, 1},
+  };
+  for (const auto& c : cases) {
+    const OldMdt old = parseOldMdt(c.text);
+    EXPECT_EQ(old.points.size(), c.pontos) << c.text;
+    EXPECT_EQ(old.triangles.size(), c.triangulos) << c.text;
+  }
+}
+
 namespace {
 
 // The straightforward merge: each corner against every earlier first occurrence.

@@ -278,32 +278,37 @@ TEST(ModelFiles, BadModelFileLeavesTheModelAsItWas) {
   EXPECT_FALSE(AbrirMdtArquivo(m, dir.file("none.mdt"), 0.0, nullptr, nullptr));
 }
 
+// A count of 0 (written where it was not known) converts the same triangles: the file the
+// conversion replaces kept none of them.
 TEST(ModelFiles, OlderFormatIsConvertedOnDisk) {
-  TempDir dir;
-  std::string old;
-  for (const char* l : {"2", "0", "0", "1", "10", "0", "2", "0", "10", "3", "10", "0", "2", "10", "10", "4", "0", "10", "3"})
-    old += std::string(l) + "\r\n";
-  WriteFile(dir.file("old.mdt"), old);
-  platform::MemoryStatusBar st;
-  TDelaunay m;
-  auto res = AbrirMdtArquivo(m, dir.file("old.mdt"), 0.0, &st, nullptr);
-  ASSERT_TRUE(res);
-  EXPECT_TRUE(res->convertido);
-  EXPECT_TRUE(res->erroRegravacao.empty());
-  EXPECT_EQ(m.tPoints, 5);
-  EXPECT_EQ(m.HowMany, 2);
-  std::string onDisk = ReadFile(dir.file("old.mdt"));
-  ASSERT_TRUE(IsMdtV2(onDisk));
-  EXPECT_EQ(parseMdtV2(onDisk).points.size(), 4u);
-  EXPECT_EQ(st.panel0History, (std::vector<std::string>{"Organizando Modelo Digital ...", "Salvando Modelo Digital ..."}));
+  for (const char* contagem : {"2", "0"}) {
+    SCOPED_TRACE(contagem);
+    TempDir dir;
+    std::string old = std::string(contagem) + "\r\n";
+    for (const char* l : {"0", "0", "1", "10", "0", "2", "0", "10", "3", "10", "0", "2", "10", "10", "4", "0", "10", "3"})
+      old += std::string(l) + "\r\n";
+    WriteFile(dir.file("old.mdt"), old);
+    platform::MemoryStatusBar st;
+    TDelaunay m;
+    auto res = AbrirMdtArquivo(m, dir.file("old.mdt"), 0.0, &st, nullptr);
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->convertido);
+    EXPECT_TRUE(res->erroRegravacao.empty());
+    EXPECT_EQ(m.tPoints, 5);
+    EXPECT_EQ(m.HowMany, 2);
+    std::string onDisk = ReadFile(dir.file("old.mdt"));
+    ASSERT_TRUE(IsMdtV2(onDisk));
+    EXPECT_EQ(parseMdtV2(onDisk).points.size(), 4u);
+    EXPECT_EQ(st.panel0History, (std::vector<std::string>{"Organizando Modelo Digital ...", "Salvando Modelo Digital ..."}));
 
-  TDelaunay again;
-  auto second = AbrirMdtArquivo(again, dir.file("old.mdt"), 0.0, nullptr, nullptr);
-  ASSERT_TRUE(second);
-  EXPECT_FALSE(second->convertido);
-  EXPECT_EQ(again.tPoints, 5);
-  EXPECT_EQ(again.HowMany, 2);
-  for (Integer i = 1; i <= 4; ++i) EXPECT_EQ(again.Vertex[i].x, m.Vertex[i].x);
+    TDelaunay again;
+    auto second = AbrirMdtArquivo(again, dir.file("old.mdt"), 0.0, nullptr, nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->convertido);
+    EXPECT_EQ(again.tPoints, 5);
+    EXPECT_EQ(again.HowMany, 2);
+    for (Integer i = 1; i <= 4; ++i) EXPECT_EQ(again.Vertex[i].x, m.Vertex[i].x);
+  }
 }
 
 TEST(ModelFiles, FailedRewriteKeepsTheOriginal) {
