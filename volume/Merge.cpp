@@ -21,6 +21,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Formatacao.h"
+#include "platform/Runtime.h"
 #include "volume/ElevationIndex.h"
 #include "volume/UVolume.h"
 
@@ -806,14 +807,19 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
     pb->SetMax(30);
   }
   if (st) st->SetPanelText(0, "Mesclando triangulações . . .");
-  // The bar moves on as the triangles up to `ate` are done, in order, by the calling thread only.
+  // The bar moves on as the triangles up to `ate` are done, in order, by the calling thread
+  // only; at each step the window runs its pending messages (the threads only read the window's
+  // models, and the view draws none of them during a calculation).
   int32_t avisado = 0;
   const auto avancar = [&](int32_t ate) {
+    bool passou = false;
     for (; avisado < ate; ++avisado)
       if (++count >= tick) {
         count = 0;
+        passou = true;
         if (pb) pb->SetPosition(pb->Position() + 1);
       }
+    if (passou) platform::ProcessMessages();
   };
 
   // The triangles before the first valid one; every reference triangle is then checked before

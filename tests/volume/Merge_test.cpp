@@ -12,6 +12,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
+#include "platform/Runtime.h"
 #include "tests/volume/VolumeModels.h"
 #include "volume/UVolume.h"
 
@@ -474,7 +475,11 @@ TEST(Merge, RatioRuleAndProgress) {
     const int32_t tPoints0 = M->tPoints;
     platform::MemoryProgressBar pb;
     platform::MemoryStatusBar st;
+    // The window runs at every step of the bar, not only once the merge is over.
+    std::vector<int> bombeadas;
+    platform::SetProcessMessagesHook([&] { bombeadas.push_back(pb.Position()); });
     QuebrarTriangulos(*M, *R, &pb, &st);
+    platform::SetProcessMessagesHook(nullptr);
     EXPECT_EQ(M->tPoints != tPoints0, c.mescla);
     if (!c.mescla) {
       EXPECT_TRUE(st.panel0History.empty());
@@ -483,6 +488,11 @@ TEST(Merge, RatioRuleAndProgress) {
     EXPECT_EQ(ContaTriangulos(*M), 2 * c.nx);
     EXPECT_EQ(pb.Position(), 0);
     EXPECT_EQ(pb.Max(), 30);
+    std::vector<int> passos;
+    for (int p : pb.history)
+      if (p > 0) passos.push_back(p);
+    EXPECT_GE(passos.size(), 25u);
+    EXPECT_EQ(bombeadas, passos);
     ASSERT_GE(st.panel0History.size(), 2u);
     EXPECT_EQ(st.panel0History[0], "Mesclando Triangulações ...");
     EXPECT_EQ(st.panel0History[1], "Mesclando triangulações . . .");
