@@ -359,6 +359,11 @@ bool PecaValida(const Peca& p) {
   return !(igual(0, 1) || igual(0, 2) || igual(1, 2));
 }
 
+// The plan area of a triangle given by the x and y of its corners.
+Extended AreaPlana(const std::array<double, 6>& c) {
+  return std::fabs((Extended(c[2]) - c[0]) * (Extended(c[5]) - c[1]) - (Extended(c[4]) - c[0]) * (Extended(c[3]) - c[1])) / 2;
+}
+
 // The pieces of one overlap of more than three corners: the corners triangulated by W, each
 // valid triangle in W's order.
 void TriangularCantos(TDelaunay& W, const Cantos& L, std::vector<Peca>& pecas) {
@@ -518,6 +523,8 @@ struct Bloco {
   std::vector<Grupo, MemoriaPecas<Grupo>> grupos;
   std::vector<std::array<double, 2>, MemoriaPecas<std::array<double, 2>>> xy;
   int64_t pecas = 0;
+  // The plan area of its replaced triangles that no piece covers: no reference lies under it.
+  Extended semReferencia = 0;
   // Where its pieces go in the merged model: its first vertex slot, and the triangle count
   // before its first piece.
   int64_t v0 = 0, tri0 = 0;
@@ -635,14 +642,18 @@ void PecasDe(TDelaunay& M, const TDelaunay& R, const IndiceReferencia* indice, i
   }
 
   int32_t k = 0;
+  Extended coberta = 0;
   for (const Peca& p : pecas) {
     if (!PecaValida(p)) continue;
     ++k;
+    coberta += AreaPlana(p.xy);
     for (int c = 0; c < 3; ++c) bloco.xy.push_back({p.xy[static_cast<size_t>(2 * c)], p.xy[static_cast<size_t>(2 * c + 1)]});
   }
   if (k > 0) {
     bloco.grupos.push_back({t, k});
     bloco.pecas += k;
+    const Extended resto = AreaPlana(tm) - coberta;
+    if (resto > 0) bloco.semReferencia += resto;
   }
 }
 
@@ -788,11 +799,11 @@ void LinhasDaMescla(int32_t linhas, int32_t minimoPorLinha) {
   gMinimoPorLinha = minimoPorLinha;
 }
 
-void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, platform::IStatusBar* st,
-                       bool QuebrarSemIndice) {
+Extended QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, platform::IStatusBar* st,
+                           bool QuebrarSemIndice) {
   const double nm = ContaValidos(M);
   const double nr = ContaValidos(R);
-  if (nm / nr > 500) return;
+  if (nm / nr > 500) return 0;
 
   if (st) st->SetPanelText(0, Traduz("Mesclando Triangulações ..."));
   std::vector<Trabalho> trabalhos(1);
@@ -885,6 +896,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   const double porTriangulo = 3 + 9 * std::sqrt(nr / std::max(nm, 1.0));
   // The pieces are counted as the blocks are done, in order.
   int64_t grupos = 0, pecas = 0;
+  Extended semReferencia = 0;
   const auto fazer = [&](size_t i, size_t l) {
     const double n = blocos[i].t1 - blocos[i].t0 + 1;
     // Without the address space for it the store grows as before.
@@ -899,6 +911,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
     avancar(blocos[i].t1);
     grupos += static_cast<int64_t>(blocos[i].grupos.size());
     pecas += blocos[i].pecas;
+    semReferencia += blocos[i].semReferencia;
   });
   avancar(n);
   trabalhos.clear();
@@ -940,6 +953,7 @@ void QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* pb, p
   M.QuickSortTriangulo(M.Triangle, M.Vizinhos, M.Vertex, 1, M.HowMany);
   M.RetiraTriangulosDuplicados(M.Triangle, M.Vertex, 1, M.HowMany);
   if (pb) pb->SetPosition(0);
+  return gravado ? semReferencia : 0;
 }
 
 }  // namespace UVolume

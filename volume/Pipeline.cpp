@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "platform/DelphiNum.h"
 #include "platform/Dialogs.h"
 #include "platform/Formatacao.h"
 #include "platform/Runtime.h"
@@ -14,6 +15,9 @@ namespace UVolume {
 void ClearPendingExceptions() { std::feclearexcept(FE_ALL_EXCEPT); }
 
 namespace {
+
+// The smallest plan area (m2) of measured surface without reference that is reported.
+constexpr Extended kAreaSemReferenciaAvisada = 0.001;
 
 void Estado(platform::IStatusBar* st, const std::string& texto) {
   if (st) st->SetPanelText(0, Traduz(texto));
@@ -143,7 +147,10 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, const EntradaPipeline& e, 
   }
   InterpolaCotaLinha(PlanoRef, pol.Area);
   Material.CopiaConteudoDelaunayPara(MaterialAux);
-  if ((tipo == 0 || tipo == 3) && e.quebrar) QuebrarTriangulos(Material, PlanoRef, &pb, st, QuebrarSemIndice);
+  // The part of the measured surface with no reference under it, which the merge leaves out.
+  Extended semReferencia = 0;
+  if ((tipo == 0 || tipo == 3) && e.quebrar)
+    semReferencia = QuebrarTriangulos(Material, PlanoRef, &pb, st, QuebrarSemIndice);
   const ParametrosVolume parametros{e.fator, e.densidade, e.referencia == 1};
   if (const std::optional<ResultadoVolume> r = CalcularVolume(pb, *st, Material, PlanoRef, plano, cota, parametros)) {
     try {
@@ -151,6 +158,12 @@ TResultadoPipeline ImportarDados(IPipelineHost& host, const EntradaPipeline& e, 
     } catch (const std::exception&) {
       // A result that cannot be shown in full keeps what was shown of it.
     }
+    // Volumes that leave out part of the surface say so. Rounding leaves far less than this
+    // (1e-12 m2 on ordinary sites).
+    if (r->semReferencia == 0 && semReferencia >= kAreaSemReferenciaAvisada)
+      platform::Dialogs().MessageBox("A referência não cobre " + platform::FloatToStrF(semReferencia, 15, 3) +
+                                         " m² da superfície medida: essa parte ficou fora do volume.",
+                                     "Atenção", platform::MsgIcon::Warning, platform::MsgButtons::Ok);
   }
 
   pb.SetVisible(false);

@@ -374,9 +374,10 @@ Tpontos RetiraPontosDuplicadosDaLinha(const Tpontos& pts);
 // Splits every measured triangle along the reference triangles it overlaps; the pieces keep
 // the measured elevations. Skipped when the measured surface has more than 500 times as many
 // valid triangles as the reference. QuebrarSemIndice: the straightforward candidate search (every
-// reference triangle), kept for comparison.
-void QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef, platform::IProgressBar* pb = nullptr,
-                       platform::IStatusBar* st = nullptr, bool QuebrarSemIndice = false);
+// reference triangle), kept for comparison. Returns the plan area of the split triangles that
+// no reference triangle covers, which the merge leaves out.
+Extended QuebrarTriangulos(TDelaunay& Material, TDelaunay& PlanoRef, platform::IProgressBar* pb = nullptr,
+                           platform::IStatusBar* st = nullptr, bool QuebrarSemIndice = false);
 // The merge's threads: at most `linhas` (0: the cores, up to 8), each only when it gets at
 // least `minimoPorLinha` measured triangles (0: a few thousand). Lets tests run the join on
 // small surfaces.

@@ -568,3 +568,39 @@ TEST(Merge, SurfacesCutAlongOneAreaSide) {
   ASSERT_NE(host.textos.aterro, "ERRO");
   EXPECT_NEAR(platform::StrToFloat(host.textos.aterro), a2 / 2 * PlanoInclinado(cx, cy), 0.002);
 }
+
+// A coarse measured surface (two triangles, 10 x 10 at elevation 1) over a 1 m reference grid
+// at 0 with cells left out: the merge keeps only what lies over the reference, so the fill
+// over the rest is given (1 m x the covered area) and the area left out is told.
+TEST(Merge, MeasuredSurfaceOverAHoleInTheReferenceIsTold) {
+  struct Caso {
+    const char* nome;
+    std::function<bool(int, int)> buraco;
+    const char* aterro;
+    const char* aviso;  // nullptr: no message
+  } casos[] = {
+      {"no hole", [](int, int) { return false; }, "100.000", nullptr},
+      {"2 x 2 hole in the middle", [](int i, int j) { return i >= 4 && i <= 5 && j >= 4 && j <= 5; }, "96.000",
+       "A referência não cobre 4.000 m² da superfície medida: essa parte ficou fora do volume."},
+      {"hole at a measured corner", [](int i, int j) { return i == 9 && j == 0; }, "99.000",
+       "A referência não cobre 1.000 m² da superfície medida: essa parte ficou fora do volume."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    platform::ScopedScriptedDialogs dialogs;
+    auto M = Preparado(Grade(1, 1, 10, [](double, double) { return 1.0; }));
+    auto R = Preparado(Grade(10, 10, 1, [](double, double) { return 0.0; }, 0, 0, 0, c.buraco));
+    auto aux = std::make_unique<TDelaunay>();
+    TPoligonos poligonos;
+    poligonos.Area = volumetest::Poligono({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    Host host;
+    ASSERT_EQ(host.Importar(*M, *R, *aux, poligonos), TResultadoPipeline::Executado);
+    EXPECT_EQ(host.textos.aterro, c.aterro);
+    if (c.aviso) {
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_EQ(dialogs.messages()[0].text, c.aviso);
+    } else {
+      EXPECT_TRUE(dialogs.messages().empty());
+    }
+  }
+}
