@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/DelphiNum.h"
@@ -471,6 +472,27 @@ Tpontos LinhaTaludeDoLado(const TDelaunay& PlanoRef, TerrenoIndexado& terreno, c
   return retirapontosduplicados2(OrdenaPontosLado(L, C, N));
 }
 
+// The platform vertices whose slope meets no terrain, neither rising nor falling along the
+// corner's bisector, though the vertex does not lie on the terrain: the terrain ends before
+// the slope reaches it (or lies beyond the slope's length), so the slope faces there are left
+// out and the volume misses them.
+int32_t VerticesSemEncontro(TerrenoIndexado& terreno, const Tpontos& V, Extended subida) {
+  int32_t k = 0;
+  for (int32_t i = 0; i < V.Length(); ++i) {
+    const TPonto& C = V[i];
+    const Extended zt = terreno.Cota(C.x, C.y);
+    if (zt != kSemCota) {
+      if (std::fabs(zt - C.z) <= 1e-6) continue;
+      TPonto F = PontoLongeTalude(V, i, subida);
+      if (!terreno.Cruzamentos(C, F, false).empty()) continue;
+      F.z = C.z - subida;
+      if (!terreno.Cruzamentos(C, F, false).empty()) continue;
+    }
+    ++k;
+  }
+  return k;
+}
+
 // Sorts, shades and colours the platform model once the faces are in.
 void ArrumaModeloTalude(TDelaunay& Material, const std::function<void()>& calculaNormais) {
   Material.OrdenarTrianguloseVizinhos(Material, 1, Material.UltimoTriangulo());
@@ -500,6 +522,8 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
 
   const int32_t n = V.Length();
   TerrenoIndexado terreno(PlanoRef);
+  // Without a terrain yet (the platform opened first) there is nothing to tell.
+  const int32_t semEncontro = n >= 3 && ContaTriangulos(PlanoRef) > 0 ? VerticesSemEncontro(terreno, V, subida) : 0;
   if (n >= 3) {
     for (int32_t i = 0; i < n; ++i) {
       const TPonto C = VerticeCiclico(V, i);
@@ -520,6 +544,11 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
   // The calculation treats its area as a closed ring.
   pol.areaTalude = Fechado(pol.areaTalude);
   pol.Area = pol.areaTalude;
+  if (semEncontro > 0)
+    platform::Dialogs().MessageBox("Em " + std::to_string(semEncontro) +
+                                       " vértice(s) do platô o talude não encontra o terreno: o volume não "
+                                       "incluirá o talude nesses trechos.",
+                                   "Atenção", platform::MsgIcon::Warning, platform::MsgButtons::Ok);
   return true;
 }
 

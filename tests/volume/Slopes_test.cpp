@@ -134,6 +134,60 @@ TEST(Slopes, SquarePlatformOnFlatTerrainGivesTheFrustum) {
   }
 }
 
+// The terrain is [x0, x0 + 200] x [0, 200] at 100 around the square [90,110]^2; a 1:1 slope
+// from a platform 2 m off the terrain needs 2 m beside each edge. Where the terrain ends first,
+// the slope of that side cannot be built and the volume leaves it out: the user is told, once
+// per building of the slopes.
+TEST(Slopes, SlopeThatMeetsNoTerrainIsTold) {
+  struct Case {
+    const char* name;
+    double x0;
+    Extended nivel;
+    const char* aviso;  // nullptr: no message
+    bool semTerreno = false;
+  } cases[] = {
+      {"no terrain opened yet", 0, 102, nullptr, true},
+      {"terrain all round, fill", 0, 102, nullptr},
+      {"terrain all round, cut", 0, 98, nullptr},
+      {"terrain ends 1 m east of the platform, fill", -89, 102,
+       "Em 2 vértice(s) do platô o talude não encontra o terreno: o volume não incluirá o talude nesses trechos."},
+      {"terrain ends 1 m east of the platform, cut", -89, 98,
+       "Em 2 vértice(s) do platô o talude não encontra o terreno: o volume não incluirá o talude nesses trechos."},
+      {"terrain ends under the platform", -95, 102,
+       "Em 2 vértice(s) do platô o talude não encontra o terreno: o volume não incluirá o talude nesses trechos."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ScopedScriptedDialogs dialogs;
+    auto terreno = Grade(20, 20, 10, [](double, double) { return 100.0; }, c.x0, 0);
+    terreno->DistMaxima = 50000;
+    terreno->OrdenarTrianguloseVizinhos(*terreno, 1, terreno->HowMany);
+    if (c.semTerreno) terreno = std::make_unique<TDelaunay>();
+    TPoligonos poligonos;
+    auto plato = Plato(c.nivel, kQuadrado, poligonos);
+    ASSERT_TRUE(CalcularAreaTalude(*plato, *terreno, poligonos, "1", "1"));
+    if (c.semTerreno) {
+      EXPECT_TRUE(dialogs.messages().empty());
+      continue;
+    }
+    if (c.aviso) {
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_EQ(dialogs.messages()[0].text, c.aviso);
+    } else {
+      EXPECT_TRUE(dialogs.messages().empty());
+    }
+    // The volume itself is that of the slopes that could be built (970.667 with all four).
+    dialogs.clear();
+    Host host;
+    TDelaunay aux;
+    ASSERT_EQ(host.Importar(*plato, *terreno, aux, poligonos), TResultadoPipeline::Executado);
+    const std::string& v = c.nivel > 100 ? host.textos.aterro : host.textos.corte;
+    if (c.aviso) EXPECT_LT(platform::StrToFloat(v), 970.667L);
+    else EXPECT_EQ(v, "970.667");
+    EXPECT_TRUE(dialogs.messages().empty());
+  }
+}
+
 TEST(Slopes, SlopeLineLiesOnTiltedTerrain) {
   const auto plano = [](double x, double y) { return 100 + 0.1 * x + 0.05 * y; };
   // 125: every side falls to the terrain; 115: the platform edges cross the terrain, so some
