@@ -110,8 +110,9 @@ bool ExecutaComandoCad(Document& d, const std::string& linha, const std::string&
   }
 
   // Segments per level: a vertex counts as above the level when strictly higher. An edge lying
-  // on the level is given by each triangle above it: at the bottom of a valley by both sides,
-  // and is kept once.
+  // on the level is given by each triangle above it and by each below it (the rim of a flat
+  // platform with its slopes falling away, a ridge, the top border of the model): at the bottom
+  // of a valley by both sides, and is kept once.
   std::map<long long, std::vector<std::pair<Pt, Pt>>> segmentos;
   std::set<std::tuple<long long, Chave, Chave>> vistos;
   for (const Tri& t : tris) {
@@ -137,6 +138,19 @@ bool ExecutaComandoCad(Document& d, const std::string& linha, const std::string&
       const int naCota = (t.p[0][2] == nivel) + (t.p[1][2] == nivel) + (t.p[2][2] == nivel);
       if (naCota == 2 && !vistos.insert({k, std::min(a, b), std::max(a, b)}).second) continue;
       segmentos[k].push_back({corte[0], corte[1]});
+    }
+    // The top of the triangle on a level along one edge: that edge.
+    const long long k = std::llround(zmax / intervalo);
+    if (static_cast<double>(k) * intervalo == zmax) {
+      for (int a = 0; a < 3; ++a) {
+        const Pt& p = t.p[a];
+        const Pt& q = t.p[(a + 1) % 3];
+        const Pt& r = t.p[(a + 2) % 3];
+        if (p[2] != zmax || q[2] != zmax || !(r[2] < zmax)) continue;
+        const Chave ca = ChaveDe(p[0], p[1]), cb = ChaveDe(q[0], q[1]);
+        if (ca == cb || !vistos.insert({k, std::min(ca, cb), std::max(ca, cb)}).second) continue;
+        segmentos[k].push_back({p, q});
+      }
     }
   }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 
@@ -31,6 +32,11 @@ class Comandos : public ::testing::Test {
     acad = tAcadParams{};
   }
   cad::Document& D() { return *s.Desenho(); }
+  void ApagaTudo() {
+    std::vector<int> h;
+    for (const auto& e : D().Entities()) h.push_back(e->handle);
+    D().Erase(h);
+  }
   // The drawing as stored and read back.
   cad::Document& Relido() {
     std::string erro;
@@ -427,7 +433,7 @@ TEST_F(Comandos, VolumeTableFiveColumnsAndCancelledPick) {
 }
 
 TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
-  // The plane z = x over [0, 10]^2: a contour at every whole x from 0 to 9 (10 is the top edge).
+  // The plane z = x over [0, 10]^2: a contour at every whole x from 0 to 10.
   TDelaunay plano, vazio;
   std::vector<std::array<double, 3>> v;
   std::vector<std::array<Integer, 3>> t;
@@ -447,7 +453,7 @@ TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
   std::string erro;
   ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
   const auto curvas = DoTipo(D(), "LWPOLYLINE");
-  ASSERT_EQ(curvas.size(), 10u);
+  ASSERT_EQ(curvas.size(), 11u);
   for (const cad::Entity* c : curvas) {
     const double x = c->pts.front()[0];
     EXPECT_EQ(c->elevation, x - 1000);
@@ -460,18 +466,18 @@ TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
   // The next selection finds them; "S" replaces them, "N" keeps them.
   D().Add3DFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0});
   ASSERT_TRUE(abrecad());
-  EXPECT_EQ(Cad_SelecionaCurvas().Count(), 11);
+  EXPECT_EQ(Cad_SelecionaCurvas().Count(), 12);
   ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas S V\r", arquivo, &erro));
-  EXPECT_EQ(D().Entities().size(), 10u);
+  EXPECT_EQ(D().Entities().size(), 11u);
   ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas N V\r", arquivo, &erro));
-  EXPECT_EQ(D().Entities().size(), 20u);
+  EXPECT_EQ(D().Entities().size(), 22u);
 
   // A file cut short or missing changes nothing.
   const std::string inteiro = testsupport::ReadFile(arquivo);
   for (const std::string& ruim : {inteiro.substr(0, inteiro.size() - 6), inteiro.substr(0, 40), std::string()}) {
     testsupport::WriteFile(arquivo, ruim);
     EXPECT_FALSE(cad::ExecutaComandoCad(D(), "_curvas S V", arquivo, &erro));
-    EXPECT_EQ(D().Entities().size(), 20u);
+    EXPECT_EQ(D().Entities().size(), 22u);
   }
   EXPECT_FALSE(cad::ExecutaComandoCad(D(), "_curvas V", dir.file("nada.tri"), &erro));
   EXPECT_TRUE(cad::ExecutaComandoCad(D(), "_outro", dir.file("nada.tri"), &erro));
@@ -498,29 +504,74 @@ TEST_F(Comandos, ContourCommandOnADrawingOfManyFaces) {
   EXPECT_EQ(DoTipo(D(), "LWPOLYLINE").size(), 2u);  // the levels 0 and 1
 }
 
-// A valley whose bottom lies on a level: both sides give the bottom edge, which is drawn once,
-// not as a line that runs to the end and back.
+// A valley whose bottom or a ridge whose top lies on a level: both sides give that edge, which
+// is drawn once, not as a line that runs to the end and back.
 TEST_F(Comandos, ContourAlongAValleyBottomIsDrawnOnce) {
-  TDelaunay vale, vazio;
-  std::vector<std::array<double, 3>> v;
-  std::vector<std::array<Integer, 3>> t;
-  const auto id = [](int i, int j) { return j * 3 + i + 1; };
-  for (int j = 0; j <= 2; ++j)
-    for (int i = 0; i <= 2; ++i) v.push_back({500000.0 + i, 7400000.0 + j, 10.0 + std::abs(i - 1)});
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) {
-      t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-      t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+  // The sides rise (a valley) or fall (a ridge) half a unit from the line x = 1 at level 10.
+  for (double lado : {0.5, -0.5}) {
+    SCOPED_TRACE(lado);
+    ApagaTudo();
+    TDelaunay vale, vazio;
+    std::vector<std::array<double, 3>> v;
+    std::vector<std::array<Integer, 3>> t;
+    const auto id = [](int i, int j) { return j * 3 + i + 1; };
+    for (int j = 0; j <= 2; ++j)
+      for (int i = 0; i <= 2; ++i) v.push_back({500000.0 + i, 7400000.0 + j, 10.0 + lado * std::abs(i - 1)});
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+        t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    Modelo(vale, v, t);
+    const std::string arquivo = dir.file("dtm.tri");
+    testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, vale, vazio, 0, 0, 0));
+    std::string erro;
+    ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
+    const auto curvas = DoTipo(D(), "LWPOLYLINE");
+    ASSERT_EQ(curvas.size(), 1u);
+    EXPECT_EQ(curvas[0]->elevation, 10);
+    std::vector<cad::Pt> pts = curvas[0]->pts;
+    if (pts.front()[1] > pts.back()[1]) std::reverse(pts.begin(), pts.end());
+    EXPECT_EQ(pts, (std::vector<cad::Pt>{{500001, 7400000, 0}, {500001, 7400001, 0}, {500001, 7400002, 0}}));
+  }
+}
+
+// A flat 20 x 20 platform with slopes 2 wide: its rim and its slope line are contours whether
+// the slopes fall away (fill) or rise (cut), each drawn once as a closed line.
+TEST_F(Comandos, PlatformRimOnALevelIsDrawnInFillAndInCut) {
+  struct Caso {
+    const char* nome;
+    double plato, borda;
+    std::map<double, double> perimetros;  // level: length of its one closed line
+  } casos[] = {
+      {"fill", 3, 1, {{1, 96}, {2, 88}, {3, 80}}},
+      {"cut", 0, 1, {{0, 80}, {1, 96}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ApagaTudo();
+    // Vertices 1..4 the platform's corners, 5..8 the slope line's.
+    TDelaunay m, vazio;
+    Modelo(m,
+           {{0, 0, c.plato}, {20, 0, c.plato}, {20, 20, c.plato}, {0, 20, c.plato},
+            {-2, -2, c.borda}, {22, -2, c.borda}, {22, 22, c.borda}, {-2, 22, c.borda}},
+           {{1, 2, 3}, {1, 3, 4},
+            {5, 6, 2}, {5, 2, 1}, {6, 7, 3}, {6, 3, 2}, {7, 8, 4}, {7, 4, 3}, {8, 5, 1}, {8, 1, 4}});
+    m.TranslacaoX = 500000;
+    m.TranslacaoY = 7400000;
+    const std::string arquivo = dir.file("dtm.tri");
+    testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, m, vazio, 0, 0, 0));
+    std::string erro;
+    ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
+    std::map<double, double> perimetros;
+    for (const cad::Entity* e : DoTipo(D(), "LWPOLYLINE")) {
+      EXPECT_EQ(perimetros.count(e->elevation), 0u) << e->elevation;
+      EXPECT_EQ(e->pts.front(), e->pts.back()) << e->elevation;
+      double l = 0;
+      for (size_t i = 1; i < e->pts.size(); ++i)
+        l += std::hypot(e->pts[i][0] - e->pts[i - 1][0], e->pts[i][1] - e->pts[i - 1][1]);
+      perimetros[e->elevation] = l;
     }
-  Modelo(vale, v, t);
-  const std::string arquivo = dir.file("dtm.tri");
-  testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, vale, vazio, 0, 0, 0));
-  std::string erro;
-  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
-  const auto curvas = DoTipo(D(), "LWPOLYLINE");
-  ASSERT_EQ(curvas.size(), 1u);
-  EXPECT_EQ(curvas[0]->elevation, 10);
-  std::vector<cad::Pt> pts = curvas[0]->pts;
-  if (pts.front()[1] > pts.back()[1]) std::reverse(pts.begin(), pts.end());
-  EXPECT_EQ(pts, (std::vector<cad::Pt>{{500001, 7400000, 0}, {500001, 7400001, 0}, {500001, 7400002, 0}}));
+    EXPECT_EQ(perimetros, c.perimetros);
+  }
 }
