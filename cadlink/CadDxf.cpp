@@ -62,8 +62,13 @@ std::string ParaAnsi(const std::string& s) {
     if (const int b = ByteAnsi(cp); b >= 0) {
       r += static_cast<char>(b);
     } else {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(cp));
+      // Four hex digits each: a character beyond them goes as its UTF-16 surrogate pair.
+      char buf[32];
+      if (cp > 0xFFFF && cp <= 0x10FFFF)
+        std::snprintf(buf, sizeof buf, "\\U+%04X\\U+%04X", 0xD800 + ((cp - 0x10000) >> 10),
+                      0xDC00 + ((cp - 0x10000) & 0x3FF));
+      else
+        std::snprintf(buf, sizeof buf, "\\U+%04X", cp <= 0xFFFF ? static_cast<unsigned>(cp) : 0xFFFDu);
       r += buf;
     }
   }
@@ -109,24 +114,31 @@ size_t CaractereUtf8(const std::string& s, size_t i) {
 // Windows-1252 under a newer version number) is read as Windows-1252, so that the drawing
 // never holds text the writer would misread.
 std::string DeArquivo(const std::string& s, bool utf8) {
+  // The code of a \U+XXXX at s[j]; false when there is none.
+  const auto escape = [&s](size_t j, uint32_t& cp) {
+    if (j + 6 >= s.size() || s[j] != '\\' || (s[j + 1] != 'U' && s[j + 1] != 'u') || s[j + 2] != '+') return false;
+    cp = 0;
+    for (size_t k = 3; k < 7; ++k) {
+      const char h = s[j + k];
+      cp <<= 4;
+      if (h >= '0' && h <= '9') cp |= static_cast<uint32_t>(h - '0');
+      else if (h >= 'A' && h <= 'F') cp |= static_cast<uint32_t>(h - 'A' + 10);
+      else if (h >= 'a' && h <= 'f') cp |= static_cast<uint32_t>(h - 'a' + 10);
+      else return false;
+    }
+    return true;
+  };
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 6 < s.size() + 0 && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+') {
-      uint32_t cp = 0;
-      bool ok = true;
-      for (size_t k = 3; k < 7; ++k) {
-        const char h = s[i + k];
-        cp <<= 4;
-        if (h >= '0' && h <= '9') cp |= static_cast<uint32_t>(h - '0');
-        else if (h >= 'A' && h <= 'F') cp |= static_cast<uint32_t>(h - 'A' + 10);
-        else if (h >= 'a' && h <= 'f') cp |= static_cast<uint32_t>(h - 'a' + 10);
-        else ok = false;
+    if (uint32_t cp = 0; escape(i, cp)) {
+      // A surrogate pair is one character beyond four hex digits.
+      if (uint32_t baixo = 0; cp >= 0xD800 && cp <= 0xDBFF && escape(i + 7, baixo) && baixo >= 0xDC00 && baixo <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (baixo - 0xDC00);
+        i += 7;
       }
-      if (ok) {
-        PoeUtf8(r, cp);
-        i += 6;
-        continue;
-      }
+      PoeUtf8(r, cp);
+      i += 6;
+      continue;
     }
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (const size_t n = utf8 ? CaractereUtf8(s, i) : 0; n > 0) {

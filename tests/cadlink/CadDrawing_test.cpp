@@ -322,7 +322,8 @@ TEST(CadDrawingFile, LongTextsSurviveTheFile) {
 
 // Texts come in by the code page the file's version implies; a UTF-8 file that holds
 // Windows-1252 bytes all the same (other programs write such) keeps its accents and every
-// character after them, through a read, a write and a read.
+// character after them, through a read, a write and a read. So does a character that the
+// code page lacks.
 TEST(CadDrawingFile, TextCodePages) {
   const struct {
     const char *versao, *bytes, *texto;
@@ -331,6 +332,9 @@ TEST(CadDrawingFile, TextCodePages) {
       {"AC1021", "\xC3\x81rea \xE2\x80\x93 ok", "Área – ok"},
       {"AC1021", "Caf\xE9 da obra", "Café da obra"},
       {"AC1027", "\xC1rea \xF0\x9F ok \xED\xA0\x80", "Área ðŸ ok í\u00A0€"},
+      // Characters beyond four hex digits, before a digit: as UTF-16 pairs of \U+XXXX.
+      {"AC1021", "Obra \xF0\x9F\x98\x80" "1 \xF0\x9D\x90\xB4", "Obra 😀1 𝐴"},
+      {"AC1015", "Obra \\U+D83D\\U+DE00" "1 \\u+5b57", "Obra 😀1 字"},
   };
   for (const auto& c : casos) {
     const std::string dxf = std::string("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n") + c.versao +
