@@ -1,4 +1,5 @@
 #include "cadlink/CadCommands.h"
+#include "platform/Dialogs.h"
 
 namespace {
 void Linha(double xa, double ya, double xb, double yb) {
@@ -17,6 +18,13 @@ void Linha(double xa, double ya, double xb, double yb) {
 bool CAD_DesenhaTabelaVolumes(const ValoresTabela& v) {
   constexpr double esc = 1;
   constexpr int tm = 1;
+  // An empty volume field (nothing calculated, or the result emptied by a new level, slope or
+  // factor) formats as asterisks: such a table is no summary of a calculation.
+  const auto semVolume = [](const std::string& t) { return t.empty() || t[0] == '*'; };
+  if (semVolume(v.corte) || semVolume(v.aterro)) {
+    platform::ShowMessage("Não há volumes calculados para o quadro. Desenho abortado!!!");
+    return false;
+  }
   MostraJanela(acad.hwnd);
   // A cancelled pick leaves nothing to place the table at: stop before anything is drawn.
   const std::optional<cad::Pt> pt = Cad_SelecionaCoordenadaManual("Selecione o local do Início da Tabela:");

@@ -415,6 +415,28 @@ TEST_F(CadCommands, VolumeTableFromTheResultFields) {
   EXPECT_EQ(todos[26 + 7]->text, "ERRO m3");
 }
 
+// No volume in the fields (none calculated yet, or emptied by a new level, slope or factor):
+// a table of asterisks is not drawn into the drawing, and the user is told.
+TEST_F(CadCommands, VolumeTableWithoutVolumesIsRefused) {
+  struct Caso {
+    const char *corte, *aterro;
+  } casos[] = {{"", ""}, {"12.5", ""}, {"", "23"}};
+  ponto = cad::Pt{1000, 500, 0};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.corte) + " / " + c.aterro);
+    {
+      const QSignalBlocker a(w->edVCorte), b(w->edVAterroEmp);
+      w->edVCorte->setText(c.corte);
+      w->edVAterroEmp->setText(c.aterro);
+    }
+    dialogs.clear();
+    w->BitBtn4->click();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Não há volumes calculados para o quadro. Desenho abortado!!!"});
+    EXPECT_TRUE(D().Entities().empty());
+    EXPECT_EQ(D().Groups().Find("TABELA"), nullptr);
+  }
+}
+
 TEST_F(CadCommands, CombinedReferenceGoesBackWhenTheCommandStops) {
   // The box off: the command combines the platform into the reference and must put the
   // reference back however it ends (here: a refused scale, then an exchange file that cannot
