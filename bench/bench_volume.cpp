@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -48,12 +47,21 @@ double StatusMB(const char* campo) {
   return kb / 1024;
 }
 
-// Panel texts with the time spent under each.
+// Starts a new peak: VmHWM then tells the peak since this call (Linux 4.0 and later).
+void NovoPico() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// Panel texts with the time spent under each, and the memory each took.
 class StatusComRelogio : public platform::MemoryStatusBar {
  public:
   struct Etapa {
     std::string texto;
-    double linha, todas;  // s on the calling thread, s on all threads
+    double linha, todas;     // s on the calling thread, s on all threads
+    double pico, residente;  // MB: the peak resident size during the stage, and at its end
   };
   void SetPanelText(int panel, const std::string& text) override {
     if (panel == 0) Marca(text);
@@ -62,22 +70,22 @@ class StatusComRelogio : public platform::MemoryStatusBar {
   void Marca(const std::string& text) {
     const auto agora = Clock::now();
     const double todas = TodasAsLinhas();
-    if (!atual_.empty()) {
-      etapas.push_back({atual_, std::chrono::duration<double>(agora - desde_).count(), todas - desdeTodas_});
-      const double pico = StatusMB("VmHWM");
-      if (pico > ultimoPico_) picos.emplace_back(atual_, pico);
-      ultimoPico_ = pico;
-    }
+    if (!atual_.empty())
+      etapas.push_back({atual_, std::chrono::duration<double>(agora - desde_).count(), todas - desdeTodas_,
+                        StatusMB("VmHWM"), StatusMB("VmRSS")});
+    NovoPico();
     atual_ = text;
     desde_ = agora;
     desdeTodas_ = todas;
   }
+  double Pico() const {
+    double p = 0;
+    for (const Etapa& e : etapas) p = std::max(p, e.pico);
+    return p;
+  }
   std::vector<Etapa> etapas;
-  // The stages during which the peak resident size rose, with the peak at their end.
-  std::vector<std::pair<std::string, double>> picos;
 
  private:
-  double ultimoPico_ = 0;
   std::string atual_;
   Clock::time_point desde_;
   double desdeTodas_ = 0;
@@ -144,12 +152,6 @@ std::unique_ptr<TDelaunay> Superficie(int n, double h, double fase) {
 using sobreposicao::Sobreposicao;
 using sobreposicao::Volumes;
 
-double PicoMB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024.0;
-}
-
 UVolume::Tpontos Poligono(int n) {
   // A dozen-vertex outline as a CAD pick would give, well inside both surfaces.
   const double c = n * 2.0 / 2, r = n * 2.0 * 0.4;
@@ -181,11 +183,11 @@ struct Superficies {
   }
 };
 
-void Pipeline(benchmark::State& state, bool bordaComoArea) {
+// referencia: the kind of reference (3 the second surface, 2 a level plane at 100 m).
+void Pipeline(benchmark::State& state, bool bordaComoArea, int referencia) {
   const int n = static_cast<int>(state.range(0));
   const Superficies sup(n);
   const auto& medido = sup.medido;
-  const auto& referencia = sup.referencia;
   UVolume::Tpontos area;
   if (bordaComoArea) {
     UVolume::DeterminarBordaTriangulacao(*medido, area);
@@ -198,6 +200,7 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   double tempo = 0;
   UVolume::ResultadoVolume volume;
   double tempoMescla = 0;  // the merge stage, "Mesclando triangulações . . ."
+  double picoMB = 0;      // the run's peak resident size
   // The pipeline hands work to other threads, so the calling thread's processor time alone
   // understates it: the ratio is taken on the wall clock, which a busy machine only stretches.
   double tempoParede = 0;
@@ -206,6 +209,8 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     UVolume::TPoligonos poligonos;
     sup.Copiar(*mat, *ref, poligonos, area);
     Host host;
+    host.entrada.referencia = referencia;
+    if (referencia == 2) host.entrada.cota = 100;
     state.ResumeTiming();
     const auto t0 = Clock::now();
     const auto p0 = std::chrono::steady_clock::now();
@@ -215,19 +220,21 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
     tempo = std::chrono::duration<double>(Clock::now() - t0).count();
     tempoParede = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
     state.PauseTiming();
-    std::fprintf(stderr, "%s, %d triangles:\n", bordaComoArea ? "border as area" : "picked 12-gon", medido->HowMany);
-    std::map<std::string, std::pair<double, double>> porEtapa;
+    std::fprintf(stderr, "%s, %s, %d triangles:\n", bordaComoArea ? "border as area" : "picked 12-gon",
+                 referencia == 3 ? "second surface" : "level plane", medido->HowMany);
+    // The stages in the order they ran, each with its own peak; bytes per measured triangle.
+    const double porTri = 1024.0 * 1024.0 / std::max(1, medido->HowMany);
+    std::fprintf(stderr, "  %-50s %9s %9s %8s %8s %7s %7s\n", "stage", "thread s", "all thr s", "peak MB", "end MB",
+                 "peak/t", "end/t");
     for (const auto& e : host.st.etapas) {
-      porEtapa[e.texto].first += e.linha;
-      porEtapa[e.texto].second += e.todas;
+      if (e.texto == "Mesclando triangulações . . .") tempoMescla += e.linha;
+      std::fprintf(stderr, "  %-50s %9.3f %9.3f %8.0f %8.0f %7.0f %7.0f\n", e.texto.c_str(), e.linha, e.todas, e.pico,
+                   e.residente, e.pico * porTri, e.residente * porTri);
     }
-    tempoMescla = porEtapa["Mesclando triangulações . . ."].first;
-    std::fprintf(stderr, "  %-40s %10s %12s\n", "stage", "thread s", "all threads s");
-    for (const auto& [texto, s] : porEtapa)
-      std::fprintf(stderr, "  %-40s %10.3f %12.3f\n", texto.c_str(), s.first, s.second);
-    for (const auto& [texto, mb] : host.st.picos) std::fprintf(stderr, "  peak after %-34s %8.0f MB\n", texto.c_str(), mb);
-    const double residente = StatusMB("VmRSS"), pico = StatusMB("VmHWM");
-    std::fprintf(stderr, "  peak of the run %.0f MB, %+.0f MB over the resident at the end\n", pico, pico - residente);
+    const double residente = StatusMB("VmRSS"), pico = host.st.Pico();
+    picoMB = pico;
+    std::fprintf(stderr, "  peak of the run %.0f MB (%.0f bytes per measured triangle), %+.0f MB over the resident at the end\n",
+                 pico, pico * porTri, pico - residente);
     std::fprintf(stderr, "  resident at the end %.0f MB, of which:\n", residente);
     Arrays("measured", *mat);
     Arrays("reference", *ref);
@@ -243,18 +250,20 @@ void Pipeline(benchmark::State& state, bool bordaComoArea) {
   mat.reset();
   ref.reset();
   aux.reset();
-  const auto t0 = Clock::now();
-  const Volumes exato = Sobreposicao(*medido, *referencia);
-  const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
   state.counters["triangulos"] = medido->HowMany;
+  state.counters["pico_MB"] = picoMB;
+  state.counters["pico_B_por_triangulo"] = picoMB * 1024 * 1024 / std::max(1, medido->HowMany);
+  state.counters["corte"] = static_cast<double>(volume.corte);
+  state.counters["aterro"] = static_cast<double>(volume.aterro);
+  if (referencia != 3) return;
+  const auto t0 = Clock::now();
+  const Volumes exato = Sobreposicao(*medido, *sup.referencia);
+  const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
   state.counters["overlay_s"] = tExato;
   state.counters["parede_s"] = tempoParede;
   state.counters["razao"] = tempoParede / tExato;
   state.counters["razao_linha"] = tempo / tExato;  // the calling thread's processor time
   state.counters["mescla_razao"] = tempoMescla / tExato;
-  state.counters["pico_MB"] = PicoMB();
-  state.counters["corte"] = static_cast<double>(volume.corte);
-  state.counters["aterro"] = static_cast<double>(volume.aterro);
   if (bordaComoArea) {
     state.counters["exato_acima"] = static_cast<double>(exato.acima);
     state.counters["exato_abaixo"] = static_cast<double>(exato.abaixo);
@@ -277,6 +286,8 @@ void Prismas(benchmark::State& state) {
   UVolume::ImportarDados(host, host.entrada, *mat, *ref, *aux, poligonos);
   aux.reset();
   double melhor = 1e300;
+  NovoPico();
+  const double antes = StatusMB("VmRSS");
   for (auto _ : state) {
     for (int k = 0; k < 5; ++k) {
       const auto t0 = Clock::now();
@@ -288,6 +299,8 @@ void Prismas(benchmark::State& state) {
   const auto t0 = Clock::now();
   Sobreposicao(*sup.medido, *sup.referencia);
   const double tExato = std::chrono::duration<double>(Clock::now() - t0).count();
+  // The sums' own memory, over what the two models hold.
+  state.counters["prismas_pico_MB"] = StatusMB("VmHWM") - antes;
   state.counters["prismas_s"] = melhor;
   state.counters["overlay_s"] = tExato;
   state.counters["razao"] = melhor / tExato;
@@ -379,9 +392,11 @@ BENCHMARK(Taludes)->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->
 BENCHMARK(Prismas)->Arg(224)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 71, 224, 500 and 707 cells a side: about 10^4, 10^5, 5x10^5 and 10^6 measured triangles.
-BENCHMARK_CAPTURE(Pipeline, area_picked, false)
+BENCHMARK_CAPTURE(Pipeline, area_picked, false, 3)
     ->Arg(71)->Arg(224)->Arg(500)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Pipeline, area_whole_border, true)
+BENCHMARK_CAPTURE(Pipeline, area_whole_border, true, 3)
     ->Arg(71)->Arg(224)->Arg(500)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A level plane as the reference: no second surface, so no merge.
+BENCHMARK_CAPTURE(Pipeline, plane_whole_border, true, 2)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
