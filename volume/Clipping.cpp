@@ -442,7 +442,7 @@ Tpontos calcinters(const TDelaunay& model, const tVia& list, const Tpontos& poly
       caixas.push_back(CaixaDoTriangulo(model, t, 0));
       posicao.push_back(k);
     }
-    grade = std::make_unique<TGradeCaixas>(caixas);
+    grade = std::make_unique<TGradeCaixas>(std::move(caixas));
     if (!grade->Serve()) grade.reset();
   }
   for (int32_t s = 1; s < n; ++s) {
@@ -527,7 +527,7 @@ std::unique_ptr<TGradeCaixas> GradeDosLados(const Tpontos& P, int32_t nPol, Exte
   if (IndiceCaixasEmUso() && std::isfinite(folga)) {
     std::vector<TCaixa> caixas;
     for (int32_t i = 0; i < nPol; ++i) caixas.push_back(CaixaDoLado(P[i], P[i + 1], 0));
-    lados = std::make_unique<TGradeCaixas>(caixas);
+    lados = std::make_unique<TGradeCaixas>(std::move(caixas));
     if (!lados->Serve()) lados.reset();
   }
   return lados;

@@ -70,7 +70,7 @@ void Dividir(tLinhasSimples& sides, bool AreaComumSemIndice) {
   if (!AreaComumSemIndice && !sides.empty()) {
     std::vector<TCaixa> caixas;
     for (const tLinhaSimples& s : sides) caixas.push_back(CaixaDoLado(s));
-    grade = std::make_unique<TGradeCaixas>(caixas);
+    grade = std::make_unique<TGradeCaixas>(std::move(caixas));
     if (!grade->Serve()) grade.reset();
   }
   std::vector<size_t> todos;
@@ -135,7 +135,7 @@ class PontasDosLados {
       caixas.push_back({s.x1, s.x1, s.y1, s.y1});
       caixas.push_back({s.x2, s.x2, s.y2, s.y2});
     }
-    grade_ = std::make_unique<TGradeCaixas>(caixas);
+    grade_ = std::make_unique<TGradeCaixas>(std::move(caixas));
     if (!grade_->Serve()) grade_.reset();
   }
   // False when some end is not finite: the caller then looks at every side.

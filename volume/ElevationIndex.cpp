@@ -295,10 +295,10 @@ void TGradeCaixas::Faixas(const TCaixa& c, int32_t& c0, int32_t& c1, int32_t& l0
   l1 = celulas_.Linha(c.ymax);
 }
 
-TGradeCaixas::TGradeCaixas(const std::vector<TCaixa>& caixas) : caixas_(caixas) {
-  if (caixas.empty()) return;
-  TCaixa t = caixas[0];
-  for (const TCaixa& c : caixas) {
+TGradeCaixas::TGradeCaixas(std::vector<TCaixa> caixas) : caixas_(std::move(caixas)) {
+  if (caixas_.empty()) return;
+  TCaixa t = caixas_[0];
+  for (const TCaixa& c : caixas_) {
     if (!Finita(c)) return;
     t = {std::min(t.xmin, c.xmin), std::max(t.xmax, c.xmax), std::min(t.ymin, c.ymin), std::max(t.ymax, c.ymax)};
   }

@@ -80,7 +80,8 @@ struct TConsultaCaixas {
 class TGradeCaixas {
  public:
   TGradeCaixas() = default;
-  explicit TGradeCaixas(const std::vector<TCaixa>& caixas);
+  // The grid keeps the boxes: a caller done with its list hands it over with std::move.
+  explicit TGradeCaixas(std::vector<TCaixa> caixas);
   // False when some box is not finite: the caller then visits every box.
   bool Serve() const { return pronto_; }
   const std::vector<int32_t>& Candidatos(const TCaixa& q) { return Candidatos(q, consulta_); }

@@ -136,7 +136,7 @@ class IndiceReferencia {
       caixas_.push_back(CaixaDe(R, r));
       folgadas.push_back(Folga(caixas_.back()));
     }
-    grade_ = std::make_unique<TGradeCaixas>(folgadas);
+    grade_ = std::make_unique<TGradeCaixas>(std::move(folgadas));
   }
 
   // Positions into Numero/CaixaNa of the reference triangles that may overlap the box, in

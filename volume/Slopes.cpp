@@ -198,7 +198,7 @@ class TerrenoIndexado {
                         std::max({a.y, b.y, c.y})});
       numero_.push_back(t);
     }
-    grade_ = std::make_unique<TGradeCaixas>(caixas);
+    grade_ = std::make_unique<TGradeCaixas>(std::move(caixas));
     if (!grade_->Serve()) grade_.reset();
     janelas_ = TIndiceJanelas(m);
   }
