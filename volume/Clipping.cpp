@@ -358,25 +358,83 @@ tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
   const int32_t n = polygon.Length();
   // The walk stops where an edge passes exactly through a vertex of the surface, so every
   // triangle an edge runs through is looked for as well; a triangle left out would be kept or
-  // dropped whole.
+  // dropped whole. Those looked at for an edge are the valid triangles whose boxes meet the
+  // edge's box widened by `folga`, in ascending number.
   const int32_t ultimo = UltimoTriangulo(model);
-  std::vector<int32_t> validos;
-  std::vector<TCaixa> caixas;
   Extended maior = 0;
+  bool finitas = true;
   for (int32_t t = 1; t <= ultimo; ++t) {
     if (!Valido(model, t)) continue;
-    validos.push_back(t);
-    caixas.push_back(CaixaDoTriangulo(model, t, 0));
-    const TCaixa& c = caixas.back();
+    const TCaixa c = CaixaDoTriangulo(model, t, 0);
     maior = std::max({maior, std::fabs(c.xmin), std::fabs(c.xmax), std::fabs(c.ymin), std::fabs(c.ymax)});
+    finitas = finitas && std::isfinite(c.xmin) && std::isfinite(c.xmax) && std::isfinite(c.ymin) && std::isfinite(c.ymax);
   }
   for (int32_t t = 0; t < n; ++t) maior = std::max({maior, std::fabs(polygon[t].x), std::fabs(polygon[t].y)});
   const Extended folga = MargemDe(maior);
+  const auto ponta = [&](int32_t t) { return Linha(polygon[t].x, polygon[t].y); };
+  const auto caixaDoLado = [&](const tptLinha& a, const tptLinha& b) {
+    return TCaixa{std::min(a.e, b.e) - folga, std::max(a.e, b.e) + folga, std::min(a.n, b.n) - folga,
+                  std::max(a.n, b.n) + folga};
+  };
+
+  // With every box finite, each triangle is filed under the edges whose boxes its box meets,
+  // through a grid over the edges, so the surface's boxes are never held all at once; the lists
+  // of a run of edges are filled at a time, at most about one entry per valid triangle
+  // (long edges across a large area can meet the whole surface many times over). Otherwise
+  // every valid triangle is looked at for every edge.
+  const bool porLados = IndiceCaixasEmUso() && std::isfinite(folga) && finitas;
+  std::vector<int32_t> validos;  // without the grid
   std::unique_ptr<TGradeCaixas> grade;
-  if (IndiceCaixasEmUso() && std::isfinite(folga)) {
-    grade = std::make_unique<TGradeCaixas>(caixas);
-    if (!grade->Serve()) grade.reset();
+  std::vector<int32_t> ladoDe;  // the edge of each box of the grid
+  TConsultaCaixas consulta;
+  // Per edge t (1 .. n-1), the number of triangles its box meets; the lists of the edges
+  // loteIni .. loteFim-1, from offsets counted from loteIni's.
+  std::vector<int64_t> quantos(static_cast<size_t>(std::max(n, 1)), 0), inicio;
+  std::vector<int32_t> itens;
+  int32_t loteIni = 1, loteFim = 1;
+  int64_t limite = 0;
+  const auto cadaPar = [&](auto visita) {
+    for (int32_t t = 1; t <= ultimo; ++t) {
+      if (!Valido(model, t)) continue;
+      for (int32_t k : grade->Candidatos(CaixaDoTriangulo(model, t, 0), consulta)) visita(ladoDe[static_cast<size_t>(k)], t);
+    }
+  };
+  // The lists of the edges from e on.
+  const auto carregar = [&](int32_t e) {
+    loteIni = loteFim = e;
+    int64_t total = 0;
+    while (loteFim < n && (loteFim == e || total + quantos[static_cast<size_t>(loteFim)] <= limite))
+      total += quantos[static_cast<size_t>(loteFim++)];
+    inicio.assign(static_cast<size_t>(loteFim - loteIni) + 1, 0);
+    for (int32_t k = loteIni; k < loteFim; ++k)
+      inicio[static_cast<size_t>(k - loteIni) + 1] = inicio[static_cast<size_t>(k - loteIni)] + quantos[static_cast<size_t>(k)];
+    itens.assign(static_cast<size_t>(total), 0);
+    std::vector<int64_t> pos(inicio.begin(), inicio.end() - 1);
+    cadaPar([&](int32_t lado, int32_t t) {
+      if (lado >= loteIni && lado < loteFim) itens[static_cast<size_t>(pos[static_cast<size_t>(lado - loteIni)]++)] = t;
+    });
+  };
+  if (porLados) {
+    // An edge whose box is not a box (a corner not a number) meets no triangle.
+    std::vector<TCaixa> lados;
+    int64_t nValidos = 0;
+    for (int32_t t = 1; t < n; ++t) {
+      const TCaixa c = caixaDoLado(ponta(t - 1), ponta(t));
+      if (!(c.xmin <= c.xmax) || !(c.ymin <= c.ymax)) continue;
+      lados.push_back(c);
+      ladoDe.push_back(t);
+    }
+    if (!lados.empty()) {
+      grade = std::make_unique<TGradeCaixas>(std::move(lados));
+      cadaPar([&](int32_t lado, int32_t) { ++quantos[static_cast<size_t>(lado)]; });
+    }
+    for (int32_t t = 1; t <= ultimo; ++t) nValidos += Valido(model, t) ? 1 : 0;
+    limite = std::max<int64_t>(nValidos, 1);
+  } else {
+    for (int32_t t = 1; t <= ultimo; ++t)
+      if (Valido(model, t)) validos.push_back(t);
   }
+
   std::vector<char> listado(static_cast<size_t>(std::max(ultimo, 0)) + 1, 0);
   const auto acrescenta = [&](int32_t tri) {
     if (tri >= 1 && tri <= ultimo) {
@@ -388,8 +446,8 @@ tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
     Acrescenta(r, tri);
   };
   for (int32_t t = 1; t < n; ++t) {
-    const tptLinha a = Linha(polygon[t - 1].x, polygon[t - 1].y);
-    const tptLinha b = Linha(polygon[t].x, polygon[t].y);
+    const tptLinha a = ponta(t - 1);
+    const tptLinha b = ponta(t);
     const tptLinha m = Linha((a.e + b.e) / 2, (a.n + b.n) / 2);
     int32_t hint = -1;
     const tVia path = AchaCaminho(model, hint, a, b, m);
@@ -402,16 +460,16 @@ tVia AchaCaminhoArea(const TDelaunay& model, const Tpontos& polygon) {
       const int32_t meio = IndiceTriangulo(m, model, 1, model.HowMany);
       if (meio != -1) acrescenta(meio);
     }
-    const auto cruzado = [&](size_t k) {
-      const int32_t tri = validos[k];
+    const auto cruzado = [&](int32_t tri) {
       if (!listado[static_cast<size_t>(tri)] && AtravessaTriangulo(model, tri, a, b, folga)) acrescenta(tri);
     };
-    if (grade) {
-      const TCaixa lado{std::min(a.e, b.e) - folga, std::max(a.e, b.e) + folga, std::min(a.n, b.n) - folga,
-                        std::max(a.n, b.n) + folga};
-      for (int32_t k : grade->Candidatos(lado)) cruzado(static_cast<size_t>(k));
+    if (porLados) {
+      if (quantos[static_cast<size_t>(t)] == 0) continue;
+      if (t >= loteFim) carregar(t);
+      const size_t i = static_cast<size_t>(t - loteIni);
+      for (int64_t k = inicio[i]; k < inicio[i + 1]; ++k) cruzado(itens[static_cast<size_t>(k)]);
     } else {
-      for (size_t k = 0; k < validos.size(); ++k) cruzado(k);
+      for (const int32_t tri : validos) cruzado(tri);
     }
   }
   // An area lying wholly inside one triangle crosses no edge; that triangle still has to be

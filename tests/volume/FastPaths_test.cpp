@@ -348,3 +348,68 @@ TEST(FastPaths, PrismSumsOnThreadsAreThoseOfOnePass) {
       }
   }
 }
+
+TEST(FastPaths, CrossedTrianglesOfAnAreaAreThoseOfTheFullScan) {
+  // The triangles the area's edges run through, looked for through a grid over the edges,
+  // against every valid triangle looked at for every edge: the same list in the same order.
+  // Edges along mesh lines and through vertices, switched-off triangles, a corner that is no
+  // number, long edges, an area inside one triangle, one point.
+  const auto plano = [](double x, double y) { return 0.1 * x + 0.2 * y; };
+  const auto preparada = [](std::unique_ptr<TDelaunay> m) {
+    m->QuickSortTriangulo(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+    m->QuickSortVizinhos(m->Triangle, m->Vizinhos, m->Vertex, 1, m->HowMany);
+    return m;
+  };
+  std::mt19937 rng(41);
+  Tpontos aleatorio = PoligonoAleatorio(rng, 23, false), reticulado = PoligonoAleatorio(rng, 17, true);
+  Tpontos semNumero = copiaArea(aleatorio);
+  semNumero[5].x = std::nan("");
+  // Long edges across the whole surface: their lists are filled a few edges at a time.
+  Tpontos estrela;
+  for (int k = 0; k < 60; ++k) {
+    const double a = 2 * std::acos(-1.0) * k / 60, raio = k % 2 ? 1 : 9.5;
+    estrela.Append(P(10 + raio * std::cos(a), 10 + raio * std::sin(a)));
+  }
+  estrela.Append(estrela[0]);
+  struct Caso {
+    const char* nome;
+    std::function<std::unique_ptr<TDelaunay>()> modelo;
+    std::function<Tpontos(TDelaunay&)> area;
+  } casos[] = {
+      {"random cloud, random area", [] { return Nuvem(51, 500, 20, false, 0); }, [&](TDelaunay&) { return aleatorio; }},
+      {"random cloud, its border", [] { return Nuvem(52, 400, 20, true, 0); },
+       [](TDelaunay& m) {
+         Tpontos b;
+         DeterminarBordaTriangulacao(m, b);
+         return b;
+       }},
+      {"grid, area on the lattice", [&] { return preparada(volumetest::Grade(20, 20, 1, plano)); },
+       [&](TDelaunay&) { return reticulado; }},
+      {"grid with holes, area along mesh lines",
+       [&] { return preparada(volumetest::Grade(20, 20, 1, plano, 0, 0, 0, [](int i, int j) { return (i + 2 * j) % 7 == 0; })); },
+       [](TDelaunay&) { return volumetest::Poligono({{2, 2}, {15, 2}, {15, 15}, {8, 8}, {2, 15}}); }},
+      {"random cloud, a star of long edges", [] { return Nuvem(54, 400, 20, false, 0); },
+       [&](TDelaunay&) { return estrela; }},
+      {"random cloud, a corner no number", [] { return Nuvem(53, 300, 20, false, 0); },
+       [&](TDelaunay&) { return semNumero; }},
+      {"grid, area inside one triangle", [&] { return preparada(volumetest::Grade(6, 6, 1, plano)); },
+       [](TDelaunay&) { return volumetest::Poligono({{2.6, 2.1}, {2.9, 2.1}, {2.9, 2.4}}); }},
+      {"grid, one point", [&] { return preparada(volumetest::Grade(6, 6, 1, plano)); },
+       [](TDelaunay&) { return Tpontos{P(2.5, 2.25)}; }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto m = c.modelo();
+    for (int32_t t = 7; t <= m->HowMany; t += 29) m->Triangle[t].Invalido = true;
+    const Tpontos area = c.area(*m);
+    const tVia rapido = AchaCaminhoArea(*m, area);
+    tVia simples;
+    {
+      SemGrade sem;
+      simples = AchaCaminhoArea(*m, area);
+    }
+    ASSERT_EQ(rapido.count, simples.count);
+    EXPECT_GT(rapido.count, 0);
+    EXPECT_EQ(rapido.via, simples.via);
+  }
+}
