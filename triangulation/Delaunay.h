@@ -356,6 +356,22 @@ class TDelaunay {
   // touch: never past the arrays, 0 or less when they are absent.
   Integer UltimoVertice() const { return std::min(tPoints, Vertex.Count() - 1); }
   Integer UltimoTriangulo() const { return std::min(HowMany, Triangle.Count() - 1); }
+  // The last slot holding a point, for loops over the points. Slot tPoints is the next free
+  // one, except after a compaction, which leaves the last vertex there: it is a point when a
+  // triangle that is not deleted uses it. Never past the array, 0 or less when it is absent.
+  Integer UltimoPonto() const {
+    const Integer k = tPoints;
+    if (k >= 1 && k < Vertex.Count()) {
+      // From the end: a compaction numbers the vertices in the order the triangles first use
+      // them, so the last one is met soon.
+      const dTriangle* tri = Triangle.data();
+      for (Integer i = UltimoTriangulo(); i >= 1; --i) {
+        const dTriangle& t = tri[i];
+        if (!t.Invalido && (t.vv0 == k || t.vv1 == k || t.vv2 == k)) return k;
+      }
+    }
+    return std::min(tPoints - 1, Vertex.Count() - 1);
+  }
   void InicializarTriangulos();
   void ValidarTriangulos();
   void InicializarPontos();

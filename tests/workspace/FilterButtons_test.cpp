@@ -76,14 +76,14 @@ TEST_F(FilterButtons, SingleFiltersMarkAndCount) {
   };
   const std::vector<Caso> casos{
       {&TfrmVisualizaGL::Button23, 1, false},
-      {&TfrmVisualizaGL::Button29, 2, false},  // the far point and the free slot after the last point
-      {&TfrmVisualizaGL::Button31, 1, false},  // only the free slot, which lies outside the grid
+      {&TfrmVisualizaGL::Button29, 1, false},  // the far point; the free slot after the points is none
+      {&TfrmVisualizaGL::Button31, 0, false},  // every point has a cell of its own
   };
   for (const Caso& c : casos) {
     Carregar(pts);
     w->cbApagaT->setChecked(true);
     (w.get()->*c.botao)->click();
-    EXPECT_EQ(Painel0(), std::to_string(c.marcados) + " pontos selecionados - 5 pontos válidos");
+    EXPECT_EQ(Painel0(), std::to_string(c.marcados) + " pontos selecionados - 4 pontos válidos");
     EXPECT_EQ(w->cbApagaT->isChecked(), c.apagaT);
     EXPECT_FALSE(w->pb1->isVisible());
   }

@@ -128,7 +128,7 @@ TEST(PickIndex, FindsTheItemsThatTestingEachFinds) {
         const dTriangle& t = m->Triangle[i];
         return !t.Invalido && !(t.Diversos & kDiversosEscondido) && !view::TrianguloInvisivel(*m, i, f);
       }, "triangles");
-      compara(pts, m->tPoints, [&](int32_t i) {
+      compara(pts, m->UltimoPonto(), [&](int32_t i) {
         const dVertex& v = m->Vertex[i];
         return !v.invalido && !(v.Diversos & kDiversosEscondido) && !view::PontoInvisivel(*m, i, f);
       }, "points");
@@ -214,6 +214,25 @@ TEST(PickIndex, FingerprintIsTheSameOnAnyThreadsAndSeesEveryChange) {
     }
   }
   EXPECT_EQ(impressao(0), original);
+}
+
+// Whether slot tPoints holds a point follows the triangles: the points index kept between
+// passes sees a triangle on that slot come and go.
+TEST(PickIndex, PointsIndexFollowsTheTrianglesOnTheLastSlot) {
+  auto m = viewtest::Quadrado();  // tPoints 5, the triangles on 1 .. 4
+  view::TIndicesCena indices;
+  auto ids = [&] {
+    indices.NovaPassagem();
+    const view::TIndiceEspacial& x = indices.Pontos(*m);
+    std::vector<int32_t> r;
+    for (size_t k = 0; k < x.Tamanho(); ++k) r.push_back(x.Id(k));
+    return r;
+  };
+  EXPECT_EQ(ids(), (std::vector<int32_t>{1, 2, 3, 4}));
+  m->Triangle[2] = dTriangle{1, 3, 5};
+  EXPECT_EQ(ids(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  m->Triangle[2].Invalido = true;
+  EXPECT_EQ(ids(), (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ class NuvemGL : public GlWindowTest {
     return w->st1->PanelText(5);
   }
   std::string Linha(int pontosVisiveis, int triangulosVisiveis) {
-    return "MatPt: Tot=" + std::to_string(w->doc.Material->tPoints) + " Vis=" + std::to_string(pontosVisiveis) +
+    return "MatPt: Tot=" + std::to_string(kPontos) + " Vis=" + std::to_string(pontosVisiveis) +
            " MatTri: Tot=" + std::to_string(w->doc.Material->HowMany) + " Vis=" + std::to_string(triangulosVisiveis) +
-           " RefPt: Tot=" + std::to_string(w->doc.PlanoRef->tPoints) + " Vis=0";
+           " RefPt: Tot=0 Vis=0";
   }
 
   QVector3D Vertice(int i) {
@@ -83,6 +83,29 @@ TEST_F(NuvemGL, ImportShowsThePointsAndTriangulatingShowsTheTriangles) {
   int validos = 0;
   for (int i = 1; i <= w->doc.Material->HowMany; ++i) validos += !w->doc.Material->Triangle[i].Invalido;
   EXPECT_EQ(Contagem(), Linha(0, validos));
+}
+
+// A survey whose corner lies on the 10 km lines, near the ground: its local coordinates start
+// at the origin, where the free slot after the points lies. The view neither draws, counts
+// nor picks that slot.
+TEST_F(NuvemGL, TheFreeSlotAtTheOriginIsNoPoint) {
+  std::string s;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      s += std::to_string(510000 + 10 * i) + " " + std::to_string(7460000 + 10 * j) + " " + std::to_string(5 + i) + "\r\n";
+  testsupport::WriteFile(dir.file("origem.txt"), s);
+  dialogs.QueueOpen({dir.file("origem.txt")});
+  w->Button11->click();
+  const TDelaunay& m = *w->doc.Material;
+  ASSERT_EQ(m.tPoints, 26);
+  ASSERT_EQ(m.TranslacaoX, 510000);
+  ASSERT_EQ(m.TranslacaoY, 7460000);
+  ASSERT_EQ(m.TranslacaoZ, 0);
+  EXPECT_EQ(Contagem(), "MatPt: Tot=25 Vis=25 MatTri: Tot=0 Vis=0 RefPt: Tot=0 Vis=0");
+  // Where the origin shows, the pick takes the corner point 5 m above it.
+  const QPoint origem = Pixel(QVector3D(0, 0, 0));
+  ASSERT_TRUE(v->rect().contains(origem));
+  EXPECT_LE((w->PontoSobMouse(origem.x(), origem.y()) - QVector3D(0, 0, 5)).length(), 0.2f);
 }
 
 // Between the points of a cloud the view shows background: such a pixel is no point of the
@@ -129,7 +152,7 @@ TEST_F(NuvemGL, PicksBetweenThePointsTakeTheNearestVertex) {
   Mouse(QEvent::MouseButtonRelease, d, Qt::MiddleButton, Qt::ShiftModifier);
   EXPECT_LE((v->camera.alvo - a).length(), 1e-3f);
   const std::string depois = Contagem();
-  EXPECT_EQ(depois.find("MatPt: Tot=" + std::to_string(kPontos + 1) + " Vis=0 "), std::string::npos) << depois;
+  EXPECT_EQ(depois.find("MatPt: Tot=" + std::to_string(kPontos) + " Vis=0 "), std::string::npos) << depois;
 
   // The distance tool between two background pixels next to neighbouring points.
   w->ACResetView->trigger();

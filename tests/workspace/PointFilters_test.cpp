@@ -140,6 +140,9 @@ TEST(PointFilters, WindowFiltersOnPairs) {
       {"isolated: neighbour 9 m lower keeps it", false, 10, 10, {{100, 100, 19}, {105, 104, 10}}, {}},
       {"isolated: neighbour 11 m lower, both go", false, 10, 10, {{100, 100, 21}, {105, 104, 10}}, {1, 2}},
       {"isolated: beyond the square window", false, 10, 10, {{100, 100, 10}, {110.5, 100, 10}}, {1, 2}},
+      // Near the local origin, where the free slot after the points lies at elevation 0.
+      {"cone: near the origin, alone", true, 1.5, 50, {{0.5, 0.5, 5}, {20, 20, 5}}, {}},
+      {"isolated: near the origin, alone", false, 5, 10, {{1, 1, 5}}, {1}},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nome);
@@ -149,6 +152,9 @@ TEST(PointFilters, WindowFiltersOnPairs) {
     else
       filtros::FiltrarPtIsolado(*m, k.a, k.b);
     EXPECT_EQ(Marcados(*m), k.esperado);
+    // The counts the window shows take the points alone.
+    EXPECT_EQ(filtros::contapontosselecionados(*m), static_cast<Integer>(k.esperado.size()));
+    EXPECT_EQ(filtros::contapontosvalidos(*m), static_cast<Integer>(k.pts.size()));
   }
 }
 

@@ -251,10 +251,11 @@ TEST_F(SelectionWindow, ShortcutsActOnTheMeasuredModel) {
       {"hide", "s....|s.", true, {{Qt::Key_E, kCtrl}}, "h....|h."},
       {"hide then show", "s....|s.", true, {{Qt::Key_E, kCtrl}, {Qt::Key_R, kCtrl}}, ".....|.."},
       {"clear", "s.s..|ss", true, {{Qt::Key_D, kCtrl}}, ".....|.."},
-      {"select all, deleted and hidden too", "x.h..|..", true, {{Qt::Key_T, kCtrl}}, "XsHss|ss"},
-      {"invert", "s....|s.", true, {{Qt::Key_I, kCtrl}}, ".ssss|.s"},
-      {"invert ignores shift", "s....|s.", true, {{Qt::Key_I, kCtrlShift}}, ".ssss|.s"},
-      {"keep only the selection", "s....|s.", true, {{Qt::Key_S, kCtrl}}, ".hhhh|.h"},
+      // The fifth slot is the free one after the points: no command marks it.
+      {"select all, deleted and hidden too", "x.h..|..", true, {{Qt::Key_T, kCtrl}}, "XsHs.|ss"},
+      {"invert", "s....|s.", true, {{Qt::Key_I, kCtrl}}, ".sss.|.s"},
+      {"invert ignores shift", "s....|s.", true, {{Qt::Key_I, kCtrlShift}}, ".sss.|.s"},
+      {"keep only the selection", "s....|s.", true, {{Qt::Key_S, kCtrl}}, ".hhh.|.h"},
       {"keep only, nothing selected", ".....|..", true, {{Qt::Key_S, kCtrl}}, ".....|.."},
       {"auto-repeat release ignored", "s....|s.", true, {{Qt::Key_I, kCtrl, true}}, "s....|s."},
       {"letter without ctrl", "s....|s.", true, {{Qt::Key_I, kNada}}, "s....|s."},
@@ -286,7 +287,7 @@ TEST_F(SelectionWindow, ShortcutReleasedOverTheViewActsOnce) {
     std::string depois;
     bool selecionar;
   } casos[] = {
-      {"invert", {Qt::Key_I, kCtrl}, ".ssss|.s", false},
+      {"invert", {Qt::Key_I, kCtrl}, ".sss.|.s", false},
       {"space", {Qt::Key_Space, kNada}, "s....|s.", true},
   };
   for (const Caso& c : casos) {
@@ -382,7 +383,8 @@ TEST(SelectionOperations, OnePassMatchesVertexByVertex) {
     }
     ASSERT_EQ(Estado(*a), Estado(*b)) << rodada;
     view::RecuperarApagados(*a, true, false);
-    for (int i = 1; i <= 9; ++i) {
+    // Slot 9 is a point while a triangle that is not deleted uses it.
+    for (int i = 1, last = b->UltimoPonto(); i <= last; ++i) {
       dVertex& v = b->Vertex[i];
       if (!v.invalido) continue;
       SetBit(v.Diversos, kBitSelecionado);
@@ -395,7 +397,8 @@ TEST(SelectionOperations, OnePassMatchesVertexByVertex) {
 
 // ---- profile corridor ----
 
-// Twelve points on the x axis band and around it, two triangles so "Todos os Pontos" acts.
+// Eleven points on the x axis band and around it, then the free slot (tPoints 12); two
+// triangles so "Todos os Pontos" acts.
 std::unique_ptr<TDelaunay> Nuvem() {
   return Modelo({{5, 3.9, 0}, {5, 4.1, 0}, {-1, 0, 0}, {0.5, 0, 0}, {9.5, 0, 0}, {5, -3.9, 0}, {5, -4.1, 0},
                  {11, 0, 0}, {2, 2, 0}, {8, -2, 0}, {5, 0, 0}, {5, 10, 0}},
@@ -413,7 +416,7 @@ TEST_F(SelectionWindow, ProfileHidesWhatLiesOutsideTheBand) {
   w->MedicaoNaPressao();
   EXPECT_FALSE(w->Medir_Perfil2);
   // The band runs from (0, -4) to (10, 4).
-  EXPECT_EQ(Estado(*w->doc.Material), ".hh...hh...h|..");
+  EXPECT_EQ(Estado(*w->doc.Material), ".hh...hh....|..");  // the last slot is the free one
   EXPECT_TRUE(w->AcPointView->isChecked());
   w->Button16Click();
   EXPECT_EQ(Estado(*w->doc.Material), "............|..");
@@ -426,7 +429,7 @@ TEST_F(SelectionWindow, ProfileAlongAnotherDirection) {
   w->pt_perfil_2 = {4, 4, 0, 1};
   w->Calcula_perfil();
   // Only (0.5, 0) and (2, 2) lie within 1 of the diagonal between its ends.
-  EXPECT_EQ(Estado(*w->doc.Material), "hhh.hhhh.hhh|..");
+  EXPECT_EQ(Estado(*w->doc.Material), "hhh.hhhh.hh.|..");
 }
 
 TEST_F(SelectionWindow, ProfileLeavesSmallModelsAndBadWidthsAlone) {

@@ -17,8 +17,9 @@ struct Tri {
   int a, b, c;
 };
 
-// Vertices in slots 1 .. n with tPoints = n (the last slot is drawn like the others),
-// triangles 1 .. m, extra colours allocated, file colour (10, 20, 30).
+// Vertices in slots 1 .. n with tPoints = n, triangles 1 .. m, extra colours allocated, file
+// colour (10, 20, 30). Slot n is a point where a triangle uses it, as a compaction leaves the
+// last vertex; otherwise it stands for the free slot after the points.
 inline std::unique_ptr<TDelaunay> Modelo(std::initializer_list<std::tuple<double, double, double>> pts,
                                          std::initializer_list<Tri> tris = {}) {
   auto m = std::make_unique<TDelaunay>();
@@ -50,7 +51,8 @@ inline std::unique_ptr<TDelaunay> Modelo(std::initializer_list<std::tuple<double
   return m;
 }
 
-// A 2 x 2 square of two counter-clockwise triangles at elevation z, plus one more slot.
+// A 2 x 2 square of two counter-clockwise triangles at elevation z, plus the free slot at its
+// middle.
 inline std::unique_ptr<TDelaunay> Quadrado(double z = 10, double lado = 2) {
   return Modelo({{0, 0, z}, {lado, 0, z}, {lado, lado, z}, {0, lado, z}, {lado / 2, lado / 2, z}},
                 {{1, 2, 3}, {1, 3, 4}});

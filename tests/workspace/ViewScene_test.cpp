@@ -120,7 +120,7 @@ TEST(ViewScene, WhatAFrameDrawsUnderTheFlags) {
          c.ref->Triangle[2].Invalido = true;
        },
        1, 1, 0, 1},
-      {"reference points on the tool tabs", [](Cena& c) { c.e.pontosRef = true; }, 2, 2, 5, 1},
+      {"reference points on the tool tabs", [](Cena& c) { c.e.pontosRef = true; }, 2, 2, 4, 1},
       {"empty area", [](Cena& c) { c.area = UVolume::Tpontos(); }, 2, 2, 0, 0},
   };
   for (const auto& k : casos) {
@@ -142,7 +142,10 @@ TEST(ViewScene, CountLineWhileCalculating) {
   c.e.calculandoVolume = true;
   Gravador g;
   const auto n = view::PilhasRender(g, c.e);
-  EXPECT_EQ(view::LinhaContagem(*c.mat, *c.ref, n), "MatPt: Tot=5 Vis=0 MatTri: Tot=2 Vis=0 RefPt: Tot=5 Vis=0");
+  // Tot counts the point slots: the free one after them is none.
+  EXPECT_EQ(view::LinhaContagem(*c.mat, *c.ref, n), "MatPt: Tot=4 Vis=0 MatTri: Tot=2 Vis=0 RefPt: Tot=4 Vis=0");
+  TDelaunay vazio;  // a reference never loaded
+  EXPECT_EQ(view::LinhaContagem(*c.mat, vazio, n), "MatPt: Tot=4 Vis=0 MatTri: Tot=2 Vis=0 RefPt: Tot=0 Vis=0");
 }
 
 TEST(ViewScene, PointViewSizesAndColours) {
@@ -154,9 +157,10 @@ TEST(ViewScene, PointViewSizesAndColours) {
   c.mat->Vertex[4].Diversos = kDiversosEscondido;
   Gravador g;
   const auto n = view::PilhasRender(g, c.e);
-  EXPECT_EQ(n.pontosMaterial, 3);
+  // 1 and 2; not the free slot at the middle.
+  EXPECT_EQ(n.pontosMaterial, 2);
   EXPECT_EQ(g.Conta(TPrimitiva::Triangles, "MatPilha"), 0);
-  EXPECT_EQ(g.XsDosPontos("MatPilha"), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(g.XsDosPontos("MatPilha"), (std::vector<int>{0, 2}));
   const Prim& azul = g.prims[1];
   EXPECT_EQ(azul.tamanho, 10);
   EXPECT_EQ(azul.v[0].cor, (TCor{0, 0, 255}));
@@ -182,13 +186,19 @@ TEST(ViewScene, ThinnedDrawingWhileMoving) {
   Gravador g;
   view::PilhasRender(g, c.e);
   EXPECT_EQ(g.Conta(TPrimitiva::Triangles, "MatPilha"), 0);
-  EXPECT_EQ(g.XsDosPontos("MatPilha"), (std::vector<int>{3, 6, 9}));
-  EXPECT_EQ(g.XsDosPontos("MatRef"), (std::vector<int>{3, 6}));  // stops at tPoints - 1
+  // Both stop before the free slot.
+  EXPECT_EQ(g.XsDosPontos("MatPilha"), (std::vector<int>{3, 6}));
+  EXPECT_EQ(g.XsDosPontos("MatRef"), (std::vector<int>{3, 6}));
   for (const Prim& p : g.prims)
     if (p.p == TPrimitiva::Points && p.material == "MatPilha") {
       EXPECT_EQ(p.tamanho, 4);
       EXPECT_NE(p.v[0].cor, (TCor{0, 0, 255}));
     }
+  // A triangle on slot tPoints makes it a point, as a compaction leaves the last vertex there.
+  c.mat->Triangle[2] = dTriangle{7, 8, 9};
+  Gravador g2;
+  view::PilhasRender(g2, c.e);
+  EXPECT_EQ(g2.XsDosPontos("MatPilha"), (std::vector<int>{3, 6, 9}));
 
   // While thinned the reference draws as soon as it has 2 slots.
   c.ref->tPoints = 2;
@@ -223,7 +233,7 @@ TEST(ViewScene, SelectionPassNamesMeasuredItemsOnly) {
     EXPECT_EQ(p.material, "MatPilha");
     nomes.push_back(p.nome);
   }
-  EXPECT_EQ(nomes, (std::vector<uint32_t>{6, 7, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(nomes, (std::vector<uint32_t>{6, 7, 1, 2, 3, 4}));
 }
 
 TEST(ViewScene, CrossesAndHeightLines) {

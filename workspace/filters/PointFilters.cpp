@@ -138,7 +138,7 @@ class ColunasJanela {
 // (a visit marks i at most).
 template <class Visita, class Fim>
 void JanelaVizinhos(TDelaunay& m, double r, platform::IProgressBar* pb, Visita visita, Fim fim) {
-  const Integer n = m.UltimoVertice();
+  const Integer n = m.UltimoPonto();
   const auto finito = [](const dVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); };
   // The sorted part 1 .. s with finite coordinates (the slot after the points is not sorted).
   Integer s = n >= 1 && finito(m.Vertex[1]) ? 1 : 0;
@@ -260,7 +260,7 @@ Extended distance(Extended x1, Extended y1, Extended x2, Extended y2) {
 }
 
 void filtrardtm(TDelaunay& m, double raio, double rampa, platform::IProgressBar* pb) {
-  if (m.UltimoVertice() < 1) return;
+  if (m.UltimoPonto() < 1) return;
   double px = 0, py = 0;
   Extended a = 0;
   m.RotacionaPontosInicio(px, py, a);
@@ -282,7 +282,7 @@ void filtrardtm(TDelaunay& m, double raio, double rampa, platform::IProgressBar*
 }
 
 void FiltrarPtIsolado(TDelaunay& m, double horizontal, double vertical, platform::IProgressBar* pb) {
-  if (m.UltimoVertice() < 1) return;
+  if (m.UltimoPonto() < 1) return;
   m.QuickSortPontoseTriangulos();
   JanelaVizinhos(
       m, horizontal, pb,
@@ -302,7 +302,7 @@ Integer PontoMaisBaixoTriangulo(const TDelaunay& m, Integer t, double& lado, dou
 
 void FiltraPontosAnguloLado(TDelaunay& m, const std::vector<TNormalTri>& normais, double angulo, double quant,
                             double ladoMax, double desnivelMax, bool pontoMaisBaixo) {
-  if (m.UltimoVertice() < 1) return;
+  if (m.UltimoPonto() < 1) return;
   std::vector<Integer> contador(static_cast<size_t>(std::max(m.tPoints, 0)) + 100, 0);
   const Integer nt = m.UltimoTriangulo();
   for (Integer t = 1; t <= nt; ++t) {
@@ -329,7 +329,7 @@ bool existeamplitude(const std::vector<double>& valores, double x) {
 
 void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normais, double angulo, double quant,
                              double ladoMax, double desnivelMax) {
-  const Integer n = m.UltimoVertice();
+  const Integer n = m.UltimoPonto();
   if (n < 1) return;
   std::vector<tFiltro> listas(static_cast<size_t>(m.Vertex.Count()));
   const Integer nt = m.UltimoTriangulo();
@@ -351,7 +351,7 @@ void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normai
 }
 
 void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* pb) {
-  const Integer n = m.UltimoVertice();
+  const Integer n = m.UltimoPonto();
   if (n < 1) return;
   m.QuickSortPontoseTriangulos();
   view::LimparSelecao(m, true, false);
@@ -398,13 +398,13 @@ void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* p
 
 Integer contapontosselecionados(const TDelaunay& m) {
   Integer n = 0;
-  for (Integer i = 1; i <= m.UltimoVertice(); ++i) n += Selecionado(m.Vertex[i]) ? 1 : 0;
+  for (Integer i = 1, last = m.UltimoPonto(); i <= last; ++i) n += Selecionado(m.Vertex[i]) ? 1 : 0;
   return n;
 }
 
 Integer contapontosvalidos(const TDelaunay& m) {
   Integer n = 0;
-  for (Integer i = 1; i <= m.UltimoVertice(); ++i) n += m.Vertex[i].invalido ? 0 : 1;
+  for (Integer i = 1, last = m.UltimoPonto(); i <= last; ++i) n += m.Vertex[i].invalido ? 0 : 1;
   return n;
 }
 

@@ -60,7 +60,7 @@ void FiltraPontosAnguloLado2(TDelaunay& m, const std::vector<TNormalTri>& normai
 // other vertex marked. Leaves the vertices sorted by x.
 void filtrarmalharegular(TDelaunay& m, double tamanho, platform::IProgressBar* pb = nullptr);
 
-// ---- counts over vertices 1 .. tPoints (the selection commands are in view/PickingEdicao.h) ----
+// ---- counts over the points, 1 .. UltimoPonto (the selection commands are in view/PickingEdicao.h) ----
 Integer contapontosselecionados(const TDelaunay& m);
 Integer contapontosvalidos(const TDelaunay& m);
 

@@ -84,20 +84,7 @@ std::string MdtBytes(const TDelaunay& m, Integer n, Integer t) {
 template <class Line>
 std::string PointLines(const TDelaunay& m, const std::function<void()>& onStep, Line line) {
   std::string out;
-  // Slot tPoints is the next free one, except after a compaction (the volume calculation's),
-  // which leaves the last vertex there: it is a point when a triangle that is not deleted uses
-  // it, as the PLY writer has it.
-  Integer last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
-  if (m.tPoints >= 1 && m.tPoints < m.Vertex.Count()) {
-    const Integer k = m.tPoints;
-    for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) {
-      const dTriangle& t = m.Triangle[i];
-      if (!t.Invalido && (t.vv0 == k || t.vv1 == k || t.vv2 == k)) {
-        last = k;
-        break;
-      }
-    }
-  }
+  const Integer last = m.UltimoPonto();
   const int64_t step = platform::Round(static_cast<platform::Extended>(m.tPoints) / 30);
   int64_t since = 0;
   for (Integer i = 1; i <= last; ++i) {
@@ -355,8 +342,8 @@ std::string ModeloParaMdtV2(TDelaunay& m) {
   if (const std::vector<Integer> para = PontosCoincidentes(m); !para.empty()) bytes = MdtJuntando(m, para);
   if (bytes.empty()) bytes = MdtBytes(m, n, t);
   // Back to the next-free meaning, so later exports see every point. The slots the compaction
-  // left behind still hold vertices it dropped or moved; the view draws slot tPoints, so they
-  // are emptied as a freshly read model has them.
+  // left behind still hold vertices it dropped or moved; loops over the model reach slot
+  // tPoints, so they are emptied as a freshly read model has them.
   m.tPoints = n + 1;
   for (Integer i = n + 1; i <= antes; ++i) m.Vertex[i] = dVertex{};
   return bytes;

@@ -15,6 +15,14 @@ namespace view {
 
 namespace {
 
+// The last slot a thinned frame may draw. It draws every passo-th slot, so slot tPoints only
+// when passo divides it: otherwise the points end before it whatever it holds, and the
+// triangles need not be read on every frame of a moving view.
+int32_t UltimoRaleado(const TDelaunay& m, int32_t passo) {
+  if (passo > 1 && m.tPoints % passo != 0) return std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+  return m.UltimoPonto();
+}
+
 void CorDoVertice(TDrawSink& s, const TDelaunay& m, int32_t i) {
   const TCor c = CorExibida(m, i);
   s.Color3ub(c.r, c.g, c.b);
@@ -183,15 +191,16 @@ struct Desenho {
             for (size_t k = first; k < first + n; ++k) PontoMaterial(m, indice.Id(k), true, true);
           });
         } else {
-          const int32_t last = m.UltimoVertice();
+          const int32_t last = m.UltimoPonto();
           for (int32_t i = 1; i <= last; ++i) PontoMaterial(m, i, true);
         }
       }
     } else if (m.tPoints > 3) {
       TBuffersCena* b = e.selecionando || e.alturas || (e.cruzCod && temCruz) ? nullptr : s.Retidos();
-      const int32_t n = b ? b->PontosRaleados(m, e, m.UltimoVertice()) : -1;
+      const int32_t last = UltimoRaleado(m, e.stepview);
+      const int32_t n = b ? b->PontosRaleados(m, e, last) : -1;
       if (n >= 0) c.pontosMaterial += n;
-      else Raleados(m.UltimoVertice(), [&](int32_t i) { PontoMaterial(m, i, false); });
+      else Raleados(last, [&](int32_t i) { PontoMaterial(m, i, false); });
     }
     s.UnApplyMaterial();
   }
@@ -224,12 +233,12 @@ struct Desenho {
         if (n >= 0) {
           c.pontosRef += n;
         } else {
-          const int32_t last = m.UltimoVertice();
+          const int32_t last = m.UltimoPonto();
           for (int32_t i = 1; i <= last; ++i) PontoRef(m, i);
         }
       }
     } else if (m.tPoints - 1 > 0) {
-      const int32_t last = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+      const int32_t last = UltimoRaleado(m, e.stepview);
       TBuffersCena* b = e.selecionando ? nullptr : s.Retidos();
       const int32_t n = b ? b->PontosRaleados(m, e, last) : -1;
       if (n >= 0) c.pontosRef += n;
@@ -330,9 +339,11 @@ TCenaContagem PilhasRender(TDrawSink& s, const TCenaEntrada& e) {
 }
 
 std::string LinhaContagem(const TDelaunay& m, const TDelaunay& r, const TCenaContagem& c) {
-  return "MatPt: Tot=" + std::to_string(m.tPoints) + " Vis=" + std::to_string(c.pontosMaterial) +
+  // The point slots, not the next free one.
+  const auto pontos = [](const TDelaunay& d) { return std::to_string(std::max(d.UltimoPonto(), 0)); };
+  return "MatPt: Tot=" + pontos(m) + " Vis=" + std::to_string(c.pontosMaterial) +
          " MatTri: Tot=" + std::to_string(m.HowMany) + " Vis=" + std::to_string(c.triangulosMaterial) +
-         " RefPt: Tot=" + std::to_string(r.tPoints) + " Vis=" + std::to_string(c.pontosRef);
+         " RefPt: Tot=" + pontos(r) + " Vis=" + std::to_string(c.pontosRef);
 }
 
 }  // namespace view

@@ -104,7 +104,7 @@ QVector3D PontoMaisProximo2D(const TDelaunay& m, const TDelaunay& r, const QVect
   double melhor = 9e99;
   std::optional<QVector3D> escolhido;
   auto varre = [&](const TDelaunay& d) {
-    const int32_t last = d.UltimoVertice();
+    const int32_t last = d.UltimoPonto();
     for (int32_t i = 1; i <= last; ++i) {
       const dVertex& v = d.Vertex[i];
       // A point deleted or hidden is not on the screen: a pick must not land on it.

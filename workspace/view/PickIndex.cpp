@@ -136,7 +136,7 @@ void TIndiceEspacial::MontaTriangulos(const TDelaunay& m) {
 void TIndiceEspacial::MontaPontos(const TDelaunay& m) {
   esferas_.clear();
   ids_.clear();
-  const int32_t last = m.UltimoVertice();
+  const int32_t last = m.UltimoPonto();
   for (int32_t i = 1; i <= last; ++i) {
     const dVertex& v = m.Vertex[i];
     if (v.invalido || (v.Diversos & kDiversosEscondido)) continue;
@@ -229,7 +229,10 @@ const TIndiceEspacial& TIndicesCena::Triangulos(const TDelaunay& m) {
 }
 
 const TIndiceEspacial& TIndicesCena::Pontos(const TDelaunay& m) {
-  return Entrada(m, true, ImpressaoVertices(m)).indice;
+  // Whether the slot after the points holds one follows the triangles, not the vertices.
+  THash h;
+  h.Soma(ImpressaoVertices(m), uint64_t(m.UltimoPonto()), 0, 0);
+  return Entrada(m, true, h.Valor()).indice;
 }
 
 }  // namespace view

@@ -13,7 +13,7 @@ namespace {
 template <class F>
 void ParaCada(TDelaunay& m, bool vertices, bool triangulos, F f) {
   if (vertices)
-    for (Integer i = 1, n = m.UltimoVertice(); i <= n; ++i) f(m.Vertex[i].Diversos);
+    for (Integer i = 1, n = m.UltimoPonto(); i <= n; ++i) f(m.Vertex[i].Diversos);
   if (triangulos)
     for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i) f(m.Triangle[i].Diversos);
 }
@@ -52,7 +52,7 @@ void InverterSelecao(TDelaunay& m, bool v, bool t) {
 
 bool ExisteSelecionado(const TDelaunay& m, bool v, bool t) {
   if (v)
-    for (Integer i = 1, n = m.UltimoVertice(); i <= n; ++i)
+    for (Integer i = 1, n = m.UltimoPonto(); i <= n; ++i)
       if (GetBit(m.Vertex[i].Diversos, kBitSelecionado)) return true;
   if (t)
     for (Integer i = 1, n = m.UltimoTriangulo(); i <= n; ++i)
@@ -82,7 +82,7 @@ void RecuperaTrianguloApagadoPontoIndice(TDelaunay& m, Integer k) {
 
 void ApagarSelecionados(TDelaunay& m, bool v, bool t, bool apagaTriangulos) {
   if (v) {
-    const Integer n = m.UltimoVertice();
+    const Integer n = m.UltimoPonto();
     std::vector<char> apagados(size_t(n) + 1, 0);
     bool algum = false;
     for (Integer i = 1; i <= n; ++i) {
@@ -112,7 +112,7 @@ void RecuperarApagados(TDelaunay& m, bool v, bool t) {
   // Vertices first: their triangles come back unselected, triangles deleted on their own
   // come back selected.
   if (v) {
-    const Integer n = m.UltimoVertice();
+    const Integer n = m.UltimoPonto();
     std::vector<char> revividos(size_t(n) + 1, 0);
     bool algum = false;
     for (Integer i = 1; i <= n; ++i) {

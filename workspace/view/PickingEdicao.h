@@ -1,8 +1,8 @@
 #pragma once
 // What is done with the selection marks of a model: clear, select all, invert, delete,
-// recover, hide and show. Each works on vertices 1 .. tPoints and triangles 1 .. HowMany,
-// as the two flags ask, and leaves a model without arrays alone. The caller recomputes the
-// display colours.
+// recover, hide and show. Each works on the points (1 .. UltimoPonto) and the triangles
+// 1 .. HowMany, as the two flags ask, and leaves a model without arrays alone. The caller
+// recomputes the display colours.
 #include "triangulation/Delaunay.h"
 
 namespace view {

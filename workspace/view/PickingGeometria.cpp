@@ -82,7 +82,7 @@ std::vector<TPontoF> FaixaPerfil(const QVector3D& p1, const QVector3D& p2, doubl
 
 void AplicaFaixaPerfil(TDelaunay& m, const std::vector<TPontoF>& faixa) {
   if (m.tPoints <= 10 || !m.Vertex.Assigned()) return;
-  const Integer last = m.UltimoVertice();
+  const Integer last = m.UltimoPonto();
   for (Integer i = 1; i <= last; ++i) {
     dVertex& v = m.Vertex[i];
     const TPontoF p{float(v.x), float(v.y), 0};

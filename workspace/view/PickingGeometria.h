@@ -35,7 +35,7 @@ std::string TextoDistancia(const QVector3D& p1, const QVector3D& p2);
 
 // The band of width w around the line p1 -> p2 (x and y only): five points, the first repeated.
 std::vector<TPontoF> FaixaPerfil(const QVector3D& p1, const QVector3D& p2, double w);
-// Shows the vertices 1 .. tPoints inside the band and hides those outside; a model with 10
+// Shows the points (1 .. UltimoPonto) inside the band and hides those outside; a model with 10
 // vertex slots or fewer is left alone.
 void AplicaFaixaPerfil(TDelaunay& m, const std::vector<TPontoF>& faixa);
 

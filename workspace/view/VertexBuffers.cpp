@@ -383,7 +383,7 @@ int32_t TBuffersCena::Pontos(const TDelaunay& m, const TCenaEntrada& e, bool med
   if (!slot) slot = std::make_unique<TLote>();
   TLote& l = *slot;
 
-  const int32_t last = m.UltimoVertice();
+  const int32_t last = m.UltimoPonto();
   THash h;
   h.Soma(Bits(&m), uint64_t(medido), uint64_t(last), 0);
   SomaVertices(h, m, 1, last);

@@ -94,8 +94,8 @@ TEST(ModelFiles, WriterCompactsAndGivesExactBytes) {
   EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), 3);
 }
 
-// The slots the compaction vacates hold no vertex afterwards: the view draws slot tPoints, and
-// a dropped or moved vertex left there came back as a point of its own.
+// The slots the compaction vacates hold no vertex afterwards: loops over the model reach slot
+// tPoints, where a dropped or moved vertex came back as a point of its own.
 TEST(ModelFiles, WriterLeavesNoVertexBehindTheLastPoint) {
   const struct {
     const char* what;
