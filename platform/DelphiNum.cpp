@@ -1,12 +1,14 @@
 #include "platform/DelphiNum.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -328,6 +330,107 @@ std::string FloatToStr(Extended v) {
     out = d.digits.substr(0, d.exp10) + "." + d.digits.substr(d.exp10);
   }
   return sign + out;
+}
+
+bool GeneralDigits(Extended v, uint64_t& m, int& exp10) {
+  static constexpr auto kPow10U = [] {  // 10^0 .. 10^19
+    std::array<uint64_t, 20> t{};
+    uint64_t p = 1;
+    for (uint64_t& x : t) x = std::exchange(p, p * 10);
+    return t;
+  }();
+  constexpr uint64_t kLow = 100000000000000ull, kHigh = 1000000000000000ull;  // 10^14, 10^15
+  const Extended a = std::fabs(v);
+  if (!(a >= 0x1p-16L && a < 1e15L)) return false;
+  // a = s x 2^-shift, s the 64 bits of the significand (its leading one stored).
+  uint64_t s;
+  uint16_t sinalEExpoente;
+  std::memcpy(&s, &a, sizeof s);
+  std::memcpy(&sinalEExpoente, reinterpret_cast<const char*>(&a) + 8, sizeof sinalEExpoente);
+  const int expoente2 = (sinalEExpoente & 0x7fff) - 16383;  // -16 .. 49
+  const int shift = 63 - expoente2;                         // 14 .. 79
+  using U128 = unsigned __int128;
+  // 10^(e-1) <= 2^expoente2 <= a, and a < 10^(e+1); the loop settles e, at most one step.
+  int e = ((expoente2 * 78913) >> 18) + 1;
+  U128 produto = 0, q = 0;
+  for (int passo = 0;; ++passo) {
+    const int k = 15 - e;  // a x 10^k has 15 digits before its point
+    if (k < 0 || k > 19 || passo == 3) return false;
+    produto = U128{s} * kPow10U[k];  // both below 2^64: exact
+    q = produto >> shift;
+    if (q < kLow)
+      --e;
+    else if (q >= kHigh)
+      ++e;
+    else
+      break;
+  }
+  // FloatToStr rounds to 30 digits, halves to even, then at the 16th digit, halves away
+  // from zero. The fraction f left after the 15 digits rounds up in that way exactly when
+  // f >= 1/2 - 10^-15/2; within 2^-50 (more than that 10^-15/2) below a half it is left to
+  // the long way.
+  const U128 resto = produto & ((U128{1} << shift) - 1);
+  const U128 metade = U128{1} << (shift - 1);
+  bool sobe = resto >= metade;
+  if (!sobe && metade - resto <= (U128{1} << shift) >> 50) return false;
+  uint64_t digitos = static_cast<uint64_t>(q) + (sobe ? 1 : 0);
+  if (digitos == kHigh) {  // 99..9 became 100..0
+    digitos = kLow;
+    ++e;
+  }
+  m = digitos;
+  exp10 = e;
+  return true;
+}
+
+char* FloatToStrTo(char* out, Extended v) {
+  uint64_t m;
+  int e;
+  if (v == 0) {  // either zero: no sign
+    *out = '0';
+    return out + 1;
+  }
+  if (!GeneralDigits(v, m, e)) {
+    const std::string text = FloatToStr(v);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+  char d[16];
+  std::to_chars(d, d + sizeof d, m);  // exactly 15 digits
+  int n = 15;
+  while (d[n - 1] == '0') --n;  // the first digit is not 0
+  if (v < 0) *out++ = '-';
+  if (e > 15 || e < -3) {
+    *out++ = d[0];
+    if (n > 1) {
+      *out++ = '.';
+      std::memcpy(out, d + 1, static_cast<size_t>(n - 1));
+      out += n - 1;
+    }
+    *out++ = 'E';
+    int x = e - 1;
+    if (x < 0) {
+      *out++ = '-';
+      x = -x;
+    }
+    return std::to_chars(out, out + 8, x).ptr;
+  }
+  if (e <= 0) {
+    *out++ = '0';
+    *out++ = '.';
+    std::memset(out, '0', static_cast<size_t>(-e));
+    out += -e;
+    std::memcpy(out, d, static_cast<size_t>(n));
+    return out + n;
+  }
+  std::memcpy(out, d, static_cast<size_t>(e));  // the whole part, zeros past the digits kept
+  out += e;
+  if (n > e) {
+    *out++ = '.';
+    std::memcpy(out, d + e, static_cast<size_t>(n - e));
+    out += n - e;
+  }
+  return out;
 }
 
 std::string FloatToStrF(Extended v, int precision, int digits) {

@@ -64,6 +64,16 @@ bool ExactDecimalDigits(Extended v, int count, std::string& digits, int& exp10);
 // General format, 15 significant digits: "1.5", "50", "1E20", "1E-5".
 std::string FloatToStr(Extended v);
 
+// The 15 significant digits FloatToStr writes for v, as the integer m (10^14 <= m < 10^15,
+// trailing zeros kept) with |v| about m x 10^(exp10 - 15), worked out from the bits of v in
+// integers. False, nothing set, for 0, a value outside 2^-16 .. 10^15, not-a-number or an
+// infinity, and the rare value whose 16th and later digits lie within 5 x 10^-16 of a half
+// below it, where only the longer rounding FloatToStr does first can tell.
+bool GeneralDigits(Extended v, uint64_t& m, int& exp10);
+
+// FloatToStr(v) written at out, which has room for 32 characters: the end of the text.
+char* FloatToStrTo(char* out, Extended v);
+
 // Fixed format with `digits` decimals and at most `precision` significant digits
 // (digits past them are written as 0, halves rounded away from zero). When the integer
 // part needs more than `precision` digits the exponent form "1.00000000000000E+20" is used.

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <random>
 
 #include "platform/DelphiNum.h"
+#include "platform/Formatacao.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "workspace/io/ModelFiles.h"
@@ -200,6 +203,123 @@ TEST(PointText, WriterLines) {
   EXPECT_EQ(formatPlsLine(7, p), "P1;7000000.25;350000.5;812.125;12;3.200;poste;poste\r\n");
   EXPECT_EQ(formatTxtLine(p, false), "350000.500 7000000.250 812.125\r\n");
   EXPECT_EQ(formatTxtLine(p, true), "350000.500 7000000.250 812.125 10 20 30\r\n");
+}
+
+// The writers through the texts, every number formatted, read back and formatted again: the
+// bytes the direct writers must give.
+std::string ChainFixed3(long double v) { return arruma(platform::FloatToStr(v), 15, 0, 3); }
+
+std::string ChainPlsLine(int32_t number, const TextPointOut& p) {
+  return (p.nome.empty() ? std::to_string(number) : p.nome) + ';' + platform::FloatToStr(p.y) + ';' +
+         platform::FloatToStr(p.x) + ';' + platform::FloatToStr(p.z) + ';' + std::to_string(p.cod) + ';' +
+         ChainFixed3(p.alt) + ';' + p.desc + ';' + p.desc + "\r\n";
+}
+
+std::string ChainTxtLine(const TextPointOut& p, bool withColour) {
+  std::string s = ChainFixed3(p.x) + ' ' + ChainFixed3(p.y) + ' ' + ChainFixed3(p.z);
+  if (withColour) s += ' ' + std::to_string(p.r) + ' ' + std::to_string(p.g) + ' ' + std::to_string(p.b);
+  return s + "\r\n";
+}
+
+// Values s x 2^-shift whose digits after the 15th lie just below a half (within j steps of
+// 2^-(shift-p) under it, the digits scaled by 10^p): the first rounding to 30 digits turns
+// some of them into a half that then rounds up.
+std::vector<long double> JustBelowAHalf() {
+  std::vector<long double> out;
+  for (int expoente = -16; expoente <= 49; ++expoente) {
+    const int shift = 63 - expoente;
+    for (int p = 0; p <= 19; ++p) {
+      const int g = shift - p;  // the fraction's steps, 2^-g
+      if (g < 1 || g > 63) continue;
+      uint64_t cinco = 1;
+      for (int i = 0; i < p; ++i) cinco *= 5;
+      uint64_t inverso = cinco;  // 5^p x inverso = 1 modulo 2^64 (Newton's steps)
+      for (int i = 0; i < 6; ++i) inverso *= 2 - cinco * inverso;
+      const uint64_t modulo = uint64_t{1} << g;
+      for (uint64_t j : {1, 2, 3, 5, 17, 71, 140, 290, 600}) {
+        // s x 5^p = 2^(g-1) - j modulo 2^g, so s x 10^p leaves 2^p (2^(g-1) - j) over 2^shift.
+        const uint64_t s0 = ((modulo / 2 - j) * inverso) & (modulo - 1);
+        for (uint64_t k = 0; k < 4; ++k) {
+          const uint64_t s = (uint64_t{1} << 63) | (s0 + k * modulo) % (uint64_t{1} << 63);
+          if ((s & (modulo - 1)) != s0) continue;
+          const long double v = std::ldexp(static_cast<long double>(s), -shift);
+          const long double a = std::pow(10.0L, 15 - p);  // the scale where p fits
+          if (v >= a / 10 && v < a) out.push_back(v);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The direct writers against the writers through the texts, byte for byte, each value as x, y
+// and z and (as a double) as the height.
+TEST(PointText, WriterLinesAsThroughTheTexts) {
+  constexpr long double kInf = std::numeric_limits<long double>::infinity();
+  constexpr long double kMax = std::numeric_limits<long double>::max();
+  std::vector<long double> values = {
+      0, 0.0005L, 0.0004999999L, 0.00050000001L, 0.0015L, 0.0025L, 0.9995L, 9.9995L, 99.9995L, 999.9995L,
+      999999.9995L, 9999999.9995L, 99999999999.9995L, 0.1L, 0.2L, 0.3L, 1.0L / 3, 2.0L / 3, 0.125L, 1234.5675L,
+      512345.6785L, 7456789.1235L, 999999999999.9995L, 999999999999999.4L, 999999999999999.5L, 999999999999999.6L,
+      1e15L, 1e16L, 1e20L, 1e11L + 0.123L, 12345678901.2345L, 123456789012.3456L, 99999999999999.9995L,
+      0.99999999999999995L, 9.9999999999999995L, 99999.999999999995L, 0.00099999999999999995L,
+      0.0001L, 0.00009999999999999995L, 0x1p-12L, 0x1p-16L, 1e-5L, 1e-300L, kMax, std::numeric_limits<long double>::min(),
+      std::numeric_limits<long double>::denorm_min(), kInf, std::numeric_limits<long double>::quiet_NaN(),
+      std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), 0.1 + 0.2, 1234.5675, 2.675, 1.005};
+  // Around the powers of ten and the halves of the third decimal, a few steps either side.
+  for (int k = -6; k <= 18; ++k) {
+    const long double p10 = std::pow(10.0L, k);
+    for (long double c : {p10, p10 - 0.0005L, p10 + 0.0005L, p10 * (1 - 0.5e-15L), p10 * (1 + 0.5e-15L)}) {
+      long double lo = c, hi = c;
+      for (int i = 0; i < 3; ++i) {
+        values.push_back(lo = std::nextafter(lo, -kInf));
+        values.push_back(hi = std::nextafter(hi, kInf));
+      }
+      values.push_back(c);
+      values.push_back(static_cast<double>(c));
+    }
+  }
+  const std::vector<long double> nearHalf = JustBelowAHalf();
+  values.insert(values.end(), nearHalf.begin(), nearHalf.end());
+  std::mt19937_64 rng(29);
+  auto uniform = [&](int64_t n) { return static_cast<int64_t>(rng() % static_cast<uint64_t>(n)); };
+  for (int i = 0; i < 10000; ++i) {
+    const int64_t east = 166000000 + uniform(668000000), north = uniform(1000000000);  // UTM, in cm
+    values.push_back(east / 100.0L);
+    values.push_back(static_cast<double>(north / 100.0L));
+    values.push_back((east * 10 + uniform(10)) / 1000.0L);  // mm
+    values.push_back(static_cast<double>((north * 10 + uniform(10)) / 1000.0L));
+    values.push_back((uniform(95000000) - 5000000) / 10000.0L);  // elevations with a fourth decimal
+    values.push_back((2 * uniform(20000000000000) + 1) / 2000.0L);  // halves of the third decimal
+    values.push_back(static_cast<double>((2 * uniform(20000000000) + 1) / 2000.0L));
+    values.push_back(uniform(1000000000) / 1000.0 + 0.0005);  // the sum as a double gives it
+    values.push_back(std::ldexp(static_cast<long double>(rng() | (uint64_t{1} << 63)), static_cast<int>(uniform(160)) - 143));
+    if (i % 16 == 0)  // far out, where the digits come the slow way
+      values.push_back(std::ldexp(static_cast<long double>(rng() | (uint64_t{1} << 63)), static_cast<int>(uniform(32000)) - 16000));
+    if (i % 4 == 0) values.push_back(std::bit_cast<double>(rng()));  // any double, NaN and infinities too
+    const long double nines = std::pow(10.0L, uniform(20) - 5) * (1 - std::ldexp(1.0L, -static_cast<int>(uniform(64))));
+    values.push_back(nines);
+  }
+  int wrong = 0;
+  for (size_t i = 0; i < values.size() && wrong < 10; ++i) {
+    for (long double v : {values[i], -values[i]}) {
+      TextPointOut p;
+      p.x = p.y = p.z = v;
+      p.alt = static_cast<double>(v);
+      p.r = 255, p.g = 7, p.b = 0;
+      p.cod = -12;
+      p.desc = "d";
+      const std::string txt = formatTxtLine(p, true), pls = formatPlsLine(9, p);
+      const std::string chainTxt = ChainTxtLine(p, true), chainPls = ChainPlsLine(9, p);
+      if (txt == chainTxt && pls == chainPls) continue;
+      char hex[64];
+      std::snprintf(hex, sizeof hex, "%La", v);
+      EXPECT_EQ(txt, chainTxt) << hex;
+      EXPECT_EQ(pls, chainPls) << hex;
+      ++wrong;
+    }
+  }
+  EXPECT_GT(nearHalf.size(), 100u);
 }
 
 TEST(PointText, PlsRoundTripKeepsNamesCodesAndDescriptions) {
