@@ -249,6 +249,29 @@ std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatu
   return MdtBytes(work, work.tPoints - 1, work.HowMany);
 }
 
+std::vector<Integer> JuntaPontosDaBorda(const TDelaunay& m, const std::vector<char>& naBorda) {
+  const Integer n = std::min<Integer>(m.tPoints, m.Vertex.Count() - 1);
+  std::vector<Integer> vertice;
+  std::vector<WorldPoint> pontos;
+  for (Integer v = 1; v <= n && static_cast<size_t>(v) < naBorda.size(); ++v) {
+    if (!naBorda[static_cast<size_t>(v)]) continue;
+    const dVertex& p = m.Vertex[v];
+    vertice.push_back(v);
+    pontos.push_back(WorldPoint{p.x, p.y, p.z});
+  }
+  const std::vector<int32_t> primeiro = IndiceCantosGrade(pontos);
+  std::vector<Integer> para;
+  for (size_t k = 0; k < primeiro.size(); ++k) {
+    if (primeiro[k] == static_cast<int32_t>(k)) continue;
+    if (para.empty()) {
+      para.resize(static_cast<size_t>(std::max(m.tPoints, 0)) + 1);
+      for (Integer v = 0; v <= m.tPoints; ++v) para[static_cast<size_t>(v)] = v;
+    }
+    para[static_cast<size_t>(vertice[k])] = vertice[static_cast<size_t>(primeiro[k])];
+  }
+  return para;
+}
+
 namespace {
 
 void OrdenaComVizinhos(TDelaunay& m) {
@@ -256,13 +279,9 @@ void OrdenaComVizinhos(TDelaunay& m) {
   m.QuickSortVizinhos(m.Triangle, m.Vizinhos, m.Vertex, 1, m.HowMany);
 }
 
-// Points at one place (within 1e-6 on every axis, as the older format's corners are merged)
-// on sides without a neighbour are one point in the file: the clipping of a volume
-// calculation gives every triangle it makes points of its own, and a file that kept them
-// apart would reopen as loose triangles, whose border leaves them out. Only such sides can
-// meet another triangle this way, and a surface has few of them. For each vertex, the one it
-// is written as; empty when every point stands alone. Expects the model compacted, sorted and
-// with its neighbours.
+// The corners of the sides without a neighbour in the model's table: the points a compaction
+// may have left apart where their triangles meet. Expects the model compacted, sorted and with
+// its neighbours; empty when it has no table to go by.
 std::vector<Integer> PontosCoincidentes(const TDelaunay& m) {
   const Integer n = m.tPoints;
   if (m.HowMany < 1 || m.Vizinhos.Count() <= m.HowMany) return {};  // no table to go by
@@ -277,25 +296,7 @@ std::vector<Integer> PontosCoincidentes(const TDelaunay& m) {
     if (z.Vizinho_1_2 == -1) marca(t.vv1), marca(t.vv2);
     if (z.Vizinho_2_0 == -1) marca(t.vv2), marca(t.vv0);
   }
-  std::vector<Integer> vertice;
-  std::vector<WorldPoint> pontos;
-  for (Integer v = 1; v <= n; ++v) {
-    if (!naBorda[static_cast<size_t>(v)]) continue;
-    const dVertex& p = m.Vertex[v];
-    vertice.push_back(v);
-    pontos.push_back(WorldPoint{p.x, p.y, p.z});
-  }
-  const std::vector<int32_t> primeiro = IndiceCantosGrade(pontos);
-  std::vector<Integer> para;
-  for (size_t k = 0; k < primeiro.size(); ++k) {
-    if (primeiro[k] == static_cast<int32_t>(k)) continue;
-    if (para.empty()) {
-      para.resize(static_cast<size_t>(n) + 1);
-      for (Integer v = 0; v <= n; ++v) para[static_cast<size_t>(v)] = v;
-    }
-    para[static_cast<size_t>(vertice[k])] = vertice[static_cast<size_t>(primeiro[k])];
-  }
-  return para;
+  return JuntaPontosDaBorda(m, naBorda);
 }
 
 // The file of a model whose points `para` joins, from a copy: the model itself stays as the

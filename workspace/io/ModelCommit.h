@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Progress.h"
 #include "triangulation/Delaunay.h"
@@ -39,6 +40,15 @@ std::string ConverteMdtAntigo(const OldMdt& old, double factor, platform::IStatu
 // The model file's contents from a model: compacts it, sorts its triangles and rebuilds the
 // neighbour table; afterwards tPoints is the next free number again.
 std::string ModeloParaMdtV2(TDelaunay& m);
+
+// Points at one place (within 1e-6 on every axis, as the older format's corners are merged)
+// among those marked in naBorda (by vertex number): the corners of the sides without a
+// neighbour. The clipping of a volume calculation gives every triangle it makes points of its
+// own, and a file that kept them apart would reopen as loose triangles, whose border leaves
+// them out; only such sides can meet another triangle this way, and a surface has few of them.
+// For each vertex 0 .. tPoints, the one it is written as (the first of its place); empty when
+// every point stands alone.
+std::vector<Integer> JuntaPontosDaBorda(const TDelaunay& m, const std::vector<char>& naBorda);
 
 // Point files from vertices 1 .. tPoints-1 that are not switched off.
 std::string ModeloParaPls(const TDelaunay& m, const std::function<void()>& onStep = {});

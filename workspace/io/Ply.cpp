@@ -10,6 +10,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Runtime.h"
+#include "workspace/io/ModelCommit.h"
 #include "workspace/io/ModelFiles.h"
 
 namespace io {
@@ -151,18 +152,46 @@ Layout LayoutDoCabecalho(std::string_view header, int32_t n, int32_t f) {
   return l;
 }
 
+// The corners of the sides that a single valid face holds: where a face has no neighbour by
+// vertex number. Each side leaves at both its ends a mark of the other end, and the marks
+// are summed by exclusive or: a side two faces share is met twice and cancels out, so a
+// corner with a lone side keeps a sum other than zero (the marks are distinct, so the two
+// lone sides of a border corner never cancel). Marked by vertex number 0 .. n; empty when
+// there is no face.
+std::vector<char> CantosSemVizinho(const TDelaunay& m, Integer lastTri, int64_t n) {
+  const auto marca = [](Integer v) {  // a bijection of the vertex numbers
+    uint64_t z = static_cast<uint64_t>(static_cast<uint32_t>(v)) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  std::vector<uint64_t> soma;
+  for (Integer i = 1; i <= lastTri; ++i) {
+    const dTriangle& t = m.Triangle[i];
+    if (t.Invalido) continue;
+    const Integer c[3] = {t.vv0, t.vv1, t.vv2};
+    for (int j = 0; j < 3; ++j) {
+      const Integer a = c[j], b = c[(j + 1) % 3];
+      if (a < 1 || b < 1 || a > n || b > n || a == b) continue;
+      if (soma.empty()) soma.assign(static_cast<size_t>(n) + 1, 0);
+      soma[static_cast<size_t>(a)] ^= marca(b);
+      soma[static_cast<size_t>(b)] ^= marca(a);
+    }
+  }
+  std::vector<char> cantos(soma.size(), 0);
+  for (size_t v = 0; v < soma.size(); ++v) cantos[v] = soma[v] != 0;
+  return cantos;
+}
+
 }  // namespace
 
 std::string buildPly(const TDelaunay& m) {
   const int64_t n = std::max<Integer>(m.tPoints, 0);
-  int64_t f = 0;
   const Integer lastTri = m.UltimoTriangulo();
-  for (Integer i = 1; i <= lastTri; ++i)
-    if (!m.Triangle[i].Invalido) ++f;
 
   // The last slot is the model's unused one: after a triangulation it holds an enclosing
   // vertex some 100 km away, which a reader would take for a point (and the window re-base
-  // by it). It is written as zeros unless a face uses it (a file from elsewhere).
+  // by it). It is written as zeros unless a face uses it (a file from elsewhere, a compaction).
   bool ultimoUsado = false;
   for (Integer i = 1; i <= lastTri && !ultimoUsado; ++i) {
     const dTriangle& t = m.Triangle[i];
@@ -171,29 +200,57 @@ std::string buildPly(const TDelaunay& m) {
   const int64_t escritos = ultimoUsado ? n : n - 1;
   const int64_t slots = std::min<int64_t>(escritos, std::max<Integer>(m.Vertex.Count() - 1, 0));
 
-  // A deleted point stays out of the file unless a face written keeps it; the others move up
-  // and the faces follow them. Without deleted points every slot keeps its number.
+  // Points at one place on sides without a neighbour are one point in the file, as in the
+  // model file: the clipping of a volume calculation gives every triangle it makes corners of
+  // its own, and kept apart they reopen as loose triangles, which the border leaves out. A
+  // face two of whose corners become one is left out.
+  const std::vector<Integer> para = JuntaPontosDaBorda(m, CantosSemVizinho(m, lastTri, n));
+  auto Junta = [&](Integer v) -> Integer { return para.empty() || v < 1 || v > n ? v : para[static_cast<size_t>(v)]; };
+  auto Escrita = [&](const dTriangle& t) {
+    if (t.Invalido) return false;
+    if (para.empty()) return true;
+    const Integer a = Junta(t.vv0), b = Junta(t.vv1), c = Junta(t.vv2);
+    return !((a == b && t.vv0 != t.vv1) || (b == c && t.vv1 != t.vv2) || (c == a && t.vv2 != t.vv0));
+  };
+  int64_t f = 0;
+  for (Integer i = 1; i <= lastTri; ++i)
+    if (Escrita(m.Triangle[i])) ++f;
+
+  // A deleted point stays out of the file unless a face written keeps it, and so does a point
+  // joined to another; the others move up and the faces follow them. Without either every
+  // slot keeps its number.
   std::vector<int32_t> numero;
+  bool extraZero = !ultimoUsado;
   int64_t registros = n;
-  bool algumApagado = false;
+  bool algumApagado = !para.empty();
   for (int64_t i = 1; i <= slots && !algumApagado; ++i) algumApagado = m.Vertex[static_cast<Integer>(i)].invalido;
   if (algumApagado) {
-    numero.assign(static_cast<size_t>(n) + 1, 0);
+    std::vector<char> usado(static_cast<size_t>(n) + 1, 0);
     for (Integer i = 1; i <= lastTri; ++i) {
       const dTriangle& t = m.Triangle[i];
-      if (t.Invalido) continue;
+      if (!Escrita(t)) continue;
       for (Integer v : {t.vv0, t.vv1, t.vv2})
-        if (v >= 1 && v <= n) numero[static_cast<size_t>(v)] = 1;
+        if (const Integer j = Junta(v); j >= 1 && j <= n) usado[static_cast<size_t>(j)] = 1;
     }
+    numero.assign(static_cast<size_t>(n) + 1, 0);
     int32_t k = 0;
+    int64_t ultimo = 0;
     for (int64_t i = 1; i <= escritos; ++i) {
       const bool apagado = i <= slots && m.Vertex[static_cast<Integer>(i)].invalido;
-      numero[static_cast<size_t>(i)] = (!apagado || numero[static_cast<size_t>(i)]) ? ++k : 0;
+      const bool junto = Junta(static_cast<Integer>(i)) != i;
+      if (!junto && (!apagado || usado[static_cast<size_t>(i)])) {
+        numero[static_cast<size_t>(i)] = ++k;
+        ultimo = i;
+      }
     }
-    registros = k + (n - escritos);
+    // The last record is read as the unused slot unless a face uses it: when the one that
+    // was used left the file, a zero record follows the points.
+    if (ultimo == 0 || !usado[static_cast<size_t>(ultimo)]) extraZero = true;
+    registros = k + (extraZero ? 1 : 0);
   }
   auto Numero = [&](Integer v) -> int64_t {
-    return numero.empty() || v < 1 || v > n ? v : numero[static_cast<size_t>(v)];
+    const Integer j = Junta(v);
+    return numero.empty() || j < 1 || j > n ? j : numero[static_cast<size_t>(j)];
   };
 
   std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(registros) +
@@ -206,10 +263,10 @@ std::string buildPly(const TDelaunay& m) {
   std::memcpy(out.data(), header.data(), header.size());
   size_t at = header.size();
 
-  for (int64_t i = 1; i <= n; ++i) {
-    if (i <= escritos && !numero.empty() && numero[static_cast<size_t>(i)] == 0) continue;
+  for (int64_t i = 1; i <= escritos; ++i) {
+    if (!numero.empty() && numero[static_cast<size_t>(i)] == 0) continue;
     // A slot the arrays do not hold is written as zeros.
-    if (i <= escritos && i < m.Vertex.Count()) {
+    if (i < m.Vertex.Count()) {
       const dVertex& v = m.Vertex[static_cast<Integer>(i)];
       PutU32LE(out, at, std::bit_cast<uint32_t>(static_cast<float>(v.x)));
       PutU32LE(out, at + 4, std::bit_cast<uint32_t>(static_cast<float>(v.y)));
@@ -220,9 +277,10 @@ std::string buildPly(const TDelaunay& m) {
     }
     at += 15;
   }
+  if (extraZero && n >= 1) at += 15;  // the unused slot, as zeros
   for (Integer i = 1; i <= lastTri; ++i) {
     const dTriangle& t = m.Triangle[i];
-    if (t.Invalido) continue;
+    if (!Escrita(t)) continue;
     out[at] = 3;
     PutU32LE(out, at + 1, static_cast<uint32_t>(Numero(t.vv0) - 1));
     PutU32LE(out, at + 5, static_cast<uint32_t>(Numero(t.vv1) - 1));

@@ -43,8 +43,9 @@ inline constexpr const char* kTextoPlyFormato =
     "(lista uchar int) é lido.";
 
 // The whole file: header (LF line ends), tPoints vertex records (the unused last slot as zeros
-// unless a face uses it; deleted points that no valid face uses left out, the faces renumbered),
-// the valid faces, the trailer, zeros up to a multiple of 1024 bytes.
+// unless a face uses it; deleted points that no valid face uses left out, and points at one
+// place on sides without a neighbour written once, the faces renumbered), the valid faces, the
+// trailer, zeros up to a multiple of 1024 bytes.
 std::string buildPly(const TDelaunay& m);
 
 struct PlyLoad {

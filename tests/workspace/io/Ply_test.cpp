@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/DelphiNum.h"
+#include "platform/Formatacao.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
+#include "volume/UVolume.h"
 
 using namespace io;
 
@@ -246,6 +248,60 @@ TEST(PlyWriter, DeletedPointsLeftOut) {
   EXPECT_EQ(p.load.points[1].x, 1.75f);
   ASSERT_EQ(p.load.triangles.size(), 1u);
   EXPECT_EQ(p.load.triangles[0].vv, (std::array<int32_t, 3>{1, 2, 1}));
+}
+
+// A surface whose triangles have corners of their own at one place, as the clipping of a
+// volume calculation leaves it, reopens with its triangles joined: its border and area are
+// those it had, and no point is counted twice or left as a stray one.
+TEST(PlyWriter, JoinsPointsAtOnePlace) {
+  const struct {
+    const char* what;
+    double dx, dz;    // moves the second triangle's corners
+    bool sliver;      // a third triangle, two of whose corners are 1e-7 apart
+    bool compactado;  // the last vertex in slot tPoints, as a compaction leaves it
+    int pontos, registros, faces;
+    const char* area;
+  } cases[] = {
+      {"corners of their own", 0, 0, false, false, 4, 5, 2, "100.00"},
+      {"corners apart by rounding", 2e-9, 3e-12, false, false, 4, 5, 2, "100.00"},
+      {"a sliver whose corners become one", 0, 0, true, false, 4, 5, 2, "100.00"},
+      {"after a compaction", 0, 0, false, true, 4, 4, 2, "100.00"},
+      {"corners 1e-5 apart stay apart", 1e-5, 0, false, false, 6, 7, 2, "0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDelaunay m;
+    ASSERT_TRUE(m.InicializaMemoriaTodos(30));
+    m.InicializarTriangulos();
+    m.TranslacaoX = 510000;
+    m.TranslacaoY = 7450000;
+    m.AddPoint(0, 0, 800);
+    m.AddPoint(10, 0, 801);
+    m.AddPoint(10, 10, 802);
+    m.AddPoint(c.dx, 10, 801);
+    m.AddPoint(c.dx, 0, 800 + c.dz);
+    m.AddPoint(10 + c.dx, 10, 802 + c.dz);
+    m.Triangle[1] = dTriangle{1, 2, 3};
+    m.Triangle[2] = dTriangle{4, 5, 6};
+    m.HowMany = 2;
+    if (c.sliver) {
+      m.AddPoint(10, 1e-7, 801);
+      m.Triangle[++m.HowMany] = dTriangle{1, 2, 7};
+    }
+    if (c.compactado) --m.tPoints;
+    const PlyLoad p = parsePly(buildPly(m));
+    EXPECT_EQ(p.load.points.size(), static_cast<size_t>(c.registros));
+    EXPECT_EQ(p.load.triangles.size(), static_cast<size_t>(c.faces));
+
+    TDelaunay r;
+    ASSERT_TRUE(CommitPly(r, p, 0.0));
+    EXPECT_EQ(r.UltimoPonto(), c.pontos);
+    EXPECT_EQ(r.TranslacaoY, 7450000);
+    EXPECT_TRUE(buildPly(r) == buildPly(m));  // saved again, the same file
+    UVolume::Tpontos borda;
+    UVolume::DeterminarBordaTriangulacao(r, borda);
+    EXPECT_EQ(::arruma(platform::FloatToStr(UVolume::Calcula_Area(borda)), 15, 0, 2), c.area);
+  }
 }
 
 TEST(PlyReader, BigEndianColourAndLongFace) {
