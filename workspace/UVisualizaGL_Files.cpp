@@ -522,7 +522,7 @@ void TfrmVisualizaGL::Button18Click() {
 // ---- colours and codes by feature ----
 
 void TfrmVisualizaGL::ColorirPorCodigos() {
-  const Integer last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
+  const Integer last = doc.Material->UltimoPonto();
   if (Existe(edFea->text().toStdString())) {
     LerFeaCor();
     for (Integer i = 1; i <= last; ++i) {
@@ -552,14 +552,14 @@ void TfrmVisualizaGL::Button24Click() { ColorirPorCodigos(); }
 
 void TfrmVisualizaGL::Button38Click() {
   const int32_t code = platform::StrToInt(edCodCruz->text().toStdString());
-  const Integer last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
+  const Integer last = doc.Material->UltimoPonto();
   for (Integer i = 1; i <= last; ++i)
     if (doc.Material->Vertex[i].cod == 0) doc.Material->Vertex[i].cod = code;
 }
 
 void TfrmVisualizaGL::Button39Click() {
   const int32_t code = platform::StrToInt(edCodCruz->text().toStdString());
-  const Integer last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
+  const Integer last = doc.Material->UltimoPonto();
   for (Integer i = 1; i <= last; ++i) doc.Material->Vertex[i].cod = code;
 }
 

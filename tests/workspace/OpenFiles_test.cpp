@@ -460,6 +460,39 @@ TEST_F(OpenFiles, FeatureColours) {
   EXPECT_EQ(w->doc.Material->Vertex[3].cod, 7);
 }
 
+// A compaction (a volume calculation's, a file from elsewhere) leaves the last point in slot
+// tPoints: the coding and colouring buttons reach it as the point writers do.
+TEST_F(OpenFiles, CodesAndColoursReachTheLastPointOfACompactedModel) {
+  const struct {
+    QPushButton* TfrmVisualizaGL::*botao;
+    int cod;                   // of point 3 afterwards
+    std::array<int, 3> cor;    // of point 3 afterwards
+  } casos[] = {
+      {&TfrmVisualizaGL::Button39, 7, {1, 2, 3}},
+      {&TfrmVisualizaGL::Button38, 7, {1, 2, 3}},
+      {&TfrmVisualizaGL::Button24, 0, {255, 127, 0}},  // no feature file: orange
+  };
+  w->edFea->setText(QString::fromStdString(dir.file("none.fea")));
+  w->edCodCruz->setText("7");
+  for (const auto& c : casos) {
+    SCOPED_TRACE((w.get()->*c.botao)->objectName().toStdString());
+    TDelaunay& m = *w->doc.Material;
+    m.LiberarMemoria();
+    ASSERT_TRUE(m.InicializaMemoriaTodos(10));
+    m.InicializarTriangulos();
+    for (int i = 0; i < 3; ++i) m.AddPoint(i, i * i, 800);
+    for (Integer i = 1; i <= 3; ++i) m.Vertex[i].r = 1, m.Vertex[i].g = 2, m.Vertex[i].b = 3;
+    m.Triangle[1] = dTriangle{1, 2, 3};
+    m.HowMany = 1;
+    m.tPoints = 3;
+    (w.get()->*c.botao)->click();
+    const dVertex& v = m.Vertex[3];
+    EXPECT_EQ(v.cod, c.cod);
+    EXPECT_EQ((std::array<int, 3>{v.r, v.g, v.b}), c.cor);
+    EXPECT_EQ(v.cod, m.Vertex[1].cod);
+  }
+}
+
 TEST_F(OpenFiles, ImportButtons) {
   // Terrain: a grey first vertex is painted orange; coloured points keep their colours.
   WriteFile(dir.file("grey.txt"), "512000.5 7456000.25 800.125 200\r\n512001.5 7456001.25 800.125 10\r\n"
