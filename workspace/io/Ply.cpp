@@ -189,9 +189,12 @@ std::string buildPly(const TDelaunay& m) {
   const int64_t n = std::max<Integer>(m.tPoints, 0);
   const Integer lastTri = m.UltimoTriangulo();
 
-  // The last slot is the model's unused one: after a triangulation it holds an enclosing
+  // Slot tPoints is the model's unused one: after a triangulation it holds an enclosing
   // vertex some 100 km away, which a reader would take for a point (and the window re-base
-  // by it). It is written as zeros unless a face uses it (a file from elsewhere, a compaction).
+  // by it). It is a point only where a face uses it (a file from elsewhere, a compaction).
+  // Either way a zero record follows the points: the reader takes the last record for the
+  // unused slot, and a triangulation of the model read would put an enclosing vertex over
+  // a point kept there.
   bool ultimoUsado = false;
   for (Integer i = 1; i <= lastTri && !ultimoUsado; ++i) {
     const dTriangle& t = m.Triangle[i];
@@ -220,8 +223,7 @@ std::string buildPly(const TDelaunay& m) {
   // joined to another; the others move up and the faces follow them. Without either every
   // slot keeps its number.
   std::vector<int32_t> numero;
-  bool extraZero = !ultimoUsado;
-  int64_t registros = n;
+  int64_t registros = std::max<int64_t>(escritos, 0);
   bool algumApagado = !para.empty();
   for (int64_t i = 1; i <= slots && !algumApagado; ++i) algumApagado = m.Vertex[static_cast<Integer>(i)].invalido;
   if (algumApagado) {
@@ -234,20 +236,14 @@ std::string buildPly(const TDelaunay& m) {
     }
     numero.assign(static_cast<size_t>(n) + 1, 0);
     int32_t k = 0;
-    int64_t ultimo = 0;
     for (int64_t i = 1; i <= escritos; ++i) {
       const bool apagado = i <= slots && m.Vertex[static_cast<Integer>(i)].invalido;
       const bool junto = Junta(static_cast<Integer>(i)) != i;
-      if (!junto && (!apagado || usado[static_cast<size_t>(i)])) {
-        numero[static_cast<size_t>(i)] = ++k;
-        ultimo = i;
-      }
+      if (!junto && (!apagado || usado[static_cast<size_t>(i)])) numero[static_cast<size_t>(i)] = ++k;
     }
-    // The last record is read as the unused slot unless a face uses it: when the one that
-    // was used left the file, a zero record follows the points.
-    if (ultimo == 0 || !usado[static_cast<size_t>(ultimo)]) extraZero = true;
-    registros = k + (extraZero ? 1 : 0);
+    registros = k;
   }
+  if (n >= 1) ++registros;  // the unused slot
   auto Numero = [&](Integer v) -> int64_t {
     const Integer j = Junta(v);
     return numero.empty() || j < 1 || j > n ? j : numero[static_cast<size_t>(j)];
@@ -277,7 +273,7 @@ std::string buildPly(const TDelaunay& m) {
     }
     at += 15;
   }
-  if (extraZero && n >= 1) at += 15;  // the unused slot, as zeros
+  if (n >= 1) at += 15;  // the unused slot, as zeros
   for (Integer i = 1; i <= lastTri; ++i) {
     const dTriangle& t = m.Triangle[i];
     if (!Escrita(t)) continue;

@@ -42,10 +42,11 @@ inline constexpr const char* kTextoPlyFormato =
     "Formato PLY não suportado: só o PLY binário com vértices x, y, z (float), cores opcionais (uchar) e faces "
     "(lista uchar int) é lido.";
 
-// The whole file: header (LF line ends), tPoints vertex records (the unused last slot as zeros
-// unless a face uses it; deleted points that no valid face uses left out, and points at one
-// place on sides without a neighbour written once, the faces renumbered), the valid faces, the
-// trailer, zeros up to a multiple of 1024 bytes.
+// The whole file: header (LF line ends), the vertex records of the model's points (slot
+// tPoints among them only when a face uses it; deleted points that no valid face uses left
+// out, and points at one place on sides without a neighbour written once, the faces
+// renumbered) followed by one zero record for the unused slot, the valid faces, the trailer,
+// zeros up to a multiple of 1024 bytes.
 std::string buildPly(const TDelaunay& m);
 
 struct PlyLoad {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "platform/DelphiNum.h"
@@ -200,15 +201,39 @@ TEST(PlyReader, RoundTripThroughAFile) {
   EXPECT_EQ(r.tPoints, 4);
 }
 
-// A file from elsewhere puts its last vertex in the unused slot; a face that uses it keeps
-// it through a save.
-TEST(PlyWriter, UnusedSlotKeptWhenAFaceUsesIt) {
+// A compaction (a volume calculation's) or a file from elsewhere leaves a point in slot
+// tPoints, which a face uses: it is written as a point and the unused slot follows it, so
+// that the model read keeps it through a triangulation (which fills the unused slot and the
+// three after it with the enclosing vertices).
+TEST(PlyWriter, PointInSlotTPointsKeptThroughATriangulationAfterReading) {
   TDelaunay m;
-  SmallModel(m);
-  m.Triangle[2] = dTriangle{1, 2, 4, 0, false, 0};
-  PlyLoad p = parsePly(buildPly(m));
-  EXPECT_EQ(p.load.points[3].x, static_cast<float>(m.Vertex[4].x));
-  EXPECT_EQ(p.load.points[3].y, static_cast<float>(m.Vertex[4].y));
+  ASSERT_TRUE(m.InicializaMemoriaTodos(10));
+  m.InicializarTriangulos();
+  m.TranslacaoX = 510000;
+  m.TranslacaoY = 7450000;
+  const std::set<std::pair<double, double>> cantos = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  for (auto [x, y] : cantos) m.AddPoint(x, y, 800);
+  m.Triangle[1] = dTriangle{1, 2, 4};
+  m.Triangle[2] = dTriangle{2, 3, 4};
+  m.HowMany = 2;
+  m.tPoints = 4;
+  const PlyLoad p = parsePly(buildPly(m));
+  EXPECT_EQ(p.load.points.size(), 5u);
+
+  TDelaunay r;
+  ASSERT_TRUE(CommitPly(r, p, 0.0));
+  EXPECT_EQ(r.tPoints, 5);
+  EXPECT_EQ(r.UltimoPonto(), 4);
+  r.DistMaxima = 100;
+  r.Mesh();
+  std::set<std::pair<double, double>> pontos;
+  for (Integer i = 1; i <= r.UltimoPonto(); ++i)
+    pontos.insert({static_cast<double>(r.Vertex[i].x + r.TranslacaoX - 510000),
+                   static_cast<double>(r.Vertex[i].y + r.TranslacaoY - 7450000)});
+  EXPECT_EQ(pontos, cantos);
+  int valid = 0;
+  for (Integer t = 1; t <= r.HowMany; ++t) valid += !r.Triangle[t].Invalido;
+  EXPECT_EQ(valid, 2);
 }
 
 // A deleted point that no written face uses is left out of the file, the faces renumbered;
@@ -265,7 +290,7 @@ TEST(PlyWriter, JoinsPointsAtOnePlace) {
       {"corners of their own", 0, 0, false, false, 4, 5, 2, "100.00"},
       {"corners apart by rounding", 2e-9, 3e-12, false, false, 4, 5, 2, "100.00"},
       {"a sliver whose corners become one", 0, 0, true, false, 4, 5, 2, "100.00"},
-      {"after a compaction", 0, 0, false, true, 4, 4, 2, "100.00"},
+      {"after a compaction", 0, 0, false, true, 4, 5, 2, "100.00"},
       {"corners 1e-5 apart stay apart", 1e-5, 0, false, false, 6, 7, 2, "0.00"},
   };
   for (const auto& c : cases) {
