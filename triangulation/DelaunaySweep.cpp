@@ -524,7 +524,7 @@ int VarreduraIndexada::Geometrica::Classifica(Integer id, bool ativo) {
     // the scan's circle for both margins. Elsewhere the scan's circle is worked out here and
     // answers.
     if (dd > K.r2 * (1 + 1.1e-5)) return 0;
-    if (ativo && dd < K.r2 * (1 - 1e-6)) return 2;
+    if (ativo && dd < K.r2 * (1 - 1e-7)) return 2;
     CirculoPor(Canto(no, 0), Canto(no, 1), Canto(no, 2), no.K);
     no.exato = 1;
     return Classifica(id, ativo);
@@ -1075,13 +1075,17 @@ class VarreduraIndexada::Conferente : public MemoriaVarredura::Terminos {
 
 // True when the circle in double answers as the scan's would wherever it answers at all.
 // It answers outside where the squared distance exceeds its squared radius by 1.1e-5, and
-// inside where it falls short by 1e-6: half of each is 5e-7 of the radius, and a centre and a
-// radius within 1e-8 of the radius of the scan's move a point's distance against the radius
-// by no more than 2e-8 (each squared distance is rounded only by its last few bits, the
-// differences in it being exact or rounded once). The point then lies outside the scan's
-// circle by 1e-5 of its squared radius, the scan's own first test, or inside it by 1e-9,
-// where, with a circle not tiny and within 1e6 radii of the origin, the scan's lim, top
-// and bottom cannot fall on the wrong side of it.
+// inside where it falls short by 1e-7: the distance is then past the radius by 5.5e-6 of it,
+// or short of it by 5e-8, and a centre and a radius within 1e-8 of the radius of the scan's
+// move a point's distance against the radius by no more than 2e-8 (each squared distance is
+// rounded only by its last few bits, the differences in it being exact or rounded once). The
+// point then lies outside the scan's circle by 1e-5 of its squared radius, the scan's own
+// first test, or inside it by 3e-8 of its radius, where, with a circle not tiny and within
+// 1e6 radii of the origin, the scan's lim, top and bottom (each rounded by about 1e-10 of
+// the radius) cannot fall on the wrong side of it. The inside margin is kept that narrow
+// because the triangles at the tip of a fan to an enclosing vertex, on grids, hold the next
+// point by about that much of their huge radii: a wider one worked out their scan's circles
+// here, on the sweep's path.
 static bool Cerca(const dCompTri& emDouble, const dCompTri& K) {
   if (!std::isfinite(K.xc + K.yc + K.r2) || !(K.r2 > 1e-250)) return false;
   const double longe = std::fabs(K.xc) + std::fabs(K.yc);
