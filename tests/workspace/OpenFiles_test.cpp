@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
@@ -18,6 +19,7 @@
 #include "support/CellGrid.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
+#include "triangulation/UCoreTriAPI.h"
 #include "volume/UVolume.h"
 #include "workspace/UVisualizaGL.h"
 #include "workspace/io/MdtFile.h"
@@ -490,6 +492,40 @@ TEST_F(OpenFiles, CodesAndColoursReachTheLastPointOfACompactedModel) {
     EXPECT_EQ(v.cod, c.cod);
     EXPECT_EQ((std::array<int, 3>{v.r, v.g, v.b}), c.cor);
     EXPECT_EQ(v.cod, m.Vertex[1].cod);
+  }
+}
+
+// "Triangular" on a compacted model keeps the point in slot tPoints: a 10 m square of four
+// points gives two triangles over its four corners, through "Triangular" and through the
+// external triangulator's own button.
+TEST_F(OpenFiles, TriangulationKeepsTheLastPointOfACompactedModel) {
+  const std::set<std::pair<double, double>> cantos = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  // The external triangulator the program carries beside it, as "Triangular" uses it there.
+  DefinirBibliotecaTriangulacao(std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+                                "/../app/" + kTriangularLibrary);
+  struct Volta {
+    ~Volta() { DefinirBibliotecaTriangulacao(kTriangularLibrary); }
+  } volta;
+  for (QPushButton* TfrmVisualizaGL::*botao : {&TfrmVisualizaGL::Button2, &TfrmVisualizaGL::Button41}) {
+    SCOPED_TRACE((w.get()->*botao)->objectName().toStdString());
+    TDelaunay& m = *w->doc.Material;
+    m.LiberarMemoria();
+    ASSERT_TRUE(m.InicializaMemoriaTodos(10));
+    m.InicializarTriangulos();
+    for (auto [x, y] : cantos) m.AddPoint(x, y, 800);
+    m.Triangle[1] = dTriangle{1, 2, 4};
+    m.Triangle[2] = dTriangle{2, 3, 4};
+    m.HowMany = 2;
+    m.tPoints = 4;  // as the compaction leaves it
+    const long double tx = m.TranslacaoX, ty = m.TranslacaoY;
+    w->edTamTri->setText("20");
+    (w.get()->*botao)->click();
+    EXPECT_EQ(ValidTriangles(m), 2);
+    std::set<std::pair<double, double>> pontos;
+    for (Integer i = 1; i <= m.UltimoPonto(); ++i)
+      pontos.insert({static_cast<double>(m.Vertex[i].x + m.TranslacaoX - tx),
+                     static_cast<double>(m.Vertex[i].y + m.TranslacaoY - ty)});
+    EXPECT_EQ(pontos, cantos);
   }
 }
 
