@@ -276,7 +276,7 @@ void TfrmVisualizaGL::AtualizaCotaMaterial() {
     doc.areaPlanoRef = copiaArea(doc.AreaPlanoRefInicial);
   }
   if (doc.Material->tPoints > 1) {
-    const int32_t last = std::min(doc.Material->tPoints - 1, doc.Material->Vertex.Count() - 1);
+    const int32_t last = doc.Material->UltimoPonto();
     if (rgRef2->ItemIndex() == 0) {
       for (TPonto& p : doc.areaMaterial) p.z = c;
       for (int32_t i = 1; i <= last; ++i) doc.Material->Vertex[i].z = static_cast<double>(c);

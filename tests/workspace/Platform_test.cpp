@@ -53,6 +53,25 @@ std::string PlatoEm3() {
 
 std::string Txt(QLineEdit* e) { return e->text().toStdString(); }
 
+// The square platform [90,110]^2 at 3 as a PLY file from elsewhere: its corners and its
+// middle, the last vertex, which all four faces use; no unused record follows it.
+std::string PlatoPlyEm3() {
+  std::string s =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 5\nproperty float x\nproperty float y\n"
+      "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nelement face 4\n"
+      "property list uchar int vertex_indices\nend_header\n";
+  const auto bytes = [&s](const auto& v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  for (auto [x, y] : {std::pair{90.f, 90.f}, {110.f, 90.f}, {110.f, 110.f}, {90.f, 110.f}, {100.f, 100.f}}) {
+    for (float f : {x, y, 3.f}) bytes(f);
+    s.append(3, '\x80');
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    s += '\x03';
+    for (int32_t v : {i, (i + 1) % 4, 4}) bytes(v);
+  }
+  return s;
+}
+
 // A lidar survey in feet of a flat beach at 3 with a steep rock (40 ft high, 20 ft across its
 // foot) at (130, 90): points on a jittered 4 ft grid over 160 x 160 ft, to the centimetre, far
 // from the origin.
@@ -223,6 +242,28 @@ TEST_F(Platform, LevelsAndRatiosGiveTheFrustumAndRestoreTheModels) {
 
 // A new level or slope makes another platform: the volumes of the old one leave the window
 // rather than stand beside the new level and slope in the drawing's volume table.
+// A platform from a PLY file whose faces use its last vertex (slot tPoints): a level change
+// moves that corner too, and the slopes added keep it; the volumes are those of the same
+// platform from a model file.
+TEST_F(Platform, PlatformFromAPlyWithItsLastVertexInUse) {
+  AbrirTerreno(TerrenoPlano());
+  WriteFile(dir.file("plato.ply"), PlatoPlyEm3());
+  w->rgRef2->SetItemIndex(3);
+  dialogs.QueueOpen({dir.file("plato.ply")});
+  w->Button20->click();
+  const struct {
+    const char *nivel, *aterro, *area;
+  } passos[] = {{"4", "1596.000", "676.00"}, {"3.000", "970.667", "576.00"}};
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.nivel);
+    Nivel(p.nivel);
+    Calcular();
+    EXPECT_EQ(Txt(w->edVCorte), "0.000");
+    EXPECT_EQ(Txt(w->edVAterro), p.aterro);
+    EXPECT_EQ(w->lbArea2->text().toStdString(), p.area);
+  }
+}
+
 TEST_F(Platform, NewLevelOrSlopeEmptiesTheResults) {
   AbrirTerreno(TerrenoPlano());
   AbrirPlato(PlatoEm3());
