@@ -32,7 +32,7 @@ namespace {
 class PontosProximos {
  public:
   explicit PontosProximos(const TDelaunay& m) : m_(m) {
-    const Integer ultimo = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+    const Integer ultimo = m.UltimoPonto();
     std::vector<UVolume::TCaixa> caixas;
     for (Integer i = 1; i <= ultimo; ++i) {
       const dVertex& v = m.Vertex[i];

@@ -255,7 +255,7 @@ UVolume::TPonto PontoDelaunay(const TDelaunay& TheMesh, Integer i) {
 }
 
 Integer IndicePontoDelaunay(const TDelaunay& TheMesh, double x, double y) {
-  const Integer ultimo = std::min(TheMesh.tPoints - 1, TheMesh.Vertex.Count() - 1);
+  const Integer ultimo = TheMesh.UltimoPonto();
   for (Integer i = 1; i <= ultimo; ++i) {
     const dVertex& v = TheMesh.Vertex[i];
     if (v.invalido) continue;

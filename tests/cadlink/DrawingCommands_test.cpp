@@ -341,6 +341,24 @@ TEST(ExchangeFile, SnapThroughTheGridEqualsTheFullScan) {
   }
 }
 
+// The last vertex of a compacted reference (slot tPoints, as a volume calculation leaves it)
+// takes the measured corners on it like any other, with and without the grid.
+TEST(ExchangeFile, SnapToTheLastVertexOfACompactedReference) {
+  TDelaunay livre, compactado, aux;
+  Modelo(livre, {{10, 20, 1}, {11, 20, 2}, {10, 21, 3}}, {{1, 2, 3}});
+  Modelo(compactado, {{10, 20, 1}, {11, 20, 2}, {10, 21, 3}}, {{1, 2, 3}});
+  compactado.tPoints = 3;
+  Modelo(aux, {{10.004, 21.003, 5}, {11, 21, 6}, {10.5, 20.5, 7}}, {{1, 2, 3}});
+  for (const bool grade : {true, false}) {
+    SCOPED_TRACE(grade);
+    const UVolume::TUsoIndiceCaixas uso(grade);
+    const std::string s = ConteudoDtmTri(25, 500, compactado, aux, 1000, 2000, 10);
+    EXPECT_EQ(s, ConteudoDtmTri(25, 500, livre, aux, 1000, 2000, 10));
+    EXPECT_NE(s.find(" 1.01000000000000E+0003\r\n 2.02100000000000E+0003\r\n 1.50000000000000E+0001"),
+              std::string::npos);
+  }
+}
+
 TEST(ExchangeFile, ScaleAndCommand) {
   const struct {
     const char* texto;
