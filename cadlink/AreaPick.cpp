@@ -87,7 +87,7 @@ bool AdicionaPts(UVolume::Tpontos& pts, const UVolume::TPonto& pt) {
 UVolume::Tpontos ContornoNuvem(const TDelaunay& m, UVolume::Extended st) {
   // An index sorted by x: sorting the vertices themselves would leave the triangles naming
   // other vertices.
-  const Integer ultimo = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+  const Integer ultimo = m.UltimoPonto();
   std::vector<Integer> idx;
   for (Integer i = 1; i <= ultimo; ++i) idx.push_back(i);
   std::stable_sort(idx.begin(), idx.end(), [&](Integer a, Integer b) { return m.Vertex[a].x < m.Vertex[b].x; });

@@ -166,6 +166,13 @@ TEST(CloudOutline, SlicesAlongXAndModelUntouched) {
   TDelaunay n;
   Modelo(n, {{0, 0, 0}, {20, 3, 0}, {21, 1, 0}}, {});
   EXPECT_EQ(XY(ContornoNuvem(n, 10)), (std::vector<std::pair<double, double>>{{0, 0}, {20, 3}, {21, 1}}));
+
+  // A compacted model (a volume calculation's) keeps its last point in slot tPoints: it
+  // still shapes the outline.
+  TDelaunay c;
+  Modelo(c, {{0, 5, 0}, {9, 7, 0}, {3, 1, 0}, {11, 4, 0}, {25, 0, 0}}, {{1, 2, 3}, {3, 4, 5}});
+  c.tPoints = 5;
+  EXPECT_EQ(XY(ContornoNuvem(c, 10)), esperado);
 }
 
 TEST(DrawModels, ProgressStep) {
