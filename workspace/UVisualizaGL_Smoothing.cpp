@@ -75,7 +75,7 @@ void TfrmVisualizaGL::Button44Click() {
   // origin, which would stretch the cloth over the empty land between (deleted points likewise).
   const TDelaunay& m = *doc.Material;
   cloth::tcsfpointcloud pontos;
-  const int32_t ultimo = std::min(m.tPoints - 1, m.Vertex.Count() - 1);
+  const int32_t ultimo = m.UltimoPonto();
   pontos.reserve(static_cast<size_t>(std::max(ultimo, 0)));
   for (int32_t i = 1; i <= ultimo; ++i)
     if (!m.Vertex[i].invalido) pontos.push_back({m.Vertex[i].x, m.Vertex[i].y, m.Vertex[i].z});

@@ -281,27 +281,34 @@ TEST_F(SmoothingWindow, SuavizarWithoutAModelDoesNothing) {
 // The filter receives exactly the model's points, the last one included and nothing at the
 // origin, so the cloth spans the survey alone; its classification leaves the model and its
 // selection as they were.
+// A compacted model (a volume calculation's) has its last point in slot tPoints.
 TEST_F(SmoothingWindow, ClothFilterCallsInOrderAndLeavesTheModel) {
-  Grade(*w->doc.Material, 2, 3);
-  for (Integer i = 1; i < w->doc.Material->tPoints; ++i) {
-    w->doc.Material->Vertex[i].x += 5000;
-    w->doc.Material->Vertex[i].y += 7000;
+  for (const bool compactado : {false, true}) {
+    SCOPED_TRACE(compactado);
+    Grade(*w->doc.Material, 2, 3);
+    if (compactado) --w->doc.Material->tPoints;  // the last corner is used by a triangle
+    const Integer ultimo = w->doc.Material->UltimoPonto();
+    ASSERT_EQ(ultimo, 9);
+    for (Integer i = 1; i <= ultimo; ++i) {
+      w->doc.Material->Vertex[i].x += 5000;
+      w->doc.Material->Vertex[i].y += 7000;
+    }
+    w->doc.Material->Vertex[5].Diversos = 1;
+    w->doc.Material->Vertex[4].invalido = true;  // deleted: no longer a point of the model
+    const Estado antes = Foto(*w->doc.Material);
+    Gravador g;
+    Troca t(&g);
+    w->Button44->click();
+    EXPECT_EQ(g.chamadas, (std::vector<std::string>{"Carregar", "CSF 0", "setPointCloud", "do_filtering"}));
+    std::vector<std::array<double, 3>> pontos, recebidos;
+    for (Integer i = 1; i <= ultimo; ++i)
+      if (i != 4) pontos.push_back({w->doc.Material->Vertex[i].x, w->doc.Material->Vertex[i].y, w->doc.Material->Vertex[i].z});
+    for (const cloth::tcsfpoint& p : g.recebidos) recebidos.push_back({p.x, p.y, p.z});
+    EXPECT_EQ(recebidos, pontos);
+    EXPECT_FALSE(g.exportou);
+    EXPECT_TRUE(Foto(*w->doc.Material) == antes);
+    EXPECT_TRUE(dialogs.texts().empty());
   }
-  w->doc.Material->Vertex[5].Diversos = 1;
-  w->doc.Material->Vertex[4].invalido = true;  // deleted: no longer a point of the model
-  const Estado antes = Foto(*w->doc.Material);
-  Gravador g;
-  Troca t(&g);
-  w->Button44->click();
-  EXPECT_EQ(g.chamadas, (std::vector<std::string>{"Carregar", "CSF 0", "setPointCloud", "do_filtering"}));
-  std::vector<std::array<double, 3>> pontos, recebidos;
-  for (Integer i = 1; i < w->doc.Material->tPoints; ++i)
-    if (i != 4) pontos.push_back({w->doc.Material->Vertex[i].x, w->doc.Material->Vertex[i].y, w->doc.Material->Vertex[i].z});
-  for (const cloth::tcsfpoint& p : g.recebidos) recebidos.push_back({p.x, p.y, p.z});
-  EXPECT_EQ(recebidos, pontos);
-  EXPECT_FALSE(g.exportou);
-  EXPECT_TRUE(Foto(*w->doc.Material) == antes);
-  EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(SmoothingWindow, ClothFilterThatCannotLoadStopsAfterItsMessage) {
