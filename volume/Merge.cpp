@@ -921,6 +921,10 @@ Extended QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* p
   // they are let go.
   malloc_trim(0);
   // Without room for the pieces the measured surface stays whole.
+  // A compacted surface holds its last point in slot tPoints, where the first group's skipped
+  // slot would go: switched off there, it would leave a triangle that stays (one with no
+  // reference under it) on a deleted point. The pieces start after it.
+  if (grupos > 0 && M.UltimoPonto() == M.tPoints) ++M.tPoints;
   const int32_t inicio = M.tPoints;
   Cor cor;
   if (grupos > 0 && M.HowMany >= 1) {

@@ -604,3 +604,27 @@ TEST(Merge, MeasuredSurfaceOverAHoleInTheReferenceIsTold) {
     }
   }
 }
+
+// A compacted surface (as the clipping's compaction leaves it) holds its last point in slot
+// tPoints. A triangle on it with no reference under it stays through the merge, and so does
+// that point: the pieces of the crossed square take the slots after it.
+TEST(Merge, LastPointOfACompactedSurfaceStaysAPoint) {
+  for (const bool compactado : {false, true}) {
+    SCOPED_TRACE(compactado);
+    auto M = Preparado(Modelo({{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}, {-15, 30, 1}, {-20, 35, 1}, {-20, 30, 1}},
+                              {{1, 2, 4}, {2, 3, 4}, {5, 6, 7}}));
+    if (compactado) M->tPoints = 7;
+    // One reference edge crosses the square; the small triangle lies off the reference.
+    auto R = Preparado(Modelo({{-10, -10, 0}, {15, -10, 0}, {-10, 15, 0}, {40, 40, 0}}, {{1, 2, 3}, {2, 4, 3}}));
+    QuebrarTriangulos(*M, *R);
+    EXPECT_NEAR(AreaValida(*M), 112.5, 1e-9);
+    int ficou = 0;
+    for (int32_t t = 1; t <= M->HowMany; ++t) {
+      const dTriangle& T = M->Triangle[t];
+      if (T.Invalido) continue;
+      for (int32_t v : {T.vv0, T.vv1, T.vv2}) EXPECT_FALSE(M->Vertex[v].invalido) << t << " " << v;
+      ficou += T.vv0 == 7 || T.vv1 == 7 || T.vv2 == 7;
+    }
+    EXPECT_EQ(ficou, 1);
+  }
+}
