@@ -372,6 +372,12 @@ class TDelaunay {
     }
     return std::min(tPoints - 1, Vertex.Count() - 1);
   }
+  // Counts a point a compaction left in slot tPoints in, so that the slot after it is the free
+  // one again: a triangulation writes its enclosing vertices from there, the slopes and the
+  // merge their new vertices.
+  void ContaUltimoPonto() {
+    if (UltimoPonto() == tPoints) ++tPoints;
+  }
   void InicializarTriangulos();
   void ValidarTriangulos();
   void InicializarPontos();

@@ -924,7 +924,7 @@ Extended QuebrarTriangulos(TDelaunay& M, TDelaunay& R, platform::IProgressBar* p
   // A compacted surface holds its last point in slot tPoints, where the first group's skipped
   // slot would go: switched off there, it would leave a triangle that stays (one with no
   // reference under it) on a deleted point. The pieces start after it.
-  if (grupos > 0 && M.UltimoPonto() == M.tPoints) ++M.tPoints;
+  if (grupos > 0) M.ContaUltimoPonto();
   const int32_t inicio = M.tPoints;
   Cor cor;
   if (grupos > 0 && M.HowMany >= 1) {

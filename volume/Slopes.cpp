@@ -523,7 +523,7 @@ bool CalcularAreaTalude(TDelaunay& Material, const TDelaunay& PlanoRef, TPoligon
   // The slopes append vertices from slot tPoints on. A platform read from a file whose last
   // point sits in that slot (a PLY whose faces use its last vertex) keeps it: the slot counts
   // as a point, found by the corner lookup and never written over.
-  if (Material.UltimoPonto() == Material.tPoints) ++Material.tPoints;
+  Material.ContaUltimoPonto();
 
   const int32_t n = V.Length();
   TerrenoIndexado terreno(PlanoRef);

@@ -267,15 +267,6 @@ namespace {
 constexpr const char* kLadoInvalido = "Dist Max Lado inválida: informe um valor maior que zero.";
 }  // namespace
 
-namespace {
-// A compaction (a volume calculation's, or a model file from elsewhere) leaves the last point
-// in slot tPoints, which a triangulation takes for its unused slot and fills with an
-// enclosing vertex: the point is counted in first.
-void IncluirUltimoPonto(TDelaunay& m) {
-  if (m.UltimoPonto() == m.tPoints) ++m.tPoints;
-}
-}  // namespace
-
 void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate, bool normais) {
   double maximo = 0;
   if (!platform::TryStrToFloat(edTamTri->text().toStdString(), maximo)) maximo = 20.0;
@@ -303,7 +294,8 @@ void TfrmVisualizaGL::TriangularModelo(TDelaunay& model, bool rotate, bool norma
       ~Esc() { triangulando = nullptr; }
     } esc{triangulando};
     if (&model == doc.Material) triangulando = &model;
-    IncluirUltimoPonto(model);
+    // A point a compaction left in the triangulation's free slot is counted in first.
+    model.ContaUltimoPonto();
     TriangularRotacionado(model, rotate);
   }
   // The volumes shown were measured on the triangles this one replaced.
@@ -404,7 +396,7 @@ void TfrmVisualizaGL::Button40Click() {
 
 void TfrmVisualizaGL::Button41Click() {
   doc.Material->Parar = false;
-  IncluirUltimoPonto(*doc.Material);
+  doc.Material->ContaUltimoPonto();
   doc.Material->MeshTriangleDll();
   doc.Material->QuickSortTrianguloNormal(doc.Material->Triangle, doc.Material->Vertex, 1, doc.Material->UltimoTriangulo());
   CalculaNormaisTriangulos();
