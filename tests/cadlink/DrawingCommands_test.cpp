@@ -52,6 +52,16 @@ class Comandos : public ::testing::Test {
       if (e->type == tipo) r.push_back(e.get());
     return r;
   }
+  // The contour command ("_curvas V") on an exchange file of the measured model m: the
+  // polylines it drew.
+  std::vector<const cad::Entity*> Curvas(const TDelaunay& m) {
+    const TDelaunay vazio;
+    const std::string arquivo = dir.file("dtm.tri");
+    testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, m, vazio, 0, 0, 0));
+    std::string erro;
+    EXPECT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
+    return DoTipo(D(), "LWPOLYLINE");
+  }
   testsupport::TempDir dir;
   cad::CadSession s{"AutoCAD.Application"};
   std::unique_ptr<cad::Application> lido;
@@ -69,6 +79,23 @@ void Modelo(TDelaunay& m, const std::vector<std::array<double, 3>>& v, const std
     tr.vv2 = t[i][2];
   }
   m.HowMany = static_cast<Integer>(t.size());
+}
+
+// A grid of n x n unit squares, each split along its rising diagonal; vertex (i, j) at
+// ponto(i, j).
+template <class Ponto>
+void Grade(TDelaunay& m, int n, Ponto ponto) {
+  std::vector<std::array<double, 3>> v;
+  std::vector<std::array<Integer, 3>> t;
+  const auto id = [n](int i, int j) { return j * (n + 1) + i + 1; };
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) v.push_back(ponto(i, j));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  Modelo(m, v, t);
 }
 
 UVolume::Tpontos Pontos(const std::vector<std::pair<double, double>>& xy) {
@@ -459,25 +486,12 @@ TEST_F(Comandos, VolumeTableFiveColumnsAndCancelledPick) {
 
 TEST_F(Comandos, ContourCommandReadsTheExchangeFile) {
   // The plane z = x over [0, 10]^2: a contour at every whole x from 0 to 10.
-  TDelaunay plano, vazio;
-  std::vector<std::array<double, 3>> v;
-  std::vector<std::array<Integer, 3>> t;
-  const auto id = [](int i, int j) { return j * 11 + i + 1; };
-  for (int j = 0; j <= 10; ++j)
-    for (int i = 0; i <= 10; ++i) v.push_back({double(i), double(j), double(i)});
-  for (int i = 0; i < 10; ++i)
-    for (int j = 0; j < 10; ++j) {
-      t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-      t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-    }
-  Modelo(plano, v, t);
+  TDelaunay plano;
+  Grade(plano, 10, [](int i, int j) { return std::array<double, 3>{double(i), double(j), double(i)}; });
   plano.TranslacaoX = 1000;
+  const auto curvas = Curvas(plano);
   const std::string arquivo = dir.file("dtm.tri");
-  testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, plano, vazio, 0, 0, 0));
-
   std::string erro;
-  ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
-  const auto curvas = DoTipo(D(), "LWPOLYLINE");
   ASSERT_EQ(curvas.size(), 11u);
   for (const cad::Entity* c : curvas) {
     const double x = c->pts.front()[0];
@@ -536,23 +550,11 @@ TEST_F(Comandos, ContourAlongAValleyBottomIsDrawnOnce) {
   for (double lado : {0.5, -0.5}) {
     SCOPED_TRACE(lado);
     ApagaTudo();
-    TDelaunay vale, vazio;
-    std::vector<std::array<double, 3>> v;
-    std::vector<std::array<Integer, 3>> t;
-    const auto id = [](int i, int j) { return j * 3 + i + 1; };
-    for (int j = 0; j <= 2; ++j)
-      for (int i = 0; i <= 2; ++i) v.push_back({500000.0 + i, 7400000.0 + j, 10.0 + lado * std::abs(i - 1)});
-    for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) {
-        t.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-        t.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-      }
-    Modelo(vale, v, t);
-    const std::string arquivo = dir.file("dtm.tri");
-    testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, vale, vazio, 0, 0, 0));
-    std::string erro;
-    ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
-    const auto curvas = DoTipo(D(), "LWPOLYLINE");
+    TDelaunay vale;
+    Grade(vale, 2, [lado](int i, int j) {
+      return std::array<double, 3>{500000.0 + i, 7400000.0 + j, 10.0 + lado * std::abs(i - 1)};
+    });
+    const auto curvas = Curvas(vale);
     ASSERT_EQ(curvas.size(), 1u);
     EXPECT_EQ(curvas[0]->elevation, 10);
     std::vector<cad::Pt> pts = curvas[0]->pts;
@@ -576,7 +578,7 @@ TEST_F(Comandos, PlatformRimOnALevelIsDrawnInFillAndInCut) {
     SCOPED_TRACE(c.nome);
     ApagaTudo();
     // Vertices 1..4 the platform's corners, 5..8 the slope line's.
-    TDelaunay m, vazio;
+    TDelaunay m;
     Modelo(m,
            {{0, 0, c.plato}, {20, 0, c.plato}, {20, 20, c.plato}, {0, 20, c.plato},
             {-2, -2, c.borda}, {22, -2, c.borda}, {22, 22, c.borda}, {-2, 22, c.borda}},
@@ -584,12 +586,8 @@ TEST_F(Comandos, PlatformRimOnALevelIsDrawnInFillAndInCut) {
             {5, 6, 2}, {5, 2, 1}, {6, 7, 3}, {6, 3, 2}, {7, 8, 4}, {7, 4, 3}, {8, 5, 1}, {8, 1, 4}});
     m.TranslacaoX = 500000;
     m.TranslacaoY = 7400000;
-    const std::string arquivo = dir.file("dtm.tri");
-    testsupport::WriteFile(arquivo, ConteudoDtmTri(25, 500, m, vazio, 0, 0, 0));
-    std::string erro;
-    ASSERT_TRUE(cad::ExecutaComandoCad(D(), "_curvas V\r", arquivo, &erro)) << erro;
     std::map<double, double> perimetros;
-    for (const cad::Entity* e : DoTipo(D(), "LWPOLYLINE")) {
+    for (const cad::Entity* e : Curvas(m)) {
       EXPECT_EQ(perimetros.count(e->elevation), 0u) << e->elevation;
       EXPECT_EQ(e->pts.front(), e->pts.back()) << e->elevation;
       double l = 0;

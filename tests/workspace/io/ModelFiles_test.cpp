@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Formatacao.h"
 #include "platform/Runtime.h"
+#include "support/CornersOfTheirOwn.h"
 #include "support/TestFiles.h"
 #include "tests/triangulation/Oraculos.h"
 #include "triangulation/Flags.h"
@@ -136,23 +137,7 @@ TEST(ModelFiles, WriterJoinsPointsAtOnePlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TDelaunay m;
-    m.InicializaMemoriaTodos(30);
-    m.InicializarTriangulos();
-    m.TranslacaoX = 510000;
-    m.TranslacaoY = 7450000;
-    m.AddPoint(0, 0, 800);
-    m.AddPoint(10, 0, 801);
-    m.AddPoint(10, 10, 802);
-    m.AddPoint(c.dx, 0, 800 + c.dz);
-    m.AddPoint(10 + c.dx, 10, 802 + c.dz);
-    m.AddPoint(c.dx, 10, 801);
-    m.Triangle[1] = dTriangle{1, 2, 3};
-    m.Triangle[2] = dTriangle{4, 5, 6};
-    m.HowMany = 2;
-    if (c.sliver) {
-      m.AddPoint(10, 1e-7, 801);
-      m.Triangle[++m.HowMany] = dTriangle{1, 2, 7};
-    }
+    ASSERT_TRUE(testsupport::QuadradoComCantosProprios(m, c.dx, c.dz, c.sliver));
     TempDir dir;
     std::string error;
     ASSERT_TRUE(SalvarModeloDigitalArquivo(m, dir.file("a.mdt"), &error)) << error;

@@ -9,6 +9,7 @@
 
 #include "platform/DelphiNum.h"
 #include "platform/Formatacao.h"
+#include "support/CornersOfTheirOwn.h"
 #include "support/TestFiles.h"
 #include "triangulation/Delaunay.h"
 #include "volume/UVolume.h"
@@ -296,23 +297,7 @@ TEST(PlyWriter, JoinsPointsAtOnePlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TDelaunay m;
-    ASSERT_TRUE(m.InicializaMemoriaTodos(30));
-    m.InicializarTriangulos();
-    m.TranslacaoX = 510000;
-    m.TranslacaoY = 7450000;
-    m.AddPoint(0, 0, 800);
-    m.AddPoint(10, 0, 801);
-    m.AddPoint(10, 10, 802);
-    m.AddPoint(c.dx, 10, 801);
-    m.AddPoint(c.dx, 0, 800 + c.dz);
-    m.AddPoint(10 + c.dx, 10, 802 + c.dz);
-    m.Triangle[1] = dTriangle{1, 2, 3};
-    m.Triangle[2] = dTriangle{4, 5, 6};
-    m.HowMany = 2;
-    if (c.sliver) {
-      m.AddPoint(10, 1e-7, 801);
-      m.Triangle[++m.HowMany] = dTriangle{1, 2, 7};
-    }
+    ASSERT_TRUE(testsupport::QuadradoComCantosProprios(m, c.dx, c.dz, c.sliver));
     if (c.compactado) --m.tPoints;
     const PlyLoad p = parsePly(buildPly(m));
     EXPECT_EQ(p.load.points.size(), static_cast<size_t>(c.registros));
